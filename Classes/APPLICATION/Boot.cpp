@@ -1,0 +1,219 @@
+// Process start-up: command line, game and save folders, pack archive, system.ini.
+#include "APPLICATION/Boot.h"
+
+#include "APPLICATION/CDynamicVariables.h"
+#include "APPLICATION/CIni.h"
+#include "APPLICATION/CommandLine.h"
+#include "APPLICATION/MessageBox.h"
+#include "FILE/ArchivePath.h"
+#include "FILE/CFile.h"
+#include "FILE/CFileName.h"
+#include "FILE/Folders.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string AbsoluteFolder(const std::string& path)
+{
+    std::error_code error;
+    fs::path absolute = fs::absolute(fs::path(ToNativePath(path)), error);
+    if (error)
+        return path;
+    std::string text = absolute.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    return text;
+}
+
+bool HoldsGame(const std::string& folder)
+{
+    std::error_code error;
+    if (fs::exists(fs::path(folder) / "system.ini", error))
+        return true;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".pfs")
+            return true;
+    }
+    return false;
+}
+
+// The game folder: the first positional word, else the executable's folder when a game is
+// shipped beside it, else the bundled demo.
+std::string ChooseGameFolder(const StringMap& arguments, const BootOptions& options)
+{
+    auto positional = arguments.find("0");
+    if (positional != arguments.end() && !positional->second.empty())
+        return AbsoluteFolder(positional->second);
+    std::string executableFolder = fs::path(options.executablePath).parent_path().string();
+    if (!executableFolder.empty() && HoldsGame(executableFolder))
+        return AbsoluteFolder(executableFolder);
+    return AbsoluteFolder(options.demoFolder);
+}
+
+bool CanOpen(const std::string& path)
+{
+    CFile file;
+    return !file.Open(path);
+}
+
+std::string ChooseSaveFolder(const std::string& gameFolder, const StringMap& arguments,
+                             bool isDemo, std::vector<std::string>& notes)
+{
+    auto savedir = arguments.find("savedir");
+    if (savedir != arguments.end() && !savedir->second.empty()) {
+        std::string folder = AbsoluteFolder(savedir->second);
+        std::error_code error;
+        fs::create_directories(folder, error);
+        return folder;
+    }
+    std::string fallback = FallbackSaveFolder(gameFolder);
+    if (isDemo) {
+        notes.push_back("save folder: " + fallback);
+        return fallback;
+    }
+    std::string savePath = CDynamicVariables::Instance().GetString("ini.SavePath");
+    std::string folder = gameFolder;
+    if (!savePath.empty()) {
+        folder = ToNativePath(CFileName(gameFolder + "\\" + savePath).GetPath());
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        CreateFolder(folder);
+    }
+    if (FolderIsWritable(folder))
+        return folder;
+    notes.push_back("save folder " + folder + " cannot be written; saving to " + fallback);
+    return fallback;
+}
+
+}  // namespace
+
+std::string FallbackSaveFolder(const std::string& gameFolder)
+{
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::string(home) + "/.local/share";
+    else
+        base = "/tmp";
+    std::string name = fs::path(gameFolder).filename().string();
+    if (name.empty())
+        name = "game";
+    std::string folder = base + "/velmora/" + name;
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return folder;
+}
+
+void ReadConfiguration(const CFileFactory& files)
+{
+    CIni ini;
+    std::unique_ptr<CFile> file = files.Create();
+    if (!file->Open("system.ini")) {
+        std::string text;
+        ReadAll(*file, text);
+        ini.Parse(text);
+    }
+    CDynamicVariables& registry = CDynamicVariables::Instance();
+
+    // Settings in reading order; the WINDOWS section then overrides most of them.
+    enum Kind { kString, kInt, kBool };
+    struct Setting {
+        const char* section;
+        const char* key;
+        const char* name;
+        Kind kind;
+        const char* def;
+    };
+    static const Setting kSettings[] = {
+        {"SYSTEM", "BOOT", "ini.Boot", kString, "main.iet"},
+        {"SYSTEM", "CHARSET", "ini.Charset", kString, "Shift_JIS"},
+        {"SYSTEM", "SAVEPATH", "ini.SavePath", kString, ""},
+        {"WINDOW", "WIDTH", "ini.Width", kInt, "800"},
+        {"WINDOW", "HEIGHT", "ini.Height", kInt, "600"},
+        {"WINDOW", "FPS", "ini.Fps", kInt, "60"},
+        {"WINDOW", "FRAMELESS", "ini.Frameless", kBool, "0"},
+        {"WINDOW", "RESIZABLE", "ini.Resizable", kBool, "0"},
+        {"WINDOW", "FIXED_ASPECT_RATIO", "ini.FixedAspectRatio", kBool, "0"},
+        {"WINDOW", "SIDECUT", "ini.SideCut", kBool, "0"},
+        {"WINDOW", "SCREEN_SAVER", "ini.ScreenSaver", kBool, "0"},
+        {"WINDOW", "SCREEN_SAVER_TITLE", "ini.ScreenSaverTitle", kString, ""},
+        {"SYSTEM", "FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender", kBool, "0"},
+    };
+    auto find = [](const char* key) -> const Setting& {
+        for (const Setting& s : kSettings) {
+            if (std::string(s.key) == key)
+                return s;
+        }
+        return kSettings[0];
+    };
+    for (const Setting& s : kSettings) {
+        switch (s.kind) {
+        case kString: registry.Set(s.name, ini.GetString(s.section, s.key, s.def)); break;
+        case kInt: registry.Set(s.name, ini.GetInt(s.section, s.key, std::atoi(s.def))); break;
+        case kBool: registry.Set(s.name, ini.GetBool(s.section, s.key, s.def[0] != '0')); break;
+        }
+    }
+    static const char* const kOverrides[] = {"WIDTH", "HEIGHT", "SIDECUT", "BOOT", "CHARSET",
+        "SAVEPATH", "FPS", "FRAMELESS", "RESIZABLE", "FIXED_ASPECT_RATIO", "FORCE_SOFTWARE_RENDER"};
+    for (const char* key : kOverrides) {
+        const Setting& s = find(key);
+        switch (s.kind) {
+        case kString: registry.Set(s.name, ini.GetString("WINDOWS", key, registry.GetString(s.name))); break;
+        case kInt: registry.Set(s.name, ini.GetInt("WINDOWS", key, registry.GetInt(s.name))); break;
+        case kBool: registry.Set(s.name, ini.GetBool("WINDOWS", key, registry.GetBool(s.name))); break;
+        }
+    }
+}
+
+BootOutcome Boot(const BootOptions& options, const CFileFactory& files)
+{
+    BootOutcome outcome;
+    CDynamicVariables& registry = CDynamicVariables::Instance();
+    StringMap arguments = ParseArguments(options.words);
+    registry.Set("ApplicationArguments", arguments);
+    registry.Set("ApplicationPath", options.executablePath);
+
+    std::string gameFolder = ChooseGameFolder(arguments, options);
+    bool isDemo = gameFolder == AbsoluteFolder(options.demoFolder);
+    if (SetCurrentFolder(gameFolder))
+        outcome.notes.push_back("cannot enter the game folder " + gameFolder);
+    registry.Set("GameDataPath", gameFolder);
+
+    // The main archive: <game>/<executable stem>.pfs, else <game>/root.pfs, else the
+    // executable itself (an archive may be appended to it).
+    SetPackArchivePath(options.executablePath);
+    std::string stem = CFileName(options.executablePath).GetStem();
+    for (const std::string& candidate : {gameFolder + "/" + stem + ".pfs", gameFolder + "/root.pfs"}) {
+        if (CanOpen(candidate)) {
+            SetPackArchivePath(candidate);
+            break;
+        }
+    }
+
+    ReadConfiguration(files);
+
+    if (registry.GetBool("ini.ScreenSaver")) {
+        if (arguments.count("p") || arguments.count("P")) {
+            outcome.run = false;
+            return outcome;
+        }
+        if (!arguments.count("s") && !arguments.count("S")) {
+            ShowMessageBox("", registry.GetString("ini.ScreenSaverTitle"), MessageBoxIcon::kNone);
+            outcome.run = false;
+            return outcome;
+        }
+    }
+
+    registry.Set("SaveDataPath", ChooseSaveFolder(gameFolder, arguments, isDemo, outcome.notes));
+    return outcome;
+}
+
+}  // namespace velmora

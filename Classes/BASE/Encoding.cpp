@@ -1,0 +1,17 @@
+// Encoding kind selection from configuration names.
+#include "BASE/Encoding.h"
+
+#include "BASE/StringUtil.h"
+
+namespace velmora {
+
+int EncodingKindFromCharset(const std::string& charset)
+{
+    if (EqualsIgnoreCase(charset, "utf-8"))
+        return kEncodingUtf8;
+    if (EqualsIgnoreCase(charset, "euc-jp"))
+        return kEncodingEucJp;
+    return kEncodingShiftJis;
+}
+
+}  // namespace velmora

@@ -1,0 +1,56 @@
+// The multi-byte character rule that every text scanner of the engine uses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+// Text encoding kinds of scenario text and names.
+enum EncodingKind : int {
+    kEncodingShiftJis = 0,
+    kEncodingEucJp = 1,
+    kEncodingUtf8 = 2,
+};
+
+// Number of trail bytes that follow `lead` in encoding `kind`; 0 for a single-byte character.
+//   Shift_JIS: leads 0x81-0x9F and 0xE0-0xFC, one trail byte.
+//   EUC-JP:    leads 0xA1-0xF4 and 0x8E, one trail byte.
+//   UTF-8:     any byte with the top bit set, (leading 1 bits - 1) trail bytes.
+//   other kinds: no leads.
+inline int TrailByteCount(unsigned char lead, int kind)
+{
+    switch (kind) {
+    case kEncodingShiftJis:
+        return ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) ? 1 : 0;
+    case kEncodingEucJp:
+        return ((lead >= 0xA1 && lead <= 0xF4) || lead == 0x8E) ? 1 : 0;
+    case kEncodingUtf8: {
+        int ones = 0;
+        for (unsigned char b = lead; b & 0x80; b = static_cast<unsigned char>(b << 1))
+            ++ones;
+        return ones > 0 ? ones - 1 : 0;
+    }
+    default:
+        return 0;
+    }
+}
+
+inline bool IsMultiByteLead(unsigned char byte, int kind)
+{
+    return TrailByteCount(byte, kind) > 0;
+}
+
+// Byte length of the character starting at text[pos], never running past `size`.
+inline size_t CharacterLength(const char* text, size_t pos, size_t size, int kind)
+{
+    size_t n = 1 + static_cast<size_t>(TrailByteCount(static_cast<unsigned char>(text[pos]), kind));
+    return pos + n > size ? size - pos : n;
+}
+
+// Encoding kind named by a `system.ini` CHARSET value: "utf-8" (any case) is UTF-8,
+// "EUC-JP" (any case) is EUC-JP, everything else Shift_JIS.
+int EncodingKindFromCharset(const std::string& charset);
+
+}  // namespace velmora

@@ -1,0 +1,51 @@
+// Folder operations and the mapping of engine file names onto the file system.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const
+    {
+        if (file)
+            std::fclose(file);
+    }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// The file-system form of an engine file name: backslashes (outside multi-byte characters)
+// become slashes.
+std::string ToNativePath(const std::string& name);
+
+// Opens a file for binary reading. A name not found exactly is looked up again ignoring
+// ASCII letter case, component by component (games authored on case-insensitive file
+// systems mix case). Null on failure.
+std::FILE* OpenForReading(const std::string& name);
+
+// The existing file-system path for `name`, exact or found ignoring case; empty when none.
+std::string ResolveExistingPath(const std::string& name);
+
+// Makes `path` the process's current directory. Returns true on failure.
+bool SetCurrentFolder(const std::string& path);
+std::string GetCurrentFolder();
+
+// Creates every folder named by the text before each separator of `name`, then opens
+// `name` for binary writing (truncating). Returns true on failure; on success hands the
+// stream to `out` when given, else closes it.
+bool CreateFileForWriting(const std::string& name, FileHandle* out = nullptr);
+
+// Creates one folder; an existing folder is success. Returns true on failure.
+bool CreateFolder(const std::string& path);
+bool FolderIsWritable(const std::string& path);
+bool FileExists(const std::string& path);
+
+// Path of a file in the save folder (the registry's SaveDataPath).
+std::string SaveFolderPath(const std::string& name);
+
+// Full path of the running executable.
+std::string ExecutablePath();
+
+}  // namespace velmora

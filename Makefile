@@ -1,0 +1,55 @@
+# Velmora: `make run [GAME=folder]`, `make test`, `make bench`.
+BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 20
+JOBS ?= $(shell nproc)
+GAME ?=
+ARGS ?=
+HEADLESS_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+
+.PHONY: all deps build run test bench sanitize fuzz clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+build: deps $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/velmora $(GAME) $(ARGS)
+
+test: build
+	cd $(BUILD) && $(HEADLESS_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+bench: build
+	@for b in $$(cat $(BUILD)/benchmarks.txt); do \
+	  echo "== $$b"; $(BUILD)/bench/$$b --benchmark_min_time=0.5 || exit 1; \
+	done
+
+# Unit and scenario tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(HEADLESS_ENV) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 600
+
+# Every libFuzzer target, FUZZ_SECONDS each, starting from its committed corpus.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@for f in $$(cat $(FUZZ_BUILD)/fuzzers.txt); do \
+	  corpus=tests/fuzz/$$f; work=$(FUZZ_BUILD)/corpus/$$f; mkdir -p $$work; \
+	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
+	  $(FUZZ_BUILD)/fuzz/$$f $$work $$( [ -d $$corpus ] && echo $$corpus ) \
+	    -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=0 2>&1 | tail -n 3 || exit 1; \
+	done
+
+clean:
+	rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)

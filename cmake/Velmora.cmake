@@ -1,0 +1,51 @@
+# Helper functions every subsystem's CMakeLists uses, so that targets look alike.
+
+# velmora_library(NAME SOURCES... [DEPS deps...] [PUBLIC_DEPS deps...])
+# One static library per subsystem or back end; its folder's parent is the include root,
+# so code includes "FILE/CFile.h", "BASE/Encoding.h", ...
+function(velmora_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PUBLIC_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/Classes)
+  if(ARG_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  endif()
+  if(ARG_PUBLIC_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS})
+  endif()
+endfunction()
+
+# velmora_add_test(NAME SOURCES... [DEPS deps...])
+# A GoogleTest executable registered with CTest. Tests run with the tests folder's fixtures at
+# VELMORA_TEST_DATA and the built engine at VELMORA_EXECUTABLE.
+function(velmora_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main velmora_testsupport)
+  target_compile_definitions(${name} PRIVATE
+    VELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
+    VELMORA_EXECUTABLE="$<TARGET_FILE:velmora>")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+endfunction()
+
+# velmora_add_fuzzer(NAME SOURCE [DEPS deps...])
+# A libFuzzer target (only in a VELMORA_FUZZ build). `make fuzz` runs each one briefly.
+function(velmora_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT VELMORA_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZERS ${name})
+endfunction()
+
+# velmora_add_benchmark(NAME SOURCES... [DEPS deps...])
+function(velmora_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY VELMORA_BENCHMARKS ${name})
+endfunction()
