@@ -157,7 +157,10 @@ bool CreateFileForWriting(const std::string& name, FileHandle* out)
 
 bool FolderIsWritable(const std::string& path)
 {
-    return ::access(ToNativePath(path).c_str(), W_OK | X_OK) == 0;
+    std::string native = ToNativePath(path);
+    struct stat st {};
+    return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(native.c_str(), W_OK | X_OK) == 0;
 }
 
 bool FileExists(const std::string& path)
