@@ -28,6 +28,7 @@ function(velmora_add_test name)
   target_compile_definitions(${name} PRIVATE
     VELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
     VELMORA_EXECUTABLE="$<TARGET_FILE:velmora>")
+  add_dependencies(${name} velmora)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
 endfunction()
