@@ -77,6 +77,9 @@ public:
     // Moves all of other's chunks after this stream's chunks (or before them, keeping their
     // order), adds their size to the position and resets other.
     void Append(CBinaryStream& other, bool atFront = false);
+    // Puts a chunk of n bytes in front of all chunks (position += n) and returns its bytes for
+    // the caller to fill.
+    uint8_t* PrependChunk(uint32_t n);
     // Resets, then reads from the caller's bytes without copying them (keep them alive).
     void Attach(const void* bytes, uint32_t n);
     // Frees every chunk and the flat block; position, fill and room become 0.
