@@ -1,0 +1,18 @@
+// The assignment tag `var`: its plain form, which stores a string.
+#include "VARIABLES/VarTag.h"
+
+#include "VARIABLES/CKelVariables.h"
+
+namespace velmora {
+
+bool ApplyVarTag(CKelVariables& store, const std::map<std::string, std::string>& attributes)
+{
+    auto name = attributes.find("name");
+    auto data = attributes.find("data");
+    if (name == attributes.end() || data == attributes.end())
+        return true;
+    store.SetString(name->second, data->second);
+    return false;
+}
+
+}  // namespace velmora
