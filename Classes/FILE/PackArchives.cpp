@@ -1,0 +1,216 @@
+// The archive table, the index reader of the three archive formats, and loading with volumes.
+#include "FILE/PackArchives.h"
+
+#include "BASE/StringUtil.h"
+#include "FILE/CSerializer.h"
+
+#include <sys/types.h>
+
+#include <cstring>
+#include <map>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+std::unordered_map<std::string, PackIndex>& Table()
+{
+    static std::unordered_map<std::string, PackIndex> table;
+    return table;
+}
+
+uint32_t LittleEndian32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// Reads exactly `n` bytes at the current position; false on a short read.
+bool ReadExactly(std::FILE* file, void* buffer, size_t n)
+{
+    return std::fread(buffer, 1, n, file) == n;
+}
+
+bool ReadU32At(std::FILE* file, off_t position, uint32_t& value)
+{
+    uint8_t bytes[4];
+    if (::fseeko(file, position, SEEK_SET) != 0 || !ReadExactly(file, bytes, 4))
+        return false;
+    value = LittleEndian32(bytes);
+    return true;
+}
+
+// Whether `size` bytes at `offset` lie inside a file of `fileSize` bytes and can be read
+// through 32-bit window positions.
+bool FitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize)
+{
+    return offset <= UINT32_MAX && size <= INT32_MAX && offset + size <= fileSize;
+}
+
+// Adds an entry of `volume`; a later equal name replaces an earlier one.
+void AddEntry(PackIndex& index, std::string name, const std::string& volume, uint64_t offset,
+              uint64_t size, uint64_t fileSize)
+{
+    if (!FitsInFile(offset, size, fileSize))
+        return;
+    index[std::move(name)] = CPackFile::CPackedFile(volume, static_cast<uint32_t>(offset),
+                                                    static_cast<uint32_t>(size));
+}
+
+bool ReadPf0(std::FILE* file, uint64_t base, uint64_t fileSize, const std::string& volume,
+             PackIndex& index)
+{
+    uint8_t countBytes[4];
+    if (!ReadExactly(file, countBytes, 4))
+        return true;
+    uint32_t count = LittleEndian32(countBytes);
+    if (count == 0)
+        return true;
+    // The loop ends at the file's end whatever the count claims; nothing is sized by it.
+    uint8_t entry[kPf0EntrySize];
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!ReadExactly(file, entry, sizeof entry))
+            return true;
+        const char* name = reinterpret_cast<const char*>(entry);
+        size_t length = ::strnlen(name, kPf0NameSize);
+        AddEntry(index, std::string(name, length), volume,
+                 base + LittleEndian32(entry + kPf0NameSize),
+                 LittleEndian32(entry + kPf0NameSize + 4), fileSize);
+    }
+    return false;
+}
+
+// Reads the length-prefixed index document of pf1 and pf2 into `document`.
+bool ReadDocument(std::FILE* file, off_t position, uint64_t fileSize, std::string& document)
+{
+    uint8_t lengthBytes[4];
+    if (!ReadExactly(file, lengthBytes, 4))
+        return true;
+    uint64_t length = LittleEndian32(lengthBytes);
+    // A length beyond the file's end is a short index: nothing is allocated for it.
+    if (length > fileSize - static_cast<uint64_t>(position) - 4)
+        return true;
+    document.resize(static_cast<size_t>(length));
+    return length > 0 && !ReadExactly(file, &document[0], document.size());
+}
+
+bool ReadPf1(const std::string& document, uint64_t fileSize, const std::string& volume,
+             PackIndex& index)
+{
+    CSerializer serializer(true);
+    serializer.Attach(document);
+    std::map<std::string, std::pair<uint32_t, uint32_t>> entries;
+    bool complete = serializer.Read(entries);
+    for (auto& [name, place] : entries)
+        AddEntry(index, name, volume, place.first, place.second, fileSize);
+    return !complete;
+}
+
+bool ReadPf2(const std::string& document, uint64_t fileSize, const std::string& volume,
+             PackIndex& index)
+{
+    CSerializer serializer(true);
+    serializer.Attach(document);
+    PackIndex entries;
+    bool complete = serializer.Read(entries);
+    index.clear();
+    // The volume path stored in each entry is the writer's; the bytes lie in this file.
+    for (auto& [name, entry] : entries)
+        AddEntry(index, name, volume, entry.offset, entry.size, fileSize);
+    return !complete;
+}
+
+}  // namespace
+
+PackIndex* FindPackArchive(const std::string& archive)
+{
+    auto it = Table().find(archive);
+    return it == Table().end() ? nullptr : &it->second;
+}
+
+PackIndex& RecordPackArchive(const std::string& archive)
+{
+    return Table()[archive];
+}
+
+bool ReadPackIndex(std::FILE* file, const std::string& volumePath, PackIndex& index)
+{
+    if (::fseeko(file, 0, SEEK_END) != 0)
+        return true;
+    off_t end = ::ftello(file);
+    if (end < 0 || ::fseeko(file, 0, SEEK_SET) != 0)
+        return true;
+    const uint64_t fileSize = static_cast<uint64_t>(end);
+
+    char magic[3];
+    if (!ReadExactly(file, magic, 3))
+        return true;
+    uint64_t base = 0;
+    if (magic[0] == 'M' && magic[1] == 'Z') {
+        uint32_t start = 0;
+        if (!ReadU32At(file, kExecutableStartOffset, start))
+            return true;
+        if (start == 0 && (fileSize < 4 || !ReadU32At(file, end - 4, start)))
+            return true;
+        base = start;
+        if (base > fileSize || ::fseeko(file, static_cast<off_t>(base), SEEK_SET) != 0 ||
+            !ReadExactly(file, magic, 3))
+            return true;
+    }
+
+    const off_t indexPosition = static_cast<off_t>(base + 3);
+    if (std::memcmp(magic, "pf0", 3) == 0)
+        return ReadPf0(file, base, fileSize, volumePath, index);
+    bool pf1 = std::memcmp(magic, "pf1", 3) == 0;
+    if (!pf1 && std::memcmp(magic, "pf2", 3) != 0)
+        return true;
+    std::string document;
+    if (ReadDocument(file, indexPosition, fileSize, document))
+        return true;
+    return pf1 ? ReadPf1(document, fileSize, volumePath, index)
+               : ReadPf2(document, fileSize, volumePath, index);
+}
+
+bool CPackFile::LoadArchive(const std::string& archive)
+{
+    return LoadArchive(archive, false);
+}
+
+bool CPackFile::LoadArchive(const std::string& archive, bool isVolume)
+{
+    if (FindPackArchive(archive))
+        return false;
+    std::shared_ptr<Stream> stream = OpenStream(archive);
+    if (!stream)
+        return true;
+    // From here on the archive counts as loaded, whatever its index holds.
+    if (ReadPackIndex(stream->file, archive, RecordPackArchive(archive)))
+        return true;
+    stream.reset();
+    if (isVolume)
+        return false;
+    // Every volume number is tried: a missing one does not end the scan. Later volumes replace
+    // equal names of earlier ones and of the archive itself.
+    for (int j = 0; j < 1000; ++j) {
+        std::string volume = Format("%s.%03d", archive.c_str(), j);
+        if (LoadArchive(volume, true))
+            continue;
+        const PackIndex& volumeIndex = *FindPackArchive(volume);
+        PackIndex& index = *FindPackArchive(archive);
+        for (const auto& [name, entry] : volumeIndex)
+            index[name] = entry;
+    }
+    return false;
+}
+
+bool CPackFile::ListArchive(const std::string& archive, std::vector<std::string>& names)
+{
+    if (LoadArchive(archive))
+        return true;
+    names.clear();
+    for (const auto& entry : *FindPackArchive(archive))
+        names.push_back(entry.first);
+    return false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,43 @@
+// The process-wide table of loaded pack archives, and the reader of an archive's index.
+#pragma once
+
+#include "FILE/CPackFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+
+namespace velmora {
+
+// Entry name (byte for byte, backslashes between folders) → where its bytes lie.
+using PackIndex = std::unordered_map<std::string, CPackFile::CPackedFile>;
+
+// The archive table maps an archive name, exactly as it was passed to LoadArchive, to its
+// index. Entries are never removed. No lock: files are opened on the engine's one thread.
+
+// The index of `archive`, or null when the table does not hold it.
+PackIndex* FindPackArchive(const std::string& archive);
+// Records `archive` with an empty index, or returns the index it already has.
+PackIndex& RecordPackArchive(const std::string& archive);
+
+// Archive layout. The archive starts at byte B of its file: 0, or for a file beginning with
+// "MZ" (an executable with an archive appended) the u32 at offset 28, or when that is 0 the
+// u32 in the file's last 4 bytes. At B:
+//   "pf0", u32 count N (0 is invalid), N × {260-byte zero-padded name, u32 offset from B, u32 size}
+//   "pf1", u32 length L, L-byte keyed document: map name → pair(u32 offset, u32 size)
+//   "pf2", u32 length L, L-byte keyed document: map name → nested CPackedFile
+// pf1 and pf2 offsets are absolute in the file. Integers are little-endian.
+enum class PackFormat { kPf0, kPf1, kPf2 };
+constexpr uint32_t kPf0EntrySize = 268;
+constexpr uint32_t kPf0NameSize = 260;  // including the terminating zero
+constexpr uint32_t kExecutableStartOffset = 28;
+
+// Reads the archive in `file` (an open stream, read from its start) and adds its entries to
+// `index` as parts of `volumePath`. Returns true on failure (short data, bad magic, empty pf0);
+// entries read before the failure stay. Entries whose bytes do not lie wholly inside the file,
+// or that are 2 GiB or larger, are left out: a window never reaches past its volume's end.
+// Never allocates more than the file's size.
+bool ReadPackIndex(std::FILE* file, const std::string& volumePath, PackIndex& index);
+
+}  // namespace velmora
