@@ -3,7 +3,7 @@
 #include "APPLICATION/CDynamicVariables.h"
 #include "BASE/StringUtil.h"
 #include "FILE/ArchivePath.h"
-#include "FILE/CFile.h"
+#include "FILE/CKelPackFile.h"
 #include "FILE/Folders.h"
 
 #include <cstdio>
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
         options.executablePath = argv[0];
     options.demoFolder = DemoFolder(options.executablePath);
 
-    CFileFactory files;
+    CKelPackFileFactory files;  // system.ini: loose first, then the main archive
     BootOutcome outcome = Boot(options, files);
     int logLevel = 0;
     StringMap arguments = CDynamicVariables::Instance().GetMap("ApplicationArguments");
