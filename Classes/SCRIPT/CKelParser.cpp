@@ -1,0 +1,234 @@
+// The scenario parser: blocks, required attributes, directives and line tags.
+#include "SCRIPT/CKelParser.h"
+
+#include "APPLICATION/CIni.h"
+#include "BASE/StringUtil.h"
+#include "FILE/CFile.h"
+
+#include <string_view>
+#include <unordered_map>
+
+namespace velmora {
+
+namespace {
+
+// Engine messages (UTF-8 here; converted with the rest of the engine's texts).
+const char* const kMessageMissingAttributeHead = "[ERROR] タグ ";
+const char* const kMessageMissingAttributeMiddle = " の必須パラメータ ";
+const char* const kMessageMissingAttributeTail = " が見つかりません。このタグは無視されます。";
+const char* const kMessageNoTagRules =
+    "[ERROR] スクリプト内にラインタグを見つけましたが、タグ設定ファイルが見つからないため、"
+    "無視されます。";
+const char* const kMessageNoLineTagRule =
+    "[ERROR] スクリプト内にラインタグを見つけましたが、タグ設定ファイルに該当のタグの設定が"
+    "見つからないか、不足しているため、無視されます。";
+const char* const kMessageBadScpMode = "[ERROR] &scpsupport modeパラメータが不正です。";
+const char* const kMessageUnknownDirective = "[ERROR] 未知のプリプロセッサが見つかりました。無視されます。";
+
+const char* const kTagRulesFile = "tag.ini";
+
+using RequiredList = std::vector<const char*>;
+
+// Attributes without which a tag is dropped; a missing one is named in this order.
+const std::unordered_map<std::string_view, RequiredList>& RequiredAttributes()
+{
+    static const std::unordered_map<std::string_view, RequiredList> table = [] {
+        std::unordered_map<std::string_view, RequiredList> t;
+        auto add = [&t](std::initializer_list<const char*> tags, RequiredList required) {
+            for (const char* tag : tags)
+                t[tag] = required;
+        };
+        add({"&linetag", "autosave", "rclick", "automode", "skip", "hide", "backlog"}, {"allow"});
+        add({"&autoinsert"}, {"target"});
+        add({"calllua"}, {"function"});
+        add({"debug"}, {"mode"});
+        add({"caption"}, {"data"});
+        add({"direction"}, {"dir"});
+        add({"openbrowser"}, {"url"});
+        add({"save", "load", "splay", "video", "macroadd"}, {"file"});
+        add({"slider"}, {"x", "y", "background_path", "controller_path", "var_min", "var_max",
+                         "var_name", "id"});
+        add({"uidel", "lydel", "lyprop", "lytweendel", "animedel", "sestop", "setonclick",
+             "delonclick", "setonrollover", "delonrollover", "setonrollout", "delonrollout"},
+            {"id"});
+        add({"scetween"}, {"mode", "type"});
+        add({"ruby"}, {"text"});
+        add({"exec"}, {"command"});
+        add({"lyc"}, {"id", "file"});
+        add({"lytween"}, {"id", "from", "to", "msec", "param"});
+        add({"anime"}, {"id", "mode"});
+        add({"trans"}, {"type"});
+        add({"sfadein", "sxfade"}, {"file", "time"});
+        add({"sfadeout"}, {"time"});
+        add({"seplay"}, {"id", "file"});
+        add({"sefadein"}, {"id", "file", "time"});
+        add({"sefadeout"}, {"id", "time"});
+        add({"var"}, {"name"});
+        add({"if", "loop"}, {"estimate"});
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+CKelParser::CKelParser(const CFileFactory& factory) : CKelParser(LoadTagRules(factory)) {}
+
+CKelParser::CKelParser(std::shared_ptr<const CIni> tagRules) : m_tagRules(std::move(tagRules))
+{
+    AddRawBlockTag("lua");
+}
+
+std::shared_ptr<const CIni> CKelParser::LoadTagRules(const CFileFactory& factory)
+{
+    std::unique_ptr<CFile> file = factory.Create();
+    std::string text;
+    if (!file || file->Open(kTagRulesFile) || ReadAll(*file, text))
+        return nullptr;
+    auto ini = std::make_shared<CIni>();
+    ini->Parse(text);
+    return ini;
+}
+
+const char* CKelParser::MissingAttribute(const std::string& name, const Attributes& attributes)
+{
+    const auto& table = RequiredAttributes();
+    auto found = table.find(name);
+    if (found == table.end())
+        return nullptr;
+    for (const char* required : found->second) {
+        if (attributes.find(required) == attributes.end())
+            return required;
+    }
+    return nullptr;
+}
+
+void CKelParser::Insert(const std::string& text, bool& busy)
+{
+    if (busy || text.empty())
+        return;
+    // A copy: a directive inside the text may replace the text while it is parsed.
+    std::string copy = text;
+    busy = true;
+    Parse(copy.c_str());
+    busy = false;
+}
+
+void CKelParser::OnLineHead(const char* position)
+{
+    Insert(m_lineHeadText, m_inLineHead);
+}
+
+void CKelParser::OnLineEnd(const char* position, size_t offset)
+{
+    Insert(m_lineEndText, m_inLineEnd);
+}
+
+void CKelParser::OnBlankLine()
+{
+    Insert(m_blankLineText, m_inBlankLine);
+}
+
+void CKelParser::OnText(const std::string& text)
+{
+    m_blocks.emplace_back(CScriptBlock::kText, GetLine(), text);
+}
+
+void CKelParser::OnLabel(const std::string& name)
+{
+    m_blocks.emplace_back(CScriptBlock::kLabel, GetLine(), name);
+}
+
+void CKelParser::OnError(const std::string& message)
+{
+    m_blocks.emplace_back(CScriptBlock::kError, GetLine(), message);
+}
+
+bool CKelParser::OnTag(const std::string& name, Attributes attributes)
+{
+    if (const char* missing = MissingAttribute(name, attributes)) {
+        OnError(kMessageMissingAttributeHead + name + kMessageMissingAttributeMiddle + missing +
+                kMessageMissingAttributeTail);
+        return true;
+    }
+    if (!name.empty() && name[0] == '&') {
+        ApplyDirective(name, attributes);
+        return true;
+    }
+    m_blocks.emplace_back(CScriptBlock::kTag, GetLine(), name);
+    m_blocks.back().attributes = std::move(attributes);
+    return true;
+}
+
+// Parameter i becomes the attribute that tag.ini names under key i of the line tag's
+// section; a parameter without a name drops the whole line.
+void CKelParser::OnLineTag(const std::string& name, const Parameters& parameters)
+{
+    Attributes attributes;
+    if (!parameters.empty()) {
+        if (!m_tagRules) {
+            OnError(kMessageNoTagRules);
+            return;
+        }
+        for (size_t i = 0; i < parameters.size(); ++i) {
+            std::string attribute = m_tagRules->GetString(name, std::to_string(i));
+            if (attribute.empty()) {
+                OnError(kMessageNoLineTagRule);
+                return;
+            }
+            attributes[attribute] = parameters[i];
+        }
+    }
+    OnTag(name, std::move(attributes));
+}
+
+// Directives change this parser from here to the end of the file:
+//   &linetag allow=N [prefix=C]            line tags on (first byte of C as prefix) or off
+//   &autoinsert target=T [command=S]       T: blankline, linehead or lineend text becomes S
+//   &scpsupport [mode=init|add|addsp] [char=C] [command=S]
+//                                          init (or no attributes) empties both line-end
+//                                          lists; add/addsp appends S to C's list or the
+//                                          default list
+void CKelParser::ApplyDirective(const std::string& name, const Attributes& attributes)
+{
+    auto get = [&attributes](const char* key) -> const std::string* {
+        auto found = attributes.find(key);
+        return found != attributes.end() ? &found->second : nullptr;
+    };
+    if (name == "&linetag") {
+        if (StrToInt(*get("allow")) != 0) {
+            const std::string* prefix = get("prefix");
+            SetLineTags(true, prefix && !prefix->empty() ? (*prefix)[0] : '\0');
+        } else {
+            SetLineTags(false);
+        }
+    } else if (name == "&autoinsert") {
+        const std::string& target = *get("target");
+        const std::string* command = get("command");
+        std::string text = command ? *command : std::string();
+        if (target == "blankline")
+            m_blankLineText = std::move(text);
+        else if (target == "linehead")
+            m_lineHeadText = std::move(text);
+        else if (target == "lineend")
+            m_lineEndText = std::move(text);
+    } else if (name == "&scpsupport") {
+        const std::string* mode = get("mode");
+        if (attributes.empty() || (mode && *mode == "init")) {
+            ClearLineEndInserts();
+        } else if (mode && (*mode == "add" || *mode == "addsp")) {
+            const std::string* command = get("command");
+            std::string text = command ? *command : std::string();
+            if (const std::string* character = get("char"))
+                AddLineEndInsert(*character, text);
+            else
+                AddLineEndInsert(text);
+        } else {
+            OnError(kMessageBadScpMode);
+        }
+    } else {
+        OnError(kMessageUnknownDirective);
+    }
+}
+
+}  // namespace velmora

@@ -1,0 +1,63 @@
+// The scenario parser: tokens to script blocks, with the tag rules of tag.ini.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SCRIPT/CScriptBlock.h"
+#include "SCRIPT/CScriptParser.h"
+
+namespace velmora {
+
+class CFileFactory;
+class CIni;
+
+// Made for one script file and discarded after it: directives met in the file change this
+// parser only. Blocks are appended in the order the tokeniser reports them.
+class CKelParser final : public CScriptParser {
+public:
+    // Reads tag.ini through `factory`; without the file there are no tag rules.
+    explicit CKelParser(const CFileFactory& factory);
+    // Uses rules already read (null: no tag.ini).
+    explicit CKelParser(std::shared_ptr<const CIni> tagRules);
+
+    // tag.ini read and parsed, or null when it cannot be opened.
+    static std::shared_ptr<const CIni> LoadTagRules(const CFileFactory& factory);
+
+    const std::vector<CScriptBlock>& GetBlocks() const { return m_blocks; }
+    std::vector<CScriptBlock> TakeBlocks() { return std::move(m_blocks); }
+
+    const std::string& GetBlankLineText() const { return m_blankLineText; }
+    const std::string& GetLineHeadText() const { return m_lineHeadText; }
+    const std::string& GetLineEndText() const { return m_lineEndText; }
+
+protected:
+    void OnLineHead(const char* position) override;
+    void OnText(const std::string& text) override;
+    void OnLineEnd(const char* position, size_t offset) override;
+    void OnLabel(const std::string& name) override;
+    bool OnTag(const std::string& name, Attributes attributes) override;
+    void OnLineTag(const std::string& name, const Parameters& parameters) override;
+    void OnError(const std::string& message) override;
+    void OnBlankLine() override;
+
+private:
+    std::vector<CScriptBlock> m_blocks;
+    std::shared_ptr<const CIni> m_tagRules;
+    std::string m_blankLineText;
+    std::string m_lineHeadText;
+    std::string m_lineEndText;
+    // Set while the matching text is being inserted: an inserted text is never inserted
+    // into itself (a line-head text that begins with text would otherwise never end).
+    bool m_inBlankLine = false;
+    bool m_inLineHead = false;
+    bool m_inLineEnd = false;
+
+    // The attribute (in table order) that `name` requires and `attributes` lacks, or null.
+    static const char* MissingAttribute(const std::string& name, const Attributes& attributes);
+    void ApplyDirective(const std::string& name, const Attributes& attributes);
+    void Insert(const std::string& text, bool& busy);
+};
+
+}  // namespace velmora

@@ -1,0 +1,57 @@
+// One parsed scenario element: a text run, a label, a tag or a parse error.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "FILE/ISerializable.h"
+
+namespace velmora {
+
+// A plain record copied by value into the interpreter's queues and histories. Save files
+// store it as a nested document: 1 type, 2 line, 3 text, 4 attributes.
+class CScriptBlock final : public ISerializable {
+public:
+    using Attributes = std::map<std::string, std::string>;
+
+    enum Type : int32_t {
+        kText = 0,   // text: the run to print
+        kLabel = 1,  // text: the label name without '*'
+        kTag = 2,    // text: the tag name
+        kError = 3,  // text: the message
+    };
+
+    CScriptBlock() = default;
+    CScriptBlock(int32_t type, int32_t line, std::string text)
+        : type(type), line(line), text(std::move(text))
+    {
+    }
+
+    void Save(CSerializer& serializer) const override;
+    void Load(CSerializer& serializer) override;
+
+    bool HasAttribute(const std::string& name) const { return attributes.count(name) != 0; }
+    // The attribute's value, or `def` when the block lacks it.
+    const std::string& GetAttribute(const std::string& name, const std::string& def = Empty()) const;
+
+    bool operator==(const CScriptBlock& other) const
+    {
+        return type == other.type && line == other.line && text == other.text &&
+               attributes == other.attributes;
+    }
+    bool operator!=(const CScriptBlock& other) const { return !(*this == other); }
+
+    int32_t type = kTag;
+    // The parser's line counter when the block was made (1-based); 0 for blocks the
+    // interpreter makes itself.
+    int32_t line = 0;
+    std::string text;
+    Attributes attributes;
+
+private:
+    static const std::string& Empty();
+};
+
+}  // namespace velmora

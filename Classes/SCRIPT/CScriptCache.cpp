@@ -1,0 +1,101 @@
+// Loading script files into the cache of parsed files.
+#include "SCRIPT/CScriptCache.h"
+
+#include "BASE/StringUtil.h"
+#include "FILE/CFile.h"
+#include "SCRIPT/CKelParser.h"
+
+namespace velmora {
+
+namespace {
+
+const char* const kScriptExtension = ".iet";
+const char* const kMessageLuaError = "%s(%d): [Lua] %s";
+const char* const kLuaTag = "lua";
+const char* const kLuaSource = "script";
+
+}  // namespace
+
+CScriptCache::CScriptCache(const CFileFactory& factory, int encodingKind)
+    : m_factory(factory), m_encodingKind(encodingKind)
+{
+}
+
+// 1. A cached `name`, or `name` + ".iet", is done.
+// 2. Open `name`, else `name` + ".iet"; neither: failure.
+// 3. Read it all and parse it with a fresh parser (tag.ini read anew).
+// 4. Index the labels (a later label of the same name wins). Each `lua` block's source runs
+//    now, once; afterwards the block keeps an empty "script" and stays in the list.
+// 5. Cache the blocks under the name that opened.
+bool CScriptCache::LoadScript(std::string& name)
+{
+    if (m_scripts.count(name))
+        return false;
+    std::string withExtension = name + kScriptExtension;
+    if (m_scripts.count(withExtension)) {
+        name = withExtension;
+        return false;
+    }
+
+    std::unique_ptr<CFile> file = m_factory.Create();
+    if (!file)
+        return true;
+    if (file->Open(name)) {
+        if (file->Open(withExtension))
+            return true;
+        name = withExtension;
+    }
+    std::string text;
+    ReadAll(*file, text);
+    file->Close();
+
+    CKelParser parser(m_factory);
+    parser.SetEncodingKind(m_encodingKind);
+    parser.Parse(text);
+    Blocks blocks = parser.TakeBlocks();
+
+    Labels& labels = m_labels[name];
+    labels.clear();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        CScriptBlock& block = blocks[i];
+        if (block.type == CScriptBlock::kLabel) {
+            labels[block.text] = static_cast<int32_t>(i);
+        } else if (block.type == CScriptBlock::kTag && block.text == kLuaTag) {
+            std::string error;
+            if (m_luaRunner && m_luaRunner(name, block, error) && m_logger)
+                m_logger(1, Format(kMessageLuaError, name.c_str(), block.line, error.c_str()));
+            block.attributes[kLuaSource].clear();
+        }
+    }
+    m_scripts[name] = std::move(blocks);
+    return false;
+}
+
+const CScriptCache::Blocks* CScriptCache::FindBlocks(const std::string& name) const
+{
+    auto found = m_scripts.find(name);
+    return found != m_scripts.end() ? &found->second : nullptr;
+}
+
+const CScriptCache::Labels* CScriptCache::FindLabels(const std::string& name) const
+{
+    auto found = m_labels.find(name);
+    return found != m_labels.end() ? &found->second : nullptr;
+}
+
+int32_t CScriptCache::FindLabel(const std::string& name, const std::string& label) const
+{
+    const Labels* labels = FindLabels(name);
+    if (!labels)
+        return -1;
+    auto found = labels->find(label);
+    return found != labels->end() ? found->second : -1;
+}
+
+void CScriptCache::Clear()
+{
+    m_scripts.clear();
+    m_labels.clear();
+}
+
+}  // namespace velmora

@@ -1,0 +1,60 @@
+// Parsed script files by name, with their label tables: each file is parsed once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SCRIPT/CScriptBlock.h"
+
+namespace velmora {
+
+class CFileFactory;
+
+// Owned by the interpreter. Files are opened through the factory it is given (the
+// pack-aware one in the engine), as is tag.ini for each file parsed. Names are compared as
+// written: byte strings, case-sensitive.
+class CScriptCache final {
+public:
+    using Blocks = std::vector<CScriptBlock>;
+    using Labels = std::map<std::string, int32_t>;  // label name to block index
+    // Runs the Lua source of a `lua` block while its file loads; returns true on failure
+    // with the Lua error message in `error`.
+    using LuaRunner = std::function<bool(const std::string& file, const CScriptBlock& block,
+                                         std::string& error)>;
+    // Receives log lines: level (1 error) and message.
+    using Logger = std::function<void(int level, const std::string& message)>;
+
+    explicit CScriptCache(const CFileFactory& factory, int encodingKind = 0);
+
+    // Encoding kind handed to the parser of every file loaded from now on.
+    void SetEncodingKind(int kind) { m_encodingKind = kind; }
+    int GetEncodingKind() const { return m_encodingKind; }
+    void SetLuaRunner(LuaRunner runner) { m_luaRunner = std::move(runner); }
+    void SetLogger(Logger logger) { m_logger = std::move(logger); }
+
+    // Makes sure the file `name` (or `name` + ".iet") is parsed and cached; `name` becomes
+    // the name it is cached under. Returns true on failure (neither name can be opened).
+    bool LoadScript(std::string& name);
+
+    bool Contains(const std::string& name) const { return m_scripts.count(name) != 0; }
+    // The file's blocks or labels; null when the file is not loaded.
+    const Blocks* FindBlocks(const std::string& name) const;
+    const Labels* FindLabels(const std::string& name) const;
+    // The block index of `label` in file `name`, or -1.
+    int32_t FindLabel(const std::string& name, const std::string& label) const;
+
+    void Clear();
+
+private:
+    const CFileFactory& m_factory;
+    int m_encodingKind;
+    LuaRunner m_luaRunner;
+    Logger m_logger;
+    std::map<std::string, Blocks> m_scripts;
+    std::map<std::string, Labels> m_labels;
+};
+
+}  // namespace velmora

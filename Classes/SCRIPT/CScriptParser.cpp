@@ -1,0 +1,748 @@
+// The scenario tokeniser.
+#include "SCRIPT/CScriptParser.h"
+
+#include "BASE/Encoding.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velmora {
+
+namespace {
+
+// Engine messages (UTF-8 here; converted with the rest of the engine's texts).
+const char* const kMessageBadTag = "不正なタグです。";
+const char* const kMessageNestingTooDeep =
+    "[ERROR] 挿入テキストの入れ子が深すぎるため、無視されます。";
+const char* const kMessageTooMuchInserted =
+    "[ERROR] 挿入テキストが多すぎるため、以降の挿入は無視されます。";
+
+const std::string kClickWait = "@";
+
+// Nested texts parsed during one top-level call may total this much plus a multiple of the
+// script's own size; beyond that, insertions are skipped.
+constexpr size_t kNestedBudgetBase = 1u << 20;
+constexpr size_t kNestedBudgetFactor = 16;
+
+// How a collector treats each byte. Lead bytes of multi-byte characters are classified
+// separately (they depend on the encoding) and always copied whole.
+enum ByteClass : uint8_t {
+    kPlain = 0,
+    kStop,    // ends the collection; left for the caller, except that a line feed is counted
+    kDrop,    // carriage return
+    kNewline, // a line feed that is part of the collected string (counted)
+    kEscape,  // backslash where escapes are allowed
+};
+
+struct ClassTable {
+    uint8_t cls[256];
+};
+
+ClassTable MakeTable(const char* stops, bool escapes)
+{
+    ClassTable table{};
+    table.cls[static_cast<unsigned char>('\r')] = kDrop;
+    table.cls[static_cast<unsigned char>('\n')] = kNewline;
+    if (escapes)
+        table.cls[static_cast<unsigned char>('\\')] = kEscape;
+    for (const char* s = stops; *s; ++s)
+        table.cls[static_cast<unsigned char>(*s)] = kStop;
+    return table;
+}
+
+// The stop characters of each collected string.
+const ClassTable kLabelTable = MakeTable("\n", false);
+const ClassTable kLineTagNameTable = MakeTable(" \t\n", false);
+const ClassTable kLineTagParamTable = MakeTable(",\n", true);
+const ClassTable kTagNameTable = MakeTable("[] \t\n", true);
+const ClassTable kAttrNameTable = MakeTable("=[] \t\n", false);
+const ClassTable kAttrValueTable = MakeTable("] \t\n", true);
+const ClassTable kQuotedValueTable = MakeTable("\"", true);
+const ClassTable kTextTable = MakeTable("\n@[", true);
+
+bool IsBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+}  // namespace
+
+// One run of the tokeniser over one text. Each Parse call has its own, so a nested call
+// from a callback never disturbs the buffers of the call that is waiting for it.
+//
+// Idle, at the character under the cursor (the line-start flag is cleared in every case
+// but blanks and line feeds):
+//   lead byte       line head if at line start; Text from here
+//   space tab CR    skipped
+//   LF              blank line if at line start; next line; line start
+//   '\'             line head if at line start; dropped; Text from the next character
+//   prefix          (line start, line tags on, prefix set) dropped; LineTagName
+//   '@'             the tag "@"
+//   "//" ';'        LineComment      "/*"  BlockComment
+//   '*'             Label            '['   TagName
+//   anything else   LineTagName at line start with line tags on and no prefix,
+//                   else (line head if at line start) Text from here
+class CScriptParser::CTokeniser final {
+public:
+    CTokeniser(CScriptParser& parser, const char* text, size_t size)
+        : m_parser(parser), m_text(text), m_size(size)
+    {
+    }
+
+    void Run();
+
+private:
+    enum State {
+        kIdle,
+        kLineComment,
+        kBlockComment,
+        kLabel,
+        kLineTagName,
+        kLineTagParams,
+        kTagName,
+        kAttrName,
+        kAfterAttrName,
+        kAttrValue,
+        kText,
+        kRawBlock,
+    };
+
+    CScriptParser& m_parser;
+    const char* const m_text;
+    const size_t m_size;
+    size_t m_pos = 0;
+    State m_state = kIdle;
+    bool m_lineStart = true;
+
+    std::string m_buffer;     // text run, label, line-tag name or tag name
+    std::string m_attrName;   // the pending attribute name
+    std::string m_value;      // attribute value or line-tag parameter
+    Parameters m_parameters;
+    Attributes m_attributes;
+    std::string m_rawTag;     // name of the raw-block tag being collected
+    size_t m_lastCharLength = 0;  // byte length of the last character collected
+
+    unsigned char At(size_t pos) const { return static_cast<unsigned char>(m_text[pos]); }
+    size_t CharLength(size_t pos) const
+    {
+        size_t n = 1 + m_parser.m_trail[At(pos)];
+        return pos + n > m_size ? m_size - pos : n;
+    }
+
+    bool Collect(std::string& out, const ClassTable& table);
+    void SkipBlanks();
+    void SkipSpacesAndTabs();
+    void StepIdle();
+    void StepText();
+    void StepLineComment();
+    void StepBlockComment();
+    void StepLabel();
+    void StepLineTagName();
+    void StepLineTagParams();
+    void StepTagName();
+    void StepAttrName();
+    void StepAfterAttrName();
+    void StepAttrValue();
+    void StepRawBlock();
+    void Finish();
+
+    bool CompleteTag(const std::string& name);
+    void BadTag();
+    void ClearTag();
+};
+
+// Collects into `out` from the cursor up to a stop byte of `table`, which is left under the
+// cursor (a stopping line feed is counted already). Multi-byte characters are copied whole
+// and never stop; carriage returns are dropped; where the table allows escapes, a backslash
+// is dropped and the next character taken literally. Returns false at the end of the text.
+bool CScriptParser::CTokeniser::Collect(std::string& out, const ClassTable& table)
+{
+    const uint8_t* trail = m_parser.m_trail;
+    size_t pos = m_pos;
+    size_t run = pos;  // start of the bytes not yet appended
+    size_t last = m_lastCharLength;
+    bool stopped = false;
+    while (pos < m_size) {
+        unsigned char c = At(pos);
+        if (trail[c]) {
+            size_t n = 1 + trail[c];
+            last = pos + n > m_size ? m_size - pos : n;
+            pos += last;
+            continue;
+        }
+        uint8_t cls = table.cls[c];
+        if (cls == kPlain) {
+            last = 1;
+            ++pos;
+            continue;
+        }
+        if (cls == kNewline) {
+            ++m_parser.m_line;
+            last = 1;
+            ++pos;
+            continue;
+        }
+        out.append(m_text + run, pos - run);
+        if (cls == kStop) {
+            if (c == '\n')
+                ++m_parser.m_line;
+            stopped = true;
+            run = pos;
+            break;
+        }
+        ++pos;  // drop the carriage return or the backslash
+        if (cls == kEscape && pos < m_size) {
+            last = CharLength(pos);
+            if (last == 1 && At(pos) == '\n')
+                ++m_parser.m_line;
+            out.append(m_text + pos, last);
+            pos += last;
+        }
+        run = pos;
+    }
+    if (!stopped)
+        out.append(m_text + run, pos - run);
+    m_pos = pos;
+    m_lastCharLength = last;
+    return stopped;
+}
+
+void CScriptParser::CTokeniser::SkipBlanks()
+{
+    while (m_pos < m_size && IsBlank(At(m_pos))) {
+        if (At(m_pos) == '\n')
+            ++m_parser.m_line;
+        ++m_pos;
+    }
+}
+
+void CScriptParser::CTokeniser::SkipSpacesAndTabs()
+{
+    while (m_pos < m_size && (At(m_pos) == ' ' || At(m_pos) == '\t'))
+        ++m_pos;
+}
+
+void CScriptParser::CTokeniser::BadTag()
+{
+    ClearTag();
+    m_state = kIdle;
+    m_parser.OnError(kMessageBadTag);
+}
+
+void CScriptParser::CTokeniser::ClearTag()
+{
+    m_buffer.clear();
+    m_attrName.clear();
+    m_value.clear();
+    m_attributes.clear();
+}
+
+// A complete tag goes to OnTag, unless it opens a raw block: then it waits, with its
+// attributes, for its closing tag (its name stays in the name buffer). Returns true when a
+// raw block began; otherwise the tag buffers are cleared.
+bool CScriptParser::CTokeniser::CompleteTag(const std::string& name)
+{
+    if (!m_parser.m_rawBlockTags.empty() && m_parser.m_rawBlockTags.count(name)) {
+        std::string tag = name;
+        m_rawTag = "[/" + tag + "]";
+        m_buffer = std::move(tag);
+        m_value.clear();
+        m_state = kRawBlock;
+        return true;
+    }
+    Attributes attributes;
+    attributes.swap(m_attributes);
+    m_parser.OnTag(name, std::move(attributes));
+    ClearTag();
+    return false;
+}
+
+void CScriptParser::CTokeniser::StepIdle()
+{
+    unsigned char c = At(m_pos);
+    bool lineStart = m_lineStart;
+    if (m_parser.m_trail[c]) {
+        m_lineStart = false;
+        if (lineStart)
+            m_parser.OnLineHead(m_text + m_pos);
+        m_state = kText;
+        return;
+    }
+    switch (c) {
+    case ' ':
+    case '\t':
+    case '\r':
+        ++m_pos;
+        return;
+    case '\n':
+        ++m_pos;
+        if (lineStart)
+            m_parser.OnBlankLine();
+        ++m_parser.m_line;
+        m_lineStart = true;
+        return;
+    case '\\':
+        m_lineStart = false;
+        if (lineStart)
+            m_parser.OnLineHead(m_text + m_pos);
+        ++m_pos;
+        m_state = kText;
+        return;
+    default:
+        break;
+    }
+    m_lineStart = false;
+    char prefix = m_parser.m_lineTagPrefix;
+    bool lineTags = lineStart && m_parser.m_lineTags;
+    if (lineTags && prefix != '\0' && c == static_cast<unsigned char>(prefix)) {
+        ++m_pos;
+        m_buffer.clear();
+        m_state = kLineTagName;
+        return;
+    }
+    char next = m_pos + 1 < m_size ? m_text[m_pos + 1] : '\0';
+    if (c == '@') {
+        ++m_pos;
+        CompleteTag(kClickWait);
+    } else if (c == ';' || (c == '/' && next == '/')) {
+        m_pos += c == ';' ? 1 : 2;
+        m_state = kLineComment;
+    } else if (c == '/' && next == '*') {
+        m_pos += 2;
+        m_state = kBlockComment;
+    } else if (c == '*') {
+        ++m_pos;
+        m_buffer.clear();
+        m_state = kLabel;
+    } else if (c == '[') {
+        ++m_pos;
+        ClearTag();
+        m_state = kTagName;
+    } else if (lineTags && prefix == '\0') {
+        m_buffer.clear();
+        m_state = kLineTagName;
+    } else {
+        if (lineStart)
+            m_parser.OnLineHead(m_text + m_pos);
+        m_state = kText;
+    }
+}
+
+// Text: up to a line feed, '@' or '['. '@' emits the click-wait tag and the run goes on;
+// '[' begins a tag; a line feed ends the line (line-end insertion after a non-empty run,
+// then the line-end callback in every case).
+void CScriptParser::CTokeniser::StepText()
+{
+    if (!Collect(m_buffer, kTextTable))
+        return;  // the end of the text; Finish emits the run
+    unsigned char c = At(m_pos);
+    ++m_pos;
+    if (c == '@') {
+        if (!m_buffer.empty())
+            m_parser.OnText(m_buffer);
+        m_buffer.clear();
+        CompleteTag(kClickWait);  // the run goes on after it unless a raw block began
+        return;
+    }
+    if (c == '[') {
+        if (!m_buffer.empty())
+            m_parser.OnText(m_buffer);
+        m_buffer.clear();
+        m_state = kTagName;
+        return;
+    }
+    size_t offset = m_pos - 1;
+    if (!m_buffer.empty()) {
+        m_parser.OnText(m_buffer);
+        m_parser.RunLineEndInserts(m_buffer, m_lastCharLength);
+    }
+    m_buffer.clear();
+    m_parser.OnLineEnd(m_text + offset, offset);
+    m_lineStart = true;
+    m_state = kIdle;
+}
+
+void CScriptParser::CTokeniser::StepLineComment()
+{
+    while (m_pos < m_size) {
+        if (At(m_pos) == '\n') {
+            ++m_pos;
+            ++m_parser.m_line;
+            m_lineStart = true;
+            m_state = kIdle;
+            return;
+        }
+        m_pos += CharLength(m_pos);
+    }
+}
+
+void CScriptParser::CTokeniser::StepBlockComment()
+{
+    while (m_pos < m_size) {
+        unsigned char c = At(m_pos);
+        if (c == '*' && m_pos + 1 < m_size && m_text[m_pos + 1] == '/') {
+            m_pos += 2;
+            m_state = kIdle;
+            return;
+        }
+        if (c == '\n')
+            ++m_parser.m_line;
+        m_pos += CharLength(m_pos);
+    }
+}
+
+void CScriptParser::CTokeniser::StepLabel()
+{
+    if (!Collect(m_buffer, kLabelTable))
+        return;
+    ++m_pos;  // the line feed
+    if (!m_buffer.empty())
+        m_parser.OnLabel(m_buffer);
+    m_buffer.clear();
+    m_lineStart = true;
+    m_state = kIdle;
+}
+
+void CScriptParser::CTokeniser::StepLineTagName()
+{
+    if (!Collect(m_buffer, kLineTagNameTable))
+        return;
+    bool lineFeed = At(m_pos) == '\n';
+    ++m_pos;  // the line feed or the blank (Idle would skip it anyway)
+    if (m_buffer.empty()) {
+        m_lineStart = lineFeed;
+        m_state = kIdle;
+        return;
+    }
+    if (lineFeed) {
+        m_parameters.clear();
+        m_parser.OnLineTag(m_buffer, m_parameters);
+        m_buffer.clear();
+        m_lineStart = true;
+        m_state = kIdle;
+        return;
+    }
+    m_parameters.clear();
+    m_value.clear();
+    m_state = kLineTagParams;
+}
+
+// Parameters: blanks before each are skipped; ',' ends one (an empty one counts), the
+// line feed ends the last one and the line tag.
+void CScriptParser::CTokeniser::StepLineTagParams()
+{
+    for (;;) {
+        SkipSpacesAndTabs();
+        if (!Collect(m_value, kLineTagParamTable))
+            return;
+        bool lineFeed = At(m_pos) == '\n';
+        ++m_pos;
+        m_parameters.push_back(m_value);
+        m_value.clear();
+        if (lineFeed)
+            break;
+    }
+    m_parser.OnLineTag(m_buffer, m_parameters);
+    m_buffer.clear();
+    m_parameters.clear();
+    m_lineStart = true;
+    m_state = kIdle;
+}
+
+void CScriptParser::CTokeniser::StepTagName()
+{
+    SkipBlanks();
+    if (!Collect(m_buffer, kTagNameTable))
+        return;
+    unsigned char c = At(m_pos);
+    if (m_buffer.empty()) {
+        if (c != '[')
+            ++m_pos;  // a '[' is read again as the start of a new tag
+        BadTag();
+        return;
+    }
+    if (c == '[') {
+        BadTag();
+        return;
+    }
+    ++m_pos;
+    if (c == ']') {
+        if (!CompleteTag(m_buffer))
+            m_state = kIdle;
+        return;
+    }
+    m_attributes.clear();
+    m_state = kAttrName;
+}
+
+void CScriptParser::CTokeniser::StepAttrName()
+{
+    SkipBlanks();
+    m_attrName.clear();
+    if (!Collect(m_attrName, kAttrNameTable))
+        return;
+    unsigned char c = At(m_pos);
+    switch (c) {
+    case '=':
+        if (m_attrName.empty()) {
+            // Skip the rest of the tag: up to and including the next bracket.
+            while (m_pos < m_size && At(m_pos) != '[' && At(m_pos) != ']') {
+                if (At(m_pos) == '\n')
+                    ++m_parser.m_line;
+                m_pos += CharLength(m_pos);
+            }
+            if (m_pos < m_size)
+                ++m_pos;
+            BadTag();
+            return;
+        }
+        ++m_pos;
+        m_state = kAttrValue;
+        return;
+    case ']':
+        ++m_pos;
+        if (!m_attrName.empty())
+            m_attributes[m_attrName].clear();
+        if (!CompleteTag(m_buffer))
+            m_state = kIdle;
+        return;
+    case '[':
+        BadTag();
+        return;
+    default:  // a blank: the name has no value unless '=' follows
+        ++m_pos;
+        m_attributes[m_attrName].clear();
+        m_state = kAfterAttrName;
+        return;
+    }
+}
+
+void CScriptParser::CTokeniser::StepAfterAttrName()
+{
+    SkipBlanks();
+    if (m_pos >= m_size)
+        return;
+    if (At(m_pos) == '=') {
+        ++m_pos;
+        m_state = kAttrValue;
+    } else {
+        m_state = kAttrName;
+    }
+}
+
+// A value: quoted (blanks and ']' included, up to the closing quote) or bare (up to ']'
+// or a blank). An empty bare value is an error.
+void CScriptParser::CTokeniser::StepAttrValue()
+{
+    SkipBlanks();
+    if (m_pos >= m_size)
+        return;
+    m_value.clear();
+    if (At(m_pos) == '"') {
+        ++m_pos;
+        if (!Collect(m_value, kQuotedValueTable)) {
+            BadTag();
+            return;
+        }
+        ++m_pos;
+        m_attributes[m_attrName] = m_value;
+        m_value.clear();
+        m_state = kAttrName;
+        return;
+    }
+    if (!Collect(m_value, kAttrValueTable))
+        return;
+    unsigned char c = At(m_pos);
+    ++m_pos;
+    if (m_value.empty()) {
+        BadTag();
+        return;
+    }
+    m_attributes[m_attrName] = m_value;
+    m_value.clear();
+    if (c != ']') {
+        m_state = kAttrName;
+        return;
+    }
+    if (!CompleteTag(m_buffer))
+        m_state = kIdle;
+}
+
+// Raw block: everything up to the exact closing tag "[/name]" becomes the attribute
+// "script" (carriage returns dropped); the tag is emitted there.
+void CScriptParser::CTokeniser::StepRawBlock()
+{
+    const uint8_t* trail = m_parser.m_trail;
+    size_t run = m_pos;
+    while (m_pos < m_size) {
+        unsigned char c = At(m_pos);
+        if (trail[c]) {
+            m_pos += CharLength(m_pos);
+            continue;
+        }
+        if (c == '\n') {
+            ++m_parser.m_line;
+        } else if (c == '\r') {
+            m_value.append(m_text + run, m_pos - run);
+            run = ++m_pos;
+            continue;
+        } else if (c == '[' && m_size - m_pos >= m_rawTag.size() &&
+                   std::memcmp(m_text + m_pos, m_rawTag.data(), m_rawTag.size()) == 0) {
+            m_value.append(m_text + run, m_pos - run);
+            m_pos += m_rawTag.size();
+            Attributes attributes;
+            attributes.swap(m_attributes);
+            attributes["script"] = std::move(m_value);
+            m_parser.OnTag(m_buffer, std::move(attributes));
+            ClearTag();
+            m_state = kIdle;
+            return;
+        }
+        ++m_pos;
+    }
+    m_value.append(m_text + run, m_pos - run);
+}
+
+// The end of the text: pending line tags, labels and text runs are emitted; an unfinished
+// tag is an error; an unterminated raw block is dropped.
+void CScriptParser::CTokeniser::Finish()
+{
+    switch (m_state) {
+    case kLineTagName:
+        if (!m_buffer.empty())
+            m_parser.OnLineTag(m_buffer, Parameters());
+        break;
+    case kLineTagParams:
+        if (!m_value.empty())
+            m_parameters.push_back(m_value);
+        m_parser.OnLineTag(m_buffer, m_parameters);
+        break;
+    case kLabel:
+        if (!m_buffer.empty())
+            m_parser.OnLabel(m_buffer);
+        break;
+    case kText:
+        if (!m_buffer.empty())
+            m_parser.OnText(m_buffer);
+        break;
+    case kTagName:
+    case kAttrName:
+    case kAfterAttrName:
+    case kAttrValue:
+        m_parser.OnError(kMessageBadTag);
+        break;
+    default:
+        break;
+    }
+}
+
+void CScriptParser::CTokeniser::Run()
+{
+    while (m_pos < m_size) {
+        switch (m_state) {
+        case kIdle: StepIdle(); break;
+        case kLineComment: StepLineComment(); break;
+        case kBlockComment: StepBlockComment(); break;
+        case kLabel: StepLabel(); break;
+        case kLineTagName: StepLineTagName(); break;
+        case kLineTagParams: StepLineTagParams(); break;
+        case kTagName: StepTagName(); break;
+        case kAttrName: StepAttrName(); break;
+        case kAfterAttrName: StepAfterAttrName(); break;
+        case kAttrValue: StepAttrValue(); break;
+        case kText: StepText(); break;
+        case kRawBlock: StepRawBlock(); break;
+        }
+    }
+    Finish();
+}
+
+CScriptParser::CScriptParser()
+{
+    SetEncodingKind(kEncodingShiftJis);
+}
+
+CScriptParser::~CScriptParser() = default;
+
+void CScriptParser::SetEncodingKind(int kind)
+{
+    m_encodingKind = kind;
+    for (int b = 0; b < 256; ++b)
+        m_trail[b] = static_cast<uint8_t>(TrailByteCount(static_cast<unsigned char>(b), kind));
+}
+
+void CScriptParser::SetLineTags(bool on, char prefix)
+{
+    m_lineTags = on;
+    m_lineTagPrefix = on ? prefix : '\0';
+}
+
+void CScriptParser::ClearLineEndInserts()
+{
+    m_lineEndInserts.clear();
+    m_lineEndInsertsByChar.clear();
+}
+
+void CScriptParser::AddLineEndInsert(const std::string& character, const std::string& command)
+{
+    m_lineEndInsertsByChar[character].push_back(command);
+}
+
+// The texts for a run's last character, else the default list, each parsed in turn. A copy
+// is parsed: an inserted directive may change the lists meanwhile. Runs inside these texts
+// get no line-end insertion of their own (that would insert the texts into themselves).
+void CScriptParser::RunLineEndInserts(const std::string& text, size_t lastCharLength)
+{
+    if (m_inLineEndInserts || (m_lineEndInserts.empty() && m_lineEndInsertsByChar.empty()))
+        return;
+    std::vector<std::string> commands;
+    size_t length = std::min(lastCharLength, text.size());
+    auto found = m_lineEndInsertsByChar.find(text.substr(text.size() - length));
+    commands = found != m_lineEndInsertsByChar.end() ? found->second : m_lineEndInserts;
+    m_inLineEndInserts = true;
+    for (const std::string& command : commands)
+        Parse(command.c_str());
+    m_inLineEndInserts = false;
+}
+
+bool CScriptParser::Parse(const char* text)
+{
+    if (!text)
+        return false;
+    size_t size = std::strlen(text);
+    if (m_depth >= kMaxNesting) {
+        OnError(kMessageNestingTooDeep);
+        return false;
+    }
+    if (m_depth == 0) {
+        m_nestedBytes = 0;
+        m_nestedBudget = kNestedBudgetBase + kNestedBudgetFactor * size;
+        m_budgetReported = false;
+    } else {
+        if (size > m_nestedBudget - m_nestedBytes) {
+            if (!m_budgetReported)
+                OnError(kMessageTooMuchInserted);
+            m_budgetReported = true;
+            return false;
+        }
+        m_nestedBytes += size;
+    }
+    if (m_line == 0)
+        m_line = 1;
+
+    struct DepthGuard {
+        CScriptParser& parser;
+        explicit DepthGuard(CScriptParser& p) : parser(p) { ++parser.m_depth; }
+        ~DepthGuard()
+        {
+            if (--parser.m_depth == 0) {
+                parser.m_line = 0;
+                parser.m_inLineEndInserts = false;
+            }
+        }
+    } guard(*this);
+    CTokeniser(*this, text, size).Run();
+    return false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,97 @@
+// The scenario tokeniser: turns script text into text runs, tags, labels and line tags.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// A generic tokeniser that reports what it finds through virtual callbacks; the base class
+// ignores them all. Callbacks may call Parse again (for inserted texts); a nested call
+// continues the outer line counter and leaves the outer call's progress untouched.
+class CScriptParser {
+public:
+    using Attributes = std::map<std::string, std::string>;
+    using Parameters = std::vector<std::string>;
+
+    // Deepest nesting of Parse calls from callbacks; a deeper call reports an error instead.
+    static constexpr int kMaxNesting = 16;
+
+    CScriptParser();
+    virtual ~CScriptParser();
+
+    // Tokenises a NUL-terminated byte string. Never fails: problems become OnError calls.
+    // Returns false.
+    virtual bool Parse(const char* text);
+    bool Parse(const std::string& text) { return Parse(text.c_str()); }
+
+    // 0 Shift_JIS, 1 EUC-JP, 2 UTF-8; any other kind has no multi-byte characters.
+    void SetEncodingKind(int kind);
+    int GetEncodingKind() const { return m_encodingKind; }
+
+    int32_t GetLine() const { return m_line; }
+    void SetLine(int32_t line) { m_line = line; }
+
+    // Line tags: when on, a line whose first character is the prefix (or, with no prefix,
+    // any character that starts nothing else) is a line tag. NUL means no prefix.
+    void SetLineTags(bool on, char prefix = '\0');
+    bool LineTagsOn() const { return m_lineTags; }
+    char GetLineTagPrefix() const { return m_lineTagPrefix; }
+
+    // Tags whose content up to "[/name]" is taken verbatim into the attribute "script".
+    void AddRawBlockTag(const std::string& name) { m_rawBlockTags.insert(name); }
+
+    // Texts parsed after a non-empty text run that ends at a line feed: those listed for the
+    // run's last character, else the default list.
+    void ClearLineEndInserts();
+    void AddLineEndInsert(const std::string& command) { m_lineEndInserts.push_back(command); }
+    void AddLineEndInsert(const std::string& character, const std::string& command);
+
+protected:
+    // The first element of a line is a text run; called before the run is collected.
+    virtual void OnLineHead(const char* position) {}
+    virtual void OnText(const std::string& text) {}
+    // A line that ended inside a text run is complete; `position` is its line feed and
+    // `offset` that line feed's offset from the start of the text being parsed.
+    virtual void OnLineEnd(const char* position, size_t offset) {}
+    virtual void OnLabel(const std::string& name) {}
+    // A complete tag; the callee may keep the attributes. Returns true when it consumed it.
+    virtual bool OnTag(const std::string& name, Attributes attributes) { return false; }
+    virtual void OnLineTag(const std::string& name, const Parameters& parameters) {}
+    virtual void OnError(const std::string& message) {}
+    // A line holding nothing but blanks.
+    virtual void OnBlankLine() {}
+
+    // Nesting depth of the Parse call now running: 1 for a top-level call, 0 outside Parse.
+    int ParseDepth() const { return m_depth; }
+
+private:
+    class CTokeniser;
+
+    int32_t m_line = 0;
+    int m_encodingKind = 0;
+    bool m_lineTags = true;
+    char m_lineTagPrefix = '\0';
+    std::set<std::string> m_rawBlockTags;
+    std::vector<std::string> m_lineEndInserts;
+    std::map<std::string, std::vector<std::string>> m_lineEndInsertsByChar;
+
+    // Trail byte count of every lead byte of the current encoding.
+    uint8_t m_trail[256] = {};
+    int m_depth = 0;
+    // Bytes of nested texts parsed during the current top-level call and their limit: an
+    // inserted text may insert further texts, and the total must stay proportional to
+    // the script's own size.
+    size_t m_nestedBytes = 0;
+    size_t m_nestedBudget = 0;
+    bool m_budgetReported = false;
+    bool m_inLineEndInserts = false;
+
+    void RunLineEndInserts(const std::string& text, size_t lastCharLength);
+};
+
+}  // namespace velmora

@@ -1,0 +1,79 @@
+// The interfaces through which the interpreter reaches input, text output and the log window.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+class CScriptBlock;
+
+// This frame's state of the player's keys and buttons. Key codes are the engine's virtual-key
+// numbers: 1 left button, 2 right button, 13 Enter, 16 Shift, 17 Ctrl, 27 Escape, 32 Space,
+// 38 Up, 40 Down, 65-90 letters; 136 and 137 are the wheel steps up and down, which the
+// first press test that sees them consumes.
+class IInput {
+public:
+    virtual ~IInput() = default;
+    // Pressed in this frame.
+    virtual bool isDownEdge(int key) = 0;
+    // Held (pressed in this frame or earlier).
+    virtual bool isDown(int key) = 0;
+    // The first frame of a press, then every frame once the key repeats.
+    virtual bool isPush(int key) = 0;
+    // Released in this frame.
+    virtual bool isUpEdge(int key) = 0;
+};
+
+// The current message layer's text renderer, as the interpreter drives it: text goes in,
+// click waits start and finish the characters' appearance, the click-wait indicator follows.
+class ITextOutput {
+public:
+    virtual ~ITextOutput() = default;
+    // Lays out as much of `text` as fits on the page and returns its byte count: the text's
+    // size when everything fitted, 0 when nothing did.
+    virtual size_t Print(const std::string& text) = 0;
+    // Appends a printed block to the page history (what a save restores).
+    virtual void RecordPage(const CScriptBlock& block) = 0;
+    // Starts the appearance of the characters printed since the last start; `skipping`
+    // selects the rules that show them at once.
+    virtual void StartTextAnimation(bool skipping) = 0;
+    virtual bool IsAppearFinished() = 0;
+    virtual bool IsDisappearFinished() = 0;
+    // Completes the appearing characters at once.
+    virtual void FinishAppearTweens() = 0;
+    // The click-wait indicator.
+    virtual void ShowGlyph() = 0;
+    virtual void HideGlyph() = 0;
+};
+
+// Where log lines go in debug mode 1.
+class ILogWindow {
+public:
+    virtual ~ILogWindow() = default;
+    // One line in the game's text encoding, without its line feed.
+    virtual void AppendLine(const std::string& line) = 0;
+};
+
+// The persistent files the interpreter writes when a click wait begins (save data).
+class IScriptSaveData {
+public:
+    virtual ~IScriptSaveData() = default;
+    // Reads "saveg.dat" and "system.dat" back into the interpreter and the store.
+    virtual void LoadPersistent() = 0;
+    virtual void WriteGlobal() = 0;    // "saveg.dat"
+    virtual void WriteSystem() = 0;    // "system.dat"
+    virtual void WriteAutosave() = 0;  // "autosave.dat"
+    // Forgets the page, layer and sound records of the game being played.
+    virtual void ClearTemporaryRecords() = 0;
+};
+
+// Calls a global function of the game's Lua code with no arguments.
+class IScriptHooks {
+public:
+    virtual ~IScriptHooks() = default;
+    // Returns true on failure, with the Lua error message in `error`.
+    virtual bool CallHook(const std::string& function, std::string& error) = 0;
+};
+
+}  // namespace velmora
