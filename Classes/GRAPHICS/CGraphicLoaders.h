@@ -1,0 +1,37 @@
+// The decoder registry: finds an image file (with extension search) and picks its decoder.
+#pragma once
+
+#include "GRAPHICS/IGraphicLoader.h"
+
+#include <memory>
+
+namespace velmora {
+
+class CFileFactory;
+
+class CGraphicLoaders final : public IGraphicLoader {
+public:
+    // The factory (the pack-aware one in the engine) must outlive the registry.
+    explicit CGraphicLoaders(const CFileFactory& files) : m_files(files) {}
+
+    // Every registered decoder's extensions, in registration order.
+    void getExtensions(std::vector<std::string>& out) const override;
+    // The first registered decoder that decodes the open file wins.
+    bool load(ISurface* surface, CFile& file) override;
+
+    // Appends a decoder unless it is registered already.
+    void addLoader(std::shared_ptr<IGraphicLoader> loader);
+
+    // Decodes the image called `name` into `surface`. Returns true on failure.
+    // A file that opens under `name` itself goes first to the decoders claiming its extension
+    // (exact, case-sensitive), then to every decoder. Otherwise `name` + "." + each decoder's
+    // extensions are tried in registration order, so "bg01" finds bg01.png before bg01.PNG
+    // before bg01.jpg.
+    bool loadFile(ISurface& surface, const std::string& name);
+
+private:
+    const CFileFactory& m_files;
+    std::vector<std::shared_ptr<IGraphicLoader>> m_loaders;
+};
+
+}  // namespace velmora
