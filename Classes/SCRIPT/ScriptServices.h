@@ -68,6 +68,20 @@ public:
     virtual void ClearTemporaryRecords() = 0;
 };
 
+// The sound players as the frame step drives them.
+class IScriptSound {
+public:
+    virtual ~IScriptSound() = default;
+    // Per-frame fade processing of the music players.
+    virtual void Update(uint32_t now) = 0;
+    // Applies s.bgmvol, s.sevol and s.segain.N; drops finished effect channels.
+    virtual void ApplyVolumes() = 0;
+    // Stops the music and recreates the players (interpreter initialisation).
+    virtual void Reset() = 0;
+    // Whether the sound-effect channel `id` exists and still plays.
+    virtual bool IsChannelPlaying(const std::string& id) = 0;
+};
+
 // Calls a global function of the game's Lua code with no arguments.
 class IScriptHooks {
 public:

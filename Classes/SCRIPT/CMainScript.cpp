@@ -1,0 +1,584 @@
+// The interpreter's construction, initialisation, frame step, dispatcher and caret moves.
+#include "SCRIPT/CMainScript.h"
+
+#include "APPLICATION/CDynamicVariables.h"
+#include "BASE/StringUtil.h"
+#include "FILE/CFile.h"
+#include "FILE/CSerializer.h"
+#include "SCRIPT/CTextRecorder.h"
+#include "VARIABLES/VarTag.h"
+
+#include <cstdarg>
+#include <ctime>
+
+namespace velmora {
+
+namespace {
+
+const char* const kMessageUnknownTag = "%s(%d): [%s] 未知のタグ、または未定義のマクロです。";
+const char* const kMessageTooDeep = "%s(%d): [%s] 呼び出しが深すぎるため無視されます。";
+const char* const kMessageNoRoom =
+    "%s(%d): このシナリオブロックは単体で一行に収まらないため無視されます。(%s)";
+const char* const kMessageOverflow = "%s(%d): メッセージレイヤがあふれました。(%s)";
+
+// Keys that advance a click wait: left button, Enter, wheel down.
+constexpr int kKeyLeftButton = 1;
+constexpr int kKeyEnter = 13;
+constexpr int kKeyWheelDown = 137;
+
+// A frame that has executed this many blocks ends, and the script goes on in the next frame:
+// a script that loops without ever waiting keeps the window alive instead of hanging it.
+constexpr uint32_t kMaxBlocksPerFrame = 1000000;
+
+uint32_t RandomSeed()
+{
+    // `-seed N` makes runs repeatable; otherwise the calendar time in seconds.
+    StringMap arguments = CDynamicVariables::Instance().GetMap("ApplicationArguments");
+    auto seed = arguments.find("seed");
+    if (seed != arguments.end())
+        return static_cast<uint32_t>(StrToInt(seed->second));
+    return static_cast<uint32_t>(std::time(nullptr));
+}
+
+}  // namespace
+
+void CMainScript::CCaret::Save(CSerializer& serializer) const
+{
+    serializer.Write(static_cast<int32_t>(state), 1);
+    serializer.Write(static_cast<int32_t>(previousState), 2);
+    serializer.Write(file, 3);
+    serializer.Write(index, 4);
+    serializer.Write(wakeTime, 5);
+    serializer.Write(pending, 6);
+}
+
+void CMainScript::CCaret::Load(CSerializer& serializer)
+{
+    int32_t value = state;
+    if (serializer.Read(value, 1))
+        state = static_cast<STAT>(value);
+    value = previousState;
+    if (serializer.Read(value, 2))
+        previousState = static_cast<STAT>(value);
+    serializer.Read(file, 3);
+    serializer.Read(index, 4);
+    serializer.Read(wakeTime, 5);
+    serializer.Read(pending, 6);
+}
+
+CMainScript::CMainScript(const CFileFactory& files)
+    : m_files(files), m_random(RandomSeed()), m_scripts(files)
+{
+    m_textOutput = std::make_shared<CTextRecorder>();
+    m_macroFiles.push_back("macro.iet");
+    m_scripts.SetLogger([this](int level, const std::string& message) {
+        Log(level, "%s", message.c_str());
+    });
+
+    StringMap arguments = CDynamicVariables::Instance().GetMap("ApplicationArguments");
+    auto level = arguments.find("log");
+    if (level != arguments.end())
+        m_log.SetMirror(StrToInt(level->second));
+
+    RegisterFlowTags(m_tags);
+    RegisterControlTags(m_tags);
+    RegisterDebugTags(m_tags);
+    // The assignment tag lives with the variable store.
+    m_tags.Register("var", [](CMainScript& script, const CScriptBlock& block, bool) {
+        ApplyVarTag(script.GetVariables(), block.attributes);
+        return false;
+    });
+}
+
+CMainScript::~CMainScript() = default;
+
+void CMainScript::SetTextOutput(std::shared_ptr<ITextOutput> output)
+{
+    m_textOutput = output ? std::move(output) : std::make_shared<CTextRecorder>();
+}
+
+bool CMainScript::Init()
+{
+    CDynamicVariables& registry = CDynamicVariables::Instance();
+    std::string boot = registry.GetString("ini.Boot");
+    if (boot.empty())
+        boot = "main.iet";
+    m_encodingKind = ToLowerAscii(registry.GetString("ini.Charset")) == "utf-8" ? 2 : 0;
+    m_scripts.SetEncodingKind(m_encodingKind);
+    m_log.SetEncodingKind(m_encodingKind);
+    if (m_encodingKind == 2)
+        m_variables.SetEncodingKind(2);
+
+    m_textOutput->HideGlyph();
+    m_automode = false;
+    m_automodeAllowed = false;
+    m_skipAllowed = true;
+    m_macroFiles.assign(1, "macro.iet");
+    m_caret = CCaret();
+    m_caret.file = boot;
+    m_callStack.clear();
+    while (!m_variables.PopScope()) {
+    }
+    m_deferred.clear();
+    m_log.SetMode(0);
+    m_log.SetThreshold(3);
+    m_waitAppear = m_waitDisappear = false;
+    m_stopEndsAutomode = true;
+    m_keyBindings.clear();
+    m_handlers.fill(CScriptBlock());
+    for (std::string& name : m_hookNames)
+        name.clear();
+
+    if (m_sound)
+        m_sound->Reset();
+    if (m_saveData)
+        m_saveData->LoadPersistent();
+    m_variables.SetInt("s.opengles2capable", 0);
+    m_variables.SetString("s.datapath", registry.GetString("GameDataPath"));
+    m_variables.SetString("s.savepath", registry.GetString("SaveDataPath"));
+    m_variables.SetString("s.engineversion", "1.40.0.1169");
+    m_variables.SetInt("s.savedataversion", 1000);
+    m_variables.SetString("s.builddate", "Fri Jun 17 04:56:07 2011");
+    if (m_saveData)
+        m_saveData->ClearTemporaryRecords();
+
+    if (LoadScript(boot))
+        return true;
+    m_caret.file = boot;
+    m_view = FileView();
+    return false;
+}
+
+const CScriptCache::Blocks* CMainScript::CurrentBlocks()
+{
+    if (!m_view.blocks || m_view.name != m_caret.file) {
+        std::string name = m_caret.file;
+        if (!name.empty() && !m_scripts.Contains(name))
+            m_scripts.LoadScript(name);
+        m_view.name = m_caret.file;
+        m_view.blocks = m_scripts.FindBlocks(m_caret.file);
+        m_view.read = &m_readBlocks[m_caret.file];
+    }
+    return m_view.blocks;
+}
+
+void CMainScript::Step(uint32_t now)
+{
+    m_now = now;
+    if (m_sound) {
+        m_sound->Update(now);
+        m_sound->ApplyVolumes();
+    }
+    CallHook(HOOK_ENTER_FRAME, "[Lua] OnEnterFrame -> %s(): %s");
+    RunLoop();
+}
+
+// One pass per state change; returns when the frame's work is done.
+bool CMainScript::RunLoop()
+{
+    uint32_t executed = 0;
+    for (;;) {
+        switch (m_caret.state) {
+        case RUN: {
+            bool stop;
+            if (!m_caret.pending.empty()) {
+                CScriptBlock block = std::move(m_caret.pending.front());
+                m_caret.pending.pop_front();
+                stop = Execute(block, false);
+            } else {
+                const CScriptCache::Blocks* blocks = CurrentBlocks();
+                if (!blocks || m_caret.index >= blocks->size()) {
+                    // The file ran out: back to the caller, or the end of the game.
+                    if (Return()) {
+                        SetState(EXIT);
+                        return true;
+                    }
+                    continue;
+                }
+                uint32_t index = m_caret.index++;
+                // A block met for the first time stops command skip: unread text is shown.
+                if (m_view.read->insert(index).second && m_commandSkip)
+                    SetCommandSkip(false);
+                stop = Execute((*blocks)[index], false);
+            }
+            if (m_caret.state == EXIT)
+                return true;
+            if (stop || ++executed >= kMaxBlocksPerFrame)
+                return false;
+            break;
+        }
+        case CLICK:
+        case STOP:
+        case WAIT:
+            if (m_caret.state == CLICK && HandleClick())
+                break;
+            if (CheckWake())
+                break;
+            return false;
+        case EFFECT: {
+            bool pressed = m_input && (m_input->isDownEdge(kKeyLeftButton) ||
+                                       m_input->isDownEdge(kKeyEnter) ||
+                                       m_input->isDownEdge(kKeyWheelDown));
+            if (!pressed && !IsSkipping())
+                return false;
+            LeaveWait();
+            m_variables.SetInt("s.clickskip", 1);
+            break;
+        }
+        case EXIT:
+            return true;
+        default:  // HIDE, BACKLOG, VIDEO, HTTP are left by their owners; FROZEN waits
+            return false;
+        }
+    }
+}
+
+// Click handling in CLICK: returns true when the wait ended (state RUN).
+bool CMainScript::HandleClick()
+{
+    bool pressed = IsSkipping() ||
+                   (m_input && (m_input->isDownEdge(kKeyLeftButton) || m_input->isDownEdge(kKeyEnter) ||
+                                m_input->isDownEdge(kKeyWheelDown)));
+    if (pressed) {
+        if (m_textOutput->IsAppearFinished()) {
+            m_caret.wakeTime = 0;
+            m_textOutput->HideGlyph();
+            SetState(RUN);
+            return true;
+        }
+        m_textOutput->FinishAppearTweens();
+        m_variables.SetInt("s.clickskip", 1);
+    }
+    if (m_textOutput->IsAppearFinished()) {
+        m_textOutput->ShowGlyph();
+        if (m_automode && m_caret.wakeTime == 0)
+            m_caret.wakeTime = m_now + static_cast<uint32_t>(m_variables.GetInt("s.automodewait"));
+    }
+    return false;
+}
+
+// The wake time and the wait flags in CLICK, STOP and WAIT: true when the wait ended.
+bool CMainScript::CheckWake()
+{
+    // Compared as a signed distance, so that the millisecond clock may wrap.
+    if (m_caret.wakeTime != 0 && static_cast<int32_t>(m_now - m_caret.wakeTime) > 0) {
+        m_caret.wakeTime = 0;
+        m_waitAppear = m_waitDisappear = false;
+        m_textOutput->HideGlyph();
+        SetState(RUN);
+        return true;
+    }
+    bool done = m_waitAppear      ? m_textOutput->IsAppearFinished()
+                : m_waitDisappear ? m_textOutput->IsDisappearFinished()
+                                  : false;
+    if (!done)
+        return false;
+    m_caret.wakeTime = 0;
+    m_waitAppear = m_waitDisappear = false;
+    SetState(RUN);
+    return true;
+}
+
+CScriptBlock CMainScript::Prepare(const CScriptBlock& block, bool replay)
+{
+    CScriptBlock resolved = block;
+    bool anyResolved = false;
+    for (auto& [key, value] : resolved.attributes) {
+        if (value.empty() || value[0] != '$')
+            continue;
+        // n leading dollar signs: n dereferences of the rest.
+        size_t count = value.find_first_not_of('$');
+        if (count == std::string::npos)
+            count = value.size();
+        std::string text = value.substr(count);
+        for (size_t i = 0; i < count; ++i)
+            text = m_variables.Dereference(text);
+        value = std::move(text);
+        anyResolved = true;
+    }
+    if (!replay && m_log.GetMode() != 0)
+        Trace(block, resolved, anyResolved);
+    return resolved;
+}
+
+void CMainScript::Trace(const CScriptBlock& block, const CScriptBlock& resolved, bool anyResolved)
+{
+    int level = block.type == CScriptBlock::kError ? 1 : 3;
+    if (!m_log.Wants(level))
+        return;
+    std::string attributes;
+    for (const auto& [key, value] : block.attributes) {
+        attributes += ' ';
+        attributes += key;
+        attributes += "=\"";
+        attributes += value;
+        attributes += '"';
+        if (anyResolved && !value.empty() && value[0] == '$') {
+            attributes += '(';
+            attributes += resolved.GetAttribute(key);
+            attributes += ')';
+        }
+    }
+    Log(level, "%s(%d): %s%s", FileName(), block.line, block.text.c_str(), attributes.c_str());
+}
+
+bool CMainScript::Execute(const CScriptBlock& block, bool replay)
+{
+    // Most blocks need no copy: nothing to resolve and no trace.
+    bool copy = !replay && m_log.GetMode() != 0;
+    for (const auto& item : block.attributes)
+        copy = copy || (!item.second.empty() && item.second[0] == '$');
+    CScriptBlock prepared;
+    if (copy)
+        prepared = Prepare(block, replay);
+    const CScriptBlock& target = copy ? prepared : block;
+
+    switch (target.type) {
+    case CScriptBlock::kText:
+        HandOffText(target, replay);
+        return false;
+    case CScriptBlock::kTag:
+        break;
+    default:  // labels and errors do nothing
+        return false;
+    }
+    if (target.text.empty())
+        return true;
+    if (target.text == "print") {
+        // The text of `data`, exactly as a text run would be.
+        CScriptBlock text(CScriptBlock::kText, target.line, target.GetAttribute("data"));
+        HandOffText(text, replay);
+        return false;
+    }
+    if (const TagHandler* handler = m_tags.Find(target.text))
+        return (*handler)(*this, target, replay);
+    return CallMacro(target);
+}
+
+void CMainScript::HandOffText(const CScriptBlock& block, bool replay)
+{
+    const std::string& text = block.text;
+    size_t printed = m_textOutput->Print(text);
+    if (printed >= text.size()) {
+        if (!replay)
+            m_textOutput->RecordPage(block);
+        return;
+    }
+    std::string rest = text.substr(printed);
+    if (printed == 0) {
+        Log(2, kMessageNoRoom, FileName(), block.line, rest.c_str());
+        return;
+    }
+    Log(2, kMessageOverflow, FileName(), block.line, rest.c_str());
+    m_variables.SetInt("s.overflowed", 1);
+    // Wait for a click, clear the page, then print the rest.
+    m_caret.pending.emplace_back(CScriptBlock::kTag, 0, "@");
+    m_caret.pending.emplace_back(CScriptBlock::kTag, 0, "rp");
+    m_caret.pending.emplace_back(CScriptBlock::kText, 0, rest);
+    if (!replay)
+        m_textOutput->RecordPage(CScriptBlock(CScriptBlock::kText, block.line, text.substr(0, printed)));
+}
+
+// A name nobody registered: the label of that name in the first macro file that has it.
+bool CMainScript::CallMacro(const CScriptBlock& block)
+{
+    if (CallDepthExceeded(block))
+        return false;
+    std::string file = FileName();
+    int32_t line = block.line;
+    for (size_t i = 0; i < m_macroFiles.size(); ++i) {
+        if (Call(m_macroFiles[i], block.text))
+            continue;
+        // The parameters become variables of the scope the call pushed.
+        CKelVariables* scope = m_variables.InnermostScope();
+        for (const auto& [key, value] : block.attributes)
+            scope->SetString(key, value);
+        return false;
+    }
+    Log(1, kMessageUnknownTag, file.c_str(), line, block.text.c_str());
+    return false;
+}
+
+bool CMainScript::CallDepthExceeded(const CScriptBlock& block)
+{
+    if (m_callStack.size() < kMaxCallDepth)
+        return false;
+    Log(1, kMessageTooDeep, FileName(), block.line, block.text.c_str());
+    return true;
+}
+
+void CMainScript::SetState(STAT state)
+{
+    if (m_caret.state == FROZEN)
+        return;
+    m_caret.previousState = m_caret.state;
+    m_caret.state = state;
+    if ((state == CLICK || state == STOP) && !IsSkipping())
+        WriteChangedFiles();
+    if (state == HIDE)
+        RunHandler(m_handlers[EVENT_HIDE_IN]);
+    else if (state == BACKLOG)
+        RunHandler(m_handlers[EVENT_BACKLOG_IN]);
+    else if (state == CLICK)
+        CallHook(HOOK_CLICK_WAIT_IN, "[Lua] OnClickWaitIn -> %s(): %s");
+}
+
+void CMainScript::LeaveWait()
+{
+    STAT leaving = m_caret.state;
+    m_caret.state = m_caret.previousState;
+    // Taken first: a block may queue further ones, which wait for the next wait's end.
+    std::deque<CScriptBlock> deferred;
+    deferred.swap(m_deferred);
+    for (const CScriptBlock& block : deferred)
+        Execute(block, false);
+    if (leaving == HIDE)
+        RunHandler(m_handlers[EVENT_HIDE_OUT]);
+    else if (leaving == BACKLOG)
+        RunHandler(m_handlers[EVENT_BACKLOG_OUT]);
+    else if (leaving == CLICK)
+        CallHook(HOOK_CLICK_WAIT_OUT, "[Lua] OnClickWaitOut -> %s(): %s");
+}
+
+void CMainScript::WriteChangedFiles()
+{
+    // Without a save-data object the flags stay set for the one that comes.
+    if (!m_saveData)
+        return;
+    if (m_variables.TakeGlobalChanged())
+        m_saveData->WriteGlobal();
+    if (m_variables.TakeSystemChanged())
+        m_saveData->WriteSystem();
+}
+
+void CMainScript::CallHook(HOOK hook, const char* message)
+{
+    std::string& function = m_hookNames[hook];
+    if (!m_hooks || function.empty())
+        return;
+    std::string error;
+    if (m_hooks->CallHook(function, error)) {
+        Log(1, message, function.c_str(), error.c_str());
+        function.clear();  // a failing hook is called once
+    }
+}
+
+bool CMainScript::Jump(const std::string& file, const std::string& label)
+{
+    std::string name = file.empty() ? m_caret.file : file;
+    if (name.empty() || LoadScript(name))
+        return true;
+    uint32_t index = 0;
+    if (!label.empty()) {
+        int32_t found = m_scripts.FindLabel(name, label);
+        if (found < 0)
+            return true;
+        index = static_cast<uint32_t>(found);
+    }
+    m_caret.file = name;
+    m_caret.index = index;
+    m_caret.wakeTime = 0;
+    m_caret.pending.clear();
+    m_textOutput->HideGlyph();
+    SetState(RUN);
+    return false;
+}
+
+bool CMainScript::Call(const std::string& file, const std::string& label)
+{
+    if (m_callStack.size() >= kMaxCallDepth)
+        return true;
+    m_callStack.push_back(m_caret);
+    if (Jump(file, label)) {
+        m_callStack.pop_back();
+        return true;
+    }
+    m_variables.PushScope();
+    return false;
+}
+
+bool CMainScript::Return()
+{
+    if (m_callStack.empty())
+        return true;
+    m_caret = std::move(m_callStack.back());
+    m_callStack.pop_back();
+    m_variables.PopScope();
+    return false;
+}
+
+bool CMainScript::RunHandler(const CScriptBlock& block)
+{
+    if (block.text.empty())
+        return true;
+    if (block.HasAttribute("file") || block.HasAttribute("label")) {
+        const std::string& file = block.GetAttribute("file");
+        const std::string& label = block.GetAttribute("label");
+        bool call = block.HasAttribute("call") && block.GetAttribute("call") != "0";
+        if (call ? Call(file, label) : Jump(file, label))
+            return true;
+    }
+    if (block.HasAttribute("handler")) {
+        CScriptBlock queued = block;
+        queued.text = block.GetAttribute("handler");
+        m_caret.pending.push_back(std::move(queued));
+    }
+    return false;
+}
+
+void CMainScript::Log(int level, const char* format, ...)
+{
+    if (!m_log.Wants(level))
+        return;
+    va_list arguments;
+    va_start(arguments, format);
+    m_log.Write(level, static_cast<int>(m_callStack.size()), format, arguments);
+    va_end(arguments);
+}
+
+void CMainScript::SetAutomode(bool on)
+{
+    if (!m_automodeAllowed || m_automode == on)
+        return;
+    m_automode = on;
+    m_variables.SetInt("s.status.automode", on ? 1 : 0);
+    if (!on && m_caret.state == CLICK)
+        m_caret.wakeTime = 0;  // a pending automatic advance is cancelled
+    RunHandler(m_handlers[on ? EVENT_AUTOMODE_IN : EVENT_AUTOMODE_OUT]);
+}
+
+void CMainScript::SetCommandSkip(bool on)
+{
+    if (!m_skipAllowed || m_commandSkip == on)
+        return;
+    m_commandSkip = on;
+    m_variables.SetInt("s.status.commandskip", on ? 1 : 0);
+    RunHandler(m_handlers[on ? EVENT_COMMANDSKIP_IN : EVENT_COMMANDSKIP_OUT]);
+}
+
+void CMainScript::SetControlSkip(bool on)
+{
+    if (!m_skipAllowed || m_controlSkip == on)
+        return;
+    m_controlSkip = on;
+    m_variables.SetInt("s.status.controlskip", on ? 1 : 0);
+    RunHandler(m_handlers[on ? EVENT_CONTROLSKIP_IN : EVENT_CONTROLSKIP_OUT]);
+}
+
+void CMainScript::SetAutomodeAllowed(bool allowed)
+{
+    if (!allowed)
+        SetAutomode(false);
+    m_automodeAllowed = allowed;
+}
+
+void CMainScript::SetSkipAllowed(bool allowed)
+{
+    if (!allowed) {
+        SetCommandSkip(false);
+        SetControlSkip(false);
+    }
+    m_skipAllowed = allowed;
+}
+
+}  // namespace velmora

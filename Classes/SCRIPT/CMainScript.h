@@ -1,0 +1,212 @@
+// The scenario interpreter: caret, call stack, states, the per-frame step and the dispatcher.
+#pragma once
+
+#include "FILE/ISerializable.h"
+#include "SCRIPT/CScriptBlock.h"
+#include "SCRIPT/CScriptCache.h"
+#include "SCRIPT/CScriptLog.h"
+#include "SCRIPT/CTagTable.h"
+#include "SCRIPT/ScriptServices.h"
+#include "VARIABLES/CKelVariables.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class CFileFactory;
+
+// Construction needs only the file factory; the scene's services are plugged in afterwards
+// (input, text output, log window, save data, sound, Lua hooks), and a missing one is simply
+// not used. Then Init() loads the boot script and Step() runs once per frame.
+class CMainScript final {
+public:
+    enum STAT : int32_t {
+        RUN = 0,      // executing blocks
+        CLICK = 1,    // click wait
+        EFFECT = 2,   // a visual effect that a click or skipping cuts short
+        STOP = 3,     // only events continue the script
+        WAIT = 4,     // waiting without click
+        HIDE = 5,     // message layers hidden by the player
+        BACKLOG = 6,  // backlog shown
+        VIDEO = 7,    // full-window video
+        FROZEN = 8,   // SetState ignores every change
+        HTTP = 10,    // waiting for an HTTP request
+        EXIT = 11,    // the program ends
+    };
+
+    // The system events that have a handler block of their own.
+    enum SYSTEM_EVENT : int32_t {
+        EVENT_AUTOMODE_IN, EVENT_AUTOMODE_OUT, EVENT_COMMANDSKIP_IN, EVENT_COMMANDSKIP_OUT,
+        EVENT_CONTROLSKIP_IN, EVENT_CONTROLSKIP_OUT, EVENT_HIDE_IN, EVENT_HIDE_OUT,
+        EVENT_BACKLOG_IN, EVENT_BACKLOG_OUT, EVENT_DIRECTION_CHANGE, EVENT_COUNT
+    };
+    enum HOOK : int32_t { HOOK_ENTER_FRAME, HOOK_CLICK_WAIT_IN, HOOK_CLICK_WAIT_OUT, HOOK_COUNT };
+
+    // The position of execution. Calls push copies of it; saves store it (fields 1 state,
+    // 2 previous state, 3 file, 4 index, 5 wake time, 6 pending queue).
+    class CCaret final : public ISerializable {
+    public:
+        std::string file;      // key of the script cache
+        uint32_t index = 0;    // next block of the file; past the end ends the file
+        uint32_t wakeTime = 0; // a timed wait ends once the frame time passes it; 0 = none
+        // Blocks to run, front first, before the next block of the file (the rest of an
+        // overflowing text, a handler's tag). Jump empties it.
+        std::deque<CScriptBlock> pending;
+        STAT state = RUN;
+        STAT previousState = RUN;  // LeaveWait returns to it
+
+        void Save(CSerializer& serializer) const override;
+        void Load(CSerializer& serializer) override;
+    };
+
+    explicit CMainScript(const CFileFactory& files);
+    ~CMainScript();
+    CMainScript(const CMainScript&) = delete;
+    CMainScript& operator=(const CMainScript&) = delete;
+
+    // Services, none owned except the text output.
+    void SetInput(IInput* input) { m_input = input; }
+    // Null restores the built-in recorder (everything fits, nothing animates).
+    void SetTextOutput(std::shared_ptr<ITextOutput> output);
+    ITextOutput& GetTextOutput() { return *m_textOutput; }
+    void SetSaveData(IScriptSaveData* save) { m_saveData = save; }
+    void SetSound(IScriptSound* sound) { m_sound = sound; }
+    void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
+    CScriptLog& GetLog() { return m_log; }
+
+    // Reads the boot file name and charset, resets every interpreter setting, reloads the
+    // persistent variables and loads the boot script. Returns true on failure (boot script).
+    bool Init();
+    // One frame; `now` is the frame time in milliseconds.
+    void Step(uint32_t now);
+    // Runs one block; returns true when execution must stop for this frame. With `replay`
+    // (a loaded game re-running its records) nothing is traced or recorded.
+    bool Execute(const CScriptBlock& block, bool replay);
+    // The block as a handler sees it: traced unless replaying, `$` values resolved.
+    CScriptBlock Prepare(const CScriptBlock& block, bool replay);
+
+    void SetState(STAT state);
+    STAT GetState() const { return m_caret.state; }
+    void LeaveWait();
+    bool IsSkipping() const { return m_skipAllowed && (m_commandSkip || m_controlSkip); }
+
+    // Deepest call stack: a call beyond it fails (a macro that calls itself without end would
+    // otherwise grow it until memory runs out).
+    static constexpr size_t kMaxCallDepth = 65536;
+    // Logs and returns true when `block` (a call) would go deeper than kMaxCallDepth.
+    bool CallDepthExceeded(const CScriptBlock& block);
+    // Return true on failure; the caret stays where it was.
+    bool Jump(const std::string& file, const std::string& label);
+    bool Call(const std::string& file, const std::string& label);
+    // Returns true when the call stack is empty.
+    bool Return();
+    // Runs an event's handler block (`file`, `label`, `call`, `handler`); true on failure.
+    bool RunHandler(const CScriptBlock& block);
+    bool LoadScript(std::string& name) { return m_scripts.LoadScript(name); }
+
+    // printf-style; `format` is engine text in UTF-8 (see CScriptLog). Lines are indented by
+    // the call depth.
+    void Log(int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    bool LogWants(int level) const { return m_log.Wants(level); }
+
+    CCaret& GetCaret() { return m_caret; }
+    const std::deque<CCaret>& GetCallStack() const { return m_callStack; }
+    std::deque<CScriptBlock>& GetDeferred() { return m_deferred; }
+    // Name of the current script file, for messages.
+    const char* FileName() const { return m_caret.file.c_str(); }
+    // The current file's blocks, or null.
+    const CScriptCache::Blocks* CurrentBlocks();
+    CScriptCache& GetScripts() { return m_scripts; }
+    CTagTable& GetTags() { return m_tags; }
+    CKelVariables& GetVariables() { return m_variables; }
+    std::vector<std::string>& GetMacroFiles() { return m_macroFiles; }
+    std::map<std::string, std::set<uint32_t>>& GetReadBlocks() { return m_readBlocks; }
+    int GetEncodingKind() const { return m_encodingKind; }
+    // Frame time of the current step; the engine's clock for waits.
+    uint32_t Now() const { return m_now; }
+    // One draw of the generator: 0-65535.
+    int32_t DrawRandom() { return static_cast<int32_t>((m_random() >> 15) % 65536); }
+    std::mt19937& GetRandom() { return m_random; }
+
+    // Play modes (changed by the player's keys, `exec`, `automode`, `skip`).
+    bool IsAutomode() const { return m_automode; }
+    void SetAutomode(bool on);
+    void SetCommandSkip(bool on);
+    void SetControlSkip(bool on);
+    void SetAutomodeAllowed(bool allowed);
+    void SetSkipAllowed(bool allowed);
+    bool GetStopEndsAutomode() const { return m_stopEndsAutomode; }
+    void SetStopEndsAutomode(bool on) { m_stopEndsAutomode = on; }
+    void SetWaitFlags(bool appear, bool disappear) { m_waitAppear = appear; m_waitDisappear = disappear; }
+
+    CScriptBlock& GetHandler(SYSTEM_EVENT event) { return m_handlers[event]; }
+    std::map<int, CScriptBlock>& GetKeyBindings() { return m_keyBindings; }
+    void SetHookName(HOOK hook, const std::string& function) { m_hookNames[hook] = function; }
+
+private:
+    // The current file's blocks and read indices, refreshed when the caret's file changes.
+    struct FileView {
+        std::string name;
+        const CScriptCache::Blocks* blocks = nullptr;
+        std::set<uint32_t>* read = nullptr;
+    };
+
+    bool RunLoop();
+    bool RunPass();
+    bool HandleClick();
+    bool CheckWake();
+    void HandOffText(const CScriptBlock& block, bool replay);
+    bool CallMacro(const CScriptBlock& block);
+    void Trace(const CScriptBlock& block, const CScriptBlock& resolved, bool anyResolved);
+    void CallHook(HOOK hook, const char* message);
+    void WriteChangedFiles();
+
+    const CFileFactory& m_files;
+    CKelVariables m_variables;
+    std::mt19937 m_random;
+    CScriptCache m_scripts;
+    CTagTable m_tags;
+    CScriptLog m_log;
+
+    IInput* m_input = nullptr;
+    std::shared_ptr<ITextOutput> m_textOutput;
+    IScriptSaveData* m_saveData = nullptr;
+    IScriptSound* m_sound = nullptr;
+    IScriptHooks* m_hooks = nullptr;
+
+    CCaret m_caret;
+    std::deque<CCaret> m_callStack;
+    std::deque<CScriptBlock> m_deferred;
+    FileView m_view;
+    std::map<std::string, std::set<uint32_t>> m_readBlocks;
+    std::vector<std::string> m_macroFiles;
+    int m_encodingKind = 0;
+    uint32_t m_now = 0;
+
+    bool m_automodeAllowed = false;
+    bool m_automode = false;
+    bool m_skipAllowed = true;
+    bool m_commandSkip = false;
+    bool m_controlSkip = false;
+    bool m_stopEndsAutomode = true;
+    bool m_waitAppear = false;
+    bool m_waitDisappear = false;
+    std::array<CScriptBlock, EVENT_COUNT> m_handlers;
+    std::map<int, CScriptBlock> m_keyBindings;
+    std::array<std::string, HOOK_COUNT> m_hookNames;
+};
+
+// Tag handler families of the interpreter, registered by the constructor.
+void RegisterFlowTags(CTagTable& table);     // @ stop jump call return exit wait
+void RegisterControlTags(CTagTable& table);  // if elseif else /if loop /loop macroadd macrodel tag
+void RegisterDebugTags(CTagTable& table);    // debug debugprint
+
+}  // namespace velmora

@@ -1,0 +1,115 @@
+// Formatting and routing of log lines, and the encoding conversions they need.
+#include "SCRIPT/CScriptLog.h"
+
+#include "SCRIPT/ScriptServices.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace velmora {
+
+namespace {
+
+bool IsAscii(const char* text)
+{
+    for (; *text; ++text) {
+        if (static_cast<unsigned char>(*text) & 0x80)
+            return false;
+    }
+    return true;
+}
+
+void WriteToStandardError(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fputc('\n', stderr);
+}
+
+}  // namespace
+
+std::string ConvertEncoding(const std::string& text, const char* from, const char* to)
+{
+    iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return text;
+    std::string out;
+    out.reserve(text.size() * 3 / 2 + 8);
+    char* input = const_cast<char*>(text.data());
+    size_t inputLeft = text.size();
+    char buffer[1024];
+    while (inputLeft > 0) {
+        char* output = buffer;
+        size_t outputLeft = sizeof buffer;
+        size_t result = iconv(converter, &input, &inputLeft, &output, &outputLeft);
+        out.append(buffer, sizeof buffer - outputLeft);
+        if (result == static_cast<size_t>(-1) && errno != E2BIG) {
+            // An invalid or cut-off sequence: one '?' for its first byte, then go on.
+            out += '?';
+            ++input;
+            --inputLeft;
+        }
+    }
+    iconv_close(converter);
+    return out;
+}
+
+CScriptLog::CScriptLog() = default;
+CScriptLog::~CScriptLog() = default;
+
+void CScriptLog::SetEncodingKind(int kind)
+{
+    if (kind != m_encodingKind)
+        m_engineTexts.clear();
+    m_encodingKind = kind;
+}
+
+void CScriptLog::SetMirror(int level, Mirror mirror)
+{
+    m_mirrorLevel = level;
+    m_mirror = std::move(mirror);
+}
+
+const std::string& CScriptLog::EngineText(const char* utf8)
+{
+    auto found = m_engineTexts.find(utf8);
+    if (found != m_engineTexts.end())
+        return found->second;
+    std::string converted = m_encodingKind == 2 ? std::string(utf8)
+                                                : ConvertEncoding(utf8, "UTF-8", "CP932");
+    return m_engineTexts.emplace(utf8, std::move(converted)).first->second;
+}
+
+std::string CScriptLog::ToUtf8(const std::string& text) const
+{
+    if (m_encodingKind == 2 || IsAscii(text.c_str()))
+        return text;
+    return ConvertEncoding(text, "CP932", "UTF-8");
+}
+
+void CScriptLog::Write(int level, int depth, const char* format, va_list arguments)
+{
+    const char* localFormat =
+        m_encodingKind == 2 || IsAscii(format) ? format : EngineText(format).c_str();
+    char buffer[kBufferSize];
+    int length = std::vsnprintf(buffer, sizeof buffer, localFormat, arguments);
+    if (length < 0)
+        length = 0;
+    // Text from called files and macros is indented by the call depth.
+    size_t indent = std::min(static_cast<size_t>(depth > 0 ? depth : 0) * 2, kBufferSize);
+    std::string line(indent, ' ');
+    line.append(buffer, std::min(static_cast<size_t>(length), sizeof buffer - 1));
+
+    if (level <= m_mirrorLevel) {
+        std::string utf8 = ToUtf8(line);
+        if (m_mirror)
+            m_mirror(utf8);
+        else
+            WriteToStandardError(utf8);
+    }
+    if (m_mode == 1 && level <= m_threshold && m_window)
+        m_window->AppendLine(line);
+}
+
+}  // namespace velmora

@@ -1,0 +1,78 @@
+// The interpreter's log: levels, the debug mode's routing and the stderr mirror.
+#pragma once
+
+#include <cstdarg>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace velmora {
+
+class ILogWindow;
+
+// Levels: 0 debugprint without level, 1 errors, 2 warnings, 3 the execution trace.
+// A line is routed twice, independently:
+//  - by the debug mode the scenario chose with `debug`: 0 nowhere, 1 the log window,
+//    2 and 3 nowhere (the debug channel and server do not take log text), and only when its
+//    level is at or below the scenario's threshold;
+//  - to the mirror (stderr for `-log LEVEL`, or a test's collector) when its level is at or
+//    below the mirror level, whatever the debug mode says. The trace is produced only while
+//    the debug mode is not 0, so `-log 3` shows it once a scenario says [debug mode=1].
+// Lines are byte strings in the game's encoding: engine message texts, written in UTF-8 in the
+// source, are converted once to that encoding before use, so a line never mixes encodings.
+// The mirror receives UTF-8.
+class CScriptLog final {
+public:
+    using Mirror = std::function<void(const std::string& utf8Line)>;
+    // Largest formatted message; longer ones are cut.
+    static constexpr size_t kBufferSize = 10240;
+
+    CScriptLog();
+    ~CScriptLog();
+
+    // 0 Shift_JIS (converted as CP932), 2 UTF-8.
+    void SetEncodingKind(int kind);
+    int GetEncodingKind() const { return m_encodingKind; }
+
+    void SetMode(int mode) { m_mode = mode; }
+    int GetMode() const { return m_mode; }
+    void SetThreshold(int level) { m_threshold = level; }
+    int GetThreshold() const { return m_threshold; }
+    // Not owned; null drops the lines of mode 1.
+    void SetWindow(ILogWindow* window) { m_window = window; }
+
+    // Lines at or below `level` also go to `mirror` (null: standard error). Level 0 or less
+    // mirrors nothing but debugprint's level-0 lines; a negative level mirrors nothing.
+    void SetMirror(int level, Mirror mirror = nullptr);
+    int GetMirrorLevel() const { return m_mirrorLevel; }
+
+    // Whether a line of `level` would go anywhere; callers skip building costly lines.
+    bool Wants(int level) const
+    {
+        return level <= m_mirrorLevel || (m_mode != 0 && level <= m_threshold);
+    }
+
+    // Formats `format` (engine text in UTF-8, converted) with `arguments` (game encoding) and
+    // routes the line, indented by two spaces per `depth`.
+    void Write(int level, int depth, const char* format, va_list arguments);
+
+    // `utf8` in the game's encoding (cached per text).
+    const std::string& EngineText(const char* utf8);
+    // `text` (game encoding) in UTF-8; bytes that do not convert become '?'.
+    std::string ToUtf8(const std::string& text) const;
+
+private:
+    int m_encodingKind = 0;
+    int m_mode = 0;
+    int m_threshold = 3;
+    int m_mirrorLevel = -1;
+    Mirror m_mirror;
+    ILogWindow* m_window = nullptr;
+    std::unordered_map<std::string, std::string> m_engineTexts;
+};
+
+// `text` converted between two iconv encodings; bytes that do not convert become '?'.
+std::string ConvertEncoding(const std::string& text, const char* from, const char* to);
+
+}  // namespace velmora

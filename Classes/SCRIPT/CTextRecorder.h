@@ -1,0 +1,41 @@
+// The text output used until a message layer takes the text: it records what would be printed.
+#pragma once
+
+#include "SCRIPT/CScriptBlock.h"
+#include "SCRIPT/ScriptServices.h"
+
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// Everything fits, characters appear at once, the page never clears. Tests read the record.
+class CTextRecorder final : public ITextOutput {
+public:
+    size_t Print(const std::string& text) override
+    {
+        m_printed.push_back(text);
+        return text.size();
+    }
+    void RecordPage(const CScriptBlock& block) override { m_page.push_back(block); }
+    void StartTextAnimation(bool skipping) override { ++m_animations; }
+    bool IsAppearFinished() override { return true; }
+    bool IsDisappearFinished() override { return true; }
+    void FinishAppearTweens() override {}
+    void ShowGlyph() override { m_glyphShown = true; }
+    void HideGlyph() override { m_glyphShown = false; }
+
+    // Every text printed, in order.
+    const std::vector<std::string>& Printed() const { return m_printed; }
+    const std::vector<CScriptBlock>& Page() const { return m_page; }
+    int Animations() const { return m_animations; }
+    bool GlyphShown() const { return m_glyphShown; }
+
+private:
+    std::vector<std::string> m_printed;
+    std::vector<CScriptBlock> m_page;
+    int m_animations = 0;
+    bool m_glyphShown = false;
+};
+
+}  // namespace velmora

@@ -1,0 +1,213 @@
+// Conditions, loops, the macro file list and tags built at run time.
+#include "BASE/Encoding.h"
+#include "SCRIPT/CMainScript.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+const char* const kMessageBadParameters = "%s(%d): パラメータが不正です。";
+
+// Conditions and loops move the caret over the flat block list of the current file; the
+// scans look only at block names and count nesting:
+//   false `if`      forward to the `else` or `elseif` of its level, or past its `/if`
+//   `else`/`elseif` met in normal flow: forward past the `/if` of its level
+//   false `loop`    forward past the `/loop` of its level
+//   `/loop`         backward to the `loop` of its level, which runs again
+// Unbalanced blocks are not diagnosed: a scan that finds nothing ends the file.
+
+bool IsTrue(CMainScript& script, const CScriptBlock& block)
+{
+    return script.GetVariables().IsTrue(block.GetAttribute("estimate"));
+}
+
+size_t BlockCount(const CScriptCache::Blocks* blocks)
+{
+    return blocks ? blocks->size() : 0;
+}
+
+// The first `elseif` of the level whose condition holds, the `else`, or the end of the `if`.
+// Each `elseif` reached is traced and resolved as the `if` it stands for.
+void SkipFalseIf(CMainScript& script, bool replay)
+{
+    const CScriptCache::Blocks* blocks = script.CurrentBlocks();
+    CMainScript::CCaret& caret = script.GetCaret();
+    size_t count = BlockCount(blocks);
+    int depth = 0;
+    for (size_t i = caret.index; i < count; ++i) {
+        const CScriptBlock& block = (*blocks)[i];
+        const std::string& name = block.text;
+        if (name == "if") {
+            ++depth;
+        } else if (name == "else" && depth == 0) {
+            caret.index = static_cast<uint32_t>(i + 1);
+            return;
+        } else if (name == "elseif" && depth == 0) {
+            caret.index = static_cast<uint32_t>(i + 1);
+            CScriptBlock condition = block;
+            condition.text = "if";
+            if (IsTrue(script, script.Prepare(condition, replay)))
+                return;
+        } else if (name == "/if") {
+            if (depth == 0) {
+                caret.index = static_cast<uint32_t>(i + 1);
+                return;
+            }
+            --depth;
+        }
+    }
+    caret.index = static_cast<uint32_t>(std::max<size_t>(count, caret.index));
+}
+
+// Forward past the closing name of the current level.
+void SkipPast(CMainScript& script, const char* open, const char* close)
+{
+    const CScriptCache::Blocks* blocks = script.CurrentBlocks();
+    CMainScript::CCaret& caret = script.GetCaret();
+    size_t count = BlockCount(blocks);
+    int depth = 0;
+    for (size_t i = caret.index; i < count; ++i) {
+        const std::string& name = (*blocks)[i].text;
+        if (name == open) {
+            ++depth;
+        } else if (name == close) {
+            if (depth == 0) {
+                caret.index = static_cast<uint32_t>(i + 1);
+                return;
+            }
+            --depth;
+        }
+    }
+    caret.index = static_cast<uint32_t>(std::max<size_t>(count, caret.index));
+}
+
+bool If(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    if (!IsTrue(script, block))
+        SkipFalseIf(script, replay);
+    return false;
+}
+
+// `else` and `elseif` reached in normal flow: the branch before them has run.
+bool Else(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    SkipPast(script, "if", "/if");
+    return false;
+}
+
+bool Nothing(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    return false;
+}
+
+bool Loop(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    if (!IsTrue(script, block))
+        SkipPast(script, "loop", "/loop");
+    return false;
+}
+
+bool EndLoop(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    const CScriptCache::Blocks* blocks = script.CurrentBlocks();
+    CMainScript::CCaret& caret = script.GetCaret();
+    // From the block before this `/loop` (the caret points after it) back to the start.
+    int64_t i = std::min<int64_t>(static_cast<int64_t>(caret.index) - 2,
+                                  static_cast<int64_t>(BlockCount(blocks)) - 1);
+    int depth = 0;
+    for (; i >= 0; --i) {
+        const std::string& name = (*blocks)[static_cast<size_t>(i)].text;
+        if (name == "/loop") {
+            ++depth;
+        } else if (name == "loop") {
+            if (depth == 0) {
+                caret.index = static_cast<uint32_t>(i);
+                return false;
+            }
+            --depth;
+        }
+    }
+    caret.index = UINT32_MAX;  // before the first block: the file has ended
+    return false;
+}
+
+bool MacroAdd(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    std::vector<std::string>& files = script.GetMacroFiles();
+    const std::string& file = block.GetAttribute("file");
+    if (std::find(files.begin(), files.end(), file) == files.end())
+        files.push_back(file);
+    return false;
+}
+
+bool MacroDel(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    std::vector<std::string>& files = script.GetMacroFiles();
+    auto found = std::find(files.begin(), files.end(), block.GetAttribute("file"));
+    if (found != files.end())
+        files.erase(found);
+    return false;
+}
+
+// Items of `data`, split at commas; a backslash makes the next character literal.
+std::vector<std::string> SplitItems(const std::string& data, int kind)
+{
+    std::vector<std::string> items(1);
+    for (size_t p = 0; p < data.size();) {
+        if (data[p] == '\\') {
+            ++p;
+            if (p == data.size())
+                break;
+        } else if (data[p] == ',') {
+            items.emplace_back();
+            ++p;
+            continue;
+        }
+        size_t length = CharacterLength(data.c_str(), p, data.size(), kind);
+        items.back().append(data, p, length);
+        p += length;
+    }
+    return items;
+}
+
+// `tag`: builds a block from "name,key,value,..." ("*,label,..." a label, "\,text,..." a
+// text) and runs it at once.
+bool Tag(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    std::vector<std::string> items = SplitItems(block.GetAttribute("data"), script.GetEncodingKind());
+    CScriptBlock built(CScriptBlock::kTag, block.line, items[0]);
+    size_t first = 1;
+    const std::string& head = items[0];
+    if (!head.empty() && (head[0] == '*' || head[0] == '\\')) {
+        built.type = head[0] == '*' ? CScriptBlock::kLabel : CScriptBlock::kText;
+        first = 2;
+    }
+    if (items.size() < first || (items.size() - first) % 2 != 0) {
+        script.Log(1, kMessageBadParameters, script.FileName(), block.line);
+        return false;
+    }
+    if (first == 2)
+        built.text = items[1];
+    for (size_t i = first; i + 1 < items.size(); i += 2)
+        built.attributes[items[i]] = items[i + 1];
+    return script.Execute(built, replay);
+}
+
+}  // namespace
+
+void RegisterControlTags(CTagTable& table)
+{
+    table.Register("if", If);
+    table.Register("elseif", Else);
+    table.Register("else", Else);
+    table.Register("/if", Nothing);
+    table.Register("loop", Loop);
+    table.Register("/loop", EndLoop);
+    table.Register("macroadd", MacroAdd);
+    table.Register("macrodel", MacroDel);
+    table.Register("tag", Tag);
+}
+
+}  // namespace velmora

@@ -1,0 +1,36 @@
+// Tags that choose where log lines go and that write to the log.
+#include "BASE/StringUtil.h"
+#include "SCRIPT/CMainScript.h"
+
+namespace velmora {
+
+namespace {
+
+// `debug`: `mode` 0 off, 1 log window (and the execution trace), 2 debug channel, 3 debug
+// server; `level` the highest level shown.
+bool Debug(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    CScriptLog& log = script.GetLog();
+    log.SetMode(StrToInt(block.GetAttribute("mode")));
+    if (block.HasAttribute("level"))
+        log.SetThreshold(StrToInt(block.GetAttribute("level")));
+    return false;
+}
+
+// `debugprint`: the text of `data` at `level` (0 when absent, shown whenever logging is on).
+bool DebugPrint(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    script.Log(StrToInt(block.GetAttribute("level")), "%s(%d): %s %s", script.FileName(),
+               block.line, block.text.c_str(), block.GetAttribute("data").c_str());
+    return false;
+}
+
+}  // namespace
+
+void RegisterDebugTags(CTagTable& table)
+{
+    table.Register("debug", Debug);
+    table.Register("debugprint", DebugPrint);
+}
+
+}  // namespace velmora
