@@ -24,8 +24,9 @@ CScriptCache::CScriptCache(const CFileFactory& factory, int encodingKind)
 // 1. A cached `name`, or `name` + ".iet", is done.
 // 2. Open `name`, else `name` + ".iet"; neither: failure.
 // 3. Read it all and parse it with a fresh parser (tag.ini read anew).
-// 4. Index the labels (a later label of the same name wins). Each `lua` block's source runs
-//    now, once; afterwards the block keeps an empty "script" and stays in the list.
+// 4. Index the labels (a later label of the same name wins). Each `lua` tag's source runs
+//    now, once, through the Lua runner; afterwards the block keeps an empty "script" and
+//    stays in the list. Without a runner the blocks keep their source.
 // 5. Cache the blocks under the name that opened.
 bool CScriptCache::LoadScript(std::string& name)
 {
@@ -61,8 +62,10 @@ bool CScriptCache::LoadScript(std::string& name)
         if (block.type == CScriptBlock::kLabel) {
             labels[block.text] = static_cast<int32_t>(i);
         } else if (block.type == CScriptBlock::kTag && block.text == kLuaTag) {
+            if (!m_luaRunner)
+                continue;  // no Lua host: the block keeps its source and stays inert
             std::string error;
-            if (m_luaRunner && m_luaRunner(name, block, error) && m_logger)
+            if (m_luaRunner(name, block, error) && m_logger)
                 m_logger(1, Format(kMessageLuaError, name.c_str(), block.line, error.c_str()));
             block.attributes[kLuaSource].clear();
         }

@@ -485,7 +485,9 @@ void CScriptParser::CTokeniser::StepAttrName()
     switch (c) {
     case '=':
         if (m_attrName.empty()) {
-            // Skip the rest of the tag: up to and including the next bracket.
+            // Reported where it was found; then the rest of the tag is skipped, up to and
+            // including the next bracket.
+            BadTag();
             while (m_pos < m_size && At(m_pos) != '[' && At(m_pos) != ']') {
                 if (At(m_pos) == '\n')
                     ++m_parser.m_line;
@@ -493,7 +495,6 @@ void CScriptParser::CTokeniser::StepAttrName()
             }
             if (m_pos < m_size)
                 ++m_pos;
-            BadTag();
             return;
         }
         ++m_pos;

@@ -1,0 +1,35 @@
+// Fuzzes the scenario parser: any bytes, in each encoding, with and without tag rules.
+#include "APPLICATION/CIni.h"
+#include "SCRIPT/CKelParser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace velmora;
+    static const std::shared_ptr<const CIni> rules = [] {
+        auto ini = std::make_shared<CIni>();
+        ini->Parse("[bg]\n0=file\n1=time\n[p]\n0=a\n1=b\n2=c\n");
+        return ini;
+    }();
+    if (size == 0)
+        return 0;
+    // The first byte picks the encoding and whether tag.ini exists.
+    int kind = data[0] % 3;
+    bool withRules = (data[0] & 4) != 0;
+    std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    CKelParser parser(withRules ? rules : nullptr);
+    parser.SetEncodingKind(kind);
+    parser.Parse(text);
+    for (const CScriptBlock& block : parser.GetBlocks()) {
+        if (block.type < CScriptBlock::kText || block.type > CScriptBlock::kError || block.line < 1)
+            __builtin_trap();
+    }
+    if (parser.GetLine() != 0)
+        __builtin_trap();
+    return 0;
+}
