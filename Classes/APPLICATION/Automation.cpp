@@ -1,0 +1,224 @@
+// Headless automation: the switches that make runs repeatable, and scripted input.
+#include "APPLICATION/Automation.h"
+
+#include "BASE/StringUtil.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace velmora {
+
+AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
+{
+    AutomationOptions options;
+    auto value = [&](const char* name, std::string& out) {
+        auto it = arguments.find(name);
+        if (it == arguments.end())
+            return false;
+        out = it->second;
+        return true;
+    };
+    std::string text;
+    options.headless = arguments.count("headless") != 0;
+    options.fixedStep = arguments.count("fixedstep") != 0;
+    if (value("frames", text))
+        options.frames = static_cast<uint32_t>(std::max<int32_t>(0, StrToInt(text)));
+    if (value("seed", text)) {
+        options.hasSeed = true;
+        options.seed = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
+    }
+    value("input", options.inputFile);
+    if (value("log", text))
+        options.logLevel = StrToInt(text);
+    value("vars", options.varsFile);
+    return options;
+}
+
+int KeyFromName(const std::string& rawName)
+{
+    std::string name = ToLowerAscii(rawName);
+    if (name.empty())
+        return -1;
+    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (name.size() == 1)
+            return vk::k0 + (name[0] - '0');  // a digit names its key
+        int code = StrToInt(name);
+        return code < vk::kCount ? code : -1;
+    }
+    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
+        return vk::kA + (name[0] - 'a');
+    if (name.size() >= 2 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) {
+        int n = StrToInt(name.substr(1));
+        return n >= 1 && n <= 24 ? vk::kF1 + n - 1 : -1;
+    }
+    static const struct {
+        const char* name;
+        int key;
+    } kNames[] = {
+        {"enter", vk::kReturn}, {"return", vk::kReturn}, {"escape", vk::kEscape}, {"esc", vk::kEscape},
+        {"shift", vk::kShift}, {"ctrl", vk::kControl}, {"control", vk::kControl}, {"alt", vk::kMenu},
+        {"space", vk::kSpace}, {"tab", vk::kTab}, {"backspace", vk::kBack}, {"delete", vk::kDelete},
+        {"insert", vk::kInsert}, {"home", vk::kHome}, {"end", vk::kEnd}, {"pageup", vk::kPrior},
+        {"pagedown", vk::kNext}, {"left", vk::kLeft}, {"up", vk::kUp}, {"right", vk::kRight},
+        {"down", vk::kDown}, {"lbutton", vk::kLButton}, {"rbutton", vk::kRButton},
+    };
+    for (const auto& entry : kNames) {
+        if (name == entry.name)
+            return entry.key;
+    }
+    return -1;
+}
+
+bool CScriptedInput::Parse(const std::string& text, std::string& error)
+{
+    std::vector<Event> events;
+    std::istringstream lines(text);
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::string frameWord, verb;
+        if (!(words >> frameWord) || frameWord[0] == '#')
+            continue;
+        auto fail = [&]() {
+            error = "input line " + std::to_string(number) + ": " + line;
+            return true;
+        };
+        if (!std::all_of(frameWord.begin(), frameWord.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            !(words >> verb))
+            return fail();
+        Event event;
+        event.frame = static_cast<uint32_t>(std::strtoul(frameWord.c_str(), nullptr, 10));
+        if (verb == "text") {
+            std::string rest;
+            std::getline(words, rest);
+            event.kind = Event::kText;
+            size_t start = rest.find_first_not_of(' ');
+            event.text = start == std::string::npos ? std::string() : rest.substr(start);
+            events.push_back(event);
+            continue;
+        }
+        std::vector<std::string> args;
+        for (std::string word; words >> word && word[0] != '#';)
+            args.push_back(word);
+        auto point = [&](Event& e) {
+            if (args.size() != 2)
+                return false;
+            e.x = StrToInt(args[0]);
+            e.y = StrToInt(args[1]);
+            return true;
+        };
+        if (verb == "click" || verb == "rclick") {
+            int button = verb == "click" ? vk::kLButton : vk::kRButton;
+            Event move = event;
+            move.kind = Event::kMove;
+            if (!point(move))
+                return fail();
+            Event press = event, release = event;
+            press.kind = Event::kDown;
+            press.key = button;
+            release.kind = Event::kUp;
+            release.key = button;
+            release.frame = event.frame + 1;
+            events.insert(events.end(), {move, press, release});
+        } else if (verb == "move") {
+            event.kind = Event::kMove;
+            if (!point(event))
+                return fail();
+            events.push_back(event);
+        } else if (verb == "down" || verb == "up" || verb == "key") {
+            if (args.size() != 1 || (event.key = KeyFromName(args[0])) < 0)
+                return fail();
+            event.kind = verb == "up" ? Event::kUp : Event::kDown;
+            events.push_back(event);
+            if (verb == "key") {
+                Event release = event;
+                release.kind = Event::kUp;
+                release.frame = event.frame + 1;
+                events.push_back(release);
+            }
+        } else if (verb == "wheel") {
+            if (args.size() != 1 || (args[0] != "up" && args[0] != "down"))
+                return fail();
+            event.kind = args[0] == "up" ? Event::kWheelUp : Event::kWheelDown;
+            events.push_back(event);
+        } else if (verb == "close") {
+            event.kind = Event::kClose;
+            events.push_back(event);
+        } else {
+            return fail();
+        }
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event& a, const Event& b) { return a.frame < b.frame; });
+    m_events = std::move(events);
+    m_next = 0;
+    return false;
+}
+
+bool CScriptedInput::Load(const std::string& path, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot read the input file " + path;
+        return true;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return Parse(text.str(), error);
+}
+
+bool CScriptedInput::Advance(uint32_t frame, CInput& input)
+{
+    bool close = false;
+    for (; m_next < m_events.size() && m_events[m_next].frame <= frame; ++m_next) {
+        const Event& e = m_events[m_next];
+        switch (e.kind) {
+        case Event::kDown: m_keys[e.key] = true; break;
+        case Event::kUp: m_keys[e.key] = false; break;
+        case Event::kMove: {
+            // Game pixels to client pixels: the inverse of the input object's mapping.
+            float scale = input.getScale() != 0.0f ? input.getScale() : 1.0f;
+            m_clientX = static_cast<int32_t>(std::lround(e.x / scale + input.getOffsetX()));
+            m_clientY = static_cast<int32_t>(std::lround(e.y / scale + input.getOffsetY()));
+            break;
+        }
+        case Event::kWheelUp: input.wheel(true); break;
+        case Event::kWheelDown: input.wheel(false); break;
+        case Event::kText: input.PushText(e.text); break;
+        case Event::kClose: close = true; break;
+        }
+    }
+    return close;
+}
+
+bool CScriptedInput::IsKeyDown(int key) const
+{
+    if (key == vk::kShift || key == vk::kControl || key == vk::kMenu) {
+        // The generic modifier is down when either side is.
+        int left = key == vk::kShift ? vk::kLShift : key == vk::kControl ? vk::kLControl : vk::kLMenu;
+        if (m_keys[left] || m_keys[left + 1])
+            return true;
+    }
+    return key >= 0 && key < vk::kCount && m_keys[key];
+}
+
+void CScriptedInput::GetPointer(int32_t& clientX, int32_t& clientY) const
+{
+    clientX = m_clientX;
+    clientY = m_clientY;
+}
+
+WindowSize CScriptedInput::GetClientSize() const
+{
+    // Without a window every point counts as inside.
+    return m_window ? m_window->GetClientSize() : WindowSize{INT32_MAX, INT32_MAX};
+}
+
+}  // namespace velmora

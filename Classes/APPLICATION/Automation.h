@@ -1,0 +1,78 @@
+// Headless automation: the switches that make runs repeatable, and scripted input.
+#pragma once
+
+#include "APPLICATION/CDynamicVariables.h"
+#include "APPLICATION/CInput.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+struct AutomationOptions {
+    bool headless = false;   // no visible window, silent audio
+    uint32_t frames = 0;     // end after this many frames; 0 runs until the game ends
+    bool fixedStep = false;  // the clock advances one 60 fps period per frame, never sleeps
+    bool hasSeed = false;
+    uint32_t seed = 0;
+    std::string inputFile;   // scripted input
+    int logLevel = -1;       // log lines at or below it also go to stderr; -1: none
+    std::string varsFile;    // every variable as "name=value" at exit
+
+    static AutomationOptions FromArguments(const StringMap& arguments);
+};
+
+// A key of scripted input: a name ("enter", "escape", "shift", "ctrl", "alt", "space", "tab",
+// "backspace", "delete", "left", "up", "right", "down", "home", "end", "pageup", "pagedown",
+// "a".."z", "0".."9", "f1".."f24") or a virtual-key number. -1 when unknown.
+int KeyFromName(const std::string& name);
+
+// Input read from a file instead of the player, one event a line:
+//   FRAME click X Y | rclick X Y   left/right press at FRAME, release at FRAME+1
+//   FRAME move X Y                 pointer to X, Y (game pixels)
+//   FRAME down KEY | up KEY        press or release a key
+//   FRAME key KEY                  press at FRAME, release at FRAME+1
+//   FRAME wheel up|down            one wheel step
+//   FRAME text TEXT                committed text (UTF-8, the rest of the line)
+//   FRAME close                    the player closes the window
+// Frames count from 1, the first frame of the run. A line whose first non-blank character is
+// '#' is a comment, and so is a '#' after the arguments of any event but text.
+class CScriptedInput final : public IInputSource {
+public:
+    struct Event {
+        enum Kind { kDown, kUp, kMove, kWheelUp, kWheelDown, kText, kClose };
+        uint32_t frame = 0;
+        Kind kind = kDown;
+        int key = 0;
+        int32_t x = 0, y = 0;
+        std::string text;
+    };
+
+    // `window` answers the client size; may be null.
+    explicit CScriptedInput(const IInputSource* window = nullptr) : m_window(window) {}
+
+    // Returns true on failure, with the offending line in `error`.
+    bool Parse(const std::string& text, std::string& error);
+    bool Load(const std::string& path, std::string& error);
+    const std::vector<Event>& GetEvents() const { return m_events; }
+
+    // Applies the events of `frame` (and any earlier ones not yet applied): key states, the
+    // pointer (mapped to client pixels with `input`'s mapping), wheel steps and text.
+    // Returns true when one of them closes the window.
+    bool Advance(uint32_t frame, CInput& input);
+
+    bool IsKeyDown(int key) const override;
+    void GetPointer(int32_t& clientX, int32_t& clientY) const override;
+    WindowSize GetClientSize() const override;
+    bool HasFocus() const override { return true; }
+
+private:
+    const IInputSource* m_window;
+    std::vector<Event> m_events;  // in frame order, file order within a frame
+    size_t m_next = 0;
+    bool m_keys[vk::kCount] = {};
+    int32_t m_clientX = 0, m_clientY = 0;
+};
+
+}  // namespace velmora

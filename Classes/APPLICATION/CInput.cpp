@@ -1,0 +1,147 @@
+// Per-frame input state: key and button edges with repeat, the wheel, the mouse position.
+#include "APPLICATION/CInput.h"
+
+#include <cmath>
+
+namespace velmora {
+
+std::unique_ptr<CInput>& CInput::Slot()
+{
+    static std::unique_ptr<CInput> instance;
+    return instance;
+}
+
+CInput& CInput::Instance(IInputSource* source)
+{
+    std::unique_ptr<CInput>& slot = Slot();
+    if (!slot)
+        slot = std::make_unique<CInput>(source);
+    return *slot;
+}
+
+void CInput::Release() { Slot().reset(); }
+
+bool CInput::Exists() { return Slot() != nullptr; }
+
+CInput::CInput(IInputSource* source) : m_source(source) {}
+
+void CInput::update(uint32_t now)
+{
+    for (int key = 0; key < vk::kCount; ++key) {
+        if (key == vk::kWheelUp || key == vk::kWheelDown)
+            continue;  // set by wheel(), cleared by the test that sees it
+        int32_t& state = m_state[key];
+        bool down = m_source && m_source->IsKeyDown(key);
+        bool wasDown = state == kPressed || state == kHeld || state == kRepeating;
+        if (down) {
+            if (wasDown) {
+                state = kHeld;
+                if (m_pressTime[key] + m_repeatDelay < now)
+                    state = kRepeating;
+            } else {
+                state = kPressed;
+                m_pressTime[key] = now;
+            }
+        } else {
+            state = wasDown ? kReleased : kUp;
+        }
+    }
+    m_mouseRefreshed = false;
+}
+
+int CInput::wheel(bool up)
+{
+    int key = up ? vk::kWheelUp : vk::kWheelDown;
+    m_state[key] = kPressed;
+    return key;
+}
+
+bool CInput::Admits(int& key)
+{
+    if (key < 0 || key >= vk::kCount || !m_source || !m_source->HasFocus())
+        return false;
+    if (key == vk::kLButton || key == vk::kRButton) {
+        if (m_source->ButtonsSwapped())
+            key = key == vk::kLButton ? vk::kRButton : vk::kLButton;
+        RefreshMouse();
+        WindowSize client = m_source->GetClientSize();
+        if (m_clientMouse.x < 0 || m_clientMouse.y < 0 || m_clientMouse.x > client.width ||
+            m_clientMouse.y > client.height)
+            return false;
+    }
+    return true;
+}
+
+bool CInput::isDownEdge(int key)
+{
+    if (!Admits(key) || m_state[key] != kPressed)
+        return false;
+    if (key == vk::kWheelUp || key == vk::kWheelDown)
+        m_state[key] = kUp;  // each wheel step is seen once
+    return true;
+}
+
+bool CInput::isDown(int key)
+{
+    if (!Admits(key))
+        return false;
+    int32_t s = m_state[key];
+    if (s != kPressed && s != kHeld && s != kRepeating)
+        return false;
+    if (key == vk::kWheelUp || key == vk::kWheelDown)
+        m_state[key] = kUp;
+    return true;
+}
+
+bool CInput::isPush(int key)
+{
+    if (!Admits(key))
+        return false;
+    int32_t s = m_state[key];
+    if (s != kPressed && s != kRepeating)
+        return false;
+    if (key == vk::kWheelUp || key == vk::kWheelDown)
+        m_state[key] = kUp;
+    return true;
+}
+
+bool CInput::isUpEdge(int key)
+{
+    return Admits(key) && m_state[key] == kReleased;
+}
+
+int32_t CInput::getState(int key) const
+{
+    return key >= 0 && key < vk::kCount ? m_state[key] : kUp;
+}
+
+void CInput::RefreshMouse()
+{
+    if (m_mouseRefreshed || !m_source)
+        return;
+    m_mouseRefreshed = true;
+    m_source->GetPointer(m_clientMouse.x, m_clientMouse.y);
+    m_mouse.x = static_cast<int32_t>(std::floor((m_clientMouse.x - m_offsetX) * m_scale + 0.5f));
+    m_mouse.y = static_cast<int32_t>(std::floor((m_clientMouse.y - m_offsetY) * m_scale + 0.5f));
+}
+
+InputPoint CInput::getMousePoint()
+{
+    RefreshMouse();
+    return m_mouse;
+}
+
+InputPoint CInput::getClientMousePoint()
+{
+    RefreshMouse();
+    return m_clientMouse;
+}
+
+std::string CInput::TakeText()
+{
+    std::string text;
+    text.swap(m_text);
+    return text;
+}
+
+}  // namespace velmora

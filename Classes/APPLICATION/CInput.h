@@ -1,0 +1,98 @@
+// Per-frame input state: key and button edges with repeat, the wheel, the mouse position.
+#pragma once
+
+#include "APPLICATION/VirtualKeys.h"
+#include "APPLICATION/WindowSystem.h"
+#include "SCRIPT/ScriptServices.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+// Where the current up/down state of the keys and the pointer come from: the window
+// system, or scripted input in automated runs.
+class IInputSource {
+public:
+    virtual ~IInputSource() = default;
+    // The physical state of a virtual key; buttons numbered as the system numbers them.
+    virtual bool IsKeyDown(int key) const = 0;
+    // The pointer relative to the game window's client area.
+    virtual void GetPointer(int32_t& clientX, int32_t& clientY) const = 0;
+    virtual WindowSize GetClientSize() const = 0;
+    // The game window (or its owner) receives the player's input.
+    virtual bool HasFocus() const = 0;
+    // The primary and secondary mouse buttons are exchanged by the system.
+    virtual bool ButtonsSwapped() const { return false; }
+};
+
+struct InputPoint {
+    int32_t x = 0;
+    int32_t y = 0;
+    bool operator==(const InputPoint& o) const { return x == o.x && y == o.y; }
+};
+
+class CInput final : public IInput {
+public:
+    static constexpr uint32_t kRepeatDelay = 500;  // ms before a held key repeats
+    // Key states.
+    enum : int32_t { kUp = 0, kPressed = 1, kHeld = 2, kRepeating = 3, kReleased = 4 };
+
+    // The process-wide object; the first call with a source creates it for that source.
+    static CInput& Instance(IInputSource* source = nullptr);
+    static void Release();
+    static bool Exists();
+
+    explicit CInput(IInputSource* source);
+    void SetSource(IInputSource* source) { m_source = source; }
+
+    // Once per frame, before the scene and the script read input.
+    void update(uint32_t now);
+    // A wheel step: a one-shot press of pseudo-key 136 (up) or 137 (down); returns the code.
+    int wheel(bool up);
+
+    bool isDownEdge(int key) override;
+    bool isDown(int key) override;
+    bool isPush(int key) override;  // first frame of a press, then every frame once repeating
+    bool isUpEdge(int key) override;
+    bool isDecide(int key) { return isDownEdge(key); }
+
+    InputPoint getMousePoint();        // game pixels
+    InputPoint getClientMousePoint();  // window client pixels
+
+    // The window-to-game mapping, set by the screen layout:
+    // game = floor((client - offset) * scale + 0.5).
+    void setMapping(float scale) { m_scale = scale; }
+    void setOffset(float x, float y) { m_offsetX = x; m_offsetY = y; }
+    float getScale() const { return m_scale; }
+    float getOffsetX() const { return m_offsetX; }
+    float getOffsetY() const { return m_offsetY; }
+
+    int32_t getState(int key) const;
+
+    // Committed text typed since the last TakeText (for text entry fields).
+    void PushText(const std::string& utf8) { m_text += utf8; }
+    std::string TakeText();
+
+private:
+    bool Admits(int& key);  // focus, pointer and swap rules shared by the five tests
+    void RefreshMouse();
+
+    IInputSource* m_source;
+    uint32_t m_repeatDelay = kRepeatDelay;
+    std::array<int32_t, vk::kCount> m_state{};
+    std::array<uint32_t, vk::kCount> m_pressTime{};
+    bool m_mouseRefreshed = false;
+    InputPoint m_mouse;
+    InputPoint m_clientMouse;
+    float m_scale = 1.0f;
+    float m_offsetX = 0.0f;
+    float m_offsetY = 0.0f;
+    std::string m_text;
+
+    static std::unique_ptr<CInput>& Slot();
+};
+
+}  // namespace velmora

@@ -1,0 +1,112 @@
+// What the engine needs from the desktop's window system; one back end is chosen at build time.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+// Window styles. The bit values are the classic desktop ones; the window system honours
+// what it can (a frame or none, a sizing border or none, a maximise box or none).
+namespace style {
+constexpr uint32_t kPopup = 0x80000000u;
+constexpr uint32_t kClipChildren = 0x02000000u;
+constexpr uint32_t kCaption = 0x00C00000u;
+constexpr uint32_t kSysMenu = 0x00080000u;
+constexpr uint32_t kSizingBorder = 0x00040000u;
+constexpr uint32_t kMinimizeBox = 0x00020000u;
+constexpr uint32_t kMaximizeBox = 0x00010000u;
+constexpr uint32_t kOverlappedWindow = kCaption | kSysMenu | kSizingBorder | kMinimizeBox | kMaximizeBox;
+}  // namespace style
+
+// Show commands: how a window first appears.
+namespace show {
+constexpr int kHide = 0;
+constexpr int kNormal = 1;
+constexpr int kMinimized = 2;
+constexpr int kMaximized = 3;
+constexpr int kNoActivate = 4;
+}  // namespace show
+
+struct WindowSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct WindowRect {  // outer rectangle; right and bottom are exclusive
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+};
+
+enum class MessageType {
+    kNone,
+    kDestroy,      // posted: the window is going away
+    kQuit,         // posted: the message pump ends
+    kClose,        // the player asked to close the window (close button, Alt+F4)
+    kSize,         // first: 0 restored/resized, 1 minimised, 2 maximised; second: client w | h << 16
+    kSizing,       // first: edge being dragged (sizing::...); rect: proposed outer rectangle
+    kKeyDown,      // first: virtual key
+    kKeyUp,
+    kSysKeyDown,   // a key pressed together with Alt; first: virtual key
+    kMouseMove,    // first, second: client position
+    kButtonDown,   // first: virtual key of the button
+    kButtonUp,
+    kWheel,        // first: wheel distance, +120 a step away from the player, -120 toward
+    kText,         // text: committed UTF-8 text
+    kFocus,        // first: 1 gained, 0 lost
+};
+
+// Edges of a sizing drag, in the classic numbering.
+namespace sizing {
+constexpr int kLeft = 1, kRight = 2, kTop = 3, kTopLeft = 4, kTopRight = 5, kBottom = 6,
+              kBottomLeft = 7, kBottomRight = 8;
+}
+
+struct WindowMessage {
+    uint32_t window = 0;  // native window id; 0 with kQuit
+    MessageType type = MessageType::kNone;
+    int32_t first = 0;
+    int32_t second = 0;
+    WindowRect rect;
+    std::string text;
+};
+
+// One native top-level window.
+class INativeWindow {
+public:
+    virtual ~INativeWindow() = default;
+    virtual uint32_t GetId() const = 0;
+    virtual void SetTitle(const std::string& utf8) = 0;
+    // Position of the client area's top-left corner, and the client size.
+    virtual void SetBounds(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    virtual void SetStyle(uint32_t windowStyle) = 0;
+    virtual void SetTopMost(bool topMost) = 0;
+    virtual void Show(int showCommand) = 0;
+    virtual void Hide() = 0;
+    virtual WindowSize GetClientSize() const = 0;
+    // Fills the window black; stands in for drawing until a renderer draws the window.
+    virtual void ShowBlank() = 0;
+};
+
+struct NativeWindowParams {
+    int32_t x = 0, y = 0, width = 0, height = 0;  // client area
+    uint32_t windowStyle = 0;
+    std::string title;
+    int showCommand = show::kNormal;
+};
+
+class IWindowSystem {
+public:
+    virtual ~IWindowSystem() = default;
+    virtual WindowSize GetDesktopSize() const = 0;
+    // Outer size minus client size for a window of this style.
+    virtual WindowSize GetFrameSize(uint32_t windowStyle) const = 0;
+    virtual std::unique_ptr<INativeWindow> CreateNativeWindow(const NativeWindowParams& params) = 0;
+    // Takes the next waiting message, posted ones first. False when none is waiting.
+    virtual bool PeekMessage(WindowMessage& out) = 0;
+    virtual void PostMessage(const WindowMessage& message) = 0;
+};
+
+}  // namespace velmora
