@@ -13,7 +13,7 @@ constexpr uint32_t kChunkSize = 256;
 }  // namespace
 
 CBinaryStream::CMemoryInfo::CMemoryInfo(uint32_t size)
-    : m_size(size), m_owned(true), m_storage(std::make_unique<uint8_t[]>(size))
+    : m_size(size), m_owned(true), m_storage(std::make_unique<uint8_t[]>(size)), m_capacity(size)
 {
     m_data = m_storage.get();
 }
@@ -24,8 +24,10 @@ CBinaryStream::CMemoryInfo::CMemoryInfo(const void* data, uint32_t size)
 }
 
 CBinaryStream::CMemoryInfo::CMemoryInfo(CMemoryInfo&& other) noexcept
-    : m_size(other.m_size), m_data(other.m_data), m_owned(other.m_owned), m_storage(std::move(other.m_storage))
+    : m_size(other.m_size), m_data(other.m_data), m_owned(other.m_owned), m_storage(std::move(other.m_storage)),
+      m_capacity(other.m_capacity)
 {
+    other.m_capacity = 0;
     other.m_size = 0;
     other.m_data = nullptr;
     other.m_owned = false;
@@ -38,6 +40,8 @@ CBinaryStream::CMemoryInfo& CBinaryStream::CMemoryInfo::operator=(CMemoryInfo&& 
         m_data = other.m_data;
         m_owned = other.m_owned;
         m_storage = std::move(other.m_storage);
+        m_capacity = other.m_capacity;
+        other.m_capacity = 0;
         other.m_size = 0;
         other.m_data = nullptr;
         other.m_owned = false;
@@ -168,6 +172,30 @@ void CBinaryStream::Reset()
     m_position = 0;
     m_fill = 0;
     m_room = 0;
+}
+
+void CBinaryStream::Rewind()
+{
+    // Only a small first chunk is worth keeping.
+    if (m_chunks.empty() || !m_chunks.front().IsOwned() || m_chunks.front().GetCapacity() > 4 * kChunkSize) {
+        Reset();
+        return;
+    }
+    m_chunks.erase(m_chunks.begin() + 1, m_chunks.end());
+    m_chunks.front().Untrim();
+    *m_flat = CMemoryInfo();
+    m_position = 0;
+    m_fill = 0;
+    m_room = m_chunks.front().GetSize();
+}
+
+void CBinaryStream::CopyInto(CBinaryStream& destination) const
+{
+    for (size_t i = 0; i < m_chunks.size(); ++i) {
+        const CMemoryInfo& chunk = m_chunks[i];
+        uint32_t used = i + 1 == m_chunks.size() ? m_fill : chunk.GetSize();
+        destination.Write(chunk.GetData(), used);
+    }
 }
 
 }  // namespace velmora

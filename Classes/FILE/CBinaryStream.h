@@ -28,15 +28,19 @@ public:
         const uint8_t* GetData() const { return m_data; }
         uint8_t* GetData() { return m_data; }
         bool IsOwned() const { return m_owned; }
+        uint32_t GetCapacity() const { return m_capacity; }
         std::string ToString() const { return std::string(reinterpret_cast<const char*>(m_data), m_size); }
         // Shortens the block to its first `size` bytes; the allocation stays as it is.
         void Trim(uint32_t size) { m_size = size < m_size ? size : m_size; }
+        // Gives an owned block back the full size it was allocated with.
+        void Untrim() { m_size = m_owned ? m_capacity : m_size; }
 
     private:
         uint32_t m_size = 0;
         uint8_t* m_data = nullptr;
         bool m_owned = false;
         std::unique_ptr<uint8_t[]> m_storage;  // set exactly when m_owned
+        uint32_t m_capacity = 0;  // bytes allocated for an owned block
     };
 
     CBinaryStream();
@@ -84,6 +88,11 @@ public:
     void Attach(const void* bytes, uint32_t n);
     // Frees every chunk and the flat block; position, fill and room become 0.
     void Reset();
+    // Like Reset, but keeps the first chunk's memory for the next writes: a stream that writes
+    // many small documents one after the other allocates once.
+    void Rewind();
+    // Writes every byte written into this stream so far into `destination`.
+    void CopyInto(CBinaryStream& destination) const;
 
     const std::vector<CMemoryInfo>& GetChunks() const { return m_chunks; }
 

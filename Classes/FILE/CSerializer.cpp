@@ -7,6 +7,9 @@ namespace velmora {
 
 namespace {
 
+// Nested documents up to this size are copied into their parent rather than moved in chunks.
+constexpr uint32_t kCopyLimit = 4096;
+
 void StoreU32(uint8_t* p, uint32_t value)
 {
     p[0] = uint8_t(value);
@@ -77,14 +80,34 @@ CSerializer& CSerializer::BeginNested()
 {
     if (!m_child)
         m_child = std::make_unique<CSerializer>(true);
-    m_child->Clear();
+    // The child writes one nested value after another: keep its memory between them.
+    m_child->m_stream.Rewind();
+    m_child->m_table.clear();
+    m_child->m_finished = false;
     return *m_child;
 }
 
 void CSerializer::EndNested()
 {
-    WriteU32(m_child->PlaceTable());
-    m_stream.Append(m_child->m_stream);
+    CSerializer& child = *m_child;
+    if (child.m_finished || child.m_stream.GetPosition() > kCopyLimit) {
+        WriteU32(child.PlaceTable());
+        m_stream.Append(child.m_stream);
+        return;
+    }
+    // A small document is copied: the same bytes as placing its table in front and moving
+    // its chunks over, without a chunk allocation per nested value.
+    uint32_t count = static_cast<uint32_t>(child.m_table.size());
+    uint32_t header = 4 + 8 * count;
+    WriteU32(header + child.m_stream.GetPosition());
+    WriteU32(count);
+    for (const auto& entry : child.m_table) {
+        uint8_t pair[8];
+        StoreU32(pair, entry.first);
+        StoreU32(pair + 4, entry.second + header);
+        m_stream.Write(pair, 8);
+    }
+    child.m_stream.CopyInto(m_stream);
 }
 
 CSerializer* CSerializer::BeginReadNested(uint32_t& length)

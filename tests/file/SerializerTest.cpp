@@ -86,6 +86,20 @@ struct Outer final : ISerializable {
     void Load(CSerializer& s) override { s.Read(inner, 2); }
 };
 
+template <typename T>
+T RoundTrip(const T& value, uint32_t id = 1)
+{
+    CSerializer s;
+    s.Write(uint32_t(0xDEAD), 99);  // another field in front, so offsets matter
+    s.Write(value, id);
+    std::string doc = s.FinishToString();
+    CSerializer reader;
+    EXPECT_FALSE(reader.Attach(doc));
+    T back{};
+    EXPECT_TRUE(reader.Read(back, id));
+    return back;
+}
+
 TEST(SerializerTest, EmptyKeyedDocumentIsAnEmptyTable)
 {
     CSerializer keyed;
@@ -185,6 +199,37 @@ TEST(SerializerTest, NestedObjectInsideNestedObject)
     EXPECT_EQ(back.inner.value, 5u);
 }
 
+// Small and large nested documents take different paths into their parent; the bytes must not
+// show it.
+TEST(SerializerTest, NestedDocumentsOfAnySizeKeepTheLayout)
+{
+    auto entryDoc = [](const std::string& name) {
+        Bytes doc;
+        doc.U32(3).U32(1).U32(28).U32(2).U32(32 + uint32_t(name.size())).U32(3).U32(36 + uint32_t(name.size()));
+        doc.Str(name).U32(1).U32(2);
+        return Bytes().U32(uint32_t(doc.bytes.size())).Raw(doc.bytes).bytes;
+    };
+    const std::string names[] = {"", "small", std::string(5000, 'L'), std::string(70000, 'H')};
+    std::vector<Entry> entries;
+    Bytes expected;
+    expected.U32(1).U32(1).U32(12).U32(uint32_t(std::size(names) * 2));
+    for (const std::string& name : names) {
+        for (const std::string& other : {std::string("x"), name}) {
+            entries.emplace_back(other, 1, 2);
+            expected.Raw(entryDoc(other));
+        }
+    }
+    CSerializer s;
+    s.Write(entries, 1);
+    std::string doc = s.FinishToString();
+    EXPECT_EQ(doc.size(), expected.bytes.size());
+    EXPECT_TRUE(doc == expected.bytes);
+    EXPECT_EQ(RoundTrip(entries), entries);
+
+    std::map<std::string, std::vector<Entry>> deep{{"a", entries}, {"b", {Entry("s", 0, 0)}}};
+    EXPECT_EQ(RoundTrip(deep), deep);
+}
+
 TEST(SerializerTest, MissingFieldKeepsItsValueWhileLaterFieldsLoad)
 {
     CSerializer s;
@@ -232,20 +277,6 @@ TEST(SerializerTest, FieldsReadInAnyOrderAndUntaggedValuesFollowOn)
     EXPECT_EQ(ten, 1u);
     EXPECT_EQ(z, 'z');
     EXPECT_EQ(a, "a");
-}
-
-template <typename T>
-T RoundTrip(const T& value, uint32_t id = 1)
-{
-    CSerializer s;
-    s.Write(uint32_t(0xDEAD), 99);  // another field in front, so offsets matter
-    s.Write(value, id);
-    std::string doc = s.FinishToString();
-    CSerializer reader;
-    EXPECT_FALSE(reader.Attach(doc));
-    T back{};
-    EXPECT_TRUE(reader.Read(back, id));
-    return back;
 }
 
 TEST(SerializerTest, RoundTripsOfScalarsStringsAndContainers)
