@@ -100,7 +100,7 @@ public:
 
     // Deepest call stack: a call beyond it fails (a macro that calls itself without end would
     // otherwise grow it until memory runs out).
-    static constexpr size_t kMaxCallDepth = 65536;
+    static constexpr size_t kMaxCallDepth = 10000;
     // Logs and returns true when `block` (a call) would go deeper than kMaxCallDepth.
     bool CallDepthExceeded(const CScriptBlock& block);
     // Return true on failure; the caret stays where it was.
