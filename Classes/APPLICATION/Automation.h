@@ -36,7 +36,8 @@ int KeyFromName(const std::string& name);
 //   FRAME wheel up|down            one wheel step
 //   FRAME text TEXT                committed text (UTF-8, the rest of the line)
 //   FRAME close                    the player closes the window
-// Frames count from 1, the first frame of the run. A line whose first non-blank character is
+// Frames count from 0, the first frame of the run; a close at frame F ends the run before
+// frame F. A line whose first non-blank character is
 // '#' is a comment, and so is a '#' after the arguments of any event but text.
 class CScriptedInput final : public IInputSource {
 public:

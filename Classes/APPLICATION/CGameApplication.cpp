@@ -20,7 +20,8 @@ int CGameApplication::Run()
             CWindow::Dispatch(message);
             continue;
         }
-        BeginFrame();
+        if (!BeginFrame())
+            continue;
         m_fps.Tick();
         Update();
         if (!m_fps.IsLate())  // a late frame skips rendering, never updating

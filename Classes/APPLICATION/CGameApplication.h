@@ -22,8 +22,9 @@ public:
     CFps& GetFps() { return m_fps; }
 
 protected:
-    // Called before each frame is paced (automation hooks in here).
-    virtual void BeginFrame() {}
+    // Called before each frame is paced (automation hooks in here); false skips the frame,
+    // so that a message it posted is handled first.
+    virtual bool BeginFrame() { return true; }
 
     IWindowSystem& m_windowSystem;
     CFps m_fps;

@@ -1,6 +1,13 @@
-// The velmora executable's entry.
+// The velmora executable's entry: boot, the game window and its frame loop, shutdown.
+#include "APPLICATION/Automation.h"
 #include "APPLICATION/Boot.h"
 #include "APPLICATION/CDynamicVariables.h"
+#include "APPLICATION/CInput.h"
+#include "APPLICATION/CLogWindow.h"
+#include "APPLICATION/CTimer.h"
+#include "APPLICATION/CVelmora.h"
+#include "APPLICATION/MessageBox.h"
+#include "APPLICATION/SDL/CSdlWindowSystem.h"
 #include "BASE/StringUtil.h"
 #include "FILE/ArchivePath.h"
 #include "FILE/CKelPackFile.h"
@@ -41,6 +48,60 @@ void PrintConfiguration()
     std::fprintf(stderr, "PackArchivePath=%s\n", GetPackArchivePath().c_str());
 }
 
+const char kStartupCaption[] = "起動エラー";
+const char kStartupText[] =
+    "ウィンドウの生成に失敗したか、起動スクリプトの読み込みに失敗したため、エンジンを起動できません。";
+
+// The window style system.ini asks for.
+uint32_t ChooseStyle()
+{
+    CDynamicVariables& registry = CDynamicVariables::Instance();
+    if (registry.GetBool("ini.Frameless"))
+        return style::kPopup;
+    if (registry.GetBool("ini.Resizable"))
+        return style::kOverlappedWindow;
+    return style::kCaption | style::kSysMenu | style::kMinimizeBox;
+}
+
+// Creates the application and its window and runs the game. Returns the exit code: a start-up
+// failure is reported with a message box, and in headless runs also with a non-zero code.
+int RunGame()
+{
+    CDynamicVariables& registry = CDynamicVariables::Instance();
+    AutomationOptions options = AutomationOptions::FromArguments(registry.GetMap("ApplicationArguments"));
+    CTimer& timer = CTimer::Instance();
+    timer.SetFixedStep(options.fixedStep);
+    int failureCode = options.headless ? 1 : 0;
+
+    std::string error;
+    std::unique_ptr<CSdlWindowSystem> system = CSdlWindowSystem::Create(options.headless, error);
+    if (!system) {
+        std::fprintf(stderr, "velmora: no window system: %s\n", error.c_str());
+        ShowMessageBox(kStartupCaption, kStartupText, MessageBoxIcon::kError);
+        return failureCode;
+    }
+    int exitCode = 0;
+    {
+        CVelmora application(*system, *system, timer, options);
+        bool failed = application.Create(CWindow::kCentred, CWindow::kCentred, registry.GetInt("ini.Width"),
+                                          registry.GetInt("ini.Height"), 0, "Velmora", "", ChooseStyle(),
+                                          show::kNormal, nullptr);
+        if (failed) {
+            if (!application.GetFailure().empty())
+                std::fprintf(stderr, "velmora: %s\n", application.GetFailure().c_str());
+            ShowMessageBox(kStartupCaption, kStartupText, MessageBoxIcon::kError);
+            exitCode = failureCode;
+        } else {
+            system->SetInputWindow(application.getHandle()->GetId());
+            application.Run();
+        }
+    }
+    // The windows go before the window system does.
+    CLogWindow::Release();
+    CInput::Release();
+    return exitCode;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -64,6 +125,13 @@ int main(int argc, char** argv)
     }
     if (outcome.run && logLevel >= 3)
         PrintConfiguration();
+    int exitCode = outcome.exitCode;
+    if (outcome.run)
+        exitCode = RunGame();
+    // Process-wide objects, in their fixed order (the log window and input went with the windows).
+    CLogWindow::Release();
+    CInput::Release();
+    CTimer::Release();
     CDynamicVariables::Release();
-    return outcome.exitCode;
+    return exitCode;
 }

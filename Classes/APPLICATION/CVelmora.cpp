@@ -1,0 +1,246 @@
+// The engine's application object: creates the subsystems with its window, runs each frame.
+#include "APPLICATION/CVelmora.h"
+
+#include "APPLICATION/CDynamicVariables.h"
+#include "APPLICATION/CLogWindow.h"
+#include "APPLICATION/CTimer.h"
+#include "APPLICATION/MessageBox.h"
+#include "FILE/CKelPackFile.h"
+#include "SCRIPT/CMainScript.h"
+
+#include <algorithm>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+
+ScreenMapping ComputeScreenMapping(int32_t clientWidth, int32_t clientHeight, int32_t gameWidth,
+                                   int32_t gameHeight)
+{
+    ScreenMapping mapping;
+    if (clientWidth <= 0 || clientHeight <= 0 || gameWidth <= 0 || gameHeight <= 0)
+        return mapping;
+    float zoom = std::min(static_cast<float>(clientWidth) / static_cast<float>(gameWidth),
+                          static_cast<float>(clientHeight) / static_cast<float>(gameHeight));
+    mapping.scale = 1.0f / zoom;
+    mapping.offsetX = (static_cast<float>(clientWidth) - static_cast<float>(gameWidth) * zoom) / 2.0f;
+    mapping.offsetY = (static_cast<float>(clientHeight) - static_cast<float>(gameHeight) * zoom) / 2.0f;
+    return mapping;
+}
+
+CVelmora::CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clock,
+                   const AutomationOptions& options)
+    : CGameApplication(system, clock, 60), CGameWindow(system), m_options(options), m_systemInput(systemInput)
+{
+}
+
+// The scene goes first, then the interpreter, then the window (the base destructors).
+CVelmora::~CVelmora()
+{
+    m_script.reset();
+    m_files.reset();
+    if (m_input && CInput::Exists())
+        m_input->SetSource(nullptr);  // the scripted source dies with the application
+}
+
+bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight, int icon,
+                      const std::string& className, const std::string& title, uint32_t windowStyle,
+                      int showCommand, CWindow* parent)
+{
+    CDynamicVariables& registry = CDynamicVariables::Instance();
+    m_screenSaver = registry.GetBool("ini.ScreenSaver");
+    if (CreateFitted(x, y, clientWidth, clientHeight, icon, className, title, windowStyle, showCommand, parent))
+        return true;
+    m_fixedAspect = registry.GetBool("ini.FixedAspectRatio");
+    setFixedAspectRatio(m_fixedAspect);
+
+    // Input: the player's, or the input file's in automated runs.
+    IInputSource* source = &m_systemInput;
+    if (!m_options.inputFile.empty()) {
+        m_scriptedInput = std::make_unique<CScriptedInput>(&m_systemInput);
+        if (m_scriptedInput->Load(m_options.inputFile, m_failure))
+            return true;
+        source = m_scriptedInput.get();
+    }
+    m_input = &CInput::Instance(source);
+    m_input->SetSource(source);
+
+    // The scene, from what exists so far: the screen's logical size and the file factory.
+    StringMap arguments = registry.GetMap("ApplicationArguments");
+    m_softwareRendering = arguments.count("fsr") != 0 || registry.GetBool("ini.ForceSoftwareRender");
+    m_gameWidth = registry.GetInt("ini.Width");
+    m_gameHeight = registry.GetInt("ini.Height");
+    m_sideCut = registry.GetBool("ini.SideCut");
+    if (m_gameWidth <= 0)
+        m_gameWidth = getClientWidth();  // the window's (and so the renderer's) size
+    if (m_gameHeight <= 0)
+        m_gameHeight = getClientHeight();
+    m_files = std::make_unique<CKelPackFileFactory>();
+    UpdateMapping();
+
+    m_script = std::make_unique<CMainScript>(*m_files);
+    m_script->SetInput(m_input);
+    m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
+    if (m_options.logLevel >= 0)
+        m_script->GetLog().SetMirror(m_options.logLevel);
+    if (m_options.hasSeed)
+        m_script->GetRandom().seed(m_options.seed);
+
+    if (m_softwareRendering) {
+        // The software renderer draws at the window's size: a fitted window cannot show the game.
+        bool shrunk = clientWidth > 0 && clientHeight > 0 &&
+                      (getClientWidth() != clientWidth || getClientHeight() != clientHeight);
+        if (shrunk) {
+            ShowMessageBox("", kDesktopTooSmall, MessageBoxIcon::kNone);
+            return true;
+        }
+        Restyle(CWindow::getX(), CWindow::getY(), getClientWidth(), getClientHeight(),
+                getStyle() & ~(style::kSizingBorder | style::kMaximizeBox));
+    }
+    return m_script->Init();
+}
+
+bool CVelmora::BeginFrame()
+{
+    // Frame n runs at the fixed origin plus n periods: the first frame at the origin itself.
+    if (m_options.fixedStep && m_frames > 0 && CTimer::Exists())
+        CTimer::Instance().AdvanceFrame();
+    if (m_scriptedInput && m_input && m_scriptedInput->Advance(m_frames, *m_input)) {
+        PostToSelf(MessageType::kClose);  // the window closes before this frame runs
+        return false;
+    }
+    return true;
+}
+
+void CVelmora::Update()
+{
+    uint32_t now = m_fps.Now();
+    // The tween registry and the scene's update pass join here with the graphics subsystem.
+    m_input->update(now);
+    if (m_input->isDownEdge(vk::kControl))
+        m_fps.SetUnpaced(true);  // Ctrl runs frames back to back
+    else if (m_input->isUpEdge(vk::kControl))
+        m_fps.SetUnpaced(false);
+    m_script->Step(now);
+    if (m_script->GetState() == CMainScript::EXIT)
+        PostToSelf(MessageType::kDestroy);
+    ++m_frames;
+    if (m_options.frames != 0 && m_frames >= m_options.frames)
+        PostToSelf(MessageType::kDestroy);
+}
+
+void CVelmora::Render()
+{
+    // Until a renderer draws the game, the window is kept black.
+    if (m_needsBlank && getHandle()) {
+        getHandle()->ShowBlank();
+        m_needsBlank = false;
+    }
+}
+
+void CVelmora::PostToSelf(MessageType type)
+{
+    if (type == MessageType::kDestroy) {
+        if (m_destroyPosted)
+            return;
+        m_destroyPosted = true;
+    }
+    WindowMessage message;
+    message.type = type;
+    message.window = type == MessageType::kQuit || !getHandle() ? 0 : getHandle()->GetId();
+    m_windowSystem.PostMessage(message);
+}
+
+void CVelmora::UpdateMapping()
+{
+    if (!m_input || !getHandle())
+        return;
+    WindowSize client = getHandle()->GetClientSize();
+    ScreenMapping mapping = ComputeScreenMapping(client.width, client.height, m_gameWidth, m_gameHeight);
+    m_input->setMapping(mapping.scale);
+    m_input->setOffset(mapping.offsetX, mapping.offsetY);
+}
+
+bool CVelmora::onMessage(WindowMessage& message, int64_t& result)
+{
+    CGameWindow::onMessage(message, result);
+    switch (message.type) {
+    case MessageType::kDestroy:
+        Close();
+        PostToSelf(MessageType::kQuit);
+        return false;
+    case MessageType::kClose:
+        PostToSelf(MessageType::kDestroy);
+        return false;
+    case MessageType::kSize:
+        if (m_softwareRendering)
+            return false;
+        if (message.first == 2) {
+            ToggleFullScreen();  // maximising means full screen
+        } else if (message.first == 0) {
+            UpdateMapping();
+            m_needsBlank = true;
+        }
+        return false;
+    case MessageType::kSysKeyDown:
+        if (m_screenSaver || message.first == vk::kF1 + 3)  // Alt+F4
+            PostToSelf(MessageType::kDestroy);
+        else if (message.first == vk::kReturn && !m_softwareRendering)
+            ToggleFullScreen();
+        return false;
+    case MessageType::kWheel:
+        if (m_input && message.first != 0)
+            m_input->wheel(message.first > 0);
+        return false;
+    case MessageType::kText:
+        if (m_input)
+            m_input->PushText(message.text);
+        return false;
+    case MessageType::kKeyDown:
+    case MessageType::kButtonDown:
+        if (!m_screenSaver)
+            return true;
+        PostToSelf(MessageType::kDestroy);
+        return false;
+    case MessageType::kMouseMove:
+        if (!m_screenSaver)
+            return true;
+        // The first movement only tells where the pointer rests.
+        if (!m_screenSaverArmed) {
+            m_screenSaverArmed = true;
+            m_screenSaverX = message.first;
+            m_screenSaverY = message.second;
+        } else if (message.first != m_screenSaverX || message.second != m_screenSaverY) {
+            PostToSelf(MessageType::kDestroy);
+        }
+        return false;
+    default:
+        return true;
+    }
+}
+
+void CVelmora::Close()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    // The closing procedure (autosave, "saveg.dat", "system.dat") belongs to the save data,
+    // which the interpreter reaches through its save-data service once that exists.
+    WriteVariables();
+}
+
+void CVelmora::WriteVariables() const
+{
+    if (m_options.varsFile.empty() || !m_script)
+        return;
+    std::vector<std::pair<std::string, std::string>> lines;
+    m_script->GetVariables().ForEach(
+        [&](const std::string& name, const CVariant& value) { lines.emplace_back(name, value.ToString()); });
+    std::sort(lines.begin(), lines.end());
+    std::ofstream out(m_options.varsFile, std::ios::binary | std::ios::trunc);
+    for (const auto& [name, value] : lines)
+        out << name << '=' << value << '\n';
+}
+
+}  // namespace velmora

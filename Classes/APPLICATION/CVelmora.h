@@ -1,0 +1,83 @@
+// The engine's application object: creates the subsystems with its window, runs each frame.
+#pragma once
+
+#include "APPLICATION/Automation.h"
+#include "APPLICATION/CGameApplication.h"
+#include "APPLICATION/CGameWindow.h"
+#include "APPLICATION/CInput.h"
+
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+class CFileFactory;
+class CMainScript;
+
+// How the game picture sits in the window: scaled to fit, centred, the rest letter-boxed.
+struct ScreenMapping {
+    float scale = 1.0f;  // game pixels per client pixel
+    float offsetX = 0.0f, offsetY = 0.0f;  // client pixels before the picture starts
+};
+ScreenMapping ComputeScreenMapping(int32_t clientWidth, int32_t clientHeight, int32_t gameWidth,
+                                   int32_t gameHeight);
+
+class CVelmora final : public CGameApplication, public CGameWindow {
+public:
+    static constexpr const char* kDesktopTooSmall = "デスクトップ解像度が不足しているため起動できません。";
+
+    // `systemInput` reports the player's keys and pointer; scripted input replaces it.
+    CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clock, const AutomationOptions& options);
+    ~CVelmora() override;
+
+    // Opens the window (fitted to the desktop when needed) and creates, in order, the input
+    // object, the scene, and the interpreter, which then loads the boot script. Returns true
+    // on failure; `GetFailure` then tells what failed when it was not the window or script.
+    bool Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight, int icon,
+                const std::string& className, const std::string& title, uint32_t windowStyle,
+                int showCommand, CWindow* parent) override;
+    void Update() override;
+    void Render() override;
+    bool onMessage(WindowMessage& message, int64_t& result) override;
+
+    bool IsSoftwareRendering() const { return m_softwareRendering; }
+    int32_t GetGameWidth() const { return m_gameWidth; }
+    int32_t GetGameHeight() const { return m_gameHeight; }
+    uint32_t GetFrameCount() const { return m_frames; }
+    CMainScript* GetScript() const { return m_script.get(); }
+    const std::string& GetFailure() const { return m_failure; }
+
+protected:
+    bool BeginFrame() override;
+
+private:
+    void PostToSelf(MessageType type);
+    void UpdateMapping();
+    void Close();
+    void WriteVariables() const;
+
+    const AutomationOptions m_options;
+    IInputSource& m_systemInput;
+    std::unique_ptr<CScriptedInput> m_scriptedInput;
+    CInput* m_input = nullptr;
+
+    bool m_screenSaver = false;
+    bool m_screenSaverArmed = false;  // the first pointer position is known
+    int32_t m_screenSaverX = 0, m_screenSaverY = 0;
+    bool m_fixedAspect = false;
+    bool m_softwareRendering = false;
+    bool m_sideCut = false;
+    int32_t m_gameWidth = 0, m_gameHeight = 0;
+
+    // The scene object's parts that exist so far.
+    std::unique_ptr<CFileFactory> m_files;
+    std::unique_ptr<CMainScript> m_script;
+
+    uint32_t m_frames = 0;  // frames run so far; also the index of the next one
+    bool m_destroyPosted = false;
+    bool m_closed = false;
+    bool m_needsBlank = true;
+    std::string m_failure;
+};
+
+}  // namespace velmora

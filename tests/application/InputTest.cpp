@@ -1,0 +1,149 @@
+// The input object: key edges and repeat, wheel steps, focus, buttons, the mouse mapping.
+#include "APPLICATION/CInput.h"
+#include "APPLICATION/CVelmora.h"
+#include "application/FakePlatform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmora {
+namespace {
+
+constexpr uint32_t kFrameMs[] = {16, 17, 17};  // 60 frames per second
+
+TEST(Input, KeyStatesFollowPressHoldRepeatAndRelease)
+{
+    test::FakeInputSource source;
+    CInput input(&source);
+    uint32_t now = 1000;
+    // A held key: pressed, held, then repeating once held longer than 500 ms; released.
+    std::string trace;
+    for (int frame = 0; frame < 40; ++frame) {
+        source.keys['A'] = frame < 36;  // held for 36 frames (600 ms)
+        input.update(now);
+        trace += std::to_string(input.getState('A'));
+        bool push = input.isPush('A');
+        bool repeating = now - 1000 > 500 && frame < 36;
+        EXPECT_EQ(push, frame == 0 || repeating) << "frame " << frame << " at " << now - 1000 << " ms";
+        EXPECT_EQ(input.isDownEdge('A'), frame == 0) << frame;
+        EXPECT_EQ(input.isDecide('A'), frame == 0) << frame;
+        EXPECT_EQ(input.isDown('A'), frame < 36) << frame;
+        EXPECT_EQ(input.isUpEdge('A'), frame == 36) << frame;
+        now += kFrameMs[frame % 3];
+    }
+    // Frame 30 is at 500 ms: the delay must be exceeded, so repeat starts at frame 31.
+    EXPECT_EQ(trace, "1" + std::string(30, '2') + "33333" "4" "000");
+}
+
+TEST(Input, AWheelStepIsSeenOnceByWhicheverTestSeesItFirst)
+{
+    test::FakeInputSource source;
+    CInput input(&source);
+    using Test = bool (CInput::*)(int);
+    const Test consuming[] = {&CInput::isDownEdge, &CInput::isDown, &CInput::isPush};
+    for (Test first : consuming) {
+        EXPECT_EQ(input.wheel(false), vk::kWheelDown);
+        input.update(2000);  // frames do not clear a step nobody has seen yet
+        input.update(2016);
+        EXPECT_FALSE(input.isUpEdge(vk::kWheelDown));
+        EXPECT_TRUE((input.*first)(vk::kWheelDown));
+        for (Test again : consuming)
+            EXPECT_FALSE((input.*again)(vk::kWheelDown));
+    }
+    EXPECT_EQ(input.wheel(true), vk::kWheelUp);
+    EXPECT_FALSE(input.isDownEdge(vk::kWheelDown));
+    EXPECT_TRUE(input.isDownEdge(vk::kWheelUp));
+}
+
+TEST(Input, NothingIsReportedWithoutFocus)
+{
+    test::FakeInputSource source;
+    CInput input(&source);
+    source.keys[vk::kReturn] = true;
+    input.update(1000);
+    source.focus = false;
+    EXPECT_FALSE(input.isDownEdge(vk::kReturn));
+    EXPECT_FALSE(input.isDown(vk::kReturn));
+    EXPECT_FALSE(input.isPush(vk::kReturn));
+    input.wheel(true);
+    EXPECT_FALSE(input.isDownEdge(vk::kWheelUp));
+    source.focus = true;
+    EXPECT_TRUE(input.isDownEdge(vk::kReturn));
+    EXPECT_TRUE(input.isDownEdge(vk::kWheelUp));  // the step waited unseen
+}
+
+TEST(Input, MouseButtonsCountOnlyWithThePointerInTheClientArea)
+{
+    struct Case {
+        int32_t x, y;
+        bool inside;
+    } cases[] = {{0, 0, true}, {800, 600, true}, {400, 300, true}, {-1, 10, false},
+                 {10, -1, false}, {801, 10, false}, {10, 601, false}};
+    for (const Case& c : cases) {
+        test::FakeInputSource source;
+        CInput input(&source);
+        source.keys[vk::kLButton] = source.keys[vk::kRButton] = source.keys[vk::kSpace] = true;
+        source.pointerX = c.x;
+        source.pointerY = c.y;
+        input.update(1000);
+        EXPECT_EQ(input.isDownEdge(vk::kLButton), c.inside) << c.x << "," << c.y;
+        EXPECT_EQ(input.isDown(vk::kRButton), c.inside) << c.x << "," << c.y;
+        EXPECT_TRUE(input.isDownEdge(vk::kSpace));  // keys do not care where the pointer is
+    }
+}
+
+TEST(Input, SwappedButtonsStillReportThePrimaryButtonAsCodeOne)
+{
+    test::FakeInputSource source;
+    source.swapped = true;
+    CInput input(&source);
+    source.keys[vk::kRButton] = true;  // the physical button that is primary when swapped
+    input.update(1000);
+    EXPECT_TRUE(input.isDownEdge(vk::kLButton));
+    EXPECT_FALSE(input.isDown(vk::kRButton));
+}
+
+TEST(Input, ClientPointsMapToGamePoints)
+{
+    // A 1280 x 720 window showing an 800 x 600 game: scaled by 1.2, centred with 160-pixel bars.
+    ScreenMapping mapping = ComputeScreenMapping(1280, 720, 800, 600);
+    EXPECT_FLOAT_EQ(mapping.scale, 600.0f / 720.0f);
+    EXPECT_FLOAT_EQ(mapping.offsetX, 160.0f);
+    EXPECT_FLOAT_EQ(mapping.offsetY, 0.0f);
+    struct Case {
+        int32_t clientX, clientY, gameX, gameY;
+    } cases[] = {{640, 360, 400, 300}, {160, 0, 0, 0}, {1120, 720, 800, 600}, {0, 0, -133, 0},
+                 {161, 1, 1, 1}};
+    test::FakeInputSource source;
+    CInput input(&source);
+    input.setMapping(mapping.scale);
+    input.setOffset(mapping.offsetX, mapping.offsetY);
+    for (const Case& c : cases) {
+        source.pointerX = c.clientX;
+        source.pointerY = c.clientY;
+        input.update(1000);
+        EXPECT_EQ(input.getMousePoint(), (InputPoint{c.gameX, c.gameY})) << c.clientX << "," << c.clientY;
+        EXPECT_EQ(input.getClientMousePoint(), (InputPoint{c.clientX, c.clientY}));
+    }
+    // A window of the game's own size maps one to one.
+    ScreenMapping same = ComputeScreenMapping(800, 600, 800, 600);
+    EXPECT_FLOAT_EQ(same.scale, 1.0f);
+    EXPECT_FLOAT_EQ(same.offsetX, 0.0f);
+}
+
+TEST(Input, ThePointerIsReadOncePerFrame)
+{
+    test::FakeInputSource source;
+    CInput input(&source);
+    source.pointerX = 5;
+    input.update(1000);
+    EXPECT_EQ(input.getMousePoint().x, 5);
+    source.pointerX = 50;
+    EXPECT_EQ(input.getMousePoint().x, 5);
+    input.update(1016);
+    EXPECT_EQ(input.getMousePoint().x, 50);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,90 @@
+// Scripted input files: their syntax, and the key and pointer states they replay.
+#include "APPLICATION/Automation.h"
+#include "application/FakePlatform.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+TEST(ScriptedInput, KeyNames)
+{
+    struct Case {
+        const char* name;
+        int key;
+    } cases[] = {{"enter", 13}, {"Escape", 27}, {"shift", 16}, {"ctrl", 17}, {"space", 32},
+                 {"a", 65}, {"Z", 90}, {"5", 53}, {"f1", 112}, {"f24", 135}, {"f25", -1},
+                 {"13", 13}, {"137", 137}, {"256", -1}, {"pageup", 33}, {"bogus", -1}, {"", -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(KeyFromName(c.name), c.key) << c.name;
+}
+
+TEST(ScriptedInput, RejectsMalformedLinesAndNamesThem)
+{
+    const char* bad[] = {"x click 1 2", "3 click 1", "3 tap", "3 key nosuchkey", "3 wheel left",
+                         "-1 close", "3"};
+    for (const char* line : bad) {
+        CScriptedInput input;
+        std::string error;
+        EXPECT_TRUE(input.Parse(std::string("# fine\n0 close\n") + line + "\n", error)) << line;
+        EXPECT_NE(error.find("line 3"), std::string::npos) << error;
+    }
+    CScriptedInput input;
+    std::string error;
+    EXPECT_FALSE(input.Parse("  # comment\n\n5 click 10 20 # trailing\r\n2 text hello # world\n", error)) << error;
+    ASSERT_EQ(input.GetEvents().size(), 4u);
+    EXPECT_EQ(input.GetEvents()[0].text, "hello # world");  // sorted by frame; text keeps '#'
+}
+
+TEST(ScriptedInput, ReplaysPressesReleasesWheelTextAndClose)
+{
+    CScriptedInput script;
+    std::string error;
+    ASSERT_FALSE(script.Parse("3 click 100 50\n4 key enter\n4 down 160\n6 up 160\n"
+                              "5 wheel down\n5 text かな\n7 close\n",
+                              error))
+        << error;
+    CScriptedInput& source = script;
+    CInput input(&source);
+    struct Expect {
+        bool leftEdge, leftUp, enterEdge, shiftDown, wheelDown;
+    } expected[] = {
+        {false, false, false, false, false},  // 0
+        {false, false, false, false, false},  // 1
+        {false, false, false, false, false},  // 2
+        {true, false, false, false, false},   // 3
+        {false, true, true, true, false},     // 4
+        {false, false, false, true, true},    // 5
+        {false, false, false, false, false},  // 6
+    };
+    for (uint32_t frame = 0; frame < 7; ++frame) {
+        EXPECT_FALSE(script.Advance(frame, input)) << frame;
+        input.update(1000 + frame * 17);
+        const Expect& e = expected[frame];
+        EXPECT_EQ(input.isDownEdge(vk::kLButton), e.leftEdge) << frame;
+        EXPECT_EQ(input.isUpEdge(vk::kLButton), e.leftUp) << frame;
+        EXPECT_EQ(input.isDownEdge(vk::kReturn), e.enterEdge) << frame;
+        EXPECT_EQ(input.isDown(vk::kShift), e.shiftDown) << frame;
+        EXPECT_EQ(input.isDownEdge(vk::kWheelDown), e.wheelDown) << frame;
+    }
+    EXPECT_EQ(input.getMousePoint(), (InputPoint{100, 50}));
+    EXPECT_EQ(input.TakeText(), "かな");
+    EXPECT_TRUE(script.Advance(7, input));
+}
+
+TEST(ScriptedInput, GamePointsBecomeClientPointsThroughTheMapping)
+{
+    CScriptedInput script;
+    std::string error;
+    ASSERT_FALSE(script.Parse("0 move 400 300\n", error));
+    CInput input(&script);
+    input.setMapping(600.0f / 720.0f);
+    input.setOffset(160.0f, 0.0f);
+    script.Advance(0, input);
+    input.update(1000);
+    EXPECT_EQ(input.getClientMousePoint(), (InputPoint{640, 360}));
+    EXPECT_EQ(input.getMousePoint(), (InputPoint{400, 300}));
+}
+
+}  // namespace
+}  // namespace velmora
