@@ -1,0 +1,90 @@
+// Blocks executed per second by the interpreter on a loop of var and if blocks.
+#include "APPLICATION/CDynamicVariables.h"
+#include "FILE/CFile.h"
+#include "FILE/Folders.h"
+#include "SCRIPT/CMainScript.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+constexpr int kPasses = 1000000;
+
+// Six blocks run per pass: loop, var, if, then either var and else (which skips to after
+// /if) or var and /if (after the false if skipped to the else), and /loop.
+const char* const kScenario =
+    "[var name=f.i data=0]\n"
+    "[loop estimate=\"f.i < 1000000\"]\n"
+    "  [var name=f.i data=$f.i+1]\n"
+    "  [if estimate=\"f.i % 2 == 0\"]\n"
+    "    [var name=f.even data=$f.even+1]\n"
+    "  [else]\n"
+    "    [var name=f.odd data=1]\n"
+    "  [/if]\n"
+    "[/loop]\n"
+    "[exit]\n";
+constexpr int64_t kBlocksPerPass = 6;
+
+class GameFolder {
+public:
+    GameFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
+        if (::mkdtemp(&pattern[0]))
+            m_path = pattern;
+        std::ofstream(m_path + "/main.iet") << kScenario;
+    }
+    ~GameFolder()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+void LoopOfVarAndIfBlocks(benchmark::State& state)
+{
+    GameFolder game;
+    std::string previous = velmora::GetCurrentFolder();
+    velmora::SetCurrentFolder(game.Path());
+    velmora::CDynamicVariables& registry = velmora::CDynamicVariables::Instance();
+    registry.Set("ini.Boot", "main.iet");
+    registry.Set("ini.Charset", "utf-8");
+    velmora::CFileFactory files;
+
+    int64_t blocks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        velmora::CMainScript script(files);
+        if (script.Init()) {
+            state.SkipWithError("boot script missing");
+            break;
+        }
+        state.ResumeTiming();
+        // A frame ends after a bounded number of blocks; step until the scenario exits.
+        for (uint32_t frame = 0; script.GetState() != velmora::CMainScript::EXIT; ++frame)
+            script.Step(1000 + frame * 17);
+        state.PauseTiming();
+        if (script.GetVariables().GetInt("f.i") != kPasses)
+            state.SkipWithError("the loop did not run to its end");
+        blocks += kBlocksPerPass * kPasses + 3;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(blocks);
+    velmora::SetCurrentFolder(previous);
+    velmora::CDynamicVariables::Release();
+}
+BENCHMARK(LoopOfVarAndIfBlocks)->Unit(benchmark::kMillisecond);
+
+}  // namespace
