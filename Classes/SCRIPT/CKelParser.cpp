@@ -5,6 +5,8 @@
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 
+#include <array>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 
@@ -88,6 +90,26 @@ std::shared_ptr<const CIni> CKelParser::LoadTagRules(const CFileFactory& factory
     auto ini = std::make_shared<CIni>();
     ini->Parse(text);
     return ini;
+}
+
+// Every block but those of inserted texts ends at a line feed, '[' or '@' (or the end of the
+// text), so their count bounds the block count; reserving it spares the list its regrowth
+// on large scripts.
+bool CKelParser::Parse(const char* text)
+{
+    if (text && ParseDepth() == 0) {
+        static const auto kEnds = [] {
+            std::array<uint8_t, 256> ends{};
+            ends['\n'] = ends['['] = ends['@'] = 1;
+            return ends;
+        }();
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+        size_t size = std::strlen(text), count = 1;
+        for (size_t i = 0; i < size; ++i)
+            count += kEnds[bytes[i]];
+        m_blocks.reserve(m_blocks.size() + count);
+    }
+    return CScriptParser::Parse(text);
 }
 
 const char* CKelParser::MissingAttribute(const std::string& name, const Attributes& attributes)

@@ -22,6 +22,10 @@ public:
     // Uses rules already read (null: no tag.ini).
     explicit CKelParser(std::shared_ptr<const CIni> tagRules);
 
+    using CScriptParser::Parse;
+    // A top-level call first makes room for the blocks the text can hold.
+    bool Parse(const char* text) override;
+
     // tag.ini read and parsed, or null when it cannot be opened.
     static std::shared_ptr<const CIni> LoadTagRules(const CFileFactory& factory);
 

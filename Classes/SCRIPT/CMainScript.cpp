@@ -113,6 +113,7 @@ bool CMainScript::Init()
     m_automode = false;
     m_automodeAllowed = false;
     m_skipAllowed = true;
+    m_nextFrame.clear();
     m_macroFiles.assign(1, "macro.iet");
     m_caret = CCaret();
     m_caret.file = boot;
@@ -165,6 +166,10 @@ const CScriptCache::Blocks* CMainScript::CurrentBlocks()
 void CMainScript::Step(uint32_t now)
 {
     m_now = now;
+    std::vector<std::function<void()>> actions;
+    actions.swap(m_nextFrame);
+    for (const auto& action : actions)
+        action();
     if (m_sound) {
         m_sound->Update(now);
         m_sound->ApplyVolumes();
@@ -221,7 +226,11 @@ bool CMainScript::RunLoop()
                                        m_input->isDownEdge(kKeyWheelDown));
             if (!pressed && !IsSkipping())
                 return false;
-            LeaveWait();
+            if (m_finishEffect)
+                m_finishEffect();
+            // The finisher's completion may already have left the wait.
+            if (m_caret.state == EFFECT)
+                LeaveWait();
             m_variables.SetInt("s.clickskip", 1);
             break;
         }

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -80,6 +81,9 @@ public:
     void SetSaveData(IScriptSaveData* save) { m_saveData = save; }
     void SetSound(IScriptSound* sound) { m_sound = sound; }
     void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
+    // Cuts a running visual effect short: finishes the transition and commits the scene.
+    // Called when a click or skipping ends an EFFECT wait, before LeaveWait.
+    void SetEffectFinisher(std::function<void()> finish) { m_finishEffect = std::move(finish); }
     CScriptLog& GetLog() { return m_log; }
 
     // Reads the boot file name and charset, resets every interpreter setting, reloads the
@@ -87,6 +91,8 @@ public:
     bool Init();
     // One frame; `now` is the frame time in milliseconds.
     void Step(uint32_t now);
+    // Runs `action` at the start of the next frame's step, before any block.
+    void QueueNextFrame(std::function<void()> action) { m_nextFrame.push_back(std::move(action)); }
     // Runs one block; returns true when execution must stop for this frame. With `replay`
     // (a loaded game re-running its records) nothing is traced or recorded.
     bool Execute(const CScriptBlock& block, bool replay);
@@ -128,7 +134,12 @@ public:
     CTagTable& GetTags() { return m_tags; }
     CKelVariables& GetVariables() { return m_variables; }
     std::vector<std::string>& GetMacroFiles() { return m_macroFiles; }
-    std::map<std::string, std::set<uint32_t>>& GetReadBlocks() { return m_readBlocks; }
+    // File name to the indices of blocks executed at least once (kept in the global save).
+    std::map<std::string, std::set<uint32_t>>& GetReadBlocks()
+    {
+        m_view = FileView();  // the caller may replace the table
+        return m_readBlocks;
+    }
     int GetEncodingKind() const { return m_encodingKind; }
     // Frame time of the current step; the engine's clock for waits.
     uint32_t Now() const { return m_now; }
@@ -181,10 +192,12 @@ private:
     IScriptSaveData* m_saveData = nullptr;
     IScriptSound* m_sound = nullptr;
     IScriptHooks* m_hooks = nullptr;
+    std::function<void()> m_finishEffect;
 
     CCaret m_caret;
     std::deque<CCaret> m_callStack;
     std::deque<CScriptBlock> m_deferred;
+    std::vector<std::function<void()>> m_nextFrame;
     FileView m_view;
     std::map<std::string, std::set<uint32_t>> m_readBlocks;
     std::vector<std::string> m_macroFiles;

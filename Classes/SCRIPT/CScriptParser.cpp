@@ -24,41 +24,36 @@ const std::string kClickWait = "@";
 constexpr size_t kNestedBudgetBase = 1u << 20;
 constexpr size_t kNestedBudgetFactor = 16;
 
-// How a collector treats each byte. Lead bytes of multi-byte characters are classified
-// separately (they depend on the encoding) and always copied whole.
+// How a collector treats each byte.
 enum ByteClass : uint8_t {
     kPlain = 0,
     kStop,    // ends the collection; left for the caller, except that a line feed is counted
     kDrop,    // carriage return
     kNewline, // a line feed that is part of the collected string (counted)
     kEscape,  // backslash where escapes are allowed
+    kLeadBase = 8,  // a lead byte with n trail bytes is kLeadBase + n - 1; copied whole
 };
 
-struct ClassTable {
-    uint8_t cls[256];
+// The kinds of collected strings, each with its stop characters and whether escapes apply.
+enum CollectKind {
+    kLabelChars,       // to the line feed
+    kLineTagNameChars, // to a blank
+    kLineTagParamChars,
+    kTagNameChars,
+    kAttrNameChars,
+    kAttrValueChars,
+    kQuotedValueChars,
+    kTextChars,
 };
 
-ClassTable MakeTable(const char* stops, bool escapes)
-{
-    ClassTable table{};
-    table.cls[static_cast<unsigned char>('\r')] = kDrop;
-    table.cls[static_cast<unsigned char>('\n')] = kNewline;
-    if (escapes)
-        table.cls[static_cast<unsigned char>('\\')] = kEscape;
-    for (const char* s = stops; *s; ++s)
-        table.cls[static_cast<unsigned char>(*s)] = kStop;
-    return table;
-}
-
-// The stop characters of each collected string.
-const ClassTable kLabelTable = MakeTable("\n", false);
-const ClassTable kLineTagNameTable = MakeTable(" \t\n", false);
-const ClassTable kLineTagParamTable = MakeTable(",\n", true);
-const ClassTable kTagNameTable = MakeTable("[] \t\n", true);
-const ClassTable kAttrNameTable = MakeTable("=[] \t\n", false);
-const ClassTable kAttrValueTable = MakeTable("] \t\n", true);
-const ClassTable kQuotedValueTable = MakeTable("\"", true);
-const ClassTable kTextTable = MakeTable("\n@[", true);
+struct CollectRule {
+    const char* stops;
+    bool escapes;
+};
+const CollectRule kCollectRules[] = {
+    {"\n", false},      {" \t\n", false}, {",\n", true}, {"[] \t\n", true},
+    {"=[] \t\n", false}, {"] \t\n", true}, {"\"", true},  {"\n@[", true},
+};
 
 bool IsBlank(unsigned char c)
 {
@@ -129,7 +124,7 @@ private:
         return pos + n > m_size ? m_size - pos : n;
     }
 
-    bool Collect(std::string& out, const ClassTable& table);
+    bool Collect(std::string& out, int kind);
     void SkipBlanks();
     void SkipSpacesAndTabs();
     void StepIdle();
@@ -155,25 +150,25 @@ private:
 // cursor (a stopping line feed is counted already). Multi-byte characters are copied whole
 // and never stop; carriage returns are dropped; where the table allows escapes, a backslash
 // is dropped and the next character taken literally. Returns false at the end of the text.
-bool CScriptParser::CTokeniser::Collect(std::string& out, const ClassTable& table)
+bool CScriptParser::CTokeniser::Collect(std::string& out, int kind)
 {
-    const uint8_t* trail = m_parser.m_trail;
+    const uint8_t* table = m_parser.m_classes[kind];
     size_t pos = m_pos;
     size_t run = pos;  // start of the bytes not yet appended
     size_t last = m_lastCharLength;
     bool stopped = false;
     while (pos < m_size) {
         unsigned char c = At(pos);
-        if (trail[c]) {
-            size_t n = 1 + trail[c];
-            last = pos + n > m_size ? m_size - pos : n;
-            pos += last;
-            continue;
-        }
-        uint8_t cls = table.cls[c];
+        uint8_t cls = table[c];
         if (cls == kPlain) {
             last = 1;
             ++pos;
+            continue;
+        }
+        if (cls >= kLeadBase) {
+            size_t n = cls - kLeadBase + 2u;
+            last = pos + n > m_size ? m_size - pos : n;
+            pos += last;
             continue;
         }
         if (cls == kNewline) {
@@ -242,7 +237,10 @@ void CScriptParser::CTokeniser::ClearTag()
 // raw block began; otherwise the tag buffers are cleared.
 bool CScriptParser::CTokeniser::CompleteTag(const std::string& name)
 {
-    if (!m_parser.m_rawBlockTags.empty() && m_parser.m_rawBlockTags.count(name)) {
+    bool raw = false;
+    for (const std::string& tag : m_parser.m_rawBlockTags)
+        raw = raw || tag == name;
+    if (raw) {
         std::string tag = name;
         m_rawTag = "[/" + tag + "]";
         m_buffer = std::move(tag);
@@ -333,7 +331,7 @@ void CScriptParser::CTokeniser::StepIdle()
 // then the line-end callback in every case).
 void CScriptParser::CTokeniser::StepText()
 {
-    if (!Collect(m_buffer, kTextTable))
+    if (!Collect(m_buffer, kTextChars))
         return;  // the end of the text; Finish emits the run
     unsigned char c = At(m_pos);
     ++m_pos;
@@ -393,7 +391,7 @@ void CScriptParser::CTokeniser::StepBlockComment()
 
 void CScriptParser::CTokeniser::StepLabel()
 {
-    if (!Collect(m_buffer, kLabelTable))
+    if (!Collect(m_buffer, kLabelChars))
         return;
     ++m_pos;  // the line feed
     if (!m_buffer.empty())
@@ -405,7 +403,7 @@ void CScriptParser::CTokeniser::StepLabel()
 
 void CScriptParser::CTokeniser::StepLineTagName()
 {
-    if (!Collect(m_buffer, kLineTagNameTable))
+    if (!Collect(m_buffer, kLineTagNameChars))
         return;
     bool lineFeed = At(m_pos) == '\n';
     ++m_pos;  // the line feed or the blank (Idle would skip it anyway)
@@ -433,7 +431,7 @@ void CScriptParser::CTokeniser::StepLineTagParams()
 {
     for (;;) {
         SkipSpacesAndTabs();
-        if (!Collect(m_value, kLineTagParamTable))
+        if (!Collect(m_value, kLineTagParamChars))
             return;
         bool lineFeed = At(m_pos) == '\n';
         ++m_pos;
@@ -452,7 +450,7 @@ void CScriptParser::CTokeniser::StepLineTagParams()
 void CScriptParser::CTokeniser::StepTagName()
 {
     SkipBlanks();
-    if (!Collect(m_buffer, kTagNameTable))
+    if (!Collect(m_buffer, kTagNameChars))
         return;
     unsigned char c = At(m_pos);
     if (m_buffer.empty()) {
@@ -479,7 +477,7 @@ void CScriptParser::CTokeniser::StepAttrName()
 {
     SkipBlanks();
     m_attrName.clear();
-    if (!Collect(m_attrName, kAttrNameTable))
+    if (!Collect(m_attrName, kAttrNameChars))
         return;
     unsigned char c = At(m_pos);
     switch (c) {
@@ -541,7 +539,7 @@ void CScriptParser::CTokeniser::StepAttrValue()
     m_value.clear();
     if (At(m_pos) == '"') {
         ++m_pos;
-        if (!Collect(m_value, kQuotedValueTable)) {
+        if (!Collect(m_value, kQuotedValueChars)) {
             BadTag();
             return;
         }
@@ -551,7 +549,7 @@ void CScriptParser::CTokeniser::StepAttrValue()
         m_state = kAttrName;
         return;
     }
-    if (!Collect(m_value, kAttrValueTable))
+    if (!Collect(m_value, kAttrValueChars))
         return;
     unsigned char c = At(m_pos);
     ++m_pos;
@@ -670,6 +668,30 @@ void CScriptParser::SetEncodingKind(int kind)
     m_encodingKind = kind;
     for (int b = 0; b < 256; ++b)
         m_trail[b] = static_cast<uint8_t>(TrailByteCount(static_cast<unsigned char>(b), kind));
+    static_assert(sizeof(kCollectRules) / sizeof(kCollectRules[0]) == kCollectKinds);
+    for (int k = 0; k < kCollectKinds; ++k) {
+        uint8_t* table = m_classes[k];
+        std::memset(table, kPlain, 256);
+        table[static_cast<unsigned char>('\r')] = kDrop;
+        table[static_cast<unsigned char>('\n')] = kNewline;
+        if (kCollectRules[k].escapes)
+            table[static_cast<unsigned char>('\\')] = kEscape;
+        for (const char* stop = kCollectRules[k].stops; *stop; ++stop)
+            table[static_cast<unsigned char>(*stop)] = kStop;
+        for (int b = 0; b < 256; ++b) {
+            if (m_trail[b])
+                table[b] = static_cast<uint8_t>(kLeadBase + m_trail[b] - 1);
+        }
+    }
+}
+
+void CScriptParser::AddRawBlockTag(const std::string& name)
+{
+    for (const std::string& tag : m_rawBlockTags) {
+        if (tag == name)
+            return;
+    }
+    m_rawBlockTags.push_back(name);
 }
 
 void CScriptParser::SetLineTags(bool on, char prefix)

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +42,7 @@ public:
     char GetLineTagPrefix() const { return m_lineTagPrefix; }
 
     // Tags whose content up to "[/name]" is taken verbatim into the attribute "script".
-    void AddRawBlockTag(const std::string& name) { m_rawBlockTags.insert(name); }
+    void AddRawBlockTag(const std::string& name);
 
     // Texts parsed after a non-empty text run that ends at a line feed: those listed for the
     // run's last character, else the default list.
@@ -76,12 +75,15 @@ private:
     int m_encodingKind = 0;
     bool m_lineTags = true;
     char m_lineTagPrefix = '\0';
-    std::set<std::string> m_rawBlockTags;
+    std::vector<std::string> m_rawBlockTags;  // few: compared one by one
     std::vector<std::string> m_lineEndInserts;
     std::map<std::string, std::vector<std::string>> m_lineEndInsertsByChar;
 
-    // Trail byte count of every lead byte of the current encoding.
+    // Trail byte count of every lead byte of the current encoding, and for each kind of
+    // collected string the class of every byte (stop, escape, lead byte ...).
+    static constexpr int kCollectKinds = 8;
     uint8_t m_trail[256] = {};
+    uint8_t m_classes[kCollectKinds][256] = {};
     int m_depth = 0;
     // Bytes of nested texts parsed during the current top-level call and their limit: an
     // inserted text may insert further texts, and the total must stay proportional to

@@ -1,0 +1,101 @@
+// Parsing speed on a generated 20 MB Shift_JIS scenario of the usual shape.
+#include "APPLICATION/CIni.h"
+#include "SCRIPT/CKelParser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+// Shift_JIS words for the text lines.
+const char* const kWords[] = {
+    "\x82\xa0\x82\xa2\x82\xa4",          // あいう
+    "\x8a\xbf\x8e\x9a",                  // 漢字
+    "\x83\x5c\x83\x74\x83\x67",          // ソフト (trail bytes '\' and friends)
+    "\x95\x5c\x8e\xa6\x82\xb7\x82\xe9",  // 表示する
+    "\x81\x41",                          // 、
+    "\x81\x42",                          // 。
+};
+
+std::string Word(unsigned n) { return kWords[n % (sizeof(kWords) / sizeof(kWords[0]))]; }
+
+// Text lines with ruby and click waits, tags with two to six attributes, labels, comments
+// and line tags, repeated with varying numbers up to `size` bytes.
+std::string MakeScenario(size_t size)
+{
+    std::string script;
+    script.reserve(size + 1024);
+    for (unsigned i = 0; script.size() < size; ++i) {
+        std::string n = std::to_string(i);
+        script += "*scene" + n + "\n";
+        script += "; scene " + n + " of the generated chapter\n";
+        script += "bg bg" + std::to_string(i % 40) + ".png," + std::to_string(500 + i % 7 * 100) + "\n";
+        script += "[lyc id=ch" + std::to_string(i % 5) + " file=\"chara" + n + ".png\" x=" +
+                  std::to_string(i % 800) + " y=120]\n";
+        script += "[lytween id=ch" + std::to_string(i % 5) + " from=0 to=255 msec=300 param=alpha ease=1]\n";
+        for (unsigned line = 0; line < 6; ++line) {
+            script += Word(i + line) + Word(i + 2 * line) + "[ruby text=\"" + Word(i + 3) + "\"]" +
+                      Word(1) + Word(i * 7 + line) + Word(4) + Word(line) + Word(5) + "@";
+            script += line % 2 ? "[r]\n" : "\n";
+        }
+        script += "[splay file=bgm" + std::to_string(i % 12) + ".ogg loop=1]\n";
+        script += "/* staging note for scene " + n + " */\n";
+        script += "se se" + std::to_string(i % 9) + ".wav\n";
+        script += "[trans type=fade time=500 rule=\"rule" + std::to_string(i % 3) + ".png\" vague=64]\n";
+        script += "\n";
+    }
+    return script;
+}
+
+const std::string& Scenario()
+{
+    static const std::string script = MakeScenario(20u << 20);
+    return script;
+}
+
+std::shared_ptr<const CIni> TagRules()
+{
+    auto ini = std::make_shared<CIni>();
+    ini->Parse("[bg]\n0=file\n1=time\n[se]\n0=file\n");
+    return ini;
+}
+
+void BM_ParseShiftJisScenario(benchmark::State& state)
+{
+    const std::string& script = Scenario();
+    auto rules = TagRules();
+    size_t blocks = 0;
+    for (auto _ : state) {
+        CKelParser parser(rules);
+        parser.Parse(script);
+        std::vector<CScriptBlock> list = parser.TakeBlocks();
+        blocks = list.size();
+        // The blocks outlive parsing in the engine (the script cache keeps them): freeing
+        // them is not part of the measure.
+        state.PauseTiming();
+        list = std::vector<CScriptBlock>();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
+    state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_ParseShiftJisScenario)->Unit(benchmark::kMillisecond);
+
+// The tokeniser alone, without building blocks.
+void BM_TokeniseShiftJisScenario(benchmark::State& state)
+{
+    const std::string& script = Scenario();
+    for (auto _ : state) {
+        CScriptParser parser;
+        parser.Parse(script);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
+}
+BENCHMARK(BM_TokeniseShiftJisScenario)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velmora
