@@ -76,6 +76,9 @@ std::unique_ptr<CSdlWindowSystem> CSdlWindowSystem::Create(bool headless, std::s
     // The game decides what Ctrl+C and the screen saver mean.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The window surface is only filled black until a renderer takes the window over; an
+    // accelerated one would start a GL driver for that (a quarter second with offscreen).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;

@@ -1,0 +1,156 @@
+// Scenario folders run through the real engine executable, headless, with scripted input.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+struct EngineRun {
+    test::ProcessResult process;
+    std::map<std::string, std::string> vars;
+    bool varsWritten = false;
+
+    std::string Var(const std::string& name) const
+    {
+        auto it = vars.find(name);
+        return it == vars.end() ? "<unset>" : it->second;
+    }
+};
+
+// velmora FOLDER -frames N [-input FILE] -vars FILE -log LEVEL -savedir DIR [extra] -fixedstep -headless
+EngineRun RunEngine(const std::string& folder, int frames, const std::string& input = "", int logLevel = 2,
+                    const std::vector<std::string>& extra = {})
+{
+    test::TempDir work;
+    std::vector<std::string> args{folder, "-frames", std::to_string(frames), "-vars", work / "vars.txt",
+                                  "-log", std::to_string(logLevel), "-savedir", work / "save"};
+    if (!input.empty())
+        args.insert(args.end(), {"-input", work.Write("input.txt", input)});
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-fixedstep", "-headless"});
+    EngineRun run;
+    run.process = test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
+    std::string text = test::ReadFileBytes(work / "vars.txt");
+    run.varsWritten = !text.empty();
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            run.vars[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return run;
+}
+
+std::string Scenario(const std::string& name) { return std::string(VELMORA_TEST_DATA) + "/scenarios/" + name; }
+
+TEST(ExecutableScenario, CallsAndJumpsRunToTheEndOfTheGame)
+{
+    EngineRun run = RunEngine(Scenario("flow"), 600);
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.Var("f.order"), "123456");
+    EXPECT_EQ(run.Var("f.never"), "<unset>");
+    EXPECT_EQ(run.Var("s.savedataversion"), "1000");  // the engine variables are there too
+    EXPECT_EQ(run.process.err, "");
+    EXPECT_EQ(run.process.out, "");  // the engine never prints to stdout
+}
+
+TEST(ExecutableScenario, ScriptErrorsReachStandardErrorInOrder)
+{
+    EngineRun run = RunEngine(Scenario("errors"), 600, "", 1);
+    EXPECT_EQ(run.process.exitCode, 0);
+    EXPECT_EQ(run.process.err,
+              "main.iet(1): [jump file=\"\" label=\"nowhere\"] 指定された場所は見つかりません。\n"
+              "main.iet(3): [call file=\"missing.iet\" label=\"x\"] 指定された場所は見つかりません。\n"
+              "main.iet(5): [call file=\"macro.iet\" label=\"nolabel\"] 指定された場所は見つかりません。\n"
+              "main.iet(6): [nosuchtag] 未知のタグ、または未定義のマクロです。\n");
+    EXPECT_EQ(run.Var("f.afterunknown"), "1");
+    EXPECT_EQ(run.Var("f.afterexit"), "<unset>");
+}
+
+TEST(ExecutableScenario, TimedWaitsFollowTheFixedStepClock)
+{
+    // Frame n runs at 1000 ms + n × 17066 / 1024 ms: the first 500 ms wait ends in frame 31,
+    // the second in frame 62. -frames N runs frames 0 to N-1.
+    struct Case {
+        int frames;
+        const char* b;
+        const char* c;
+    } cases[] = {{31, "<unset>", "<unset>"}, {32, "1", "<unset>"}, {62, "1", "<unset>"}, {63, "1", "1"}};
+    for (const Case& k : cases) {
+        EngineRun run = RunEngine(Scenario("waits"), k.frames);
+        EXPECT_EQ(run.Var("f.a"), "1") << k.frames;
+        EXPECT_EQ(run.Var("f.b"), k.b) << k.frames;
+        EXPECT_EQ(run.Var("f.c"), k.c) << k.frames;
+    }
+}
+
+TEST(ExecutableScenario, AScriptedClickEndsTheClickWaitInItsFrame)
+{
+    // The click wait starts in frame 62; the click is in frame 70.
+    EngineRun before = RunEngine(Scenario("waits"), 70, "70 click 5 5\n");
+    EXPECT_EQ(before.Var("f.c"), "1");
+    EXPECT_EQ(before.Var("f.d"), "<unset>");
+    EngineRun at = RunEngine(Scenario("waits"), 71, "70 click 5 5\n");
+    EXPECT_EQ(at.Var("f.d"), "1");
+    // Without a click the wait outlasts any number of frames.
+    EngineRun never = RunEngine(Scenario("waits"), 600);
+    EXPECT_EQ(never.Var("f.d"), "<unset>");
+    EXPECT_EQ(never.process.exitCode, 0);
+}
+
+TEST(ExecutableScenario, ClosingTheWindowTakesTheClosingPath)
+{
+    // Closed before frame 40 runs: the first wait ended in frame 31, the second never did.
+    EngineRun run = RunEngine(Scenario("waits"), 600, "40 close\n");
+    EXPECT_EQ(run.process.exitCode, 0);
+    ASSERT_TRUE(run.varsWritten);
+    EXPECT_EQ(run.Var("f.b"), "1");
+    EXPECT_EQ(run.Var("f.c"), "<unset>");
+}
+
+TEST(ExecutableScenario, StartUpFailuresAreReportedAndEndTheRun)
+{
+    const std::string startup =
+        "起動エラー: ウィンドウの生成に失敗したか、起動スクリプトの読み込みに失敗したため、エンジンを起動できません。\n";
+    struct Case {
+        const char* name;
+        std::string ini;
+        std::string input;
+        std::vector<std::string> extra;
+        std::string message;  // printed before the start-up message
+    } cases[] = {
+        {"missing boot script", "[SYSTEM]\nBOOT=missing.iet\n", "", {}, ""},
+        {"bad input file", "", "1 jump\n", {}, "velmora: input line 1: 1 jump\n"},
+        // The software renderer cannot show a game larger than the desktop.
+        {"desktop too small", "[WINDOW]\nWIDTH=5000\nHEIGHT=3000\n", "", {"-fsr"},
+         "デスクトップ解像度が不足しているため起動できません。\n"},
+    };
+    for (const Case& c : cases) {
+        test::TempDir game;
+        game.Write("system.ini", c.ini);
+        game.Write("main.iet", "[wait time=100000]\n");
+        EngineRun run = RunEngine(game.Path(), 5, c.input, 2, c.extra);
+        EXPECT_NE(run.process.exitCode, 0) << c.name;
+        EXPECT_EQ(run.process.err, c.message + startup) << c.name;
+        EXPECT_FALSE(run.varsWritten) << c.name;
+    }
+}
+
+TEST(ExecutableScenario, AGameLargerThanTheDesktopStillStartsWithHardwareRendering)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[WINDOW]\nWIDTH=5000\nHEIGHT=3000\n");
+    game.Write("main.iet", "[var name=f.ran data=1]\n");
+    EngineRun run = RunEngine(game.Path(), 5);
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.Var("f.ran"), "1");
+}
+
+}  // namespace
+}  // namespace velmora
