@@ -5,7 +5,10 @@
 #include "FILE/Folders.h"
 #include "FILE/PackArchives.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
