@@ -23,6 +23,13 @@ uint32_t LoadU32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+template <typename Table>
+auto LowerBound(Table& table, uint32_t id)
+{
+    return std::lower_bound(table.begin(), table.end(), id,
+                            [](const std::pair<uint32_t, uint32_t>& entry, uint32_t key) { return entry.first < key; });
+}
+
 std::vector<std::shared_ptr<ISerializerExtension>>& Extensions()
 {
     static std::vector<std::shared_ptr<ISerializerExtension>> list;
@@ -54,8 +61,7 @@ CSerializer::~CSerializer() = default;
 
 const uint32_t* CSerializer::FindField(uint32_t id) const
 {
-    auto it = std::lower_bound(m_table.begin(), m_table.end(), id,
-                               [](const std::pair<uint32_t, uint32_t>& entry, uint32_t key) { return entry.first < key; });
+    auto it = LowerBound(m_table, id);
     return it != m_table.end() && it->first == id ? &it->second : nullptr;
 }
 
@@ -68,8 +74,7 @@ void CSerializer::MarkField(uint32_t id)
         m_table.emplace_back(id, position);
         return;
     }
-    auto it = std::lower_bound(m_table.begin(), m_table.end(), id,
-                               [](const std::pair<uint32_t, uint32_t>& entry, uint32_t key) { return entry.first < key; });
+    auto it = LowerBound(m_table, id);
     if (it->first == id)
         it->second = position;  // a repeated id points at its last value
     else

@@ -24,14 +24,15 @@ struct SerialAccess;
 // 4 bytes; string: u32 length + bytes; vector/list/deque/set: u32 count + elements; map and
 // unordered_map: u32 count + (key, value) per entry; pair: first, second; nested objects
 // (ISerializable, shared_ptr of one, std::any through the extensions): u32 length + a complete
-// document of their own. Only the outermost value of a call carries the field id.
+// document of their own (a null shared_ptr: length 0, read back as null; a read one is made
+// with its default constructor). Only the outermost value of a call carries the field id.
 //
 // Write(value, id) records the field at the current position (id 0: untagged). Read(value, id)
 // returns true when the value was read: a keyed read of an id the document lacks returns false
 // and leaves the value as it was. A read that runs out of data also returns false: scalars stay
 // as they were, a string or container comes out with what could be read (empty when its length
-// could not be read). Reading never reads outside the attached bytes and never allocates more
-// than the remaining bytes can describe.
+// could not be read), a nested object cut short is not loaded at all. Reading never reads
+// outside the attached bytes and never allocates more than the remaining bytes can describe.
 class CSerializer {
 public:
     explicit CSerializer(bool keyed = true);

@@ -372,7 +372,7 @@ void CSerializer::Write(const T& value, uint32_t id)
 inline void CSerializer::Write(const char* text, uint32_t id)
 {
     MarkField(id);
-    uint32_t length = static_cast<uint32_t>(std::strlen(text));
+    uint32_t length = text ? static_cast<uint32_t>(std::strlen(text)) : 0;
     WriteU32(length);
     m_stream.Write(text, length);
 }
