@@ -37,10 +37,18 @@ std::string MakeScenario(size_t size)
         script += "[lyc id=ch" + std::to_string(i % 5) + " file=\"chara" + n + ".png\" x=" +
                   std::to_string(i % 800) + " y=120]\n";
         script += "[lytween id=ch" + std::to_string(i % 5) + " from=0 to=255 msec=300 param=alpha ease=1]\n";
-        for (unsigned line = 0; line < 6; ++line) {
-            script += Word(i + line) + Word(i + 2 * line) + "[ruby text=\"" + Word(i + 3) + "\"]" +
-                      Word(1) + Word(i * 7 + line) + Word(4) + Word(line) + Word(5) + "@";
-            script += line % 2 ? "[r]\n" : "\n";
+        // Dialogue and narration of 20 to 40 characters, a ruby in every other line, a
+        // click wait at the end of each and a new page every few lines.
+        for (unsigned line = 0; line < 8; ++line) {
+            std::string text = line % 3 == 0 ? "\x81\x75" : "";  // 「
+            for (unsigned w = 0; w < 8 + (i + line) % 8; ++w) {
+                if (w == 3 && line % 2 == 0)
+                    text += "[ruby text=\"" + Word(i + w) + "\"]";
+                text += Word(i * 3 + line * 5 + w);
+            }
+            if (line % 3 == 0)
+                text += "\x81\x76";  // 」
+            script += text + (line % 4 == 3 ? "@[p]\n" : "@[r]\n");
         }
         script += "[splay file=bgm" + std::to_string(i % 12) + ".ogg loop=1]\n";
         script += "/* staging note for scene " + n + " */\n";
