@@ -25,8 +25,8 @@ public:
 // tiny or corrupt file cannot make the engine allocate gigabytes:
 // - each side 1..kMaxImageSide pixels and at most kMaxImagePixels in all (256 MiB at 32 bits);
 // - no more pixels than the compressed size can hold: `bytesPerPixel * pixels` (PNG: the raw
-//   scanlines) at most `maxRatio` times the file size. Zlib cannot exceed 1032:1; for JPEG the
-//   decoder picks a bound well above what real encoders reach.
+//   scanlines) at most `maxRatio` times the file size. Zlib cannot exceed 1032:1; for
+//   Huffman-coded JPEG the decoder picks a bound well above what real encoders reach.
 constexpr int64_t kMaxImageSide = 65535;
 constexpr int64_t kMaxImagePixels = int64_t(1) << 26;
 

@@ -235,6 +235,25 @@ TEST(Jpeg, ImplausibleHeadersAreRefusedBeforeAnyAllocation)
     }
 }
 
+TEST(Jpeg, FlatPicturesAtTheLimitsOfEachEntropyCoderStillLoad)
+{
+    // Flat pictures compress best: about 160 pixels a byte with optimised Huffman tables,
+    // about 10000 with arithmetic coding.
+    for (bool arithmetic : {false, true}) {
+        SCOPED_TRACE(arithmetic ? "arithmetic" : "progressive Huffman");
+        JpegImage flat;
+        flat.width = 1920;
+        flat.height = 1080;
+        flat.pixels.assign(size_t(1920) * 1080 * 3, 128);
+        flat.progressive = !arithmetic;
+        flat.arithmetic = arithmetic;
+        const std::string bytes = test::WriteJpeg(flat);
+        CJpg jpg;
+        CSurface surface;
+        EXPECT_FALSE(Decode(jpg, &surface, bytes)) << jpg.getLastError() << " (" << bytes.size() << " bytes)";
+    }
+}
+
 TEST(Jpeg, LoadReadsTheWholeFileFromItsStart)
 {
     test::CMemoryFileFactory files;

@@ -19,8 +19,10 @@ namespace velmora {
 
 namespace {
 
-// Decoded pixels per compressed byte beyond which a header is not believed. Huffman-coded
-// images cost at least one bit per 8 x 8 block and scan; real encoders stay below 512.
+// Decoded pixels per compressed byte beyond which a Huffman-coded header is not believed:
+// every 8 x 8 block of a scan costs at least one bit, and a flat picture from a real encoder
+// stays below 200 pixels a byte. Arithmetic coding has no such floor (a flat 1920 x 1080
+// picture fits in 208 bytes), so arithmetic-coded files meet the absolute limits only.
 constexpr int64_t kJpegMaxRatio = 1024;
 
 struct JpegError {
@@ -121,8 +123,8 @@ bool ReadRows(JpegDecoder& d, ISurface* surface, uint8_t* buffer, size_t pitch)
 bool SizeIsPlausible(const jpeg_decompress_struct& cinfo, size_t length)
 {
     const int64_t pixels = int64_t(cinfo.image_width) * cinfo.image_height;
-    return ImageSizeIsPlausible(cinfo.image_width, cinfo.image_height, pixels, int64_t(length),
-                                kJpegMaxRatio);
+    return ImageSizeIsPlausible(cinfo.image_width, cinfo.image_height, pixels,
+                                cinfo.arith_code ? -1 : int64_t(length), kJpegMaxRatio);
 }
 
 }  // namespace
