@@ -5,6 +5,7 @@
 #include "APPLICATION/CIni.h"
 #include "APPLICATION/CommandLine.h"
 #include "APPLICATION/MessageBox.h"
+#include "BASE/Encoding.h"
 #include "FILE/ArchivePath.h"
 #include "FILE/CFile.h"
 #include "FILE/CFileName.h"
@@ -199,6 +200,7 @@ BootOutcome Boot(const BootOptions& options, const CFileFactory& files)
     }
 
     ReadConfiguration(files);
+    SetFileNameEncoding(EncodingKindFromCharset(registry.GetString("ini.Charset")));
 
     if (registry.GetBool("ini.ScreenSaver")) {
         if (arguments.count("p") || arguments.count("P")) {

@@ -9,8 +9,6 @@ int EncodingKindFromCharset(const std::string& charset)
 {
     if (EqualsIgnoreCase(charset, "utf-8"))
         return kEncodingUtf8;
-    if (EqualsIgnoreCase(charset, "euc-jp"))
-        return kEncodingEucJp;
     return kEncodingShiftJis;
 }
 

@@ -49,8 +49,8 @@ inline size_t CharacterLength(const char* text, size_t pos, size_t size, int kin
     return pos + n > size ? size - pos : n;
 }
 
-// Encoding kind named by a `system.ini` CHARSET value: "utf-8" (any case) is UTF-8,
-// "EUC-JP" (any case) is EUC-JP, everything else Shift_JIS.
+// Encoding kind of a game's text named by its `system.ini` CHARSET value: "utf-8" (any case)
+// is UTF-8, everything else Shift_JIS.
 int EncodingKindFromCharset(const std::string& charset);
 
 }  // namespace velmora

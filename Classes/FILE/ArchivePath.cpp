@@ -1,4 +1,4 @@
-// The main pack archive's path.
+// Process-wide settings of the file layer.
 #include "FILE/ArchivePath.h"
 
 namespace velmora {
@@ -17,6 +17,18 @@ void SetPackArchivePath(const std::string& path)
 const std::string& GetPackArchivePath()
 {
     return ArchivePathSlot();
+}
+
+static int g_fileNameEncoding = 0;
+
+void SetFileNameEncoding(int kind)
+{
+    g_fileNameEncoding = kind;
+}
+
+int GetFileNameEncoding()
+{
+    return g_fileNameEncoding;
 }
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 // File paths: normalisation and cutting into folder, stem and extension; HTTP URLs.
 #pragma once
 
+#include "FILE/ArchivePath.h"
+
 #include <string>
 
 namespace velmora {
@@ -9,10 +11,12 @@ namespace velmora {
 // normalised path joins components with `separator`. "." components are dropped, ".." removes
 // the component before it (never climbing above the first), a leading separator and doubled
 // separators survive, and a trailing separator (or an empty text) is kept as one separator.
-// Bytes of a multi-byte character (Shift_JIS rules unless told otherwise) never separate.
+// Bytes of a multi-byte character (of the file-name encoding unless told otherwise) never
+// separate.
 class CFileName {
 public:
-    explicit CFileName(const std::string& text, char separator = '\\', int kind = 0);
+    explicit CFileName(const std::string& text, char separator = '\\',
+                       int kind = GetFileNameEncoding());
     virtual ~CFileName() = default;
 
     const std::string& GetPath() const { return m_path; }
@@ -25,7 +29,8 @@ public:
     std::string GetExtension() const;
     std::string GetPathWithoutExtension() const;
 
-    static std::string Normalise(const std::string& text, char separator, int kind = 0);
+    static std::string Normalise(const std::string& text, char separator,
+                                 int kind = GetFileNameEncoding());
 
 protected:
     std::string m_path;

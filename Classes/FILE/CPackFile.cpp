@@ -48,7 +48,7 @@ std::unique_ptr<CFile> CPackFile::Clone(bool copyState) const
 namespace {
 
 // The components of a name cut at backslashes; a backslash that is the trail byte of a
-// two-byte character (Shift_JIS rules, as for every file name) does not cut.
+// multi-byte character of the file-name encoding does not cut.
 std::vector<std::string> SplitComponents(const std::string& name)
 {
     std::vector<std::string> parts(1);
@@ -58,7 +58,7 @@ std::vector<std::string> SplitComponents(const std::string& name)
             ++i;
             continue;
         }
-        size_t n = CharacterLength(name.data(), i, name.size(), kEncodingShiftJis);
+        size_t n = CharacterLength(name.data(), i, name.size(), GetFileNameEncoding());
         parts.back().append(name, i, n);
         i += n;
     }
@@ -110,7 +110,7 @@ bool CPackFile::OpenFromArchive(const std::string& archive, const std::string& r
 bool CPackFile::Open(const std::string& name)
 {
     Close();
-    const std::string normalised = ReplaceAll(name, "/", "\\");
+    const std::string normalised = ReplaceAll(name, "/", "\\", GetFileNameEncoding());
 
     // 1. The loose file in the game folder.
     if (!CFile::Open(normalised)) {

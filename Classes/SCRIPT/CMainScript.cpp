@@ -2,6 +2,7 @@
 #include "SCRIPT/CMainScript.h"
 
 #include "APPLICATION/CDynamicVariables.h"
+#include "BASE/Encoding.h"
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 #include "FILE/CSerializer.h"
@@ -103,7 +104,7 @@ bool CMainScript::Init()
     std::string boot = registry.GetString("ini.Boot");
     if (boot.empty())
         boot = "main.iet";
-    m_encodingKind = ToLowerAscii(registry.GetString("ini.Charset")) == "utf-8" ? 2 : 0;
+    m_encodingKind = EncodingKindFromCharset(registry.GetString("ini.Charset"));
     m_scripts.SetEncodingKind(m_encodingKind);
     m_log.SetEncodingKind(m_encodingKind);
     if (m_encodingKind == 2)

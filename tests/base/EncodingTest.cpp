@@ -43,6 +43,7 @@ TEST(Encoding, CharsetNamesSelectTheKind)
     EXPECT_EQ(EncodingKindFromCharset("UTF-8"), kEncodingUtf8);
     EXPECT_EQ(EncodingKindFromCharset("utf-8"), kEncodingUtf8);
     EXPECT_EQ(EncodingKindFromCharset("utf8"), kEncodingShiftJis);
+    EXPECT_EQ(EncodingKindFromCharset("EUC-JP"), kEncodingShiftJis);
     EXPECT_EQ(EncodingKindFromCharset(""), kEncodingShiftJis);
 }
 

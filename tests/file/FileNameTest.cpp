@@ -1,5 +1,7 @@
 // Path normalisation and cutting, and URL parsing.
+#include "BASE/Encoding.h"
 #include "FILE/CFileName.h"
+#include "FILE/Folders.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +30,19 @@ TEST(FileName, Normalises)
     for (const Case& c : cases)
         EXPECT_EQ(CFileName(c.text).GetPath(), c.path) << c.text;
     EXPECT_EQ(CFileName("a\\b/c", '/').GetPath(), "a/b/c");
+}
+
+TEST(FileName, FollowsTheGameEncoding)
+{
+    // "あ" in UTF-8 ends with 0x82, a Shift_JIS lead byte: read by Shift_JIS rules it would
+    // swallow the separator after it.
+    const std::string utf8 = "\xE3\x81\x82/x";
+    EXPECT_EQ(CFileName(utf8, '\\', kEncodingUtf8).GetPath(), "\xE3\x81\x82\\x");
+    SetFileNameEncoding(kEncodingUtf8);
+    EXPECT_EQ(CFileName(utf8).GetFileName(), "x");
+    EXPECT_EQ(ToNativePath("\xE3\x81\x82\\x"), utf8);
+    SetFileNameEncoding(kEncodingShiftJis);
+    EXPECT_EQ(ToNativePath("\x95\x5C\\x"), "\x95\x5C/x");
 }
 
 TEST(FileName, CutsIntoParts)

@@ -2,6 +2,7 @@
 #include "FILE/Folders.h"
 
 #include "APPLICATION/CDynamicVariables.h"
+#include "FILE/ArchivePath.h"
 #include "BASE/StringUtil.h"
 
 #include <dirent.h>
@@ -16,7 +17,7 @@ namespace velmora {
 
 std::string ToNativePath(const std::string& name)
 {
-    return ReplaceAll(name, "\\", "/");
+    return ReplaceAll(name, "\\", "/", GetFileNameEncoding());
 }
 
 namespace {
