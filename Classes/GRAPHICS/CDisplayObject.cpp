@@ -164,4 +164,16 @@ void CDisplayObject::setLayerMode(int32_t v)
 
 void CDisplayObject::setVisible(bool v) { m_visible = v; }
 
+bool HitTestLocal(const CMatrix2D& inverse, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                  int32_t& lx, int32_t& ly)
+{
+    float fx, fy;
+    inverse.transformPoint(static_cast<float>(sx) + 0.5f, static_cast<float>(sy) + 0.5f, fx, fy);
+    if (!(fx >= 0.0f && fy >= 0.0f && fx < static_cast<float>(width) && fy < static_cast<float>(height)))
+        return false;  // also rejects NaN
+    lx = static_cast<int32_t>(fx);
+    ly = static_cast<int32_t>(fy);
+    return lx < width && ly < height;
+}
+
 }  // namespace velmora

@@ -89,4 +89,12 @@ private:
     CMatrix2D m_lastParentMatrix;  // what the parent passed in the previous pass
 };
 
+// Hit testing with the inverse of an object's world matrix: the screen pixel (sx, sy) is taken
+// at its centre and mapped into the object's own pixels, giving (lx, ly) truncated toward
+// zero. True when that lands on a width x height image. Centres left of or above the image
+// miss, even when they truncate to 0. The image pixel under the point is (lx, ly) plus the
+// clip origin.
+bool HitTestLocal(const CMatrix2D& inverse, int32_t sx, int32_t sy, int32_t width, int32_t height,
+                  int32_t& lx, int32_t& ly);
+
 }  // namespace velmora

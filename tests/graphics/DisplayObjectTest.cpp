@@ -303,5 +303,43 @@ TEST(DisplayObject, CloneCopiesAllStateOrNothing)
     EXPECT_EQ(fresh->getRenderFlags(), CHANGE_TRANSFORM | CHANGE_CONTENT);
 }
 
+TEST(DisplayObject, HitTestingMapsPixelCentresIntoTheImage)
+{
+    // A 20 x 10 image at (100, 50), shown at 200 % and mirrored horizontally about its centre.
+    Probe o;
+    o.setLeft(100);
+    o.setTop(50);
+    o.setAnchorX(10);
+    o.setAnchorY(5);
+    o.setXScale(PercentToScale(200));
+    o.setYScale(PercentToScale(200));
+    o.setReverseX(true);
+    o.frame();
+    CMatrix2D inverse = o.getWorldMatrix();
+    inverse.invert();
+    const struct {
+        int sx, sy;
+        bool inside;
+        int lx, ly;
+    } cases[] = {
+        {90, 45, true, 19, 0},    // top-left on screen is the image's top-right
+        {129, 64, true, 0, 9},    // bottom-right on screen is the image's bottom-left
+        {110, 55, true, 9, 5},
+        {89, 45, false, 0, 0},    // just outside, left
+        {130, 55, false, 0, 0},   // just outside, right
+        {100, 44, false, 0, 0},   // a centre above the image truncates to 0 but misses
+        {100, 65, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sx << "," << c.sy);
+        int32_t lx = -1, ly = -1;
+        ASSERT_EQ(HitTestLocal(inverse, c.sx, c.sy, 20, 10, lx, ly), c.inside);
+        if (c.inside) {
+            EXPECT_EQ(lx, c.lx);
+            EXPECT_EQ(ly, c.ly);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora
