@@ -73,7 +73,7 @@ std::unique_ptr<CSdlWindowSystem> CSdlWindowSystem::Create(bool headless, std::s
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("ALSOFT_DRIVERS", "null", 0);
     }
-    // The game decides what Ctrl+C and the screen saver mean.
+    // SIGINT and SIGTERM arrive as a quit event, which closes the game window the usual way.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The window surface is only filled black until a renderer takes the window over; an
