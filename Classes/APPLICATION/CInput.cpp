@@ -65,8 +65,8 @@ bool CInput::Admits(int& key)
             key = key == vk::kLButton ? vk::kRButton : vk::kLButton;
         RefreshMouse();
         WindowSize client = m_source->GetClientSize();
-        if (m_clientMouse.x < 0 || m_clientMouse.y < 0 || m_clientMouse.x > client.width ||
-            m_clientMouse.y > client.height)
+        int32_t x = m_clientMouse.getX(), y = m_clientMouse.getY();
+        if (x < 0 || y < 0 || x > client.width || y > client.height)
             return false;
     }
     return true;
@@ -120,18 +120,20 @@ void CInput::RefreshMouse()
     if (m_mouseRefreshed || !m_source)
         return;
     m_mouseRefreshed = true;
-    m_source->GetPointer(m_clientMouse.x, m_clientMouse.y);
-    m_mouse.x = static_cast<int32_t>(std::floor((m_clientMouse.x - m_offsetX) * m_scale + 0.5f));
-    m_mouse.y = static_cast<int32_t>(std::floor((m_clientMouse.y - m_offsetY) * m_scale + 0.5f));
+    int32_t x = 0, y = 0;
+    m_source->GetPointer(x, y);
+    m_clientMouse = CPoint(x, y);
+    m_mouse = CPoint(static_cast<int32_t>(std::floor((static_cast<float>(x) - m_offsetX) * m_scale + 0.5f)),
+                     static_cast<int32_t>(std::floor((static_cast<float>(y) - m_offsetY) * m_scale + 0.5f)));
 }
 
-InputPoint CInput::getMousePoint()
+CPoint CInput::getMousePoint()
 {
     RefreshMouse();
     return m_mouse;
 }
 
-InputPoint CInput::getClientMousePoint()
+CPoint CInput::getClientMousePoint()
 {
     RefreshMouse();
     return m_clientMouse;

@@ -3,6 +3,7 @@
 
 #include "APPLICATION/VirtualKeys.h"
 #include "APPLICATION/WindowSystem.h"
+#include "GRAPHICS/Geometry.h"
 #include "SCRIPT/ScriptServices.h"
 
 #include <array>
@@ -26,12 +27,6 @@ public:
     virtual bool HasFocus() const = 0;
     // The primary and secondary mouse buttons are exchanged by the system.
     virtual bool ButtonsSwapped() const { return false; }
-};
-
-struct InputPoint {
-    int32_t x = 0;
-    int32_t y = 0;
-    bool operator==(const InputPoint& o) const { return x == o.x && y == o.y; }
 };
 
 class CInput final : public IInput {
@@ -59,8 +54,8 @@ public:
     bool isUpEdge(int key) override;
     bool isDecide(int key) { return isDownEdge(key); }
 
-    InputPoint getMousePoint();        // game pixels
-    InputPoint getClientMousePoint();  // window client pixels
+    CPoint getMousePoint();        // game pixels
+    CPoint getClientMousePoint();  // window client pixels
 
     // The window-to-game mapping, set by the screen layout:
     // game = floor((client - offset) * scale + 0.5).
@@ -85,8 +80,8 @@ private:
     std::array<int32_t, vk::kCount> m_state{};
     std::array<uint32_t, vk::kCount> m_pressTime{};
     bool m_mouseRefreshed = false;
-    InputPoint m_mouse;
-    InputPoint m_clientMouse;
+    CPoint m_mouse;
+    CPoint m_clientMouse;
     float m_scale = 1.0f;
     float m_offsetX = 0.0f;
     float m_offsetY = 0.0f;

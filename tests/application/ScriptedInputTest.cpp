@@ -67,7 +67,7 @@ TEST(ScriptedInput, ReplaysPressesReleasesWheelTextAndClose)
         EXPECT_EQ(input.isDown(vk::kShift), e.shiftDown) << frame;
         EXPECT_EQ(input.isDownEdge(vk::kWheelDown), e.wheelDown) << frame;
     }
-    EXPECT_EQ(input.getMousePoint(), (InputPoint{100, 50}));
+    EXPECT_EQ(input.getMousePoint(), CPoint(100, 50));
     EXPECT_EQ(input.TakeText(), "かな");
     EXPECT_TRUE(script.Advance(7, input));
 }
@@ -82,8 +82,8 @@ TEST(ScriptedInput, GamePointsBecomeClientPointsThroughTheMapping)
     input.setOffset(160.0f, 0.0f);
     script.Advance(0, input);
     input.update(1000);
-    EXPECT_EQ(input.getClientMousePoint(), (InputPoint{640, 360}));
-    EXPECT_EQ(input.getMousePoint(), (InputPoint{400, 300}));
+    EXPECT_EQ(input.getClientMousePoint(), CPoint(640, 360));
+    EXPECT_EQ(input.getMousePoint(), CPoint(400, 300));
 }
 
 }  // namespace
