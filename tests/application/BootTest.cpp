@@ -11,8 +11,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs the engine on `args` with saves falling back into `home`, printing its configuration.
-test::ProcessResult Boot(const std::vector<std::string>& args, const test::TempDir& home)
+// One frame at most: a game that waits for the player must not hold the test up.
+test::ProcessResult Boot(std::vector<std::string> args, const test::TempDir& home)
 {
+    args.insert(args.end(), {"-frames", "1"});
     return test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + home.Path()});
 }
 
