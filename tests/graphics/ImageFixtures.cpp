@@ -57,6 +57,8 @@ std::string WritePng(const PngImage& image)
         palette.push_back({image.palette[i], image.palette[i + 1], image.palette[i + 2]});
     if (!palette.empty())
         png_set_PLTE(png, info, palette.data(), int(palette.size()));
+    if (!image.paletteAlpha.empty())
+        png_set_tRNS(png, info, image.paletteAlpha.data(), int(image.paletteAlpha.size()), nullptr);
     std::vector<png_text> text;
     for (const auto& entry : image.text) {
         png_text t{};

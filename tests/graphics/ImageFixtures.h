@@ -19,6 +19,7 @@ struct PngImage {
     bool interlaced = false;
     std::vector<uint8_t> rows;
     std::vector<uint8_t> palette;
+    std::vector<uint8_t> paletteAlpha;  // tRNS alphas of the first palette entries
     std::map<std::string, std::string> text;
     int level = 6;
 };

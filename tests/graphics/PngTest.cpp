@@ -45,57 +45,84 @@ PngImage Pattern(int colorType, int depth, bool interlaced)
     for (size_t i = 0; i < image.rows.size(); ++i)
         image.rows[i] = test::Noise(uint32_t(i), 3, 0);
     if (colorType == 3) {
+        // 2^depth entries: every index the rows can hold is in the palette.
         for (int i = 0; i < (1 << depth) * 3; ++i)
             image.palette.push_back(uint8_t(i * 7));
-        for (auto& b : image.rows)
-            b &= depth == 8 ? 0xFF : 0x00;  // indices within the palette
     }
     return image;
 }
 
-TEST(Png, DecodesEightBitGreyRgbAndRgbaAndRefusesEveryOtherKind)
+// Sample `index` of a row in PNG's packing: 1, 2 and 4 bits from the high end of each byte,
+// 16-bit samples big-endian (their high byte is what an 8-bit surface keeps).
+int Sample(const uint8_t* row, int index, int depth)
+{
+    if (depth == 16)
+        return row[index * 2];
+    if (depth == 8)
+        return row[index];
+    const int bit = index * depth;
+    return (row[bit / 8] >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
+}
+
+// The B, G, R, A bytes (or the grey byte) a pixel of `image` should decode to.
+std::vector<uint8_t> ExpectedPixel(const PngImage& image, const uint8_t* row, int x)
+{
+    const int depth = image.bitDepth;
+    auto sample = [&](int channel, int channels) { return Sample(row, x * channels + channel, depth); };
+    auto scaled = [&](int value) { return depth >= 8 ? value : value * 255 / ((1 << depth) - 1); };
+    switch (image.colorType) {
+    case 0: return {uint8_t(scaled(sample(0, 1)))};
+    case 2: return {uint8_t(sample(2, 3)), uint8_t(sample(1, 3)), uint8_t(sample(0, 3)), 255};
+    case 3: {
+        const int index = sample(0, 1);
+        const int i = index * 3;
+        const uint8_t alpha = size_t(index) < image.paletteAlpha.size() ? image.paletteAlpha[index] : 255;
+        return {image.palette[i + 2], image.palette[i + 1], image.palette[i], alpha};
+    }
+    case 4: {
+        const uint8_t grey = uint8_t(sample(0, 2));
+        return {grey, grey, grey, uint8_t(sample(1, 2))};
+    }
+    default: return {uint8_t(sample(2, 4)), uint8_t(sample(1, 4)), uint8_t(sample(0, 4)), uint8_t(sample(3, 4))};
+    }
+}
+
+TEST(Png, DecodesEveryColourTypeAndDepth)
 {
     struct Case {
         int colorType, depth;
         bool interlaced;
-        int format;  // -1: refused
+        int format;
+        bool transparentPalette = false;
     };
     const Case cases[] = {
-        {0, 1, false, -1}, {0, 2, false, -1}, {0, 4, false, -1}, {0, 8, false, 0}, {0, 16, false, -1},
-        {2, 8, false, 1},  {2, 16, false, -1},
-        {3, 1, false, -1}, {3, 2, false, -1}, {3, 4, false, -1}, {3, 8, false, -1}, {3, 8, true, -1},
-        {4, 8, false, -1}, {4, 16, false, -1},
-        {6, 8, false, 2},  {6, 16, false, -1},
-        {0, 8, true, 0},   {2, 8, true, 1},   {6, 8, true, 2},   {6, 16, true, -1},
+        {0, 1, false, 0}, {0, 2, false, 0}, {0, 4, false, 0}, {0, 8, false, 0}, {0, 16, false, 0},
+        {2, 8, false, 1}, {2, 16, false, 1},
+        {3, 1, false, 1}, {3, 2, false, 1}, {3, 4, false, 1}, {3, 8, false, 1}, {3, 8, true, 1},
+        {4, 8, false, 2}, {4, 16, false, 2},
+        {6, 8, false, 2}, {6, 16, false, 2},
+        {0, 8, true, 0},  {2, 8, true, 1},  {6, 8, true, 2},  {6, 16, true, 2}, {0, 2, true, 0},
+        {3, 4, false, 2, true}, {3, 8, true, 2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "colour type " << c.colorType << ", depth " << c.depth
                                         << (c.interlaced ? ", interlaced" : ""));
-        const PngImage image = Pattern(c.colorType, c.depth, c.interlaced);
+        PngImage image = Pattern(c.colorType, c.depth, c.interlaced);
+        if (c.transparentPalette)
+            image.paletteAlpha = {0, 128, 255, 7};
         CPng png;
         CSurface surface;
-        const bool failed = Load(png, &surface, test::WritePng(image));
-        ASSERT_EQ(failed, c.format < 0) << png.getLastError();
-        if (failed) {
-            EXPECT_FALSE(png.getLastError().empty());
-            continue;
-        }
+        ASSERT_FALSE(Load(png, &surface, test::WritePng(image))) << png.getLastError();
         ASSERT_EQ(surface.getFormat(), c.format);
         ASSERT_EQ(surface.getWidth(), 13);
         ASSERT_EQ(surface.getHeight(), 7);
-        const int channels = c.colorType == 0 ? 1 : c.colorType == 2 ? 3 : 4;
         for (int y = 0; y < 7; ++y) {
             const uint8_t* in = image.rows.data() + y * test::PngRowBytes(image);
             const uint8_t* out = surface.getRow(y);
-            for (int x = 0; x < 13; ++x, in += channels) {
-                if (channels == 1) {
-                    ASSERT_EQ(out[x], in[0]) << x << "," << y;
-                    continue;
-                }
-                const uint8_t* px = out + x * 4;
-                const uint8_t expected[4] = {in[2], in[1], in[0], uint8_t(channels == 4 ? in[3] : 255)};
-                for (int b = 0; b < 4; ++b)
-                    ASSERT_EQ(px[b], expected[b]) << x << "," << y << " byte " << b;
+            for (int x = 0; x < 13; ++x) {
+                const std::vector<uint8_t> expected = ExpectedPixel(image, in, x);
+                for (size_t b = 0; b < expected.size(); ++b)
+                    ASSERT_EQ(out[x * expected.size() + b], expected[b]) << x << "," << y << " byte " << b;
             }
         }
     }

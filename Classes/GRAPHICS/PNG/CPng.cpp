@@ -79,7 +79,32 @@ struct PngHeader {
     png_uint_32 height = 0;
     int bitDepth = 0;
     int colorType = 0;
+    bool transparency = false;  // a tRNS chunk: one colour (or palette entries) see-through
 };
+
+// What a PNG becomes. Grey stays 8-bit grey, colour without alpha becomes XRGB, anything with
+// an alpha channel or a tRNS chunk becomes ARGB; palettes, low depths and 16-bit samples are
+// expanded or reduced to 8 bits by libpng on the way into the surface rows.
+int SurfaceFormatOf(const PngHeader& header)
+{
+    if (header.transparency || header.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ||
+        header.colorType == PNG_COLOR_TYPE_RGB_ALPHA)
+        return ISurface::PIXEL_ARGB32;
+    if (header.colorType == PNG_COLOR_TYPE_GRAY)
+        return ISurface::PIXEL_GRAY8;
+    return ISurface::PIXEL_XRGB32;
+}
+
+// Samples per pixel as stored in the file.
+int FileChannelsOf(int colorType)
+{
+    switch (colorType) {
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;  // grey, palette index
+    }
+}
 
 // Reads the signature, IHDR and every chunk up to the image data.
 bool ReadHeader(png_structp png, png_infop info, PngHeader& header)
@@ -90,14 +115,27 @@ bool ReadHeader(png_structp png, png_infop info, PngHeader& header)
     int interlace = 0;
     png_get_IHDR(png, info, &header.width, &header.height, &header.bitDepth, &header.colorType,
                  &interlace, nullptr, nullptr);
+    header.transparency = png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     return false;
 }
 
 // Decodes every row (all passes of an interlaced image) into `rows`.
-bool ReadRows(png_structp png, png_infop info, png_bytep* rows, int format, size_t pitch)
+bool ReadRows(png_structp png, png_infop info, const PngHeader& header, png_bytep* rows,
+              int format, size_t pitch)
 {
     if (setjmp(png_jmpbuf(png)))
         return true;
+    if (header.bitDepth == 16)
+        png_set_strip_16(png);
+    if (header.colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (header.colorType == PNG_COLOR_TYPE_GRAY && header.bitDepth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (header.transparency)
+        png_set_tRNS_to_alpha(png);
+    if (format != ISurface::PIXEL_GRAY8 &&
+        (header.colorType == PNG_COLOR_TYPE_GRAY || header.colorType == PNG_COLOR_TYPE_GRAY_ALPHA))
+        png_set_gray_to_rgb(png);
     if (format != ISurface::PIXEL_GRAY8)
         png_set_bgr(png);
     if (format == ISurface::PIXEL_XRGB32)
@@ -210,25 +248,9 @@ bool CPng::load(ISurface* surface, CFile& file)
     if (!surface)
         return false;
 
-    int format = -1;
-    int channels = 0;
-    if (header.bitDepth == 8) {
-        if (header.colorType == PNG_COLOR_TYPE_GRAY) {
-            format = ISurface::PIXEL_GRAY8;
-            channels = 1;
-        } else if (header.colorType == PNG_COLOR_TYPE_RGB) {
-            format = ISurface::PIXEL_XRGB32;
-            channels = 3;
-        } else if (header.colorType == PNG_COLOR_TYPE_RGB_ALPHA) {
-            format = ISurface::PIXEL_ARGB32;
-            channels = 4;
-        }
-    }
-    if (format < 0) {
-        m_lastError = "unsupported PNG colour type or bit depth";
-        return true;
-    }
-    const int64_t rawBytes = int64_t(header.height) * (1 + int64_t(header.width) * channels);
+    const int format = SurfaceFormatOf(header);
+    const int64_t bitsPerPixel = int64_t(FileChannelsOf(header.colorType)) * header.bitDepth;
+    const int64_t rawBytes = int64_t(header.height) * (1 + (int64_t(header.width) * bitsPerPixel + 7) / 8);
     if (!ImageSizeIsPlausible(header.width, header.height, rawBytes, fileSize, kDeflateMaxRatio)) {
         m_lastError = "implausible image size";
         return true;
@@ -243,7 +265,7 @@ bool CPng::load(ISurface* surface, CFile& file)
     for (png_uint_32 y = 0; y < header.height; ++y)
         rows[y] = surface->getRow(int32_t(y));
     const bool failed = rows[0] == nullptr ||
-                        ReadRows(reader.png, reader.info, rows.data(), format,
+                        ReadRows(reader.png, reader.info, header, rows.data(), format,
                                  size_t(surface->getPitch()));
     surface->unlock();
     if (failed)

@@ -14,8 +14,9 @@ public:
 
     // "png", "PNG".
     void getExtensions(std::vector<std::string>& out) const override;
-    // Accepts 8-bit grey (-> format 0), RGB (-> format 1, fourth byte 255) and RGBA
-    // (-> format 2), interlaced or not; every other colour type or depth fails. The text
+    // Accepts every colour type and depth, interlaced or not: grey -> format 0; RGB and
+    // palette -> format 1 (fourth byte 255); RGBA, grey+alpha and anything with a tRNS
+    // chunk -> format 2. Samples are reduced or expanded to 8 bits. The text
     // chunks met before the image data replace getTexts(). A null surface reads the texts only.
     // Does not call the surface's upload (the caller does).
     bool load(ISurface* surface, CFile& file) override;
