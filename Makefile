@@ -45,10 +45,13 @@ fuzz: deps
 	  -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@for f in $$(cat $(FUZZ_BUILD)/fuzzers.txt); do \
-	  corpus=tests/fuzz/$$f; work=$(FUZZ_BUILD)/corpus/$$f; mkdir -p $$work; \
+	  corpus=tests/fuzz/$$f; work=$(FUZZ_BUILD)/corpus/$$f; log=$(FUZZ_BUILD)/$$f.log; mkdir -p $$work; \
 	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
-	  $(FUZZ_BUILD)/fuzz/$$f $$work $$( [ -d $$corpus ] && echo $$corpus ) \
-	    -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -print_final_stats=0 2>&1 | tail -n 3 || exit 1; \
+	  if ! $(FUZZ_BUILD)/fuzz/$$f $$work $$( [ -d $$corpus ] && echo $$corpus ) \
+	      -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -artifact_prefix=$(FUZZ_BUILD)/$$f- >$$log 2>&1; then \
+	    tail -n 60 $$log; echo "fuzz: $$f failed; the input is in $(FUZZ_BUILD)/$$f-*"; exit 1; \
+	  fi; \
+	  tail -n 1 $$log; \
 	done
 
 clean:
