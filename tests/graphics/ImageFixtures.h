@@ -1,12 +1,25 @@
 // Test images written with libpng and libjpeg themselves, and byte-level patches of them.
 #pragma once
 
+#include "GRAPHICS/CSurface.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 namespace velmora::test {
+
+// A surface that counts its allocations, to prove that refused headers never reach `create`.
+class SpySurface final : public CSurface {
+public:
+    int creates = 0;
+    bool create(int32_t width, int32_t height, int32_t format, int32_t flags) override
+    {
+        ++creates;
+        return CSurface::create(width, height, format, flags);
+    }
+};
 
 // A PNG in any colour type and depth libpng writes. `rows` holds the packed scanlines in the
 // PNG's own layout (RGB order, big-endian 16-bit samples), back to back; `palette` is RGB

@@ -12,16 +12,7 @@ namespace velmora {
 namespace {
 
 using test::JpegImage;
-
-class SpySurface final : public CSurface {
-public:
-    int creates = 0;
-    bool create(int32_t width, int32_t height, int32_t format, int32_t flags) override
-    {
-        ++creates;
-        return CSurface::create(width, height, format, flags);
-    }
-};
+using test::SpySurface;
 
 bool Decode(CJpg& jpg, ISurface* surface, const std::string& bytes)
 {

@@ -11,17 +11,7 @@ namespace {
 
 using test::CMemoryFileFactory;
 using test::PngImage;
-
-// Counts allocations, to prove that refused headers never reach `create`.
-class SpySurface final : public CSurface {
-public:
-    int creates = 0;
-    bool create(int32_t width, int32_t height, int32_t format, int32_t flags) override
-    {
-        ++creates;
-        return CSurface::create(width, height, format, flags);
-    }
-};
+using test::SpySurface;
 
 // Loads `bytes` as one in-memory file through a fresh decoder.
 bool Load(CPng& png, ISurface* surface, const std::string& bytes)
