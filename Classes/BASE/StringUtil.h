@@ -15,6 +15,18 @@ inline int32_t StrToInt(const std::string& text) { return StrToInt(text.c_str())
 uint32_t StrToHex(const char* text);
 inline uint32_t StrToHex(const std::string& text) { return StrToHex(text.c_str()); }
 
+// Value of a hexadecimal digit, -1 for any other character.
+inline int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Every occurrence of `from` replaced by `to`, left to right, resuming after the inserted
 // text. An occurrence whose first byte is the trail byte of a multi-byte character of
 // encoding `kind` is not a match.

@@ -16,17 +16,6 @@ bool IsBlank(unsigned char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-int HexDigit(unsigned char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The operator starting at p, longest match, or 0. A lone '=', '!', '&' or '|' is no operator:
 // it belongs to a name.
 uint32_t MatchOperator(const char* p, const char* end, int& length)
@@ -75,7 +64,7 @@ int32_t ScanNumber(const char*& p, const char* end)
     uint64_t value = 0;
     if (*p == '0' && end - p >= 2 && (p[1] == 'x' || p[1] == 'X')) {
         p += 2;
-        for (int digit; p < end && (digit = HexDigit(static_cast<unsigned char>(*p))) >= 0; ++p)
+        for (int digit; p < end && (digit = HexDigitValue(*p)) >= 0; ++p)
             value = std::min(value * 16 + static_cast<unsigned>(digit), kLimit + 1);
     } else {
         for (; p < end && *p >= '0' && *p <= '9'; ++p)

@@ -1,6 +1,8 @@
 // Conversions of script values between their string and integer forms.
 #include "VARIABLES/CVariant.h"
 
+#include "BASE/StringUtil.h"
+
 #include <charconv>
 
 namespace velmora {
@@ -10,17 +12,6 @@ namespace {
 bool IsCBlank(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool HasHexPrefix(std::string_view text)
