@@ -1,0 +1,155 @@
+// The glyph renderer: characters of a font, size, style and colours as images in shared
+// texture atlases, from a system font or a pre-rendered font file, each drawn once.
+#pragma once
+
+#include "GRAPHICS/CGraphicLoaders.h"
+#include "GRAPHICS/Geometry.h"
+#include "GRAPHICS/ISurface.h"
+#include "TEXT/IGlyphRasterizer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class CFileFactory;
+struct GlyphCellStyle;
+
+class CFontRenderer {
+public:
+    enum StyleFlags : uint8_t {
+        kBold = 1,
+        kItalic = 2,
+        kUnderline = 4,
+        kStrikeout = 8,
+        kShadow = 0x10,
+        kOutline = 0x20,
+        kPrerendered = 0x80,
+    };
+    static constexpr int32_t kAtlasPageSize = 512;
+
+    // A glyph image: a rectangle of a surface (usually an atlas page). Empty: no image.
+    class CClippedSurface {
+    public:
+        CClippedSurface() = default;
+        CClippedSurface(std::shared_ptr<ISurface> surface, const CRect& rect)
+            : m_surface(std::move(surface)), m_rect(rect) {}
+        virtual ~CClippedSurface() = default;
+        const std::shared_ptr<ISurface>& getSurface() const { return m_surface; }
+        const CRect& getRect() const { return m_rect; }
+        bool isEmpty() const { return !m_surface; }
+
+    private:
+        std::shared_ptr<ISurface> m_surface;
+        CRect m_rect;
+    };
+
+    // Shelf packing on 512 x 512 pages: areas fill a shelf left to right, a full shelf opens the
+    // next below it, a full page is followed by a fresh one. Areas are never freed; a page lives
+    // while any glyph image refers to it. Every area handed out is transparent black.
+    class CAtlas {
+    public:
+        // Width or height 0: every request gets a surface of its own.
+        CAtlas(std::shared_ptr<ISurfaceFactory> factory, int32_t width, int32_t height);
+        virtual ~CAtlas() = default;
+        // An area of exactly width x height; one larger than a page gets a surface of its own.
+        // Empty for a size below 1 or when no surface can be had.
+        CClippedSurface allocate(int32_t width, int32_t height);
+        const std::shared_ptr<ISurface>& getPage() const { return m_page; }
+
+    private:
+        std::shared_ptr<ISurface> newSurface(int32_t width, int32_t height) const;
+
+        std::shared_ptr<ISurfaceFactory> m_factory;
+        int32_t m_width;
+        int32_t m_height;
+        std::shared_ptr<ISurface> m_page;
+        int32_t m_shelfHeight = 0;
+        int32_t m_x = 0;
+        int32_t m_y = 0;
+    };
+
+    // The factories must outlive the renderer. Without a rasteriser the platform's is used.
+    CFontRenderer(std::shared_ptr<ISurfaceFactory> surfaces, std::shared_ptr<CGraphicLoaders> loaders,
+                  const CFileFactory& files, std::shared_ptr<IGlyphRasterizer> rasterizer = nullptr);
+    virtual ~CFontRenderer();
+    CFontRenderer(const CFontRenderer&) = delete;
+    CFontRenderer& operator=(const CFontRenderer&) = delete;
+
+    int32_t getEncoding() const { return m_encoding; }
+    void setEncoding(int32_t kind) { m_encoding = kind; }
+
+    // Replaces the font. A pre-rendered font is read from face + "_" + size + ".rft". Returns
+    // true on failure; glyphs then have no image, apart from the spaces.
+    bool setFont(bool prerendered, const std::string& face, uint8_t size, bool bold, bool italic,
+                 bool underline, bool strikeout);
+    void setShadow(bool on) { setFlag(kShadow, on); }
+    void setOutline(bool on) { setFlag(kOutline, on); }
+
+    const std::string& getFace() const { return m_face; }
+    uint8_t getSize() const { return m_size; }
+    bool isBold() const { return m_flags & kBold; }
+    bool isItalic() const { return m_flags & kItalic; }
+    bool isUnderline() const { return m_flags & kUnderline; }
+    bool isStrikeout() const { return m_flags & kStrikeout; }
+    bool isShadow() const { return m_flags & kShadow; }
+    bool isOutline() const { return m_flags & kOutline; }
+    bool isPrerendered() const { return m_flags & kPrerendered; }
+
+    // Glyph code of one character (its bytes in the renderer's encoding).
+    uint16_t charCode(const std::string& character) const;
+    // The image of a character in the current font, style and colours (0xRRGGBB); empty when
+    // it has none. Drawn on first request only, then shared by every renderer.
+    CClippedSurface getGlyph(uint16_t code, uint32_t color, uint32_t shadowColor, uint32_t outlineColor);
+
+    int32_t getAverageWidth() const { return m_averageWidth; }
+    int32_t getAscent() const { return m_ascent; }
+    int32_t getStrikeoutSize() const { return m_strikeoutSize; }
+    int32_t getStrikeoutTop() const { return m_strikeoutTop; }
+    int32_t getUnderlineSize() const { return m_underlineSize; }
+    int32_t getUnderlineTop() const { return m_underlineTop; }
+    bool hasColorGlyphs() const { return m_colorGlyphs; }
+    const std::string& getRenderedFileName() const { return m_renderedName; }
+
+    // The process-wide glyph cache and atlas table (size class = size / 8).
+    static size_t getCachedGlyphCount();
+    static std::shared_ptr<CAtlas> getAtlas(int32_t sizeClass);
+    // Releases the glyph cache, the atlases and the pre-rendered charset table, at the end
+    // of the process (and between tests).
+    static void releaseSharedTables();
+
+private:
+    void setFlag(uint8_t flag, bool on);
+    void releaseFont();
+    bool setRenderedFont();
+    bool isSpace(uint16_t code, bool& wide) const;
+    GlyphCellStyle cellStyle(uint32_t color, uint32_t shadowColor, uint32_t outlineColor) const;
+    CClippedSurface drawSystemGlyph(CAtlas& atlas, uint16_t code, uint32_t color, uint32_t shadowColor,
+                                    uint32_t outlineColor);
+    CClippedSurface drawRenderedGlyph(CAtlas& atlas, uint16_t code, uint32_t color, uint32_t shadowColor,
+                                      uint32_t outlineColor);
+
+    std::shared_ptr<ISurfaceFactory> m_surfaces;
+    std::shared_ptr<CGraphicLoaders> m_loaders;
+    const CFileFactory& m_files;
+    std::shared_ptr<IGlyphRasterizer> m_rasterizer;  // the platform's glyph service
+    int32_t m_encoding = 0;
+    std::string m_face;
+    std::string m_renderedName;
+    uint8_t m_size = 0;
+    uint8_t m_flags = 0;
+    bool m_fontSelected = false;
+    int32_t m_averageWidth = 0;
+    int32_t m_doubleWidth = 0;
+    int32_t m_ascent = 0;
+    int32_t m_strikeoutSize = 0;
+    int32_t m_strikeoutTop = 0;
+    int32_t m_underlineSize = 0;
+    int32_t m_underlineTop = 0;
+    std::vector<uint8_t> m_glyphBuffer;  // one rasterised glyph at a time
+    bool m_colorGlyphs = false;
+};
+
+}  // namespace velmora

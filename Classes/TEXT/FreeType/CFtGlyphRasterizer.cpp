@@ -1,0 +1,178 @@
+// FreeType rasteriser: font metrics and 65-level coverage bitmaps for the glyph renderer.
+#include "TEXT/IGlyphRasterizer.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+int32_t Round(double value)
+{
+    return static_cast<int32_t>(std::lround(value));
+}
+
+// One FreeType library per rasteriser, with the faces it has opened kept until it goes:
+// games switch between a handful of faces (body and ruby, a few styles) all the time.
+class CFtGlyphRasterizer final : public IGlyphRasterizer {
+public:
+    CFtGlyphRasterizer()
+    {
+        if (FT_Init_FreeType(&m_library) != 0)
+            m_library = nullptr;
+    }
+    ~CFtGlyphRasterizer() override
+    {
+        if (m_library)
+            FT_Done_FreeType(m_library);  // closes every face
+    }
+    CFtGlyphRasterizer(const CFtGlyphRasterizer&) = delete;
+    CFtGlyphRasterizer& operator=(const CFtGlyphRasterizer&) = delete;
+
+    bool createFont(const GlyphFontRequest& request, GlyphFontMetrics& metrics) override;
+    void deleteFont() override { m_face = nullptr; }
+    bool getGlyph(char32_t character, GlyphBitmap& bitmap, std::vector<uint8_t>& buffer) override;
+
+private:
+    FT_Face openFace(const std::string& file, int32_t index);
+
+    FT_Library m_library = nullptr;
+    std::map<std::pair<std::string, int32_t>, FT_Face> m_faces;
+    FT_Face m_face = nullptr;  // the selected font, sized; null when none
+    bool m_syntheticBold = false;
+    bool m_syntheticItalic = false;
+};
+
+FT_Face CFtGlyphRasterizer::openFace(const std::string& file, int32_t index)
+{
+    const auto key = std::make_pair(file, index);
+    auto found = m_faces.find(key);
+    if (found != m_faces.end())
+        return found->second;
+    FT_Face face = nullptr;
+    if (FT_New_Face(m_library, file.c_str(), index, &face) != 0)
+        return nullptr;
+    m_faces.emplace(key, face);
+    return face;
+}
+
+// The size is the height of the whole cell, as a Windows font of positive height has it: the
+// face's Windows ascent plus descent (its line ascender and descender when it has no OS/2
+// table) scale to `size` pixels, so the em is somewhat smaller than the size.
+bool CFtGlyphRasterizer::createFont(const GlyphFontRequest& request, GlyphFontMetrics& metrics)
+{
+    m_face = nullptr;
+    metrics = GlyphFontMetrics();
+    if (!m_library || request.size < 1)
+        return true;
+    GlyphFontFace resolved;
+    if (ResolveGlyphFontFace(request.face, request.bold, request.italic, resolved))
+        return true;
+    FT_Face face = openFace(resolved.file, resolved.index);
+    if (!face || !FT_IS_SCALABLE(face) || face->units_per_EM == 0)
+        return true;
+
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    double cellUnits = 0;
+    double ascentUnits = 0;
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        cellUnits = double(os2->usWinAscent) + os2->usWinDescent;
+        ascentUnits = os2->usWinAscent;
+    } else {
+        cellUnits = double(face->ascender) - face->descender;
+        ascentUnits = face->ascender;
+    }
+    if (cellUnits <= 0)
+        return true;
+    const double scale = request.size / cellUnits;  // pixels per font unit
+
+    FT_Size_RequestRec size = {};
+    size.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
+    size.height = static_cast<FT_Long>(std::lround(scale * face->units_per_EM * 64));
+    if (size.height < 1 || FT_Request_Size(face, &size) != 0)
+        return true;
+
+    metrics.ascent = Round(ascentUnits * scale);
+    const bool hasOs2 = os2 && os2->version != 0xFFFF;
+    metrics.averageWidth = hasOs2 && os2->xAvgCharWidth > 0 ? Round(os2->xAvgCharWidth * scale)
+                                                            : Round(face->units_per_EM * scale / 2);
+    // A band the face declares stays at least one row high at small sizes.
+    auto band = [&](double units) { return units > 0 ? std::max(1, Round(units * scale)) : 0; };
+    metrics.underscoreSize = band(face->underline_thickness);
+    metrics.underscorePosition = Round(face->underline_position * scale);
+    if (hasOs2 && os2->yStrikeoutSize > 0) {
+        metrics.strikeoutSize = band(os2->yStrikeoutSize);
+        metrics.strikeoutPosition = Round(os2->yStrikeoutPosition * scale);
+    } else {
+        metrics.strikeoutSize = metrics.underscoreSize;
+        metrics.strikeoutPosition = metrics.ascent / 3;
+    }
+
+    m_face = face;
+    m_syntheticBold = resolved.syntheticBold;
+    m_syntheticItalic = resolved.syntheticItalic;
+    return false;
+}
+
+bool CFtGlyphRasterizer::getGlyph(char32_t character, GlyphBitmap& bitmap, std::vector<uint8_t>& buffer)
+{
+    bitmap = GlyphBitmap();
+    if (!m_face)
+        return true;
+    const FT_UInt index = FT_Get_Char_Index(m_face, character);
+    if (index == 0)
+        return true;
+    // Outlines only: embedded bitmaps would give two-level glyphs at some sizes.
+    if (FT_Load_Glyph(m_face, index, FT_LOAD_NO_BITMAP) != 0)
+        return true;
+    FT_GlyphSlot slot = m_face->glyph;
+    if (m_syntheticItalic)
+        FT_GlyphSlot_Oblique(slot);
+    if (m_syntheticBold)
+        FT_GlyphSlot_Embolden(slot);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
+        return true;
+    const FT_Bitmap& source = slot->bitmap;
+    if (source.width == 0 || source.rows == 0 || source.pixel_mode != FT_PIXEL_MODE_GRAY)
+        return true;
+
+    const int32_t width = static_cast<int32_t>(source.width);
+    const int32_t height = static_cast<int32_t>(source.rows);
+    const int32_t pitch = (width + 3) & ~3;
+    const size_t bytes = size_t(pitch) * size_t(height);
+    if (buffer.size() < bytes)
+        buffer.resize(bytes);
+    const int levels = source.num_grays > 1 ? source.num_grays - 1 : 255;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* in = source.buffer + std::ptrdiff_t(y) * source.pitch;
+        uint8_t* out = buffer.data() + size_t(y) * size_t(pitch);
+        for (int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<uint8_t>((in[x] * 64 + levels / 2) / levels);  // 0..64
+        for (int32_t x = width; x < pitch; ++x)
+            out[x] = 0;
+    }
+    bitmap.blackBoxWidth = width;
+    bitmap.blackBoxHeight = height;
+    bitmap.originX = slot->bitmap_left;
+    bitmap.originY = slot->bitmap_top;
+    bitmap.cellIncrement = static_cast<int32_t>((slot->advance.x + 32) >> 6);
+    bitmap.pitch = pitch;
+    return false;
+}
+
+}  // namespace
+
+std::shared_ptr<IGlyphRasterizer> CreateGlyphRasterizer()
+{
+    return std::make_shared<CFtGlyphRasterizer>();
+}
+
+}  // namespace velmora

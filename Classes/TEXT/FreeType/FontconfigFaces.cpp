@@ -1,0 +1,102 @@
+// Face-name lookup through fontconfig, with Japanese fallbacks for the Windows faces games name.
+#include "TEXT/IGlyphRasterizer.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <tuple>
+
+namespace velmora {
+
+namespace {
+
+// Games name the fonts of a Japanese Windows desktop ("ＭＳ ゴシック", "ＭＳ 明朝",
+// "MeiryoKe_Gothic", ...). When such a face is not installed, the installed Japanese face
+// of the same kind serves: fontconfig tries these families after the requested one, in this
+// order, and lang=ja steers its own fallback to a face that covers Japanese.
+const char* const kSerifFallbacks[] = {"IPAexMincho", "IPAMincho", "Noto Serif CJK JP", "serif"};
+const char* const kSansFallbacks[] = {"IPAexGothic", "IPAGothic", "Noto Sans CJK JP", "sans-serif"};
+
+bool NamesMincho(const std::string& face)
+{
+    if (face.find("\xE6\x98\x8E\xE6\x9C\x9D") != std::string::npos)  // 明朝
+        return true;
+    std::string lower = face;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower.find("mincho") != std::string::npos;
+}
+
+bool Match(const std::string& face, bool bold, bool italic, GlyphFontFace& out)
+{
+    if (!FcInit())
+        return true;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern)
+        return true;
+    if (!face.empty())
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+    if (NamesMincho(face)) {
+        for (const char* family : kSerifFallbacks)
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    } else {
+        for (const char* family : kSansFallbacks)
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    }
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match)
+        return true;
+
+    bool failed = true;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        failed = false;
+        out.file = reinterpret_cast<const char*>(file);
+        int index = 0;
+        out.index = FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch ? index : 0;
+        FcChar8* family = nullptr;
+        out.family = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family
+                         ? reinterpret_cast<const char*>(family)
+                         : std::string();
+        int weight = FC_WEIGHT_REGULAR;
+        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+        int slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+        out.syntheticBold = bold && weight < FC_WEIGHT_DEMIBOLD;
+        out.syntheticItalic = italic && slant == FC_SLANT_ROMAN;
+    }
+    FcPatternDestroy(match);
+    return failed;
+}
+
+}  // namespace
+
+bool ResolveGlyphFontFace(const std::string& face, bool bold, bool italic, GlyphFontFace& out)
+{
+    // A match costs a walk over every installed font; faces change far more often than the
+    // set of installed fonts, which stays fixed for the life of the process.
+    static std::map<std::tuple<std::string, bool, bool>, GlyphFontFace> resolved;
+    const auto key = std::make_tuple(face, bold, italic);
+    auto found = resolved.find(key);
+    if (found == resolved.end()) {
+        GlyphFontFace match;
+        if (Match(face, bold, italic, match))
+            return true;
+        found = resolved.emplace(key, std::move(match)).first;
+    }
+    out = found->second;
+    return false;
+}
+
+}  // namespace velmora

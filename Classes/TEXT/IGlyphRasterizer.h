@@ -1,0 +1,75 @@
+// The platform's glyph service behind the glyph renderer: face lookup, font metrics and
+// coverage bitmaps of single characters.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+// What the renderer asks for: a face name (UTF-8), a cell height in pixels (ascent plus
+// descent, as the face's own line metrics give them) and synthetic or real bold and italic.
+struct GlyphFontRequest {
+    std::string face;
+    int32_t size = 0;
+    bool bold = false;
+    bool italic = false;
+};
+
+// Font metrics in whole pixels. Positions are measured upwards from the baseline, so an
+// underline below the baseline has a negative position; sizes are band heights.
+struct GlyphFontMetrics {
+    int32_t averageWidth = 0;
+    int32_t ascent = 0;
+    int32_t strikeoutSize = 0;
+    int32_t strikeoutPosition = 0;
+    int32_t underscoreSize = 0;
+    int32_t underscorePosition = 0;
+};
+
+// One rasterised glyph: `blackBoxHeight` rows of `pitch` bytes (a multiple of 4), each byte a
+// coverage level 0..64. The black box's top-left corner lies `originX` right of the pen and
+// `originY` above the baseline; the pen then moves by `cellIncrement`.
+struct GlyphBitmap {
+    int32_t blackBoxWidth = 0;
+    int32_t blackBoxHeight = 0;
+    int32_t originX = 0;
+    int32_t originY = 0;
+    int32_t cellIncrement = 0;
+    int32_t pitch = 0;
+};
+
+// Where a face name leads: the font file, the face within it, and which styles the
+// rasteriser has to make up because the file lacks them.
+struct GlyphFontFace {
+    std::string family;
+    std::string file;
+    int32_t index = 0;
+    bool syntheticBold = false;
+    bool syntheticItalic = false;
+};
+
+class IGlyphRasterizer {
+public:
+    virtual ~IGlyphRasterizer() = default;
+    // Selects a font in place of the current one. Returns true on failure; no font is
+    // selected then.
+    virtual bool createFont(const GlyphFontRequest& request, GlyphFontMetrics& metrics) = 0;
+    virtual void deleteFont() = 0;
+    // Rasterises a Unicode character of the selected font into `buffer` (grown when too
+    // small). Returns true when there is no data: no font, a character the face lacks, or a
+    // glyph without ink (a space).
+    virtual bool getGlyph(char32_t character, GlyphBitmap& bitmap, std::vector<uint8_t>& buffer) = 0;
+};
+
+// The platform's rasteriser (FreeType, faces found through fontconfig).
+std::shared_ptr<IGlyphRasterizer> CreateGlyphRasterizer();
+
+// The installed face that serves a face name. Names of Windows fonts that are not installed
+// fall back to a Japanese face of the same kind (Mincho names to a serif face, every other
+// name to a sans-serif face). Returns true when nothing at all is found.
+bool ResolveGlyphFontFace(const std::string& face, bool bold, bool italic, GlyphFontFace& out);
+
+}  // namespace velmora
