@@ -6,6 +6,10 @@
 #include "APPLICATION/CTimer.h"
 #include "APPLICATION/MessageBox.h"
 #include "FILE/CKelPackFile.h"
+#include "GRAPHICS/CMainScreen.h"
+#include "GRAPHICS/CTweenRegistry.h"
+#include "GRAPHICS/LayerTags.h"
+#include "SAVE/CSaveData.h"
 #include "SCRIPT/CMainScript.h"
 
 #include <algorithm>
@@ -38,7 +42,9 @@ CVelmora::CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clo
 // The scene goes first, then the interpreter, then the window (the base destructors).
 CVelmora::~CVelmora()
 {
+    m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_script.reset();
+    m_saveData.reset();
     m_files.reset();
     if (m_input && CInput::Exists())
         m_input->SetSource(nullptr);  // the scripted source dies with the application
@@ -78,9 +84,14 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
         m_gameHeight = getClientHeight();
     m_files = std::make_unique<CKelPackFileFactory>();
     UpdateMapping();
+    // Images come through the pack-aware files: loose first, then the archives.
+    m_scene = std::make_unique<CMainScreen>(*m_files);
 
     m_script = std::make_unique<CMainScript>(*m_files);
+    m_saveData = std::make_unique<CSaveData>(*m_script);
+    m_script->SetSaveData(m_saveData.get());
     m_script->SetInput(m_input);
+    AttachScene(*m_script, *m_scene);
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     if (m_options.logLevel >= 0)
         m_script->GetLog().SetMirror(m_options.logLevel);
@@ -115,13 +126,15 @@ bool CVelmora::BeginFrame()
 
 void CVelmora::Update()
 {
+    // The frame's order: tweens, input, the scene's update pass, the interpreter.
     uint32_t now = m_fps.Now();
-    // The tween registry and the scene's update pass join here with the graphics subsystem.
+    CTweenRegistry::Instance().Advance(now);
     m_input->update(now);
     if (m_input->isDownEdge(vk::kControl))
         m_fps.SetUnpaced(true);  // Ctrl runs frames back to back
     else if (m_input->isUpEdge(vk::kControl))
         m_fps.SetUnpaced(false);
+    m_scene->Update();
     m_script->Step(now);
     if (m_script->GetState() == CMainScript::EXIT)
         PostToSelf(MessageType::kDestroy);
@@ -225,8 +238,12 @@ void CVelmora::Close()
     if (m_closed)
         return;
     m_closed = true;
-    // The closing procedure (autosave, "saveg.dat", "system.dat") belongs to the save data,
-    // which the interpreter reaches through its save-data service once that exists.
+    // Closing always keeps the read text and the g. variables; the s. variables when changed.
+    if (m_script && m_saveData) {
+        m_saveData->SaveGlobal();
+        if (m_script->GetVariables().TakeSystemChanged())
+            m_saveData->SaveSystem();
+    }
     WriteVariables();
 }
 

@@ -12,7 +12,9 @@
 namespace velmora {
 
 class CFileFactory;
+class CMainScreen;
 class CMainScript;
+class CSaveData;
 
 // How the game picture sits in the window: scaled to fit, centred, the rest letter-boxed.
 struct ScreenMapping {
@@ -45,6 +47,7 @@ public:
     int32_t GetGameHeight() const { return m_gameHeight; }
     uint32_t GetFrameCount() const { return m_frames; }
     CMainScript* GetScript() const { return m_script.get(); }
+    CMainScreen* GetScene() const { return m_scene.get(); }
     const std::string& GetFailure() const { return m_failure; }
 
 protected:
@@ -71,6 +74,9 @@ private:
 
     // The scene object's parts that exist so far.
     std::unique_ptr<CFileFactory> m_files;
+    std::unique_ptr<CMainScreen> m_scene;
+    // Declared before the interpreter it serves, so it is destroyed after it.
+    std::unique_ptr<CSaveData> m_saveData;
     std::unique_ptr<CMainScript> m_script;
 
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one

@@ -12,6 +12,7 @@
 #include "FILE/ArchivePath.h"
 #include "FILE/CKelPackFile.h"
 #include "FILE/Folders.h"
+#include "GRAPHICS/CTweenRegistry.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -133,5 +134,6 @@ int main(int argc, char** argv)
     CInput::Release();
     CTimer::Release();
     CDynamicVariables::Release();
+    CTweenRegistry::Release();  // leftover tweens
     return exitCode;
 }

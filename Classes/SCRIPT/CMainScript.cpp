@@ -133,6 +133,8 @@ bool CMainScript::Init()
 
     if (m_sound)
         m_sound->Reset();
+    if (m_resetScene)
+        m_resetScene();
     if (m_saveData)
         m_saveData->LoadPersistent();
     m_variables.SetInt("s.opengles2capable", 0);

@@ -1,0 +1,193 @@
+// The scene: the layer tree, the surface cache and decoders, message layers, and the passes.
+#include "GRAPHICS/CMainScreen.h"
+
+#include "GRAPHICS/CGraphicLoaders.h"
+#include "GRAPHICS/CLayer.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/CSurfaceManager.h"
+#include "GRAPHICS/CTweenRegistry.h"
+#include "GRAPHICS/DisplayAttributes.h"
+#include "GRAPHICS/JPEG/CJpg.h"
+#include "GRAPHICS/PNG/CPng.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int32_t kFadeMilliseconds = 1000;
+
+}  // namespace
+
+CMainScreen::CMainScreen(const CFileFactory& files) : CMainScreen(files, CSurfaceManager::DefaultBudget()) {}
+
+CMainScreen::CMainScreen(const CFileFactory& files, uint64_t budget)
+    : m_loaders(std::make_shared<CGraphicLoaders>(files)), m_layerFactory(std::make_shared<CLayerFactory>())
+{
+    m_loaders->addLoader(std::make_shared<CPng>());
+    m_loaders->addLoader(std::make_shared<CJpg>());
+    m_surfaces = std::make_shared<CSurfaceManager>(std::make_shared<CSurfaceFactory>(), m_loaders, budget);
+    m_root = CKelLayer::CreateContainer(m_surfaces);
+}
+
+CMainScreen::~CMainScreen()
+{
+    // The tree's nodes stop their own tweens as they go; the message layers' are kept here.
+    StopMessageLayerTweens();
+}
+
+void CMainScreen::SetLayerFactory(std::shared_ptr<ILayerFactory> factory)
+{
+    if (factory)
+        m_layerFactory = std::move(factory);
+}
+
+std::shared_ptr<IDisplayObject> CMainScreen::FindMessageLayer(const std::string& name) const
+{
+    auto found = m_messageLayers.find(name);
+    return found != m_messageLayers.end() ? found->second : nullptr;
+}
+
+std::shared_ptr<IDisplayObject> CMainScreen::FindTarget(const std::string& id, CKelLayer::Ptr* node) const
+{
+    CKelLayer::Ptr found = m_root->findLayerRaw(id);
+    if (!found && id == "!")
+        found = m_root;
+    if (found) {
+        if (node)
+            *node = found;
+        return found;
+    }
+    if (!id.empty() && id[0] == '~')
+        return FindMessageLayer(id.substr(1));
+    return nullptr;
+}
+
+CKelLayer::LayerMap CMainScreen::CollectSubtree(const std::string& path) const
+{
+    CKelLayer::LayerMap names;
+    if (!path.empty()) {
+        m_root->collectAll(path, names);
+        return names;
+    }
+    // Collecting with the empty path would list the whole tree, while deleting it removes
+    // only the layer named "": list what goes.
+    if (CKelLayer::Ptr node = m_root->findLayerRaw("")) {
+        names[""] = node;
+        if (node->getKind() == CKelLayer::KIND_CONTAINER)
+            node->collect("", names, ".");
+    }
+    return names;
+}
+
+CKelLayer::LayerMap CMainScreen::DeleteLayer(const std::string& path)
+{
+    CKelLayer::LayerMap names = CollectSubtree(path);
+    m_root->set(path, nullptr);
+    return names;
+}
+
+void CMainScreen::Update()
+{
+    m_root->update(m_screenMatrix, 255.0f);
+    // Copied: an input handler may change the table.
+    MessageLayers layers = m_messageLayers;
+    for (const auto& entry : layers)
+        entry.second->update(m_screenMatrix, 255.0f);
+}
+
+void CMainScreen::Draw()
+{
+    m_root->draw(m_screenMatrix, 255.0f);
+    for (const auto& entry : m_messageLayers)
+        entry.second->draw(m_screenMatrix, 255.0f);
+}
+
+void CMainScreen::Flip() { m_root->commit(); }
+
+void CMainScreen::Reset()
+{
+    StopMessageLayerTweens();
+    m_queue.reset();
+    m_queueIds.clear();
+    m_queueWaits = false;
+    m_history.Clear();
+    m_root = CKelLayer::CreateContainer(m_surfaces);
+}
+
+void CMainScreen::StopMessageLayerTweens()
+{
+    std::map<std::string, std::set<int32_t>> tweens;
+    tweens.swap(m_messageTweens);
+    if (!CTweenRegistry::Exists())
+        return;
+    for (const auto& entry : tweens) {
+        for (int32_t id : entry.second)
+            CTweenRegistry::Instance().Stop(id);
+    }
+}
+
+void CMainScreen::FadeOutLayer(const std::string& path)
+{
+    CKelLayer::Ptr node = m_root->findLayerRaw(path);
+    if (!node)
+        return;
+    node->finishTweens();
+    auto tween = std::make_unique<TTween<int32_t>>(MakePropertySetter(node, "alpha"), node->getAlpha(), 0,
+                                                   kFadeMilliseconds, 0);
+    node->attachTween(CTweenRegistry::Instance().Register(std::move(tween)));
+}
+
+void CMainScreen::FadeInLayer(const std::string& path)
+{
+    CKelLayer::Ptr node = m_root->findLayerRaw(path);
+    if (!node)
+        return;
+    node->finishTweens();
+    node->setAlpha(0);
+    node->setVisible(true);
+    auto tween = std::make_unique<TTween<int32_t>>(MakePropertySetter(node, "alpha"), 0, node->getShownAlpha(),
+                                                   kFadeMilliseconds, 0);
+    node->attachTween(CTweenRegistry::Instance().Register(std::move(tween)));
+}
+
+void CMainScreen::OpenQueue()
+{
+    if (!m_queue)
+        m_queue = std::make_unique<CTweenQueue>();
+}
+
+void CMainScreen::QueueTween(std::unique_ptr<ITween> tween, const std::string& id, bool waits)
+{
+    if (!m_queue)
+        return;
+    m_queue->push(std::move(tween));
+    m_queueIds.push_back(id);
+    m_queueWaits = m_queueWaits || waits;
+}
+
+bool CMainScreen::CloseQueue()
+{
+    if (!m_queue)
+        return false;
+    const bool waits = m_queueWaits;
+    m_queueWaits = false;
+    const int32_t id = CTweenRegistry::Instance().Register(std::move(m_queue));
+    std::vector<std::string> targets;
+    targets.swap(m_queueIds);
+    for (const std::string& target : targets)
+        Attach(target, id);
+    return waits;
+}
+
+void CMainScreen::Attach(const std::string& id, int32_t tween)
+{
+    CKelLayer::Ptr node;
+    if (!FindTarget(id, &node))
+        return;
+    if (node)
+        node->attachTween(tween);
+    else
+        m_messageTweens[id.substr(1)].insert(tween);
+}
+
+}  // namespace velmora

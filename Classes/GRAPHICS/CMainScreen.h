@@ -1,0 +1,105 @@
+// The scene: the layer tree, the surface cache and decoders, message layers, and the passes.
+#pragma once
+
+#include "GRAPHICS/CKelLayer.h"
+#include "GRAPHICS/CLayerHistory.h"
+#include "GRAPHICS/CMatrix2D.h"
+#include "GRAPHICS/CTweenQueue.h"
+#include "GRAPHICS/ILayer.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class CFileFactory;
+class CGraphicLoaders;
+class CSurfaceManager;
+
+// One per engine. The root exists from creation on (Reset replaces it). Layer tags edit the
+// back generation of the tree; Flip makes it the front. Each frame runs Update (the update
+// pass: input on layers) and, once a renderer draws, Draw, over the tree and then the message
+// layers in name order.
+class CMainScreen final {
+public:
+    using MessageLayers = std::map<std::string, std::shared_ptr<IDisplayObject>>;
+
+    // Registers the PNG then the JPEG decoder on `files` (which must outlive the scene) and
+    // makes the surface cache with `budget` bytes and the software layer factory.
+    explicit CMainScreen(const CFileFactory& files);
+    CMainScreen(const CFileFactory& files, uint64_t budget);
+    ~CMainScreen();
+    CMainScreen(const CMainScreen&) = delete;
+    CMainScreen& operator=(const CMainScreen&) = delete;
+
+    const CKelLayer::Ptr& GetRoot() const { return m_root; }
+    const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaces; }
+    CGraphicLoaders& GetLoaders() { return *m_loaders; }
+    ILayerFactory& GetLayerFactory() { return *m_layerFactory; }
+    // The renderer back end chosen at start-up gives its own.
+    void SetLayerFactory(std::shared_ptr<ILayerFactory> factory);
+    CLayerHistory& GetLayerHistory() { return m_history; }
+    // Game coordinates to the window; the identity until a renderer fits the picture.
+    const CMatrix2D& GetScreenMatrix() const { return m_screenMatrix; }
+    void SetScreenMatrix(const CMatrix2D& matrix) { m_screenMatrix = matrix; }
+
+    // Message layers by name, as display objects (the text subsystem fills the table), and the
+    // tweens aimed at each of them.
+    MessageLayers& GetMessageLayers() { return m_messageLayers; }
+    std::shared_ptr<IDisplayObject> FindMessageLayer(const std::string& name) const;
+    std::set<int32_t>& GetMessageLayerTweens(const std::string& name) { return m_messageTweens[name]; }
+
+    // What a layer tag's `id` names: the node at the path, the root for "!" when no node is
+    // called so, or for "~name" the message layer `name`. `node` is set for tree nodes only.
+    std::shared_ptr<IDisplayObject> FindTarget(const std::string& id, CKelLayer::Ptr* node = nullptr) const;
+    // The node at `path` and, for a container, its descendants under path + "." + name: what
+    // deleting the path removes. The empty path names the layer called "" only.
+    CKelLayer::LayerMap CollectSubtree(const std::string& path) const;
+    // Removes the node at `path` from the back generation; returns the names it took away.
+    CKelLayer::LayerMap DeleteLayer(const std::string& path);
+
+    void Update();
+    void Draw();
+    // The back generation becomes the front.
+    void Flip();
+    // A new empty root, an empty history, no open tween queue, no message-layer tweens.
+    void Reset();
+
+    // Fade the node at `path` to alpha 0, or from 0 to its shown alpha, over 1000 ms, on both
+    // generations, after finishing its tweens; nothing is recorded.
+    void FadeOutLayer(const std::string& path);
+    void FadeInLayer(const std::string& path);
+
+    // The `tweenset` queue being built, or null.
+    CTweenQueue* GetOpenQueue() const { return m_queue.get(); }
+    // Opens a queue unless one is open.
+    void OpenQueue();
+    // Appends a tween to the open queue and remembers the layer id it aims at; `waits`: the
+    // script is to wait for this tween once the queue runs.
+    void QueueTween(std::unique_ptr<ITween> tween, const std::string& id, bool waits);
+    // Registers the open queue as one tween and attaches it to every remembered target.
+    // Returns true when a tween of the queue makes the script wait.
+    bool CloseQueue();
+
+private:
+    void Attach(const std::string& id, int32_t tween);
+    void StopMessageLayerTweens();
+
+    std::shared_ptr<CGraphicLoaders> m_loaders;
+    std::shared_ptr<CSurfaceManager> m_surfaces;
+    std::shared_ptr<ILayerFactory> m_layerFactory;
+    CKelLayer::Ptr m_root;
+    CLayerHistory m_history;
+    CMatrix2D m_screenMatrix;
+    MessageLayers m_messageLayers;
+    std::map<std::string, std::set<int32_t>> m_messageTweens;
+    std::unique_ptr<CTweenQueue> m_queue;
+    std::vector<std::string> m_queueIds;
+    bool m_queueWaits = false;
+};
+
+}  // namespace velmora

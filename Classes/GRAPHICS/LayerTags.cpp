@@ -1,0 +1,239 @@
+// Layer tags: lyc, lydel, lyprop, lyedit and flip; the scene's attachment to the interpreter.
+#include "GRAPHICS/LayerTags.h"
+
+#include "BASE/StringUtil.h"
+#include "GRAPHICS/CMainScreen.h"
+#include "GRAPHICS/CSurfaceManager.h"
+#include "SCRIPT/CMainScript.h"
+
+namespace velmora {
+
+namespace {
+
+const char* const kMessageFileMissing =
+    "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
+const char* const kMessageMaskMissing =
+    "%s(%d): [%s mask=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
+const char* const kMessageLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
+const char* const kMessageNoSurface = "%s(%d): [%s id=\"%s\"] このレイヤーにはサーフェイスがありません。";
+const char* const kMessageNoPixels =
+    "%s(%d): [%s id=\"%s\"] このレイヤーはピクセル操作できません。lycタグで useclickablethreshold を 1 "
+    "にしないとピクセル操作できません。";
+
+// The images of one of the surface manager's tables: total megabytes and "name, " per image.
+void DescribeImages(const CSurfaceManager::SurfaceMap& images, double& megabytes, std::string& names)
+{
+    uint64_t bytes = 0;
+    for (const auto& [name, surface] : images) {
+        bytes += surface->getByteSize();
+        names += name;
+        names += ", ";
+    }
+    megabytes = static_cast<double>(bytes) / 1024.0 / 1024.0;
+}
+
+// lydel's work, shared by lyc, which first deletes what it replaces.
+void DeleteLayer(CMainScript& script, CMainScreen& scene, const std::string& id, bool replay)
+{
+    CKelLayer::LayerMap deleted = scene.DeleteLayer(id);
+    if (!replay) {
+        for (const auto& entry : deleted)
+            scene.GetLayerHistory().Erase(entry.first);
+    }
+    // The memory report comes with the tag trace.
+    if (script.GetLog().GetMode() != 0 && script.LogWants(3)) {
+        const CSurfaceManager& surfaces = *scene.GetSurfaceManager();
+        double megabytes = 0.0;
+        std::string names;
+        DescribeImages(surfaces.getActive(), megabytes, names);
+        script.Log(3, "Active(%fMB): %s", megabytes, names.c_str());
+        names.clear();
+        DescribeImages(surfaces.getCached(), megabytes, names);
+        script.Log(3, "Cache (%fMB): %s", megabytes, names.c_str());
+    }
+}
+
+// `lyc`: a new image layer at `id`, replacing what was there (its subtree included). It starts
+// at (0, 0) with its anchor at its centre; the rest comes from lyprop.
+bool CreateLayer(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    CMainScreen* scene = script.GetScene();
+    if (!scene)
+        return false;
+    const std::string& id = block.GetAttribute("id");
+    const std::string& file = block.GetAttribute("file");
+    CSurfaceManager& surfaces = *scene->GetSurfaceManager();
+    std::shared_ptr<ISurface> image = surfaces.load(file);
+    if (!image) {
+        script.Log(1, kMessageFileMissing, script.FileName(), block.line, block.text.c_str(), file.c_str());
+        return false;
+    }
+    std::shared_ptr<ISurface> mask;
+    if (block.HasAttribute("mask")) {
+        const std::string& maskFile = block.GetAttribute("mask");
+        mask = surfaces.load(maskFile);
+        if (!mask) {
+            script.Log(1, kMessageMaskMissing, script.FileName(), block.line, block.text.c_str(),
+                       maskFile.c_str());
+            surfaces.release(image);
+            return false;
+        }
+    }
+    image->upload();
+
+    std::shared_ptr<ILayer> layer = scene->GetLayerFactory().createLayer();
+    layer->setSurface(image);
+    if (mask) {
+        layer->setMask(mask);
+        // A mask that does not fit is ignored; its use goes back at once (the node gives back
+        // only what its layers hold).
+        if (layer->getMask() != mask)
+            surfaces.release(mask);
+    }
+    layer->setAnchorX(layer->getWidth() / 2);
+    layer->setAnchorY(layer->getHeight() / 2);
+
+    DeleteLayer(script, *scene, id, replay);
+    CKelLayer::Ptr node = CKelLayer::CreateImage(scene->GetSurfaceManager(), layer);
+    scene->GetRoot()->set(id, node);
+    // A path through an image layer places nothing, and then nothing is recorded either: a
+    // record would bring the layer back on load once that path became a container.
+    if (!replay && scene->GetRoot()->findLayerRaw(id) == node)
+        scene->GetLayerHistory().Replace(id, block);
+    return false;
+}
+
+bool LayerDelete(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    if (CMainScreen* scene = script.GetScene())
+        DeleteLayer(script, *scene, block.GetAttribute("id"), replay);
+    return false;
+}
+
+// `lyprop`: display attributes go to the back generation; the threshold and the draggable
+// flag, which only input reads, to both.
+bool LayerProperties(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    CMainScreen* scene = script.GetScene();
+    if (!scene)
+        return false;
+    const std::string& id = block.GetAttribute("id");
+    CKelLayer::Ptr node;
+    std::shared_ptr<IDisplayObject> target = scene->FindTarget(id, &node);
+    if (!target) {
+        script.Log(2, kMessageLayerMissing, script.FileName(), block.line, block.text.c_str(), id.c_str());
+        return false;
+    }
+    if (node) {
+        node->applyAttributes(block.attributes);
+        if (block.HasAttribute("clickablethreshold"))
+            node->setClickableThreshold(StrToInt(block.GetAttribute("clickablethreshold")));
+        if (block.HasAttribute("draggable"))
+            node->setDraggable(IsSwitchOn(block.GetAttribute("draggable")));
+        if (block.HasAttribute("alpha"))
+            node->setShownAlpha(StrToInt(block.GetAttribute("alpha")));
+    } else {
+        ApplyDisplayAttributes(*target, block.attributes);  // a message layer
+    }
+    if (!replay)
+        scene->GetLayerHistory().Append(id, block);
+    return false;
+}
+
+// `lyedit mode=negative`: inverts the colours of the layer's image in place, so every layer
+// showing that cached image changes with it.
+bool EditLayer(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    CMainScreen* scene = script.GetScene();
+    if (!scene)
+        return false;
+    const std::string& id = block.GetAttribute("id");
+    CKelLayer::Ptr node = scene->GetRoot()->findLayerRaw(id);
+    if (!node) {
+        script.Log(2, kMessageLayerMissing, script.FileName(), block.line, block.text.c_str(), id.c_str());
+        return false;
+    }
+    std::shared_ptr<ISurface> surface = node->getSurface();
+    if (!surface) {
+        script.Log(2, kMessageNoSurface, script.FileName(), block.line, block.text.c_str(), id.c_str());
+        return false;
+    }
+    surface->lock();
+    if (surface->getRow(0)) {
+        if (block.GetAttribute("mode") == "negative") {
+            // B, G and R of 32-bit pixels; the one grey byte of 8-bit ones. Alpha stays.
+            const int32_t bytesPerPixel = surface->getBytesPerPixel();
+            const int32_t colourBytes = bytesPerPixel == 4 ? 3 : 1;
+            for (int32_t y = 0; y < surface->getHeight(); ++y) {
+                uint8_t* pixel = surface->getRow(y);
+                for (int32_t x = 0; x < surface->getWidth(); ++x, pixel += bytesPerPixel) {
+                    for (int32_t c = 0; c < colourBytes; ++c)
+                        pixel[c] = static_cast<uint8_t>(~pixel[c]);
+                }
+            }
+        }
+        if (!replay)
+            scene->GetLayerHistory().Append(id, block);
+    } else {
+        script.Log(2, kMessageNoPixels, script.FileName(), block.line, block.text.c_str(), id.c_str());
+    }
+    surface->unlock();
+    return false;
+}
+
+// `flip`: the back generation becomes what the screen shows.
+bool Flip(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    if (CMainScreen* scene = script.GetScene())
+        scene->Flip();
+    return false;
+}
+
+}  // namespace
+
+bool LayerDeleteTag(CMainScript& script, const CScriptBlock& block, bool replay)
+{
+    return LayerDelete(script, block, replay);
+}
+
+void RegisterLayerTags(CTagTable& table)
+{
+    table.Register("lyc", CreateLayer);
+    table.Register("lydel", LayerDelete);
+    table.Register("lyprop", LayerProperties);
+    table.Register("lyedit", EditLayer);
+    table.Register("flip", Flip);
+}
+
+void AttachScene(CMainScript& script, CMainScreen& scene)
+{
+    script.SetScene(&scene);
+    script.SetSceneReset([&scene] { scene.Reset(); });
+    RegisterLayerTags(script.GetTags());
+    RegisterTweenTags(script.GetTags());
+}
+
+void ReplayLayerHistory(CMainScript& script, const CLayerHistory::Records& records)
+{
+    // A copy: the replayed tags may change the history they come from.
+    const CLayerHistory::Records copy = records;
+    auto run = [&script](const CScriptBlock& block) {
+        // Recorded blocks hold their values as the handler saw them: no second `$` pass.
+        if (const TagHandler* handler = script.GetTags().Find(block.text))
+            (*handler)(script, block, true);
+    };
+    for (const auto& entry : copy) {
+        for (const CScriptBlock& block : entry.second) {
+            if (block.text == "lyc")
+                run(block);
+        }
+    }
+    for (const auto& entry : copy) {
+        for (const CScriptBlock& block : entry.second) {
+            if (block.text != "lyc")
+                run(block);
+        }
+    }
+}
+
+}  // namespace velmora
