@@ -152,10 +152,13 @@ void PaintBody(CAreaPixels& pixels, const GlyphInk& ink, int32_t x0, int32_t y0,
                 pixels.set(p, c.b, c.g, c.r, a);
                 continue;
             }
+            // No coverage leaves the pixel as it is. The blend below would take 1/256 off its
+            // alpha, and a pre-rendered cell (whose ink is the whole cell) would then differ
+            // from the same glyph of the system font (whose ink is its black box).
+            if (a == 0)
+                continue;
             const int32_t alpha = a + ((255 - a) * p[3] >> 8);
-            if (alpha == 0)
-                p[3] = 0;
-            else if (alpha == 255)
+            if (alpha == 255)
                 pixels.set(p, c.b, c.g, c.r, 255);
             else
                 pixels.set(p, BlendChannel(c.b, p[0], a, alpha), BlendChannel(c.g, p[1], a, alpha),

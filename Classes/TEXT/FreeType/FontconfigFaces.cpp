@@ -69,12 +69,19 @@ bool Match(const std::string& face, bool bold, bool italic, GlyphFontFace& out)
         out.family = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family
                          ? reinterpret_cast<const char*>(family)
                          : std::string();
+        // fontconfig's synthetic-style rules report a made-up bold or oblique by setting
+        // embolden or a shear matrix on the match (and the requested weight and slant).
         int weight = FC_WEIGHT_REGULAR;
         FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
         int slant = FC_SLANT_ROMAN;
         FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-        out.syntheticBold = bold && weight < FC_WEIGHT_DEMIBOLD;
-        out.syntheticItalic = italic && slant == FC_SLANT_ROMAN;
+        FcBool embolden = FcFalse;
+        FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+        FcMatrix* matrix = nullptr;
+        const bool sheared = FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix &&
+                             matrix->xy != 0;
+        out.syntheticBold = bold && (embolden || weight < FC_WEIGHT_DEMIBOLD);
+        out.syntheticItalic = italic && (sheared || slant == FC_SLANT_ROMAN);
     }
     FcPatternDestroy(match);
     return failed;

@@ -1,0 +1,258 @@
+// The glyph renderer over a scripted rasteriser: metrics, cell geometry, spaces, effects,
+// glyph codes per encoding, and the shared cache and atlases.
+#include "TEXT/CFontRenderer.h"
+
+#include "BASE/Encoding.h"
+#include "GRAPHICS/CSurface.h"
+#include "TextFixtures.h"
+#include "graphics/MemoryFile.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora {
+namespace {
+
+using test::Argb;
+using test::CFakeRasterizer;
+using test::SolidGlyph;
+
+class FontRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CFontRenderer::releaseSharedTables();
+        rasterizer = std::make_shared<CFakeRasterizer>();
+        rasterizer->metrics.averageWidth = 10;
+        rasterizer->metrics.ascent = 20;
+        rasterizer->metrics.strikeoutSize = 2;
+        rasterizer->metrics.strikeoutPosition = 9;
+        rasterizer->metrics.underscoreSize = 1;
+        rasterizer->metrics.underscorePosition = -3;
+        rasterizer->glyphs[U'A'] = SolidGlyph(10, 12, 1, 18, 12);
+    }
+    void TearDown() override { CFontRenderer::releaseSharedTables(); }
+
+    std::unique_ptr<CFontRenderer> Make(int32_t encoding = kEncodingShiftJis)
+    {
+        auto renderer = std::make_unique<CFontRenderer>(std::make_shared<CSurfaceFactory>(), loaders, files, rasterizer);
+        renderer->setEncoding(encoding);
+        return renderer;
+    }
+
+    test::CMemoryFileFactory files;
+    std::shared_ptr<CGraphicLoaders> loaders = std::make_shared<CGraphicLoaders>(files);
+    std::shared_ptr<CFakeRasterizer> rasterizer;
+};
+
+TEST_F(FontRendererTest, MetricsGiveBandRowsFromTheTopOfTheCell)
+{
+    auto renderer = Make();
+    ASSERT_FALSE(renderer->setFont(false, "face", 24, true, false, true, true));
+    EXPECT_EQ(renderer->getAverageWidth(), 10);
+    EXPECT_EQ(renderer->getAscent(), 20);
+    EXPECT_EQ(renderer->getStrikeoutTop(), 11);
+    EXPECT_EQ(renderer->getStrikeoutSize(), 2);
+    EXPECT_EQ(renderer->getUnderlineTop(), 23);
+    EXPECT_EQ(renderer->getUnderlineSize(), 1);
+    EXPECT_TRUE(rasterizer->lastRequest.bold);
+    EXPECT_FALSE(rasterizer->lastRequest.italic);
+    EXPECT_EQ(rasterizer->lastRequest.size, 24);
+}
+
+TEST_F(FontRendererTest, FaceNamesReachThePlatformInUtf8)
+{
+    auto renderer = Make(kEncodingShiftJis);
+    const std::string sjisGothic = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ ゴシック
+    ASSERT_FALSE(renderer->setFont(false, sjisGothic, 24, false, false, false, false));
+    EXPECT_EQ(rasterizer->lastRequest.face, "ＭＳ ゴシック");
+    EXPECT_EQ(renderer->getFace(), sjisGothic) << "the renderer keeps the game's bytes";
+}
+
+TEST_F(FontRendererTest, CellHoldsAdvanceAndBlackBox)
+{
+    struct Case {
+        const char* what;
+        CFakeRasterizer::Glyph glyph;
+        int32_t width, height, inkX, inkY;
+    };
+    const Case cases[] = {
+        {"ordinary", SolidGlyph(10, 12, 1, 18, 12), 12, 24, 1, 2},
+        {"starts left of the pen (italic)", SolidGlyph(14, 12, -2, 18, 12), 14, 24, 0, 2},
+        {"reaches above the ascent", SolidGlyph(5, 30, 0, 25, 6), 6, 30, 0, 0},
+        {"wider than its advance", SolidGlyph(9, 4, 5, 2, 8), 14, 24, 5, 18},
+    };
+    for (const Case& c : cases) {
+        CFontRenderer::releaseSharedTables();
+        rasterizer->glyphs[U'B'] = c.glyph;
+        auto renderer = Make();
+        renderer->setFont(false, "face", 24, false, false, false, false);
+        const auto glyph = renderer->getGlyph('B', 0xFFFFFF, 0, 0);
+        ASSERT_FALSE(glyph.isEmpty()) << c.what;
+        EXPECT_EQ(glyph.getRect().getWidth(), c.width) << c.what;
+        EXPECT_EQ(glyph.getRect().getHeight(), c.height) << c.what;
+        EXPECT_EQ(test::GlyphPixel(glyph, c.inkX, c.inkY), Argb(0xFFFFFF, 255)) << c.what;
+        if (c.inkX > 0) {
+            EXPECT_EQ(test::GlyphPixel(glyph, c.inkX - 1, c.inkY) >> 24, 0u) << c.what;
+        }
+        if (c.inkY > 0) {
+            EXPECT_EQ(test::GlyphPixel(glyph, c.inkX, c.inkY - 1) >> 24, 0u) << c.what;
+        }
+    }
+}
+
+TEST_F(FontRendererTest, ShadowAndOutlineGrowTheImage)
+{
+    struct Case {
+        bool shadow, outline;
+        int32_t grow;
+    };
+    for (const Case& c : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 3}}) {
+        auto renderer = Make();
+        renderer->setFont(false, "face", 24, false, false, false, false);
+        renderer->setShadow(c.shadow);
+        renderer->setOutline(c.outline);
+        for (uint16_t code : {uint16_t('A'), uint16_t(32), uint16_t(0x8140)}) {
+            const auto glyph = renderer->getGlyph(code, 0xFFFFFF, 0, 0);
+            const int32_t width = code == 'A' ? 12 : code == 32 ? 10 : 20;
+            EXPECT_EQ(glyph.getRect().getWidth(), width + c.grow) << code;
+            EXPECT_EQ(glyph.getRect().getHeight(), 24 + c.grow) << code;
+        }
+    }
+}
+
+TEST_F(FontRendererTest, SpacesWithoutDataAreBlankCellsOtherCodesHaveNoImage)
+{
+    struct Case {
+        int32_t encoding;
+        uint16_t code;
+        int32_t width;  // 0: no image
+    };
+    const Case cases[] = {
+        {kEncodingShiftJis, 32, 10},       {kEncodingShiftJis, 0x8140, 20}, {kEncodingShiftJis, 0x82A0, 0},
+        {kEncodingUtf8, 32, 10},           {kEncodingUtf8, 0x3000, 20},     {kEncodingUtf8, 0x3042, 0},
+        {kEncodingEucJp, 0xA1A1, 20},      {kEncodingEucJp, 0xA4A2, 0},     {kEncodingShiftJis, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto renderer = Make(c.encoding);
+        renderer->setFont(false, "face", 24, false, false, false, false);
+        const auto glyph = renderer->getGlyph(c.code, 0xFFFFFF, 0, 0);
+        if (c.width == 0) {
+            EXPECT_TRUE(glyph.isEmpty()) << std::hex << c.code;
+            continue;
+        }
+        ASSERT_FALSE(glyph.isEmpty()) << std::hex << c.code;
+        EXPECT_EQ(glyph.getRect().getWidth(), c.width) << std::hex << c.code;
+        for (uint32_t pixel : test::GlyphPixels(glyph))
+            ASSERT_EQ(pixel, 0u) << "a space has no ink";
+    }
+}
+
+TEST_F(FontRendererTest, UnderlinedNarrowSpaceDrawsOnlyTheBand)
+{
+    auto renderer = Make();
+    renderer->setFont(false, "face", 24, false, false, true, false);
+    const auto glyph = renderer->getGlyph(32, 0x00FF00, 0, 0);
+    ASSERT_EQ(glyph.getRect().getWidth(), 10);
+    for (int32_t y = 0; y < 24; ++y) {
+        for (int32_t x = 0; x < 10; ++x)
+            EXPECT_EQ(test::GlyphPixel(glyph, x, y), y == 23 ? Argb(0x00FF00, 255) : 0u) << x << "," << y;
+    }
+}
+
+TEST_F(FontRendererTest, CodesReachTheRasteriserAsUnicode)
+{
+    struct Case {
+        int32_t encoding;
+        std::string bytes;
+        uint16_t code;
+        char32_t character;
+    };
+    const Case cases[] = {
+        {kEncodingShiftJis, "\x82\xA0", 0x82A0, U'あ'},
+        {kEncodingShiftJis, "\xB1", 0xB1, U'ｱ'},
+        {kEncodingEucJp, "\xA4\xA2", 0xA4A2, U'あ'},
+        {kEncodingUtf8, "あ", 0x3042, U'あ'},
+        {kEncodingUtf8, "A", 'A', U'A'},
+    };
+    for (const Case& c : cases) {
+        auto renderer = Make(c.encoding);
+        renderer->setFont(false, "face", 24, false, false, false, false);
+        EXPECT_EQ(renderer->charCode(c.bytes), c.code);
+        rasterizer->asked.clear();
+        renderer->getGlyph(c.code, 0xFFFFFF, 0, 0);
+        ASSERT_EQ(rasterizer->asked.size(), 1u);
+        EXPECT_EQ(rasterizer->asked[0], c.character) << std::hex << c.code;
+    }
+}
+
+TEST_F(FontRendererTest, EachDistinctGlyphIsDrawnOnceForEveryRenderer)
+{
+    auto first = Make();
+    auto second = Make();
+    first->setFont(false, "face", 24, false, false, false, false);
+    second->setFont(false, "face", 24, false, false, false, false);
+
+    const auto a = first->getGlyph('A', 0xFFFFFF, 0, 0);
+    const auto again = second->getGlyph('A', 0xFFFFFF, 0, 0);
+    EXPECT_EQ(rasterizer->asked.size(), 1u);
+    EXPECT_EQ(again.getSurface(), a.getSurface());
+    EXPECT_EQ(again.getRect(), a.getRect());
+
+    // Anything that changes the pixels makes a new glyph: a colour, even an unused shadow
+    // colour, a style flag, the size, the face.
+    first->getGlyph('A', 0xFFFFFF, 1, 0);
+    first->getGlyph('A', 0xFFFFFE, 0, 0);
+    first->setShadow(true);
+    first->getGlyph('A', 0xFFFFFF, 0, 0);
+    second->setFont(false, "face", 25, false, false, false, false);
+    second->getGlyph('A', 0xFFFFFF, 0, 0);
+    second->setFont(false, "other", 24, false, false, false, false);
+    second->getGlyph('A', 0xFFFFFF, 0, 0);
+    EXPECT_EQ(rasterizer->asked.size(), 6u);
+    EXPECT_EQ(CFontRenderer::getCachedGlyphCount(), 6u);
+}
+
+TEST_F(FontRendererTest, SizesShareAnAtlasPerEightPixels)
+{
+    auto renderer = Make();
+    std::shared_ptr<ISurface> pages[3];
+    const uint8_t sizes[] = {16, 23, 24};
+    for (int i = 0; i < 3; ++i) {
+        renderer->setFont(false, "face", sizes[i], false, false, false, false);
+        pages[i] = renderer->getGlyph('A', 0xFFFFFF, 0, 0).getSurface();
+    }
+    EXPECT_EQ(pages[0], pages[1]);
+    EXPECT_NE(pages[1], pages[2]);
+    ASSERT_TRUE(CFontRenderer::getAtlas(2));
+    ASSERT_TRUE(CFontRenderer::getAtlas(3));
+    EXPECT_EQ(CFontRenderer::getAtlas(2)->getPage(), pages[0]);
+    EXPECT_EQ(pages[0]->getWidth(), 512);
+    EXPECT_EQ(pages[0]->getFormat(), ISurface::PIXEL_ARGB32);
+}
+
+TEST_F(FontRendererTest, NoFontMeansNoImagesAndEmptySpaces)
+{
+    rasterizer->failFont = true;
+    auto renderer = Make();
+    EXPECT_TRUE(renderer->setFont(false, "face", 24, false, false, false, false));
+    EXPECT_TRUE(renderer->getGlyph('A', 0xFFFFFF, 0, 0).isEmpty());
+    EXPECT_TRUE(renderer->getGlyph(32, 0xFFFFFF, 0, 0).isEmpty()) << "a space of width 0";
+
+    auto unnamed = Make();
+    EXPECT_TRUE(unnamed->getGlyph('A', 0xFFFFFF, 0, 0).isEmpty()) << "no face yet";
+}
+
+TEST_F(FontRendererTest, SetFontReplacesEveryFlag)
+{
+    auto renderer = Make();
+    renderer->setFont(false, "face", 24, true, true, true, true);
+    renderer->setShadow(true);
+    renderer->setOutline(true);
+    EXPECT_TRUE(renderer->isBold() && renderer->isItalic() && renderer->isUnderline() && renderer->isStrikeout());
+    renderer->setFont(false, "face", 24, false, false, false, false);
+    EXPECT_FALSE(renderer->isBold() || renderer->isItalic() || renderer->isUnderline() || renderer->isStrikeout() ||
+                 renderer->isShadow() || renderer->isOutline() || renderer->isPrerendered());
+}
+
+}  // namespace
+}  // namespace velmora
