@@ -1,0 +1,46 @@
+// The renderer interface every back end implements, and what the layers draw through.
+#pragma once
+
+#include "GRAPHICS/ISurface.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace velmora {
+
+class INativeWindow;
+
+// A back end draws the frame into its back buffer, which has the size of the window's client
+// area. The scene never sees how the picture reaches the window.
+//
+// A frame: RenderStart, Clear (when asked), the layers draw into getRenderTarget(), RenderEnd
+// shows the back buffer. Layers made by the back end's own ILayerFactory ask its renderer for
+// the current render target; surfaces made by its ISurfaceFactory are what that back end can
+// draw and draw into.
+class IGraphicRenderer {
+public:
+    virtual ~IGraphicRenderer() = default;
+
+    // Attaches to the window's client area; the back buffer gets the client size. Called again
+    // after the client size changed, it re-sizes the back buffer. Returns true on failure (the
+    // composite then tries the next back end).
+    virtual bool Init(INativeWindow& window) = 0;
+    // Begins a frame.
+    virtual void RenderStart() = 0;
+    // Finishes the frame and shows the back buffer in the window.
+    virtual void RenderEnd() = 0;
+    // Fills the back buffer with black, alpha 0.
+    virtual void Clear() = 0;
+    // Back-buffer size.
+    virtual int32_t getWidth() const = 0;
+    virtual int32_t getHeight() const = 0;
+    // The surface layers draw into now: the back buffer unless a render target is set.
+    virtual std::shared_ptr<ISurface> getRenderTarget() const = 0;
+    // A surface of this back end's surface factory (made with flags bit 1 where the back end
+    // needs that); null restores the back buffer.
+    virtual void setRenderTarget(std::shared_ptr<ISurface> surface) = 0;
+    // Copies the back buffer into `surface`, which is re-created as width x height, format 1.
+    virtual void takeScreenshot(ISurface& surface) = 0;
+};
+
+}  // namespace velmora
