@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace velmora {
 
@@ -41,6 +42,9 @@ public:
     virtual void setRenderTarget(std::shared_ptr<ISurface> surface) = 0;
     // Copies the back buffer into `surface`, which is re-created as width x height, format 1.
     virtual void takeScreenshot(ISurface& surface) = 0;
+
+    // Why the last Init failed, for the log; empty when it did not.
+    virtual std::string getLastError() const { return std::string(); }
 };
 
 }  // namespace velmora

@@ -1,0 +1,194 @@
+// The scene's drawing: the chosen back end, the screen matrix with its letter-box bars, shots.
+#include "GRAPHICS/CSceneRenderer.h"
+
+#include "GRAPHICS/CLayer.h"
+#include "GRAPHICS/CMainScreen.h"
+#include "GRAPHICS/CSoftwareLayer.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace velmora {
+
+ScreenFit ComputeScreenFit(int32_t backWidth, int32_t backHeight, int32_t gameWidth, int32_t gameHeight, bool sideCut)
+{
+    ScreenFit fit;
+    if (backWidth <= 0 || backHeight <= 0 || gameWidth <= 0 || gameHeight <= 0)
+        return fit;
+    const float rw = static_cast<float>(backWidth), rh = static_cast<float>(backHeight);
+    const float gw = static_cast<float>(gameWidth), gh = static_cast<float>(gameHeight);
+    const float g = rw / gw, l = rh / gh;
+    if (g == 1.0f && l == 1.0f)
+        return fit;
+    // Fitting the width leaves bands above and below; fitting the height, left and right.
+    const bool fitWidth = sideCut ? g >= l : g <= l;
+    float band;
+    if (fitWidth) {
+        fit.scale = g;
+        band = (rh - g * gh) / 2.0f;
+        fit.offsetY = band;
+        fit.inputScale = gw / rw;
+    } else {
+        fit.scale = l;
+        band = (rw - l * gw) / 2.0f;
+        fit.offsetX = band;
+        fit.inputScale = gh / rh;
+    }
+    fit.matrix.translate(fit.offsetX, fit.offsetY);
+    fit.matrix.scale(fit.scale, fit.scale);
+    fit.barsVisible = !sideCut && g != l;
+    if (fit.barsVisible) {
+        const int32_t across = static_cast<int32_t>(std::floor(band + 0.5f));
+        if (fitWidth) {
+            fit.bars[0] = CRect(0, 0, backWidth, across, true);
+            fit.bars[1] = CRect(0, backHeight - across, backWidth, across, true);
+        } else {
+            fit.bars[0] = CRect(0, 0, across, backHeight, true);
+            fit.bars[1] = CRect(backWidth - across, 0, across, backHeight, true);
+        }
+        fit.barsVisible = across > 0;
+    }
+    return fit;
+}
+
+CSceneRenderer::CSceneRenderer(std::shared_ptr<CGraphicRenderer> renderer, int32_t gameWidth, int32_t gameHeight,
+                               bool sideCut)
+    : m_renderer(std::move(renderer)), m_gameWidth(gameWidth), m_gameHeight(gameHeight), m_sideCut(sideCut)
+{
+}
+
+CSceneRenderer::~CSceneRenderer() = default;
+
+bool CSceneRenderer::Init(INativeWindow& window, CMainScreen& scene)
+{
+    if (m_renderer->Init(window))
+        return true;
+    scene.SetLayerFactory(m_renderer->getLayerFactory());
+    m_screenshot = m_renderer->getSurfaceFactory()->createSurface();
+    Layout(scene);
+    return false;
+}
+
+void CSceneRenderer::Resize(INativeWindow& window, CMainScreen& scene)
+{
+    if (m_renderer->getSelectedIndex() < 0 || m_renderer->Init(window))
+        return;
+    m_clearCount = 2;  // the bands change: old pixels there would stay
+    Layout(scene);
+}
+
+void CSceneRenderer::Layout(CMainScreen& scene)
+{
+    m_fit = ComputeScreenFit(m_renderer->getWidth(), m_renderer->getHeight(), m_gameWidth, m_gameHeight, m_sideCut);
+    scene.SetScreenMatrix(m_fit.matrix);
+    if (!m_fit.barsVisible || !m_renderer->getLayerFactory())
+        return;
+    // One bar surface serves both bands; the bars are black.
+    const CRect& band = m_fit.bars[0];
+    m_barSurface = m_renderer->getSurfaceFactory()->createSurface();
+    if (m_barSurface->create(band.getWidth(), band.getHeight(), ISurface::PIXEL_XRGB32)) {
+        m_barSurface.reset();
+        return;
+    }
+    m_barSurface->fill(0xFF000000u);
+    m_barSurface->upload();
+    for (size_t i = 0; i < m_bars.size(); ++i) {
+        if (!m_bars[i])
+            m_bars[i] = m_renderer->getLayerFactory()->createLayer();
+        m_bars[i]->setSurface(m_barSurface);
+        m_bars[i]->setLeft(m_fit.bars[i].getLeft());
+        m_bars[i]->setTop(m_fit.bars[i].getTop());
+    }
+}
+
+void CSceneRenderer::DrawFrame(CMainScreen& scene)
+{
+    m_renderer->RenderStart();
+    if (m_clearCount > 0 || scene.GetRoot()->getFrontChildren().empty())
+        m_renderer->Clear();
+    if (m_clearCount > 0)
+        --m_clearCount;
+    scene.Draw();
+    // The bars are in back-buffer pixels, over everything.
+    if (m_fit.barsVisible && m_barSurface) {
+        const CMatrix2D identity;
+        for (const auto& bar : m_bars)
+            bar->draw(identity, 255.0f);
+    }
+    m_renderer->RenderEnd();
+}
+
+void CSceneRenderer::TakeScreenshot()
+{
+    if (m_screenshot)
+        m_renderer->takeScreenshot(*m_screenshot);
+}
+
+namespace {
+
+// Copies a prepared image into a fresh format-1 surface of width x height at its bounds.
+bool CopyPrepared(const PreparedImage& prepared, int32_t width, int32_t height, ISurface& out)
+{
+    if (out.create(width, height, ISurface::PIXEL_XRGB32))
+        return true;
+    out.clear();
+    BlendPrepared(out, prepared, LAYERMODE_NORMAL, 255, 0);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = out.getRow(y);
+        for (int32_t x = 0; x < width; ++x)
+            row[x * 4 + 3] = 255;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CSceneRenderer::EncodeThumbnail(int32_t width, int32_t height, std::string& png) const
+{
+    if (!m_screenshot || m_screenshot->getWidth() < 1 || m_screenshot->getHeight() < 1 || width < 1 || height < 1)
+        return true;
+    // A temporary layer scaled to the thumbnail size, drawn with smoothing.
+    CLayer layer;
+    layer.setSurface(m_screenshot);
+    layer.setXScale(static_cast<int32_t>(int64_t(width) * 65536 / m_screenshot->getWidth()));
+    layer.setYScale(static_cast<int32_t>(int64_t(height) * 65536 / m_screenshot->getHeight()));
+    layer.update(CMatrix2D(), 255.0f);
+    PreparedImage prepared;
+    if (!PrepareLayerImage(layer, layer.getWorldMatrix(), true, prepared))
+        return true;
+    CSurface thumbnail;
+    if (CopyPrepared(prepared, width, height, thumbnail))
+        return true;
+    png.clear();
+    png.reserve(102400);
+    CPng encoder;
+    return encoder.saveSimple(thumbnail, png, -1);
+}
+
+bool CSceneRenderer::CaptureGamePicture(ISurface& out)
+{
+    auto shot = std::make_shared<CSurface>();
+    m_renderer->takeScreenshot(*shot);
+    if (shot->getWidth() < 1 || shot->getHeight() < 1)
+        return true;
+    if (shot->getWidth() == m_gameWidth && shot->getHeight() == m_gameHeight) {
+        if (out.create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32))
+            return true;
+        for (int32_t y = 0; y < m_gameHeight; ++y)
+            std::memcpy(out.getRow(y), shot->getRow(y), static_cast<size_t>(m_gameWidth) * 4);
+        return false;
+    }
+    // Back through the screen matrix: the picture as the game drew it, before fitting.
+    CLayer layer;
+    layer.setSurface(shot);
+    CMatrix2D back = m_fit.matrix;
+    back.invert();
+    PreparedImage prepared;
+    if (!PrepareLayerImage(layer, back, true, prepared))
+        return true;
+    return CopyPrepared(prepared, m_gameWidth, m_gameHeight, out);
+}
+
+}  // namespace velmora

@@ -1,0 +1,78 @@
+// The scene's drawing: the chosen back end, the screen matrix with its letter-box bars, shots.
+#pragma once
+
+#include "GRAPHICS/CGraphicRenderer.h"
+#include "GRAPHICS/CMatrix2D.h"
+#include "GRAPHICS/Geometry.h"
+
+#include <array>
+#include <string>
+
+namespace velmora {
+
+class CMainScreen;
+
+// How the game picture (gw x gh) sits in a back buffer (rw x rh). With g = rw / gw and
+// l = rh / gh, the picture is scaled by the smaller ratio (the larger with side cut, which cuts
+// the overflowing sides off) and centred along the other axis: the matrix is
+// translate(offset) x scale(s, s). Without side cut and g != l, two bars cover the bands beside
+// the picture: the whole back-buffer length along the band, floor(band + 0.5) across it, one
+// at (0, 0), one against the opposite edge.
+struct ScreenFit {
+    CMatrix2D matrix;       // game pixels to back-buffer pixels
+    float scale = 1.0f;     // back-buffer pixels per game pixel
+    float offsetX = 0.0f;   // back-buffer pixels before the picture starts
+    float offsetY = 0.0f;
+    float inputScale = 1.0f;  // game pixels per back-buffer pixel, for the input mapping
+    bool barsVisible = false;
+    std::array<CRect, 2> bars;  // back-buffer rectangles, when visible
+};
+ScreenFit ComputeScreenFit(int32_t backWidth, int32_t backHeight, int32_t gameWidth, int32_t gameHeight,
+                           bool sideCut);
+
+// Owns the composite renderer and what the scene draws besides its layers. The scene's layers
+// and surfaces come from the selected back end's factories once Init succeeded.
+class CSceneRenderer final {
+public:
+    CSceneRenderer(std::shared_ptr<CGraphicRenderer> renderer, int32_t gameWidth, int32_t gameHeight, bool sideCut);
+    ~CSceneRenderer();
+
+    CGraphicRenderer& GetRenderer() { return *m_renderer; }
+    // Selects a back end for the window (true on failure), gives its layer factory to the
+    // scene and lays the picture out.
+    bool Init(INativeWindow& window, CMainScreen& scene);
+    // After the client size changed: the back buffer follows, then the layout.
+    void Resize(INativeWindow& window, CMainScreen& scene);
+    // Fits the picture into the current back buffer: the scene's screen matrix and the bars.
+    void Layout(CMainScreen& scene);
+    const ScreenFit& GetFit() const { return m_fit; }
+
+    // One frame: start, clear (the first two frames, and while the root is empty), the layer
+    // tree and message layers, the bars, and show.
+    void DrawFrame(CMainScreen& scene);
+
+    // takess: the back buffer into the screenshot surface.
+    void TakeScreenshot();
+    const std::shared_ptr<ISurface>& GetScreenshot() const { return m_screenshot; }
+    // The screenshot scaled (bilinear) to width x height and encoded as PNG. Returns true on
+    // failure (no screenshot, a size below 1, an encoder failure).
+    bool EncodeThumbnail(int32_t width, int32_t height, std::string& png) const;
+    // The game picture of the back buffer at game resolution, as a format-1 surface.
+    // Returns true on failure.
+    bool CaptureGamePicture(ISurface& out);
+
+    int32_t GetGameWidth() const { return m_gameWidth; }
+    int32_t GetGameHeight() const { return m_gameHeight; }
+
+private:
+    std::shared_ptr<CGraphicRenderer> m_renderer;
+    int32_t m_gameWidth, m_gameHeight;
+    bool m_sideCut;
+    ScreenFit m_fit;
+    int32_t m_clearCount = 2;
+    std::shared_ptr<ISurface> m_barSurface;
+    std::array<std::shared_ptr<ILayer>, 2> m_bars;
+    std::shared_ptr<ISurface> m_screenshot;
+};
+
+}  // namespace velmora

@@ -1,0 +1,232 @@
+// The software back end's image layer: a prepared copy of the image blended into the target.
+#include "GRAPHICS/CSoftwareLayer.h"
+
+#include "GRAPHICS/BlendKernels.h"
+#include "GRAPHICS/CSurface.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+constexpr float kFixedOne = 65536.0f;
+
+// Bilinear blend of one byte of four neighbours; fx, fy are the 8-bit fractions. The weights
+// are biased by one so that each stays positive, and with the horizontal pair built on
+// 255 - fx and the vertical pair on 256 - fy their shifted products never sum past 255.
+inline uint8_t Bilinear(int p00, int p10, int p01, int p11, int fx, int fy)
+{
+    const int w00 = (((255 - fx) * (256 - fy)) >> 8) + 1;
+    const int w10 = ((fx * (256 - fy)) >> 8) + 1;
+    const int w01 = (((255 - fx) * (fy + 1)) >> 8) + 1;
+    const int w11 = ((fx * (fy + 1)) >> 8) + 1;
+    return static_cast<uint8_t>(((p00 * w00) >> 8) + ((p10 * w10) >> 8) + ((p01 * w01) >> 8) + ((p11 * w11) >> 8));
+}
+
+struct Source {
+    ISurface* image;
+    ISurface* mask;  // 8-bit, image-sized; may be null
+    int32_t originX, originY;  // the clip's corner in the image
+    int32_t width, height;     // the sampled rectangle
+    bool opaque;               // format 1: the fourth byte means nothing
+};
+
+// One target pixel from the source point (sx, sy) in 16.16; false when it lies outside.
+inline bool Sample(const Source& src, int64_t sx, int64_t sy, bool smoothing, uint8_t* out)
+{
+    const int64_t x = sx >> 16, y = sy >> 16;
+    if (x < 0 || y < 0 || x >= src.width || y >= src.height)
+        return false;
+    const int32_t ix = static_cast<int32_t>(x) + src.originX, iy = static_cast<int32_t>(y) + src.originY;
+    const uint8_t* row = src.image->getRow(iy);
+    const uint8_t* p = row + ix * 4;
+    int maskValue = -1;
+    if (smoothing && x + 1 < src.width && y + 1 < src.height) {
+        const int fx = static_cast<int>((sx >> 8) & 255), fy = static_cast<int>((sy >> 8) & 255);
+        const uint8_t* q = src.image->getRow(iy + 1) + ix * 4;
+        for (int c = 0; c < 4; ++c)
+            out[c] = Bilinear(p[c], p[c + 4], q[c], q[c + 4], fx, fy);
+        if (src.mask) {
+            const uint8_t* m0 = src.mask->getRow(iy) + ix;
+            const uint8_t* m1 = src.mask->getRow(iy + 1) + ix;
+            maskValue = Bilinear(m0[0], m0[1], m1[0], m1[1], fx, fy);
+        }
+    } else {
+        out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = p[3];
+        if (src.mask)
+            maskValue = src.mask->getRow(iy)[ix];
+    }
+    if (src.opaque)
+        out[3] = 255;
+    if (maskValue >= 0)
+        out[3] = static_cast<uint8_t>((out[3] * (maskValue + 1)) >> 8);
+    return true;
+}
+
+inline int32_t FloorToInt(float v) { return static_cast<int32_t>(std::floor(v)); }
+
+// The sampled part of the layer's image; false when there is none.
+bool SourceOf(const CLayer& layer, Source& src, bool& clipped)
+{
+    ISurface* image = layer.getSurface().get();
+    if (!image || image->getFormat() == ISurface::PIXEL_GRAY8)
+        return false;
+    const CRect& clip = layer.getClip();
+    clipped = clip.getWidth() != 0 && clip.getHeight() != 0;
+    src = Source{image, layer.getMask().get(), 0, 0, image->getWidth(), image->getHeight(),
+                 image->getFormat() == ISurface::PIXEL_XRGB32};
+    if (clipped) {
+        // A clip reaching past the image samples only the part that exists.
+        src.originX = std::max(clip.getLeft(), 0);
+        src.originY = std::max(clip.getTop(), 0);
+        src.width = std::min(clip.getLeft() + clip.getWidth(), image->getWidth()) - src.originX;
+        src.height = std::min(clip.getTop() + clip.getHeight(), image->getHeight()) - src.originY;
+    }
+    return src.width > 0 && src.height > 0;
+}
+
+// The four corner pixel centres transformed; their extremes floored.
+PixelBounds BoundsOf(const CMatrix2D& world, int32_t width, int32_t height)
+{
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float corners[4][2] = {{0.5f, 0.5f}, {w - 0.5f, 0.5f}, {0.5f, h - 0.5f}, {w - 0.5f, h - 0.5f}};
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int i = 0; i < 4; ++i) {
+        float x, y;
+        world.transformPoint(corners[i][0], corners[i][1], x, y);
+        minX = i == 0 ? x : std::min(minX, x);
+        maxX = i == 0 ? x : std::max(maxX, x);
+        minY = i == 0 ? y : std::min(minY, y);
+        maxY = i == 0 ? y : std::max(maxY, y);
+    }
+    return {FloorToInt(minX), FloorToInt(minY), FloorToInt(maxX), FloorToInt(maxY)};
+}
+
+}  // namespace
+
+bool PrepareLayerImage(const CLayer& layer, const CMatrix2D& world, bool smoothing, PreparedImage& out)
+{
+    Source src{};
+    bool clipped = false;
+    if (!SourceOf(layer, src, clipped))
+        return false;
+    const std::shared_ptr<ISurface> image = layer.getSurface();
+    out.bounds = BoundsOf(world, src.width, src.height);
+
+    if (!world.hasLinearPart() && !clipped && !src.mask) {
+        out.image = image;
+        out.hasAlpha = image->getFormat() == ISurface::PIXEL_ARGB32;
+        return true;
+    }
+
+    const int32_t dw = out.bounds.right - out.bounds.left + 1, dh = out.bounds.bottom - out.bounds.top + 1;
+    auto cache = std::make_shared<CSurface>();
+    if (dw <= 0 || dh <= 0 || cache->create(dw, dh, ISurface::PIXEL_ARGB32))
+        return false;
+    // A pure translation only moves whole pixels: no filtering then.
+    const bool filter = smoothing && world.hasLinearPart();
+    CMatrix2D inverse = world;
+    inverse.invert();
+    const int64_t stepX = static_cast<int64_t>(std::llround(inverse.m00 * kFixedOne));
+    const int64_t stepY = static_cast<int64_t>(std::llround(inverse.m10 * kFixedOne));
+    bool anyOutside = false;
+    image->lock();
+    if (src.mask)
+        src.mask->lock();
+    for (int32_t row = 0; row < dh; ++row) {
+        // The centre of the row's first pixel, mapped back and moved to the sample grid.
+        float fx, fy;
+        inverse.transformPoint(static_cast<float>(out.bounds.left) + 0.5f,
+                               static_cast<float>(out.bounds.top + row) + 0.5f, fx, fy);
+        int64_t sx = std::llround((fx - 0.5f) * kFixedOne), sy = std::llround((fy - 0.5f) * kFixedOne);
+        uint8_t* d = cache->getRow(row);
+        for (int32_t col = 0; col < dw; ++col, d += 4, sx += stepX, sy += stepY) {
+            if (!Sample(src, sx, sy, filter, d)) {
+                d[0] = d[1] = d[2] = d[3] = 0;
+                anyOutside = true;
+            }
+        }
+    }
+    if (src.mask)
+        src.mask->unlock();
+    image->unlock();
+    out.image = cache;
+    out.hasAlpha = !src.opaque || src.mask || anyOutside;
+    return true;
+}
+
+void BlendPrepared(ISurface& target, const PreparedImage& prepared, int32_t mode, int32_t alpha, uint32_t colorKey)
+{
+    if (!prepared.image || prepared.bounds.empty() || target.getBytesPerPixel() != 4)
+        return;
+    ISurface& image = *prepared.image;
+    // The bounds may be a pixel wider than an unresampled image; never read past it.
+    const int32_t left = std::max(prepared.bounds.left, 0);
+    const int32_t top = std::max(prepared.bounds.top, 0);
+    const int32_t right = std::min({prepared.bounds.right, target.getWidth() - 1,
+                                    prepared.bounds.left + image.getWidth() - 1});
+    const int32_t bottom = std::min({prepared.bounds.bottom, target.getHeight() - 1,
+                                     prepared.bounds.top + image.getHeight() - 1});
+    if (right < left || bottom < top)
+        return;
+    image.lock();
+    target.lock();
+    for (int32_t y = top; y <= bottom; ++y) {
+        const uint8_t* s = image.getRow(y - prepared.bounds.top) + (left - prepared.bounds.left) * 4;
+        BlendRow(mode, target.getRow(y) + left * 4, s, right - left + 1, prepared.hasAlpha, alpha, colorKey);
+    }
+    target.unlock();
+    image.unlock();
+}
+
+std::shared_ptr<IDisplayObject> CSoftwareLayer::clone(bool withValues) const
+{
+    return withValues ? std::make_shared<CSoftwareLayer>(*this) : std::make_shared<CSoftwareLayer>(m_renderer);
+}
+
+void CSoftwareLayer::prepareImage(const CMatrix2D& world, int32_t flags)
+{
+    if (!getSurface() || getRenderFlags() == 0)
+        return;
+    // A new image drops the cache (CLayer::setSurface): prepare again then too.
+    const bool stale = !m_prepareValid || !getImageCache();
+    if (!stale && !(flags & (CHANGE_TRANSFORM | CHANGE_CONTENT)))
+        return;
+    if (!stale && !(flags & CHANGE_CONTENT)) {
+        // Moved only: the prepared pixels still hold, they land elsewhere.
+        Source src{};
+        bool clipped = false;
+        if (SourceOf(*this, src, clipped)) {
+            const PixelBounds moved = BoundsOf(world, src.width, src.height);
+            if (m_prepared.image == getSurface()) {
+                m_prepared.bounds = moved;
+            } else {
+                // Keep the prepared size; only the corner moves.
+                const int32_t dx = moved.left - m_prepared.bounds.left, dy = moved.top - m_prepared.bounds.top;
+                m_prepared.bounds = {moved.left, moved.top, m_prepared.bounds.right + dx, m_prepared.bounds.bottom + dy};
+            }
+            return;
+        }
+    }
+    m_prepared = PreparedImage();
+    m_prepareValid = PrepareLayerImage(*this, world, m_smoothing, m_prepared);
+    setImageCache(m_prepared.image);
+}
+
+void CSoftwareLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags)
+{
+    if (!getSurface() || !m_renderer)
+        return;
+    prepareImage(worldMatrix, flags);
+    if (!m_prepareValid)
+        return;
+    std::shared_ptr<ISurface> target = m_renderer->getRenderTarget();
+    if (!target)
+        return;
+    const int32_t a = static_cast<int32_t>(std::floor(alpha + 0.5f));
+    BlendPrepared(*target, m_prepared, getLayerMode(), std::min(a, 255), static_cast<uint32_t>(getColorKey()));
+}
+
+}  // namespace velmora
