@@ -29,9 +29,28 @@ bool NamesMincho(const std::string& face)
     return lower.find("mincho") != std::string::npos;
 }
 
+// fontconfig's configuration, loaded on the first lookup and released when the process ends
+// (FcFini), so that leak checkers see nothing of it.
+class CFontconfigSession {
+public:
+    CFontconfigSession() : m_ready(FcInit() == FcTrue) {}
+    ~CFontconfigSession()
+    {
+        if (m_ready)
+            FcFini();
+    }
+    CFontconfigSession(const CFontconfigSession&) = delete;
+    CFontconfigSession& operator=(const CFontconfigSession&) = delete;
+    bool ready() const { return m_ready; }
+
+private:
+    bool m_ready;
+};
+
 bool Match(const std::string& face, bool bold, bool italic, GlyphFontFace& out)
 {
-    if (!FcInit())
+    static CFontconfigSession session;
+    if (!session.ready())
         return true;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
