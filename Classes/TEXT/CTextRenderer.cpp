@@ -1,0 +1,542 @@
+// The text renderer: units, blocks, line breaking, the page, the indicator and the layout pass.
+#include "TEXT/CTextRenderer.h"
+
+#include "BASE/Encoding.h"
+#include "GRAPHICS/CTweenRegistry.h"
+#include "TEXT/GlyphCodes.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace velmora {
+
+using COneBlock = CTextRenderer::COneLine::COneBlock;
+using COneChar = COneBlock::COneChar;
+
+namespace {
+
+// Units are cut into a fixed buffer; a run of letters longer than this continues as a new unit.
+constexpr size_t kUnitBuffer = 1024;
+
+bool IsAsciiLetter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The line rules' defaults. The ASCII characters hold in every encoding; the full-width ones
+// exist in Shift_JIS and UTF-8 only (EUC-JP text gets the ASCII ones).
+ProhibitSet DefaultProhibit(bool head, int32_t kind)
+{
+    static const char* const kHeadAscii[] = {"!", "?", "%", ")", "]", "}", ",", ".", ":", ";"};
+    static const char* const kFootAscii[] = {"(", "[", "{"};
+    // 、 。 ， ． ・ ： ； ！ ？ 」 』 ） ｝ 〕 ］ 】
+    static const uint16_t kHeadSjis[] = {0x8141, 0x8142, 0x8143, 0x8144, 0x8145, 0x8146, 0x8147, 0x8149,
+                                         0x8148, 0x8176, 0x8178, 0x816A, 0x8170, 0x816C, 0x816E, 0x817A};
+    static const char32_t kHeadUnicode[] = {0x3001, 0x3002, 0xFF0C, 0xFF0E, 0x30FB, 0xFF1A, 0xFF1B, 0xFF01,
+                                            0xFF1F, 0x300D, 0x300F, 0xFF09, 0xFF5D, 0x3015, 0xFF3D, 0x3011};
+    // 「 『 （ ｛ 〔 ［ 【
+    static const uint16_t kFootSjis[] = {0x8175, 0x8177, 0x8169, 0x816F, 0x816B, 0x816D, 0x8179};
+    static const char32_t kFootUnicode[] = {0x300C, 0x300E, 0xFF08, 0xFF5B, 0x3014, 0xFF3B, 0x3010};
+
+    ProhibitSet set;
+    if (head)
+        set.insert(std::begin(kHeadAscii), std::end(kHeadAscii));
+    else
+        set.insert(std::begin(kFootAscii), std::end(kFootAscii));
+    if (kind == kEncodingShiftJis) {
+        auto add = [&set](uint16_t code) { set.insert(std::string{char(code >> 8), char(code & 0xFF)}); };
+        if (head)
+            std::for_each(std::begin(kHeadSjis), std::end(kHeadSjis), add);
+        else
+            std::for_each(std::begin(kFootSjis), std::end(kFootSjis), add);
+    } else if (kind == kEncodingUtf8) {
+        auto add = [&set](char32_t c) {
+            std::string bytes;
+            AppendUtf8(bytes, c);
+            set.insert(std::move(bytes));
+        };
+        if (head)
+            std::for_each(std::begin(kHeadUnicode), std::end(kHeadUnicode), add);
+        else
+            std::for_each(std::begin(kFootUnicode), std::end(kFootUnicode), add);
+    }
+    return set;
+}
+
+}  // namespace
+
+SpriteFactory MakeLayerSpriteFactory(std::shared_ptr<ILayerFactory> layers)
+{
+    return [layers = std::move(layers)](std::shared_ptr<ISurface> surface) -> std::shared_ptr<ILayer> {
+        std::shared_ptr<ILayer> layer = layers ? layers->createLayer() : nullptr;
+        if (layer)
+            layer->setSurface(std::move(surface));
+        return layer;
+    };
+}
+
+CTextRenderer::CTextRenderer(std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites)
+    : m_glyphs(std::move(glyphs)), m_sprites(std::move(sprites))
+{
+    resetProhibit();
+    m_lines.push_back(createLine());
+}
+
+CTextRenderer::~CTextRenderer()
+{
+    // The setters hold their objects weakly; stopping spares the registry the dead tweens.
+    if (!CTweenRegistry::Exists())
+        return;
+    for (const auto* handles : {&m_appearTweens, &m_disappearTweens})
+        for (int32_t id : *handles)
+            CTweenRegistry::Instance().Stop(id);
+}
+
+std::shared_ptr<IDisplayObject> CTextRenderer::clone(bool withValues) const
+{
+    auto copy = std::make_shared<CTextRenderer>(m_glyphs, m_sprites);
+    if (withValues) {
+        static_cast<CDisplayObject&>(*copy) = *this;
+        copy->m_property = m_property;
+        copy->m_headProhibit = m_headProhibit;
+        copy->m_footProhibit = m_footProhibit;
+        copy->m_encoding = m_encoding;
+    }
+    return copy;
+}
+
+void CTextRenderer::setProhibit(const ProhibitSet& head, const ProhibitSet& foot)
+{
+    m_headProhibit = head.empty() ? DefaultProhibit(true, m_encoding) : head;
+    m_footProhibit = foot.empty() ? DefaultProhibit(false, m_encoding) : foot;
+}
+
+void CTextRenderer::resetProhibit() { setProhibit({}, {}); }
+
+void CTextRenderer::setEncoding(int32_t kind)
+{
+    m_encoding = kind;
+    if (m_glyphs)
+        m_glyphs->setEncoding(kind);
+    resetProhibit();
+}
+
+// Units: a whole multi-byte character, a run of ASCII letters (so an English word never
+// breaks), or any other single byte.
+int32_t CTextRenderer::addText(const char* text, const char*& stop)
+{
+    char unit[kUnitBuffer];
+    const size_t size = std::strlen(text);
+    size_t pos = 0;
+    while (pos < size) {
+        const unsigned char c = static_cast<unsigned char>(text[pos]);
+        size_t length = 1;
+        if (IsMultiByteLead(c, m_encoding)) {
+            length = CharacterLength(text, pos, size, m_encoding);  // a cut-off character ends at the NUL
+        } else if (IsAsciiLetter(c)) {
+            while (pos + length < size && length < kUnitBuffer - 1 &&
+                   IsAsciiLetter(static_cast<unsigned char>(text[pos + length])))
+                ++length;
+        }
+        std::memcpy(unit, text + pos, length);
+        unit[length] = '\0';
+        if (addGroup(unit, "") < 0) {
+            stop = text + pos;
+            return m_charCount;
+        }
+        pos += length;
+    }
+    return m_charCount;
+}
+
+int32_t CTextRenderer::addText(const char* text)
+{
+    const char* stop = nullptr;
+    return addText(text, stop);
+}
+
+int32_t CTextRenderer::addGroup(const char* base, const char* ruby)
+{
+    const int32_t before = m_charCount;
+    BlockPtr block = createBlock(base, ruby);
+    if (block->m_width > m_property.width || addBlock(std::move(block))) {
+        m_charCount = before;
+        return -1;
+    }
+    return m_charCount;
+}
+
+// A single character is classified by the line rules; a longer base never is, and a block
+// right after a forced break is not either (a line may then begin with anything).
+void CTextRenderer::classify(COneLine::COneBlock& block, std::string_view base)
+{
+    if (m_skipNextClassification) {
+        m_skipNextClassification = false;
+        return;
+    }
+    if (base.empty() || CharacterLength(base.data(), 0, base.size(), m_encoding) != base.size())
+        return;
+    if (m_headProhibit.find(base) != m_headProhibit.end())
+        block.m_class = COneBlock::PROHIBIT_HEAD;
+    if (m_footProhibit.find(base) != m_footProhibit.end())
+        block.m_class = COneBlock::PROHIBIT_FOOT;
+}
+
+CTextRenderer::BlockPtr CTextRenderer::createBlock(const char* base, const char* ruby)
+{
+    const CProperty& p = m_property;
+    auto block = std::make_shared<COneBlock>();
+    block->m_alpha = p.entirealpha;
+    block->m_xScale = p.entirexscale;
+    block->m_yScale = p.entireyscale;
+    block->m_rotate = p.entirerotate;
+    block->m_style = p.style;
+    const std::string_view baseText(base), rubyText(ruby);
+    classify(*block, baseText);
+
+    // One row of characters in a face; the glyph renderer changes font only when it must.
+    auto makeRow = [this, &p](std::string_view text, const std::string& face, uint8_t size, bool isRuby,
+                              std::vector<CharPtr>& row) {
+        int32_t width = 0;
+        if (text.empty())
+            return width;
+        if (m_glyphs) {
+            const bool bold = p.style & STYLE_BOLD, italic = p.style & STYLE_ITALIC;
+            const bool underline = p.style & STYLE_UNDERLINE, strikeout = p.style & STYLE_STRIKEOUT;
+            if (m_glyphs->getFace() != face || m_glyphs->getSize() != size || m_glyphs->isBold() != bold ||
+                m_glyphs->isItalic() != italic || m_glyphs->isUnderline() != underline ||
+                m_glyphs->isStrikeout() != strikeout || m_glyphs->isPrerendered() != p.rendered)
+                m_glyphs->setFont(p.rendered, face, size, bold, italic, underline, strikeout);
+            m_glyphs->setShadow(p.style & STYLE_SHADOW);
+            m_glyphs->setOutline(p.style & STYLE_OUTLINE);
+        }
+        const int32_t kind = m_glyphs ? m_glyphs->getEncoding() : m_encoding;
+        row.reserve(text.size());
+        for (size_t pos = 0; pos < text.size();) {
+            const size_t length = CharacterLength(text.data(), pos, text.size(), kind);
+            CharPtr c = createChar(GlyphCode(text.data() + pos, length, kind), isRuby);
+            width += c->advance();
+            row.push_back(std::move(c));
+            pos += length;
+        }
+        return width;
+    };
+    const int32_t bodyWidth = makeRow(baseText, p.face, p.size, false, block->m_body);
+    const int32_t rubyWidth = makeRow(rubyText, p.rubyface, p.rubysize, true, block->m_ruby);
+
+    // Widths without the kerning after the last character decide which row is spread.
+    const int32_t b = block->m_body.empty() ? bodyWidth : bodyWidth - p.kerning;
+    const int32_t r = block->m_ruby.empty() ? rubyWidth : rubyWidth - p.rubykerning;
+    auto consecutive = [](std::vector<CharPtr>& row) {
+        int32_t x = 0;
+        for (const CharPtr& c : row) {
+            c->m_x = x;
+            x += c->m_advance;
+        }
+    };
+    auto spread = [](std::vector<CharPtr>& row, int32_t room) {
+        const double gap = static_cast<double>(room) / static_cast<double>(row.size() + 1);
+        double pos = gap;
+        for (const CharPtr& c : row) {
+            c->m_x = static_cast<int32_t>(std::floor(pos));
+            pos += c->m_advance + gap;
+        }
+    };
+    if (b < r) {
+        block->m_width = rubyWidth;
+        consecutive(block->m_ruby);
+        spread(block->m_body, r - b);
+    } else {
+        block->m_width = bodyWidth;
+        consecutive(block->m_body);
+        if (r < b)
+            spread(block->m_ruby, b - r);
+        else
+            consecutive(block->m_ruby);
+    }
+
+    block->m_height = p.lineHeight();
+    const int32_t bodyY = p.rubysize + p.spacetop + p.spacemiddle + ((p.style & STYLE_SHADOW) ? 1 : 0) +
+                          ((p.style & STYLE_OUTLINE) ? 2 : 0);
+    for (const CharPtr& c : block->m_body)
+        c->m_y = bodyY;
+    for (const CharPtr& c : block->m_ruby)
+        c->m_y = p.spacetop;
+    return block;
+}
+
+CTextRenderer::CharPtr CTextRenderer::createChar(uint16_t code, bool isRuby)
+{
+    auto c = std::make_shared<COneChar>();
+    buildChar(*c, code, isRuby);
+    return c;
+}
+
+void CTextRenderer::buildChar(COneChar& c, uint16_t code, bool isRuby)
+{
+    const CProperty& p = m_property;
+    c.m_index = m_charCount++;
+    c.m_alpha = p.alpha;
+    c.m_xScale = p.xscale;
+    c.m_yScale = p.yscale;
+    c.m_rotate = p.rotate;
+    if (!m_glyphs)
+        return;
+    const CFontRenderer::CClippedSurface image = m_glyphs->getGlyph(code, p.color, p.shadowcolor, p.outlinecolor);
+    if (image.isEmpty())
+        return;  // takes no room, gets no tween
+    const CRect& rect = image.getRect();
+    if (m_sprites) {
+        c.m_sprite = m_sprites(image.getSurface());
+        if (c.m_sprite) {
+            c.m_sprite->setClip(rect);
+            c.m_sprite->setLayerMode(p.layermode);
+        }
+    }
+    c.setAnchorX(rect.getWidth() / 2);
+    c.setAnchorY(rect.getHeight() / 2);
+    c.m_advance = rect.getWidth() + (isRuby ? p.rubykerning : p.kerning);
+}
+
+int32_t CTextRenderer::currentLineBlockCount() const
+{
+    return static_cast<int32_t>(m_lines[m_currentLine]->m_blocks.size());
+}
+
+std::shared_ptr<CTextRenderer::COneLine> CTextRenderer::createLine() { return std::make_shared<COneLine>(); }
+
+void CTextRenderer::closeLine()
+{
+    COneLine& line = *m_lines[m_currentLine];
+    line.align(m_property);
+    m_penY += line.m_height;
+    ++m_currentLine;
+    m_lines.push_back(createLine());
+}
+
+// The current line is always the last one. Two departures keep placed text from getting lost:
+// a wrap first makes sure the next line fits on the page (else nothing moves and the page is
+// full), and a block is pulled down from the line above only when it fits below.
+bool CTextRenderer::addBlock(BlockPtr block)
+{
+    invalidate();
+    const CProperty& p = m_property;
+    COneLine& line = *m_lines[m_currentLine];
+
+    // Line full: opening brackets at its end go down with the block (a line keeps one block).
+    if (!line.m_blocks.empty() && p.width < line.m_width + block->m_width) {
+        std::vector<BlockPtr> aside;
+        while (line.m_blocks.size() >= 2 && line.m_blocks.back()->m_class == COneBlock::PROHIBIT_FOOT)
+            aside.insert(aside.begin(), line.popLastBlock());
+        int32_t next = block->m_height;
+        for (const BlockPtr& b : aside)
+            next = std::max(next, b->m_height);
+        if (p.height < m_penY + line.m_height + next) {
+            for (BlockPtr& b : aside)
+                line.addBlock(std::move(b));
+            return true;
+        }
+        closeLine();
+        for (BlockPtr& b : aside)
+            addBlock(std::move(b));
+        return addBlock(std::move(block));
+    }
+
+    if (p.height < m_penY + block->m_height)
+        return true;  // page full
+
+    // A character that may not begin a line hangs at the end of the line above, or pulls that
+    // line's last block down with it.
+    if (line.m_blocks.empty() && block->m_class == COneBlock::PROHIBIT_HEAD && m_currentLine > 0) {
+        COneLine& above = *m_lines[m_currentLine - 1];
+        if (p.hung && !m_pulledBack && above.m_width != 0 && p.width >= above.m_width) {
+            const int32_t aboveHeight = above.m_height;  // what closing it added to penY
+            above.addBlock(std::move(block));
+            above.align(p);
+            m_lines.pop_back();  // the empty line; the next wrap makes a new one
+            --m_currentLine;
+            m_penY -= aboveHeight;
+            return false;
+        }
+        if (above.m_blocks.size() > 1 && p.height >= m_penY + above.m_blocks.back()->m_height) {
+            m_pulledBack = true;
+            addBlock(above.popLastBlock());
+            above.align(p);
+            return addBlock(std::move(block));
+        }
+    }
+
+    m_pulledBack = false;
+    line.addBlock(std::move(block));
+    return false;
+}
+
+void CTextRenderer::newLine()
+{
+    invalidate();
+    m_skipNextClassification = true;
+    closeLine();
+}
+
+void CTextRenderer::clearPage(const std::vector<CTweenInfo>& disappear)
+{
+    if (m_charCount == 0 && m_currentLine == 0)
+        return;
+    finishAppearTweens();
+    for (int32_t id : m_disappearTweens)
+        CTweenRegistry::Instance().Finish(id);
+    m_disappearTweens.clear();
+    m_retiringLines.clear();
+    if (!disappear.empty()) {
+        refreshLayout();
+        for (const CTweenInfo& rule : disappear) {
+            int32_t counter = 0;
+            for (const auto& line : m_lines)
+                line->applyTweens(rule, counter, INT32_MIN, m_disappearTweens);
+        }
+        m_retiringLines = std::move(m_lines);
+    }
+    m_lines.clear();
+    m_layoutValid = false;
+    m_charCount = 0;
+    m_animatedCount = 0;
+    m_currentLine = 0;
+    m_penY = 0;
+    m_lines.push_back(createLine());
+}
+
+void CTextRenderer::clearPage() { clearPage({}); }
+
+void CTextRenderer::startTweens(const std::vector<CTweenInfo>& rules, bool append)
+{
+    refreshLayout();
+    if (!append)
+        m_animatedCount = 0;
+    for (const CTweenInfo& rule : rules) {
+        int32_t counter = 0;
+        for (const auto& line : m_lines)
+            line->applyTweens(rule, counter, m_animatedCount, m_appearTweens);
+    }
+    m_animatedCount = m_charCount;
+}
+
+void CTextRenderer::finishAppearTweens()
+{
+    for (int32_t id : m_appearTweens)
+        CTweenRegistry::Instance().Finish(id);
+    m_appearTweens.clear();
+}
+
+void CTextRenderer::finishAppearTweensAndInvalidate()
+{
+    finishAppearTweens();
+    invalidate();
+}
+
+bool CTextRenderer::isAppearFinished() const
+{
+    if (!CTweenRegistry::Exists())
+        return true;
+    return std::none_of(m_appearTweens.begin(), m_appearTweens.end(),
+                        [](int32_t id) { return CTweenRegistry::Instance().IsRunning(id); });
+}
+
+bool CTextRenderer::isDisappearFinished() const
+{
+    if (!CTweenRegistry::Exists())
+        return true;
+    return std::none_of(m_disappearTweens.begin(), m_disappearTweens.end(),
+                        [](int32_t id) { return CTweenRegistry::Instance().IsRunning(id); });
+}
+
+// The indicator follows the end of the text: after the last block when it fits there, else
+// below the start of the line.
+void CTextRenderer::setGlyph(std::shared_ptr<IDisplayObject> glyph)
+{
+    for (const auto* lines : {&m_lines, &m_retiringLines}) {
+        for (const auto& line : *lines) {
+            line->setGlyph(nullptr);
+            for (const BlockPtr& b : line->m_blocks)
+                b->setGlyph(nullptr);
+        }
+    }
+    if (!glyph)
+        return;
+    COneLine& line = *m_lines[m_currentLine];
+    if (line.m_blocks.empty()) {
+        glyph->setLeft(0);
+        glyph->setTop(0);
+        line.setGlyph(std::move(glyph));
+        return;
+    }
+    const bool fits = m_property.hung ? m_property.width >= line.m_width
+                                      : m_property.width >= glyph->getWidth() + line.m_width;
+    if (fits) {
+        const BlockPtr& last = line.m_blocks.back();
+        glyph->setLeft(last->m_width);
+        glyph->setTop(0);
+        last->setGlyph(std::move(glyph));
+    } else {
+        const BlockPtr& first = line.m_blocks.front();
+        glyph->setLeft(0);
+        glyph->setTop(first->m_height);
+        first->setGlyph(std::move(glyph));
+    }
+}
+
+// Closed lines were aligned when they were closed; only the current one can have changed.
+void CTextRenderer::refreshLayout()
+{
+    if (m_layoutValid)
+        return;
+    CProperty& p = m_property;
+    COneLine& current = *m_lines[m_currentLine];
+    if (!current.m_blocks.empty())
+        current.align(p);
+    int32_t y = 0;
+    int32_t widest = 0;
+    for (const auto& line : m_lines) {
+        line->setLeft(p.left);
+        line->setTop(p.top + y);
+        y += line->m_height;
+        widest = std::max(widest, line->m_width);
+    }
+    if (p.anchorcenter) {
+        if (p.align == ALIGN_LEFT)
+            p.entireanchorx = widest / 2;
+        else if (p.align == ALIGN_RIGHT)
+            p.entireanchorx = p.width - widest / 2;
+        else
+            p.entireanchorx = p.width / 2;
+        p.entireanchory = y / 2;
+    }
+    for (const auto& line : m_lines)
+        line->setAnchors(p);
+    m_layoutValid = true;
+}
+
+// Retiring lines first, so the new page is drawn over the old one fading out. The update pass
+// walks copies: an input handler on a character may clear the page.
+void CTextRenderer::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
+{
+    refreshLayout();
+    const auto retiring = m_retiringLines;
+    for (const auto& line : retiring)
+        line->update(worldMatrix, alpha);
+    const auto lines = m_lines;
+    for (const auto& line : lines)
+        line->update(worldMatrix, alpha);
+}
+
+void CTextRenderer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)
+{
+    refreshLayout();
+    for (const auto& line : m_retiringLines)
+        line->draw(worldMatrix, alpha);
+    for (const auto& line : m_lines)
+        line->draw(worldMatrix, alpha);
+}
+
+}  // namespace velmora

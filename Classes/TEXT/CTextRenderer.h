@@ -1,0 +1,273 @@
+// The text renderer: scenario text cut into units, wrapped into blocks, broken into lines by
+// the Japanese line rules, aligned, and animated character by character through tweens.
+#pragma once
+
+#include "GRAPHICS/CDisplayObject.h"
+#include "GRAPHICS/ILayer.h"
+#include "TEXT/CFontRenderer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace velmora {
+
+// Makes the display object that shows a glyph image (the back end's layers, so drawing goes
+// through whichever back end is active).
+using SpriteFactory = std::function<std::shared_ptr<ILayer>(std::shared_ptr<ISurface>)>;
+SpriteFactory MakeLayerSpriteFactory(std::shared_ptr<ILayerFactory> layers);
+
+// Characters as their bytes in the renderer's encoding; looked up by string_view.
+using ProhibitSet = std::set<std::string, std::less<>>;
+
+class CTextRenderer : public CDisplayObject {
+public:
+    // Bits of CProperty::style.
+    enum Style : uint32_t {
+        STYLE_SINGLE = 1, STYLE_SHADOW = 2, STYLE_OUTLINE = 4, STYLE_BOLD = 8,
+        STYLE_ITALIC = 0x10, STYLE_UNDERLINE = 0x20, STYLE_STRIKEOUT = 0x40,
+    };
+    enum Align : int32_t { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2, ALIGN_EQUALIZE = 3 };
+
+    // The current text properties. Blocks and characters copy what they need when they are
+    // made, so a change affects text added afterwards; the sizes, `align` and `vertical` are
+    // read again when a line is aligned, the origin and pivot at every layout refresh.
+    class CProperty {
+    public:
+        virtual ~CProperty() = default;
+        int32_t left = 0, top = 0;
+        int32_t width = 640;   // line length
+        int32_t height = 480;  // room for all lines
+        int32_t entireanchorx = 0, entireanchory = 0;  // pivot of every block, from the origin
+        bool anchorcenter = true;                      // pivot = centre of the text at each refresh
+        int32_t entirealpha = 255, entirexscale = 65536, entireyscale = 65536, entirerotate = 0;
+        int32_t layermode = 0;
+        bool visible = true;  // carried along; the layout ignores it
+        int32_t alpha = 255, xscale = 65536, yscale = 65536, rotate = 0;
+        std::string face = kDefaultFace;
+        std::string rubyface = kDefaultFace;
+        uint8_t size = 24;
+        uint8_t rubysize = 8;
+        int32_t spacetop = 0, spacemiddle = 0, spacebottom = 0;
+        int32_t kerning = 0, rubykerning = 0;
+        uint32_t color = 0xFFFFFF, shadowcolor = 0, outlinecolor = 0;
+        int32_t align = ALIGN_LEFT;
+        uint32_t style = 0;
+        bool vertical = false;
+        bool hung = true;
+        bool rendered = false;
+
+        // "ＭＳ ゴシック" in Shift_JIS.
+        static constexpr const char* kDefaultFace = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
+        // Height of a block (and of an empty line) in these sizes, spaces and effects.
+        int32_t lineHeight() const;
+    };
+
+    // One animation rule for text (the defaults are those of a fresh record).
+    struct CTweenInfo {
+        int32_t param = 6;   // 0 left, 1 top, 2 alpha, 3 xscale, 4 yscale, 5 rotate; else none
+        bool entire = false; // whole blocks instead of single characters
+        int32_t ease = 31;   // outside the named curves: linear
+        int32_t diff = 0;    // added to the current value (16.16 for the scales)
+        int32_t msec = 0;
+        int32_t delay = 0;   // stagger between successive characters
+        bool randomdelay = false;
+        int32_t yoyo = 0;
+        bool isOut = false;  // false: from current + diff to current; true: current to current + diff
+    };
+
+    // A line of blocks. Its anchor is the text origin, about which vertical writing turns it.
+    class COneLine : public CDisplayObject {
+    public:
+        // A unit or ruby group: body characters in a row under ruby characters. Its anchor
+        // is the common pivot of the text, so block scales and rotations act on the whole text.
+        class COneBlock : public CDisplayObject, public std::enable_shared_from_this<COneBlock> {
+        public:
+            // One glyph: a sprite showing its image, turned and scaled about its centre.
+            class COneChar : public CDisplayObject {
+            public:
+                virtual void applyProperties();
+                virtual int32_t advance() const { return m_advance; }
+                int32_t index() const { return m_index; }
+                int32_t charX() const { return m_x; }
+                int32_t charY() const { return m_y; }
+                const std::shared_ptr<ILayer>& sprite() const { return m_sprite; }
+
+            protected:
+                void onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
+                void onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
+
+            private:
+                friend class CTextRenderer;
+                friend class COneBlock;
+                int32_t m_index = 0;
+                int32_t m_x = 0, m_y = 0;  // within the block
+                std::shared_ptr<ILayer> m_sprite;
+                int32_t m_advance = 0;  // image width plus kerning; 0 without an image
+                int32_t m_alpha = 255, m_xScale = 65536, m_yScale = 65536, m_rotate = 0;
+            };
+            using CharPtr = std::shared_ptr<COneChar>;
+
+            virtual void applyProperties();
+            // Starts `rule` on this block (entire) or its characters, delays from `counter`.
+            virtual void applyTweens(const CTweenInfo& rule, int32_t& counter, std::set<int32_t>& handles);
+            virtual void setGlyph(std::shared_ptr<IDisplayObject> glyph) { m_glyph = std::move(glyph); }
+            // Index of the first body character (0 without one) and of the last character.
+            virtual int32_t firstCharIndex() const;
+            virtual int32_t lastCharIndex() const;
+
+            int32_t blockWidth() const { return m_width; }
+            int32_t blockHeight() const { return m_height; }
+            int32_t blockX() const { return m_x; }
+            int32_t blockY() const { return m_y; }
+            int32_t prohibitClass() const { return m_class; }
+            uint32_t style() const { return m_style; }
+            const std::vector<CharPtr>& body() const { return m_body; }
+            const std::vector<CharPtr>& ruby() const { return m_ruby; }
+            const std::shared_ptr<IDisplayObject>& glyph() const { return m_glyph; }
+
+            enum Prohibit : int32_t { PROHIBIT_NONE = 0, PROHIBIT_HEAD = 1, PROHIBIT_FOOT = 2 };
+
+        protected:
+            void onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
+            void onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
+
+        private:
+            friend class CTextRenderer;
+            friend class COneLine;
+            int32_t m_width = 0, m_height = 0;
+            int32_t m_x = 0;  // along the line
+            int32_t m_y = 0;  // from the top of the line
+            int32_t m_class = PROHIBIT_NONE;
+            std::vector<CharPtr> m_body;
+            std::vector<CharPtr> m_ruby;
+            int32_t m_alpha = 255, m_xScale = 65536, m_yScale = 65536, m_rotate = 0;
+            uint32_t m_style = 0;
+            std::shared_ptr<IDisplayObject> m_glyph;
+        };
+        using BlockPtr = std::shared_ptr<COneBlock>;
+
+        // Anchors of the line (the text origin) and of its blocks (the pivot), then every
+        // block's and character's own properties.
+        virtual void setAnchors(const CProperty& property);
+        // `rule` on every block whose first character index is at least `fromIndex`.
+        virtual void applyTweens(const CTweenInfo& rule, int32_t& counter, int32_t fromIndex,
+                                 std::set<int32_t>& handles);
+        virtual void addBlock(BlockPtr block);
+        virtual BlockPtr popLastBlock();
+        virtual void align(const CProperty& property);
+        virtual void setGlyph(std::shared_ptr<IDisplayObject> glyph) { m_glyph = std::move(glyph); }
+
+        int32_t lineWidth() const { return m_width; }
+        int32_t lineHeight() const { return m_height; }
+        const std::vector<BlockPtr>& blocks() const { return m_blocks; }
+        const std::shared_ptr<IDisplayObject>& glyph() const { return m_glyph; }
+
+    protected:
+        void onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
+        void onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
+
+    private:
+        friend class CTextRenderer;
+        void measure();
+
+        int32_t m_width = 0;   // sum of the blocks' widths
+        int32_t m_height = 0;  // tallest block; an empty line gets the default when aligned
+        std::vector<BlockPtr> m_blocks;
+        std::shared_ptr<IDisplayObject> m_glyph;  // the indicator on a line without blocks
+    };
+    using BlockPtr = COneLine::BlockPtr;
+    using CharPtr = COneLine::COneBlock::CharPtr;
+
+    CTextRenderer(std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites);
+    ~CTextRenderer() override;
+    CTextRenderer(const CTextRenderer&) = delete;
+    CTextRenderer& operator=(const CTextRenderer&) = delete;
+
+    // Same glyph renderer and sprite factory; with values also the display state, property,
+    // prohibition sets and encoding. The clone starts with an empty page.
+    std::shared_ptr<IDisplayObject> clone(bool withValues) const override;
+
+    // An empty set restores that table's defaults for the current encoding.
+    virtual void setProhibit(const ProhibitSet& head, const ProhibitSet& foot);
+    virtual void resetProhibit();
+    virtual int32_t getEncoding() const { return m_encoding; }
+    virtual void setEncoding(int32_t kind);
+
+    // True when the page is full (the block is then dropped), false when placed.
+    virtual bool addBlock(BlockPtr block);
+    // Lays `text` (NUL-terminated) out unit by unit and returns charCount. At the first unit
+    // that cannot be placed, `stop` gets its address; it is untouched when all was placed.
+    virtual int32_t addText(const char* text, const char*& stop);
+    virtual int32_t addText(const char* text);
+    // One block of `base` with `ruby` spread over it; charCount, or -1 when the group is
+    // wider than a line or the page is full (nothing changes then).
+    virtual int32_t addGroup(const char* base, const char* ruby);
+    virtual void newLine();
+    // Empties the page. With rules, the old lines retire: they keep being drawn while the
+    // rules fade them out, until the next clear. An empty list counts as no rules.
+    virtual void clearPage(const std::vector<CTweenInfo>& disappear);
+    virtual void clearPage();
+    // Starts `rules` on the characters; with `append` only on those not animated yet.
+    virtual void startTweens(const std::vector<CTweenInfo>& rules, bool append);
+    virtual void finishAppearTweens();
+    virtual void finishAppearTweensAndInvalidate();
+    virtual int32_t currentLineIndex() const { return m_currentLine; }
+    virtual int32_t currentLineBlockCount() const;
+    // The click-wait indicator after the end of the text; none removes it.
+    virtual void setGlyph(std::shared_ptr<IDisplayObject> glyph);
+    virtual bool isAppearFinished() const;
+    virtual bool isDisappearFinished() const;
+    virtual std::shared_ptr<COneLine> createLine();
+    virtual BlockPtr createBlock(const char* base, const char* ruby);
+    virtual CharPtr createChar(uint16_t code, bool isRuby);
+    virtual void refreshLayout();
+
+    const CProperty& getProperty() const { return m_property; }
+    CProperty& getProperty() { return m_property; }
+    void setProperty(const CProperty& property) { m_property = property; }
+    const ProhibitSet& getHeadProhibit() const { return m_headProhibit; }
+    const ProhibitSet& getFootProhibit() const { return m_footProhibit; }
+    const std::shared_ptr<CFontRenderer>& getGlyphRenderer() const { return m_glyphs; }
+    const SpriteFactory& getSpriteFactory() const { return m_sprites; }
+    int32_t getCharCount() const { return m_charCount; }
+    bool isLayoutValid() const { return m_layoutValid; }
+    const std::vector<std::shared_ptr<COneLine>>& getLines() const { return m_lines; }
+    const std::vector<std::shared_ptr<COneLine>>& getRetiringLines() const { return m_retiringLines; }
+
+protected:
+    void onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
+    void onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
+    // Index, property copies, glyph image, sprite and advance of a new character: what
+    // createChar does, for overrides that make characters of their own class.
+    void buildChar(COneLine::COneBlock::COneChar& character, uint16_t code, bool isRuby);
+
+private:
+    void closeLine();
+    void invalidate() { m_layoutValid = false; }
+    void classify(COneLine::COneBlock& block, std::string_view base);
+
+    std::shared_ptr<CFontRenderer> m_glyphs;
+    SpriteFactory m_sprites;
+    CProperty m_property;
+    ProhibitSet m_headProhibit;
+    ProhibitSet m_footProhibit;
+    int32_t m_encoding = 0;
+    bool m_layoutValid = false;
+    bool m_skipNextClassification = false;  // set by a forced break, used up by the next block
+    bool m_pulledBack = false;              // a block is being pulled down from the line above
+    int32_t m_currentLine = 0;
+    int32_t m_penY = 0;       // height of the lines above the current one
+    int32_t m_charCount = 0;  // characters made since the last clear; the next one's index
+    int32_t m_animatedCount = 0;
+    std::vector<std::shared_ptr<COneLine>> m_lines;  // never empty
+    std::vector<std::shared_ptr<COneLine>> m_retiringLines;
+    std::set<int32_t> m_appearTweens;
+    std::set<int32_t> m_disappearTweens;
+};
+
+}  // namespace velmora
