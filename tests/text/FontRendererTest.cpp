@@ -147,15 +147,17 @@ TEST_F(FontRendererTest, SpacesWithoutDataAreBlankCellsOtherCodesHaveNoImage)
     }
 }
 
-TEST_F(FontRendererTest, UnderlinedNarrowSpaceDrawsOnlyTheBand)
+TEST_F(FontRendererTest, UnderlinedNarrowSpaceDrawsOnlyTheBands)
 {
+    // Underline at row 23 (ascent 20 + 3), strike-out rows 11 and 12 (20 - 9, two high).
     auto renderer = Make();
-    renderer->setFont(false, "face", 24, false, false, true, false);
+    renderer->setFont(false, "face", 24, false, false, true, true);
     const auto glyph = renderer->getGlyph(32, 0x00FF00, 0, 0);
     ASSERT_EQ(glyph.getRect().getWidth(), 10);
     for (int32_t y = 0; y < 24; ++y) {
+        const bool band = y == 23 || y == 11 || y == 12;
         for (int32_t x = 0; x < 10; ++x)
-            EXPECT_EQ(test::GlyphPixel(glyph, x, y), y == 23 ? Argb(0x00FF00, 255) : 0u) << x << "," << y;
+            EXPECT_EQ(test::GlyphPixel(glyph, x, y), band ? Argb(0x00FF00, 255) : 0u) << x << "," << y;
     }
 }
 

@@ -113,31 +113,44 @@ TEST(GlyphCell, OutlineOverShadowPutsTheShadowThreePixelsBehind)
     EXPECT_TRUE(canvas.outsideIsClear());
 }
 
-// Bands on a blank cell 5 wide and 6 high, underline top 2, size 1.
+// Bands on a blank cell 5 wide and 6 high, top 2, size 1; strike-out and underline alike.
 TEST(GlyphCell, BandsFollowTheBodyShadowAndOutlineOffsets)
 {
     struct Case {
-        bool shadow, outline;
+        bool shadow, outline, strikeout;
         std::vector<uint32_t> rows;  // expected pixel of every column, per row
     };
     const uint32_t body = Argb(kBody, 255);
     const uint32_t shadow = Argb(kShadow, 255);
     const uint32_t outline = Argb(0x3F7FEF, 255);
     const Case cases[] = {
-        {false, false, {0, 0, body, 0, 0, 0}},
-        {true, false, {0, 0, body, shadow, 0, 0}},
-        {false, true, {0, 0, outline, body, outline, 0}},
+        {false, false, false, {0, 0, body, 0, 0, 0}},
+        {true, false, false, {0, 0, body, shadow, 0, 0}},
+        {false, true, false, {0, 0, outline, body, outline, 0}},
+        {false, false, true, {0, 0, body, 0, 0, 0}},
+        // The outline's merge runs over the whole area and scales what lies under a zero
+        // mask by 255/256: the shadow band at +3 keeps alpha 254.
+        {true, true, true, {0, 0, outline, body, outline, Argb(0x0F1F2F, 254)}},
     };
     for (const Case& c : cases) {
         GlyphCellStyle style = Style(c.shadow, c.outline);
-        style.underline = true;
-        style.underlineTop = 2;
-        style.underlineSize = 1;
+        if (c.strikeout) {
+            style.strikeout = true;
+            style.strikeoutTop = 2;
+            style.strikeoutSize = 1;
+            style.underlineTop = 0;  // unused: no underline
+            style.underlineSize = 6;
+        } else {
+            style.underline = true;
+            style.underlineTop = 2;
+            style.underlineSize = 1;
+            style.strikeoutSize = 6;  // unused: no strike-out
+        }
         Canvas canvas(5, 6);
         PaintGlyphCell(canvas.surface, canvas.area, GlyphInk(), 0, 0, style);
         for (int32_t y = 0; y < 6; ++y) {
             for (int32_t x = 0; x < 5; ++x)
-                EXPECT_EQ(canvas.at(x, y), c.rows[size_t(y)]) << "shadow " << c.shadow << " outline " << c.outline
+                EXPECT_EQ(canvas.at(x, y), c.rows[size_t(y)]) << "shadow " << c.shadow << " outline " << c.outline << " strike " << c.strikeout
                                                               << " at " << x << "," << y;
         }
     }
