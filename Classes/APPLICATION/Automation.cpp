@@ -36,7 +36,27 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     if (value("log", text))
         options.logLevel = StrToInt(text);
     value("vars", options.varsFile);
+    if (value("shots", text))
+        options.shots = ParseShots(text);
     return options;
+}
+
+std::map<uint32_t, std::string> ParseShots(const std::string& list)
+{
+    std::map<uint32_t, std::string> shots;
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string entry = list.substr(start, end - start);
+        const size_t colon = entry.find(':');
+        if (colon != std::string::npos && colon > 0 && colon + 1 < entry.size() &&
+            entry.find_first_not_of("0123456789") == colon)
+            shots[static_cast<uint32_t>(std::strtoul(entry.c_str(), nullptr, 10))] = entry.substr(colon + 1);
+        start = end + 1;
+    }
+    return shots;
 }
 
 int KeyFromName(const std::string& rawName)

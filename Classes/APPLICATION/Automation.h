@@ -5,6 +5,7 @@
 #include "APPLICATION/CInput.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct AutomationOptions {
     std::string inputFile;   // scripted input
     int logLevel = -1;       // log lines at or below it also go to stderr; -1: none
     std::string varsFile;    // every variable as "name=value" at exit
+    // Frame index to PNG file: the composed game picture of that frame (game resolution).
+    std::map<uint32_t, std::string> shots;
 
     static AutomationOptions FromArguments(const StringMap& arguments);
 };
@@ -26,6 +29,10 @@ struct AutomationOptions {
 // A key of scripted input: a name ("enter", "escape", "shift", "ctrl", "alt", "space", "tab",
 // "backspace", "delete", "left", "up", "right", "down", "home", "end", "pageup", "pagedown",
 // "a".."z", "0".."9", "f1".."f24") or a virtual-key number. -1 when unknown.
+// "FRAME:FILE.png,FRAME:FILE.png": entries without a colon or with a frame that is not a
+// number are skipped; a later entry for the same frame wins.
+std::map<uint32_t, std::string> ParseShots(const std::string& list);
+
 int KeyFromName(const std::string& name);
 
 // Input read from a file instead of the player, one event a line:

@@ -7,6 +7,11 @@
 #include "APPLICATION/MessageBox.h"
 #include "FILE/CKelPackFile.h"
 #include "GRAPHICS/CMainScreen.h"
+#include "GRAPHICS/CSceneRenderer.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
+#include "GRAPHICS/RendererSetup.h"
+#include "GRAPHICS/ScreenshotTags.h"
 #include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/LayerTags.h"
 #include "SAVE/CSaveData.h"
@@ -22,14 +27,11 @@ namespace velmora {
 ScreenMapping ComputeScreenMapping(int32_t clientWidth, int32_t clientHeight, int32_t gameWidth,
                                    int32_t gameHeight)
 {
+    const ScreenFit fit = ComputeScreenFit(clientWidth, clientHeight, gameWidth, gameHeight, false);
     ScreenMapping mapping;
-    if (clientWidth <= 0 || clientHeight <= 0 || gameWidth <= 0 || gameHeight <= 0)
-        return mapping;
-    float zoom = std::min(static_cast<float>(clientWidth) / static_cast<float>(gameWidth),
-                          static_cast<float>(clientHeight) / static_cast<float>(gameHeight));
-    mapping.scale = 1.0f / zoom;
-    mapping.offsetX = (static_cast<float>(clientWidth) - static_cast<float>(gameWidth) * zoom) / 2.0f;
-    mapping.offsetY = (static_cast<float>(clientHeight) - static_cast<float>(gameHeight) * zoom) / 2.0f;
+    mapping.scale = fit.inputScale;
+    mapping.offsetX = fit.offsetX;
+    mapping.offsetY = fit.offsetY;
     return mapping;
 }
 
@@ -44,6 +46,7 @@ CVelmora::~CVelmora()
 {
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_script.reset();
+    m_sceneRenderer.reset();
     m_saveData.reset();
     m_files.reset();
     if (m_input && CInput::Exists())
@@ -83,18 +86,28 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     if (m_gameHeight <= 0)
         m_gameHeight = getClientHeight();
     m_files = std::make_unique<CKelPackFileFactory>();
-    UpdateMapping();
     // Images come through the pack-aware files: loose first, then the archives.
     m_scene = std::make_unique<CMainScreen>(*m_files);
+    // The renderer back end: its layers draw the scene, its screen fit maps the input.
+    m_sceneRenderer = std::make_unique<CSceneRenderer>(CreateGraphicRenderer(m_softwareRendering), m_gameWidth,
+                                                       m_gameHeight, m_sideCut);
+    if (m_sceneRenderer->Init(*getHandle(), *m_scene)) {
+        m_failure = m_sceneRenderer->GetRenderer().getLastError();
+        return true;
+    }
+    UpdateMapping();
 
     m_script = std::make_unique<CMainScript>(*m_files);
     m_saveData = std::make_unique<CSaveData>(*m_script);
     m_script->SetSaveData(m_saveData.get());
     m_script->SetInput(m_input);
     AttachScene(*m_script, *m_scene);
+    RegisterScreenshotTags(m_script->GetTags(), *m_sceneRenderer);
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     if (m_options.logLevel >= 0)
         m_script->GetLog().SetMirror(m_options.logLevel);
+    for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())
+        m_script->Log(2, "renderer fallback: %s", failure.c_str());
     if (m_options.hasSeed)
         m_script->GetRandom().seed(m_options.seed);
 
@@ -126,6 +139,9 @@ bool CVelmora::BeginFrame()
 
 void CVelmora::Update()
 {
+    // A shot whose frame was late is drawn now, before anything of this frame changes.
+    if (m_shotDue)
+        Render();
     // The frame's order: tweens, input, the scene's update pass, the interpreter.
     uint32_t now = m_fps.Now();
     CTweenRegistry::Instance().Advance(now);
@@ -138,6 +154,8 @@ void CVelmora::Update()
     m_script->Step(now);
     if (m_script->GetState() == CMainScript::EXIT)
         PostToSelf(MessageType::kDestroy);
+    auto shot = m_options.shots.find(m_frames);
+    m_shotDue = shot != m_options.shots.end() ? &shot->second : nullptr;
     ++m_frames;
     if (m_options.frames != 0 && m_frames >= m_options.frames)
         PostToSelf(MessageType::kDestroy);
@@ -145,11 +163,30 @@ void CVelmora::Update()
 
 void CVelmora::Render()
 {
-    // Until a renderer draws the game, the window is kept black.
-    if (m_needsBlank && getHandle()) {
-        getHandle()->ShowBlank();
-        m_needsBlank = false;
+    // Renderer start, layer tree and message layers, letter-box bars, present.
+    if (!m_sceneRenderer || !m_scene)
+        return;
+    m_sceneRenderer->DrawFrame(*m_scene);
+    WriteShot();
+}
+
+void CVelmora::WriteShot()
+{
+    if (!m_shotDue)
+        return;
+    const std::string file = *m_shotDue;
+    m_shotDue = nullptr;
+    CSurface picture;
+    std::string png;
+    CPng encoder;
+    if (m_sceneRenderer->CaptureGamePicture(picture) || encoder.saveSimple(picture, png, -1)) {
+        m_script->Log(1, "shot %s: no picture", file.c_str());
+        return;
     }
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(png.data(), static_cast<std::streamsize>(png.size()));
+    if (!out)
+        m_script->Log(1, "shot %s: cannot write", file.c_str());
 }
 
 void CVelmora::PostToSelf(MessageType type)
@@ -167,12 +204,18 @@ void CVelmora::PostToSelf(MessageType type)
 
 void CVelmora::UpdateMapping()
 {
-    if (!m_input || !getHandle())
+    if (!m_input || !m_sceneRenderer)
         return;
-    WindowSize client = getHandle()->GetClientSize();
-    ScreenMapping mapping = ComputeScreenMapping(client.width, client.height, m_gameWidth, m_gameHeight);
-    m_input->setMapping(mapping.scale);
-    m_input->setOffset(mapping.offsetX, mapping.offsetY);
+    const ScreenFit& fit = m_sceneRenderer->GetFit();
+    m_input->setMapping(fit.inputScale);
+    m_input->setOffset(fit.offsetX, fit.offsetY);
+}
+
+void CVelmora::Relayout()
+{
+    if (m_sceneRenderer && m_scene && getHandle())
+        m_sceneRenderer->Resize(*getHandle(), *m_scene);
+    UpdateMapping();
 }
 
 bool CVelmora::onMessage(WindowMessage& message, int64_t& result)
@@ -187,14 +230,11 @@ bool CVelmora::onMessage(WindowMessage& message, int64_t& result)
         PostToSelf(MessageType::kDestroy);
         return false;
     case MessageType::kSize:
-        if (m_softwareRendering)
-            return false;
-        if (message.first == 2) {
+        // The back buffer follows the client area; the picture is fitted again.
+        if (message.first == 2 && !m_softwareRendering)
             ToggleFullScreen();  // maximising means full screen
-        } else if (message.first == 0) {
-            UpdateMapping();
-            m_needsBlank = true;
-        }
+        else if (message.first == 0)
+            Relayout();
         return false;
     case MessageType::kSysKeyDown:
         if (m_screenSaver || message.first == vk::kF1 + 3)  // Alt+F4

@@ -13,10 +13,12 @@ namespace velmora {
 
 class CFileFactory;
 class CMainScreen;
+class CSceneRenderer;
 class CMainScript;
 class CSaveData;
 
-// How the game picture sits in the window: scaled to fit, centred, the rest letter-boxed.
+// How the game picture sits in the window without side cut: scaled to fit, centred, the rest
+// letter-boxed (the renderer's screen fit, as the input mapping sees it).
 struct ScreenMapping {
     float scale = 1.0f;  // game pixels per client pixel
     float offsetX = 0.0f, offsetY = 0.0f;  // client pixels before the picture starts
@@ -48,6 +50,7 @@ public:
     uint32_t GetFrameCount() const { return m_frames; }
     CMainScript* GetScript() const { return m_script.get(); }
     CMainScreen* GetScene() const { return m_scene.get(); }
+    CSceneRenderer* GetSceneRenderer() const { return m_sceneRenderer.get(); }
     const std::string& GetFailure() const { return m_failure; }
 
 protected:
@@ -56,6 +59,9 @@ protected:
 private:
     void PostToSelf(MessageType type);
     void UpdateMapping();
+    void Relayout();
+    // Writes the frame's shot when one is due; the picture must be the frame's.
+    void WriteShot();
     void Close();
     void WriteVariables() const;
 
@@ -74,6 +80,8 @@ private:
 
     // The scene object's parts that exist so far.
     std::unique_ptr<CFileFactory> m_files;
+    // Outlives the interpreter, whose screenshot tags draw through it.
+    std::unique_ptr<CSceneRenderer> m_sceneRenderer;
     std::unique_ptr<CMainScreen> m_scene;
     // Declared before the interpreter it serves, so it is destroyed after it.
     std::unique_ptr<CSaveData> m_saveData;
@@ -82,7 +90,7 @@ private:
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one
     bool m_destroyPosted = false;
     bool m_closed = false;
-    bool m_needsBlank = true;
+    const std::string* m_shotDue = nullptr;  // the -shots file of the frame just updated
     std::string m_failure;
 };
 

@@ -2,6 +2,7 @@
 #include "APPLICATION/CDynamicVariables.h"
 #include "APPLICATION/CLogWindow.h"
 #include "APPLICATION/CVelmora.h"
+#include "GRAPHICS/CSceneRenderer.h"
 #include "SCRIPT/CMainScript.h"
 #include "application/FakePlatform.h"
 #include "support/TestSupport.h"
@@ -93,7 +94,9 @@ TEST(Velmora, RunsFramesUntilTheLimitThenTakesTheClosingPath)
     EXPECT_EQ(f.app->GetFrameCount(), 5u);
     EXPECT_EQ(f.app->GetScript()->GetState(), CMainScript::CLICK);
     EXPECT_NE(test::ReadFileBytes(out / "vars.txt").find("s.engineversion=1.40.0.1169\n"), std::string::npos);
-    EXPECT_GE(f.system.windows[0]->blanks, 1);  // drawn (black) at least once
+    // Drawn by the renderer back end, at the window's client size.
+    EXPECT_EQ(f.app->GetSceneRenderer()->GetRenderer().getSelectedIndex(), 0);
+    EXPECT_GT(f.app->GetSceneRenderer()->GetRenderer().getWidth(), 0);
 }
 
 TEST(Velmora, AClickEndsTheWaitAndTheEndOfTheScriptEndsTheGame)

@@ -1,0 +1,237 @@
+// The software back end's image preparation and blending: positions, mirroring, filtering,
+// masks, clips and rotation, and the composite renderer's selection.
+#include "APPLICATION/WindowSystem.h"
+#include "GRAPHICS/CGraphicRenderer.h"
+#include "GRAPHICS/CSoftwareLayer.h"
+#include "GRAPHICS/CSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace velmora {
+namespace {
+
+// A width x height image whose pixel (x, y) is 0xAA000000 | (y << 8) | x, alpha `alpha`.
+std::shared_ptr<CSurface> Numbered(int32_t width, int32_t height, int32_t format, uint8_t alpha = 255)
+{
+    auto image = std::make_shared<CSurface>();
+    image->create(width, height, format);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t* p = image->getRow(y) + x * 4;
+            p[0] = uint8_t(x), p[1] = uint8_t(y), p[2] = 0xAA, p[3] = alpha;
+        }
+    return image;
+}
+
+CMatrix2D Translation(float x, float y)
+{
+    CMatrix2D m;
+    m.translate(x, y);
+    return m;
+}
+
+// Draws a prepared layer into a black width x height target; returns the target.
+std::shared_ptr<CSurface> Compose(const CLayer& layer, const CMatrix2D& world, int32_t width, int32_t height)
+{
+    auto target = std::make_shared<CSurface>();
+    target->create(width, height, ISurface::PIXEL_ARGB32);
+    target->clear();
+    PreparedImage prepared;
+    if (PrepareLayerImage(layer, world, true, prepared))
+        BlendPrepared(*target, prepared, layer.getLayerMode(), 255, 0);
+    return target;
+}
+
+uint32_t Pixel(ISurface& s, int32_t x, int32_t y) { return static_cast<uint32_t>(s.getPixel(CPoint(x, y))); }
+
+TEST(SoftwareLayer, WholePixelPositionsLandExactlyOnBothSidesOfTheOrigin)
+{
+    CLayer layer;
+    layer.setSurface(Numbered(4, 2, ISurface::PIXEL_XRGB32));
+    for (int32_t left : {-2, 0, 3}) {
+        SCOPED_TRACE(left);
+        auto target = Compose(layer, Translation(float(left), 1.0f), 8, 4);
+        for (int32_t x = 0; x < 8; ++x) {
+            const int32_t sx = x - left;
+            const uint32_t expected = sx >= 0 && sx < 4 ? (0xFFAA0000u | sx) : 0u;
+            EXPECT_EQ(Pixel(*target, x, 1), expected) << "x " << x;
+        }
+    }
+}
+
+TEST(SoftwareLayer, MirroringReversesColumnsWithoutLosingAnEdge)
+{
+    CLayer layer;
+    layer.setSurface(Numbered(4, 1, ISurface::PIXEL_XRGB32));
+    CMatrix2D world;  // reversex about the centre, as lyc's anchor does
+    world.translate(2.0f, 0.0f);
+    world.scale(-1.0f, 1.0f);
+    world.translate(-2.0f, 0.0f);
+    auto target = Compose(layer, world, 4, 1);
+    for (int32_t x = 0; x < 4; ++x)
+        EXPECT_EQ(Pixel(*target, x, 0), 0xFFAA0000u | uint32_t(3 - x)) << "x " << x;
+}
+
+TEST(SoftwareLayer, BilinearWeightsNeverOverflowAByte)
+{
+    // White stays white under any fraction: a wrap past 255 would show as a dark pixel.
+    auto white = std::make_shared<CSurface>();
+    white->create(7, 5, ISurface::PIXEL_ARGB32);
+    white->fill(0xFFFFFFFFu);
+    CLayer layer;
+    layer.setSurface(white);
+    for (float scale : {1.5f, 2.37f, 0.7f}) {
+        CMatrix2D world;
+        world.scale(scale, scale);
+        PreparedImage prepared;
+        ASSERT_TRUE(PrepareLayerImage(layer, world, true, prepared));
+        ISurface& image = *prepared.image;
+        // Every pixel inside the source is at least 254 in each byte (the weights' bias).
+        for (int32_t y = 0; y < image.getHeight(); ++y)
+            for (int32_t x = 0; x < image.getWidth(); ++x) {
+                const uint8_t* p = image.getRow(y) + x * 4;
+                if (p[3] == 0)
+                    continue;  // outside the source
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_GE(p[c], 254) << "scale " << scale << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(SoftwareLayer, BilinearBlendsNeighboursInBetween)
+{
+    // Two columns 0 and 200, doubled: the pixels between lie between them, in order.
+    auto image = std::make_shared<CSurface>();
+    image->create(2, 2, ISurface::PIXEL_XRGB32);
+    for (int32_t y = 0; y < 2; ++y) {
+        image->getRow(y)[0] = 0;
+        image->getRow(y)[4] = 200;
+    }
+    CLayer layer;
+    layer.setSurface(image);
+    CMatrix2D world;
+    world.scale(4.0f, 1.0f);
+    PreparedImage prepared;
+    ASSERT_TRUE(PrepareLayerImage(layer, world, true, prepared));
+    const uint8_t* row = prepared.image->getRow(0);
+    int previous = -1;
+    for (int32_t x = 0; x < prepared.image->getWidth(); ++x) {
+        const int value = row[x * 4];
+        EXPECT_GE(value, previous) << "x " << x;
+        previous = value;
+    }
+    EXPECT_EQ(row[0], 0);
+    EXPECT_GT(row[(prepared.image->getWidth() / 2) * 4], 50);
+}
+
+TEST(SoftwareLayer, MaskScalesAlphaAndAClipPicksThePart)
+{
+    auto mask = std::make_shared<CSurface>();
+    mask->create(4, 1, ISurface::PIXEL_GRAY8);
+    const uint8_t values[4] = {0, 127, 200, 255};
+    std::copy(values, values + 4, mask->getRow(0));
+    CLayer layer;
+    layer.setSurface(Numbered(4, 1, ISurface::PIXEL_XRGB32));
+    layer.setMask(mask);
+    PreparedImage prepared;
+    ASSERT_TRUE(PrepareLayerImage(layer, CMatrix2D(), true, prepared));
+    EXPECT_TRUE(prepared.hasAlpha);
+    for (int32_t x = 0; x < 4; ++x)  // an opaque source counts as alpha 255
+        EXPECT_EQ(prepared.image->getRow(0)[x * 4 + 3], (255 * (values[x] + 1)) >> 8) << "x " << x;
+
+    CLayer clipped;
+    clipped.setSurface(Numbered(6, 4, ISurface::PIXEL_XRGB32));
+    clipped.setClip(CRect(2, 1, 3, 2, true));
+    auto target = Compose(clipped, Translation(10.0f, 0.0f), 16, 4);
+    EXPECT_EQ(Pixel(*target, 9, 0), 0u);
+    EXPECT_EQ(Pixel(*target, 10, 0), 0xFFAA0102u);
+    EXPECT_EQ(Pixel(*target, 12, 1), 0xFFAA0204u);
+    EXPECT_EQ(Pixel(*target, 13, 0), 0u);
+    EXPECT_EQ(Pixel(*target, 10, 2), 0u);
+}
+
+TEST(SoftwareLayer, RotatedOpaqueImagesKeepTheirCornersTransparent)
+{
+    CLayer layer;
+    layer.setSurface(Numbered(3, 2, ISurface::PIXEL_XRGB32));
+    // A quarter turn maps pixels onto pixels: nothing empty, no alpha needed.
+    CMatrix2D quarter;
+    quarter.translate(2.0f, 0.0f);
+    quarter.rotate(3.1415927f / 2.0f);
+    PreparedImage prepared;
+    ASSERT_TRUE(PrepareLayerImage(layer, quarter, true, prepared));
+    EXPECT_FALSE(prepared.hasAlpha);
+    EXPECT_EQ(prepared.image->getWidth(), 2);
+    EXPECT_EQ(prepared.image->getHeight(), 3);
+    // An eighth turn leaves empty corners: they must not cover what lies below.
+    CMatrix2D eighth;
+    eighth.translate(10.0f, 10.0f);
+    eighth.rotate(3.1415927f / 4.0f);
+    auto target = std::make_shared<CSurface>();
+    target->create(20, 20, ISurface::PIXEL_ARGB32);
+    target->fill(0xFF123456u);
+    ASSERT_TRUE(PrepareLayerImage(layer, eighth, true, prepared));
+    EXPECT_TRUE(prepared.hasAlpha);
+    BlendPrepared(*target, prepared, LAYERMODE_NORMAL, 255, 0);
+    EXPECT_EQ(Pixel(*target, prepared.bounds.left, prepared.bounds.top), 0xFF123456u);
+}
+
+class FakeRenderer final : public IGraphicRenderer {
+public:
+    explicit FakeRenderer(bool fails) : m_fails(fails) {}
+    bool Init(INativeWindow&) override { return m_fails; }
+    void RenderStart() override {}
+    void RenderEnd() override {}
+    void Clear() override {}
+    int32_t getWidth() const override { return m_fails ? 1 : 2; }
+    int32_t getHeight() const override { return 0; }
+    std::shared_ptr<ISurface> getRenderTarget() const override { return nullptr; }
+    void setRenderTarget(std::shared_ptr<ISurface>) override {}
+    void takeScreenshot(ISurface&) override {}
+    std::string getLastError() const override { return m_fails ? "no device" : ""; }
+
+private:
+    bool m_fails;
+};
+
+TEST(GraphicRenderer, SelectsTheFirstBackEndThatStarts)
+{
+    CGraphicRenderer composite;
+    auto broken = std::make_shared<FakeRenderer>(true);
+    auto working = std::make_shared<FakeRenderer>(false);
+    auto layers = std::make_shared<CLayerFactory>();
+    auto surfaces = std::make_shared<CSurfaceFactory>();
+    EXPECT_TRUE(composite.addBackend(broken, nullptr, surfaces));
+    EXPECT_FALSE(composite.addBackend(broken, layers, surfaces));
+    EXPECT_FALSE(composite.addBackend(broken, layers, surfaces));  // not added twice
+    EXPECT_FALSE(composite.addBackend(working, layers, surfaces));
+    EXPECT_EQ(composite.getBackendCount(), 2u);
+    // Before Init everything answers nothing.
+    EXPECT_EQ(composite.getSelectedIndex(), -1);
+    EXPECT_EQ(composite.getWidth(), 0);
+    EXPECT_EQ(composite.getLayerFactory(), nullptr);
+
+    struct : INativeWindow {
+        uint32_t GetId() const override { return 0; }
+        void SetTitle(const std::string&) override {}
+        void SetBounds(int32_t, int32_t, int32_t, int32_t) override {}
+        void SetStyle(uint32_t) override {}
+        void SetTopMost(bool) override {}
+        void Show(int) override {}
+        void Hide() override {}
+        WindowSize GetClientSize() const override { return {}; }
+        void ShowBlank() override {}
+    } window;
+    EXPECT_FALSE(composite.Init(window));
+    EXPECT_EQ(composite.getSelectedIndex(), 1);
+    EXPECT_EQ(composite.getSelected(), working);
+    EXPECT_EQ(composite.getWidth(), 2);
+    EXPECT_EQ(composite.getLayerFactory(), layers);
+    ASSERT_EQ(composite.getFailures().size(), 1u);
+    EXPECT_NE(composite.getFailures()[0].find("no device"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,148 @@
+// The software renderer through the engine: a scene of every layer feature against golden
+// pictures, screenshots and thumbnails, and how the game picture is fitted into a window.
+#include "APPLICATION/Automation.h"
+#include "FILE/CFile.h"
+#include "GRAPHICS/CSceneRenderer.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace velmora {
+namespace {
+
+std::string Scenario(const std::string& name) { return std::string(VELMORA_TEST_DATA) + "/scenarios/" + name; }
+
+bool LoadPng(const std::string& path, CSurface& surface)
+{
+    CFile file;
+    CPng png;
+    return !file.Open(path) && !png.load(&surface, file);
+}
+
+// Every channel of every pixel within `tolerance`; reports the first pixel that is not.
+::testing::AssertionResult SamePicture(const std::string& actualPath, const std::string& goldenPath, int tolerance)
+{
+    CSurface actual, golden;
+    if (!LoadPng(actualPath, actual))
+        return ::testing::AssertionFailure() << "no picture at " << actualPath;
+    if (!LoadPng(goldenPath, golden))
+        return ::testing::AssertionFailure() << "no golden picture at " << goldenPath;
+    if (actual.getWidth() != golden.getWidth() || actual.getHeight() != golden.getHeight())
+        return ::testing::AssertionFailure() << "size " << actual.getWidth() << "x" << actual.getHeight()
+                                             << ", golden " << golden.getWidth() << "x" << golden.getHeight();
+    for (int32_t y = 0; y < golden.getHeight(); ++y) {
+        const uint8_t* a = actual.getRow(y);
+        const uint8_t* g = golden.getRow(y);
+        for (int32_t x = 0; x < golden.getWidth() * 4; ++x) {
+            if (x % 4 == 3 && actual.getFormat() != ISurface::PIXEL_ARGB32)
+                continue;  // no alpha channel: the fourth byte means nothing
+            if (std::abs(a[x] - g[x]) > tolerance)
+                return ::testing::AssertionFailure() << "pixel (" << x / 4 << ", " << y << ") byte " << x % 4 << ": "
+                                                     << int(a[x]) << ", golden " << int(g[x]);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+struct RenderRun {
+    test::ProcessResult process;
+    test::TempDir work;
+};
+
+void RunRenderScene(RenderRun& run, const std::string& shots)
+{
+    run.process = test::RunProcess(
+        VELMORA_EXECUTABLE,
+        {Scenario("render"), "-frames", "6", "-log", "2", "-savedir", run.work / "save", "-shots", shots, "-fsr",
+         "-fixedstep", "-headless"},
+        {"XDG_DATA_HOME=" + run.work.Path()});
+}
+
+TEST(RenderScenario, EveryLayerFeatureMatchesTheGoldenPicture)
+{
+    RenderRun run;
+    RunRenderScene(run, "4:" + run.work / "frame4.png");
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.process.err, "");
+    EXPECT_EQ(run.process.out, "");
+    EXPECT_TRUE(SamePicture(run.work / "frame4.png", Scenario("render/golden/frame4.png"), 2));
+}
+
+TEST(RenderScenario, SavessWritesThumbnailsOfTheTakenScreenshot)
+{
+    RenderRun run;
+    RunRenderScene(run, "0:" + run.work / "first.png");
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+    // width 160 height 120 after takess of the 320 x 240 window; ".png" appended.
+    EXPECT_TRUE(SamePicture(run.work / "save/thumb.png", Scenario("render/golden/thumb.png"), 2));
+    // Without a size, the game's; folders of the name are created. The screenshot was taken
+    // after the scene was shown, so it is the scene's picture.
+    EXPECT_TRUE(SamePicture(run.work / "save/sub/full.png", Scenario("render/golden/frame4.png"), 2));
+}
+
+TEST(ScreenFit, FitsTheGamePictureIntoAnyBackBuffer)
+{
+    struct Case {
+        int32_t rw, rh, gw, gh;
+        bool sideCut;
+        float scale, offsetX, offsetY, inputScale;
+        bool bars;
+        int32_t bar0Left, bar0Top, bar0Width, bar0Height, bar1Left, bar1Top;
+    } cases[] = {
+        // Wider window: bands left and right, 160 pixels each.
+        {1280, 720, 800, 600, false, 1.2f, 160.0f, 0.0f, 600.0f / 720.0f, true, 0, 0, 160, 720, 1120, 0},
+        // Side cut fills the width and cuts the top and bottom off.
+        {1280, 720, 800, 600, true, 1.6f, 0.0f, -120.0f, 800.0f / 1280.0f, false, 0, 0, 0, 0, 0, 0},
+        // Taller window: bands above and below.
+        {800, 800, 800, 600, false, 1.0f, 0.0f, 100.0f, 1.0f, true, 0, 0, 800, 100, 0, 700},
+        // The same aspect: scaled, no bands.
+        {1600, 1200, 800, 600, false, 2.0f, 0.0f, 0.0f, 0.5f, false, 0, 0, 0, 0, 0, 0},
+        // Odd band: rounded across.
+        {801, 600, 800, 600, false, 1.0f, 0.5f, 0.0f, 1.0f, true, 0, 0, 1, 600, 800, 0},
+        // The game's own size: identity.
+        {800, 600, 800, 600, false, 1.0f, 0.0f, 0.0f, 1.0f, false, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rw) + "x" + std::to_string(c.rh) + (c.sideCut ? " side cut" : ""));
+        const ScreenFit fit = ComputeScreenFit(c.rw, c.rh, c.gw, c.gh, c.sideCut);
+        EXPECT_FLOAT_EQ(fit.scale, c.scale);
+        EXPECT_FLOAT_EQ(fit.offsetX, c.offsetX);
+        EXPECT_FLOAT_EQ(fit.offsetY, c.offsetY);
+        EXPECT_FLOAT_EQ(fit.inputScale, c.inputScale);
+        EXPECT_FLOAT_EQ(fit.matrix.m00, c.scale);
+        EXPECT_FLOAT_EQ(fit.matrix.m11, c.scale);
+        EXPECT_FLOAT_EQ(fit.matrix.tx, c.offsetX);
+        EXPECT_FLOAT_EQ(fit.matrix.ty, c.offsetY);
+        // The game's bottom-right corner lands on the far edge of the picture.
+        float x, y;
+        fit.matrix.transformPoint(static_cast<float>(c.gw), static_cast<float>(c.gh), x, y);
+        EXPECT_FLOAT_EQ(x, c.offsetX + c.scale * c.gw);
+        ASSERT_EQ(fit.barsVisible, c.bars);
+        if (!c.bars)
+            continue;
+        EXPECT_EQ(fit.bars[0].getLeft(), c.bar0Left);
+        EXPECT_EQ(fit.bars[0].getTop(), c.bar0Top);
+        EXPECT_EQ(fit.bars[0].getWidth(), c.bar0Width);
+        EXPECT_EQ(fit.bars[0].getHeight(), c.bar0Height);
+        EXPECT_EQ(fit.bars[1].getLeft(), c.bar1Left);
+        EXPECT_EQ(fit.bars[1].getTop(), c.bar1Top);
+        EXPECT_EQ(fit.bars[1].getWidth(), c.bar0Width);
+        EXPECT_EQ(fit.bars[1].getHeight(), c.bar0Height);
+    }
+}
+
+TEST(ShotsSwitch, ParsesFramesAndFiles)
+{
+    const auto shots = ParseShots("3:a.png,10:dir/b.png,x:c.png,nocolon,5:,3:again.png");
+    ASSERT_EQ(shots.size(), 2u);
+    EXPECT_EQ(shots.at(3), "again.png");
+    EXPECT_EQ(shots.at(10), "dir/b.png");
+}
+
+}  // namespace
+}  // namespace velmora
