@@ -21,11 +21,12 @@ struct SerialAccess;
 // Writes values into a document and reads them back. A document of a keyed serializer is
 //   u32 N, N × (u32 field id, u32 offset from the document start) ascending by id, body.
 // Values, little-endian: bool/char/uint8_t 1 byte; int32_t, uint32_t, enumerations, float bits
-// 4 bytes; string: u32 length + bytes; vector/list/deque/set: u32 count + elements; map and
-// unordered_map: u32 count + (key, value) per entry; pair: first, second; nested objects
-// (ISerializable, shared_ptr of one, std::any through the extensions): u32 length + a complete
-// document of their own (a null shared_ptr: length 0, read back as null; a read one is made
-// with its default constructor). Only the outermost value of a call carries the field id.
+// 4 bytes; string: u32 length + bytes; vector/list/deque/set: u32 count + elements; map,
+// unordered_map and CAttributeMap: u32 count + (key, value) per entry; pair: first, second;
+// nested objects (ISerializable, shared_ptr of one, std::any through the extensions): u32
+// length + a complete document of their own (a null shared_ptr: length 0, read back as null;
+// a read one is made with its default constructor). Only the outermost value of a call
+// carries the field id.
 //
 // Write(value, id) records the field at the current position (id 0: untagged). Read(value, id)
 // returns true when the value was read: a keyed read of an id the document lacks returns false

@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "BASE/CAttributeMap.h"
+
 namespace velmora {
 namespace detail {
 
@@ -241,6 +243,8 @@ template <typename K, typename V, typename L, typename A>
 struct SerialTraits<std::map<K, V, L, A>> : MapTraits<std::map<K, V, L, A>, false> {};
 template <typename K, typename V, typename H, typename Q, typename A>
 struct SerialTraits<std::unordered_map<K, V, H, Q, A>> : MapTraits<std::unordered_map<K, V, H, Q, A>, true> {};
+// Stored exactly as the std::map it stands in for.
+template <> struct SerialTraits<CAttributeMap> : MapTraits<CAttributeMap, false> {};
 
 template <typename A, typename B>
 struct SerialTraits<std::pair<A, B>> {

@@ -5,10 +5,12 @@
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace velmora {
 
@@ -31,14 +33,48 @@ const char* const kTagRulesFile = "tag.ini";
 
 using RequiredList = std::vector<const char*>;
 
+// Tag names to the attributes they require. Every tag of a script is looked up, most of them
+// absent (click waits, page breaks): names are spread over a few buckets by length and first
+// byte, so a lookup is an index and one or two length checks, with no hashing of the name.
+class CRequiredTable final {
+public:
+    void Add(std::string_view tag, const RequiredList& required)
+    {
+        m_buckets[Bucket(tag)].push_back({tag, required});
+    }
+    const RequiredList* Find(std::string_view tag) const
+    {
+        if (tag.empty())
+            return nullptr;
+        for (const Entry& entry : m_buckets[Bucket(tag)]) {
+            if (entry.tag == tag)
+                return &entry.required;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Entry {
+        std::string_view tag;
+        RequiredList required;
+    };
+    static constexpr size_t kBuckets = 64;
+    std::array<std::vector<Entry>, kBuckets> m_buckets;
+
+    static size_t Bucket(std::string_view tag)
+    {
+        return (tag.size() * 7 + static_cast<unsigned char>(tag[0])) % kBuckets;
+    }
+};
+
 // Attributes without which a tag is dropped; a missing one is named in this order.
-const std::unordered_map<std::string_view, RequiredList>& RequiredAttributes()
+const CRequiredTable& RequiredAttributes()
 {
-    static const std::unordered_map<std::string_view, RequiredList> table = [] {
-        std::unordered_map<std::string_view, RequiredList> t;
-        auto add = [&t](std::initializer_list<const char*> tags, RequiredList required) {
+    static const CRequiredTable table = [] {
+        CRequiredTable t;
+        auto add = [&t](std::initializer_list<const char*> tags, const RequiredList& required) {
             for (const char* tag : tags)
-                t[tag] = required;
+                t.Add(tag, required);
         };
         add({"&linetag", "autosave", "rclick", "automode", "skip", "hide", "backlog"}, {"allow"});
         add({"&autoinsert"}, {"target"});
@@ -72,6 +108,30 @@ const std::unordered_map<std::string_view, RequiredList>& RequiredAttributes()
     return table;
 }
 
+// Bytes that are '\n', '[' or '@', sixteen at a time: each lane of `lanes` counts the matches
+// at its position (a comparison gives -1 where it holds) and is emptied into the total before
+// it can overflow. GCC and Clang lower these vector types to the machine's own SIMD.
+size_t CountBlockEnds(const char* text, size_t size)
+{
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    constexpr size_t kWidth = sizeof(Bytes);
+    size_t count = 0, i = 0;
+    while (size - i >= kWidth) {
+        size_t end = i + kWidth * std::min<size_t>((size - i) / kWidth, 255);
+        Bytes lanes = {};
+        for (; i < end; i += kWidth) {
+            Bytes bytes;
+            std::memcpy(&bytes, text + i, kWidth);
+            lanes -= reinterpret_cast<Bytes>((bytes == '\n') | (bytes == '[') | (bytes == '@'));
+        }
+        for (size_t lane = 0; lane < kWidth; ++lane)
+            count += lanes[lane];
+    }
+    for (; i < size; ++i)
+        count += text[i] == '\n' || text[i] == '[' || text[i] == '@';
+    return count;
+}
+
 }  // namespace
 
 CKelParser::CKelParser(const CFileFactory& factory) : CKelParser(LoadTagRules(factory)) {}
@@ -97,28 +157,20 @@ std::shared_ptr<const CIni> CKelParser::LoadTagRules(const CFileFactory& factory
 // on large scripts.
 bool CKelParser::Parse(const char* text)
 {
-    if (text && ParseDepth() == 0) {
-        static const auto kEnds = [] {
-            std::array<uint8_t, 256> ends{};
-            ends['\n'] = ends['['] = ends['@'] = 1;
-            return ends;
-        }();
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
-        size_t size = std::strlen(text), count = 1;
-        for (size_t i = 0; i < size; ++i)
-            count += kEnds[bytes[i]];
-        m_blocks.reserve(m_blocks.size() + count);
-    }
-    return CScriptParser::Parse(text);
+    if (!text)
+        return false;
+    size_t size = std::strlen(text);
+    if (ParseDepth() == 0)
+        m_blocks.reserve(m_blocks.size() + 1 + CountBlockEnds(text, size));
+    return ParseText(text, size);
 }
 
 const char* CKelParser::MissingAttribute(const std::string& name, const Attributes& attributes)
 {
-    const auto& table = RequiredAttributes();
-    auto found = table.find(name);
-    if (found == table.end())
+    const RequiredList* list = RequiredAttributes().Find(name);
+    if (!list)
         return nullptr;
-    for (const char* required : found->second) {
+    for (const char* required : *list) {
         if (attributes.find(required) == attributes.end())
             return required;
     }

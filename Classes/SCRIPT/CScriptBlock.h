@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <utility>
 
+#include "BASE/CAttributeMap.h"
 #include "FILE/ISerializable.h"
 
 namespace velmora {
@@ -14,7 +14,7 @@ namespace velmora {
 // store it as a nested document: 1 type, 2 line, 3 text, 4 attributes.
 class CScriptBlock final : public ISerializable {
 public:
-    using Attributes = std::map<std::string, std::string>;
+    using Attributes = CAttributeMap;
 
     enum Type : int32_t {
         kText = 0,   // text: the run to print

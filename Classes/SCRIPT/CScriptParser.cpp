@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace velmora {
 
@@ -113,7 +115,7 @@ private:
     std::string m_attrName;   // the pending attribute name
     std::string m_value;      // attribute value or line-tag parameter
     Parameters m_parameters;
-    Attributes m_attributes;
+    Attributes m_attributes;  // the tag being read; keeps its capacity from tag to tag
     std::string m_rawTag;     // name of the raw-block tag being collected
     size_t m_lastCharLength = 0;  // byte length of the last character collected
 
@@ -142,6 +144,7 @@ private:
     void Finish();
 
     bool CompleteTag(const std::string& name);
+    Attributes TakeAttributes();
     void BadTag();
     void ClearTag();
 };
@@ -248,11 +251,19 @@ bool CScriptParser::CTokeniser::CompleteTag(const std::string& name)
         m_state = kRawBlock;
         return true;
     }
-    Attributes attributes;
-    attributes.swap(m_attributes);
-    m_parser.OnTag(name, std::move(attributes));
+    m_parser.OnTag(name, TakeAttributes());
     ClearTag();
     return false;
+}
+
+// The pending attributes in a map of their own, sized exactly: callees keep them in blocks
+// that live as long as the script, while the working map keeps its room for the next tag.
+CScriptParser::Attributes CScriptParser::CTokeniser::TakeAttributes()
+{
+    Attributes attributes(std::make_move_iterator(m_attributes.begin()),
+                          std::make_move_iterator(m_attributes.end()));
+    m_attributes.clear();
+    return attributes;
 }
 
 void CScriptParser::CTokeniser::StepIdle()
@@ -544,7 +555,7 @@ void CScriptParser::CTokeniser::StepAttrValue()
             return;
         }
         ++m_pos;
-        m_attributes[m_attrName] = m_value;
+        m_attributes[m_attrName] = std::move(m_value);
         m_value.clear();
         m_state = kAttrName;
         return;
@@ -557,7 +568,7 @@ void CScriptParser::CTokeniser::StepAttrValue()
         BadTag();
         return;
     }
-    m_attributes[m_attrName] = m_value;
+    m_attributes[m_attrName] = std::move(m_value);
     m_value.clear();
     if (c != ']') {
         m_state = kAttrName;
@@ -589,10 +600,9 @@ void CScriptParser::CTokeniser::StepRawBlock()
                    std::memcmp(m_text + m_pos, m_rawTag.data(), m_rawTag.size()) == 0) {
             m_value.append(m_text + run, m_pos - run);
             m_pos += m_rawTag.size();
-            Attributes attributes;
-            attributes.swap(m_attributes);
-            attributes["script"] = std::move(m_value);
-            m_parser.OnTag(m_buffer, std::move(attributes));
+            m_attributes["script"] = std::move(m_value);
+            m_value.clear();
+            m_parser.OnTag(m_buffer, TakeAttributes());
             ClearTag();
             m_state = kIdle;
             return;
@@ -730,9 +740,11 @@ void CScriptParser::RunLineEndInserts(const std::string& text, size_t lastCharLe
 
 bool CScriptParser::Parse(const char* text)
 {
-    if (!text)
-        return false;
-    size_t size = std::strlen(text);
+    return text ? ParseText(text, std::strlen(text)) : false;
+}
+
+bool CScriptParser::ParseText(const char* text, size_t size)
+{
     if (m_depth >= kMaxNesting) {
         OnError(kMessageNestingTooDeep);
         return false;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "BASE/CAttributeMap.h"
+
 namespace velmora {
 
 // A generic tokeniser that reports what it finds through virtual callbacks; the base class
@@ -14,7 +16,7 @@ namespace velmora {
 // continues the outer line counter and leaves the outer call's progress untouched.
 class CScriptParser {
 public:
-    using Attributes = std::map<std::string, std::string>;
+    using Attributes = CAttributeMap;
     using Parameters = std::vector<std::string>;
 
     // Deepest nesting of Parse calls from callbacks; a deeper call reports an error instead.
@@ -64,6 +66,9 @@ protected:
     virtual void OnError(const std::string& message) {}
     // A line holding nothing but blanks.
     virtual void OnBlankLine() {}
+
+    // Parse for a text whose length (up to its NUL) the caller has measured already.
+    bool ParseText(const char* text, size_t size);
 
     // Nesting depth of the Parse call now running: 1 for a top-level call, 0 outside Parse.
     int ParseDepth() const { return m_depth; }

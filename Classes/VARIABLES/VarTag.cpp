@@ -5,7 +5,7 @@
 
 namespace velmora {
 
-bool ApplyVarTag(CKelVariables& store, const std::map<std::string, std::string>& attributes)
+bool ApplyVarTag(CKelVariables& store, const CAttributeMap& attributes)
 {
     auto name = attributes.find("name");
     auto data = attributes.find("data");

@@ -1,8 +1,7 @@
 // The assignment tag `var`: its plain form, which stores a string.
 #pragma once
 
-#include <map>
-#include <string>
+#include "BASE/CAttributeMap.h"
 
 namespace velmora {
 
@@ -12,6 +11,6 @@ class CKelVariables;
 // dispatcher when it began with '$') in `name` through the store's SetString, whatever else
 // the tag says. Returns true when the tag is not of this form (no `name` or no `data`), so that
 // the caller goes on with the built-in functions selected by `system`.
-bool ApplyVarTag(CKelVariables& store, const std::map<std::string, std::string>& attributes);
+bool ApplyVarTag(CKelVariables& store, const CAttributeMap& attributes);
 
 }  // namespace velmora
