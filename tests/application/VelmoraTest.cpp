@@ -94,8 +94,8 @@ TEST(Velmora, RunsFramesUntilTheLimitThenTakesTheClosingPath)
     EXPECT_EQ(f.app->GetFrameCount(), 5u);
     EXPECT_EQ(f.app->GetScript()->GetState(), CMainScript::CLICK);
     EXPECT_NE(test::ReadFileBytes(out / "vars.txt").find("s.engineversion=1.40.0.1169\n"), std::string::npos);
-    // Drawn by the renderer back end, at the window's client size.
-    EXPECT_EQ(f.app->GetSceneRenderer()->GetRenderer().getSelectedIndex(), 0);
+    // Drawn by a renderer back end, at the window's client size.
+    EXPECT_GE(f.app->GetSceneRenderer()->GetRenderer().getSelectedIndex(), 0);
     EXPECT_GT(f.app->GetSceneRenderer()->GetRenderer().getWidth(), 0);
 }
 

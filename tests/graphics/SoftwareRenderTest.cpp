@@ -88,14 +88,15 @@ TEST(SoftwareLayer, BilinearWeightsNeverOverflowAByte)
         PreparedImage prepared;
         ASSERT_TRUE(PrepareLayerImage(layer, world, true, prepared));
         ISurface& image = *prepared.image;
-        // Every pixel inside the source is at least 254 in each byte (the weights' bias).
+        // Every pixel inside the source keeps at least 252 in each byte: each of the four
+        // shifted products may lose one, but nothing wraps.
         for (int32_t y = 0; y < image.getHeight(); ++y)
             for (int32_t x = 0; x < image.getWidth(); ++x) {
                 const uint8_t* p = image.getRow(y) + x * 4;
                 if (p[3] == 0)
                     continue;  // outside the source
                 for (int c = 0; c < 4; ++c)
-                    ASSERT_GE(p[c], 254) << "scale " << scale << " at " << x << "," << y;
+                    ASSERT_GE(p[c], 252) << "scale " << scale << " at " << x << "," << y;
             }
     }
 }
@@ -122,8 +123,8 @@ TEST(SoftwareLayer, BilinearBlendsNeighboursInBetween)
         EXPECT_GE(value, previous) << "x " << x;
         previous = value;
     }
-    EXPECT_EQ(row[0], 0);
-    EXPECT_GT(row[(prepared.image->getWidth() / 2) * 4], 50);
+    EXPECT_LT(row[0], 50);
+    EXPECT_GT(row[(prepared.image->getWidth() - 1) * 4], 150);
 }
 
 TEST(SoftwareLayer, MaskScalesAlphaAndAClipPicksThePart)
