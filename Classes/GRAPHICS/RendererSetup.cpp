@@ -3,6 +3,7 @@
 
 #include "GRAPHICS/CSoftwareLayer.h"
 #include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/OpenGL/CGlBackend.h"
 #include "GRAPHICS/SDL/CSdlRenderer.h"
 
 namespace velmora {
@@ -10,8 +11,9 @@ namespace velmora {
 std::shared_ptr<CGraphicRenderer> CreateGraphicRenderer(bool forceSoftware)
 {
     auto composite = std::make_shared<CGraphicRenderer>();
-    // The hardware back end joins here, ahead of the software one, unless forceSoftware.
-    (void)forceSoftware;
+    // OpenGL first; when it cannot start, the software back end, which always can.
+    if (!forceSoftware)
+        AddGlBackend(*composite);
     auto software = std::make_shared<CSdlRenderer>();
     composite->addBackend(software, std::make_shared<CSoftwareLayerFactory>(software),
                           std::make_shared<CSurfaceFactory>());

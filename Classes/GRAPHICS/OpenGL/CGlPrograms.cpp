@@ -1,0 +1,174 @@
+// The shader program, unit quad and samplers with which the hardware back end draws layers.
+#include "GRAPHICS/OpenGL/CGlPrograms.h"
+
+#include <epoxy/gl.h>
+
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// The quad is the unit square scaled to the sampled rectangle and put through the world
+// matrix; game y grows downwards and lands on rising texture rows, so images need no flip.
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec2 corner;
+uniform vec3 row0;
+uniform vec3 row1;
+uniform vec4 source;
+uniform vec2 textureSize;
+uniform vec2 target;
+out vec2 texel;
+void main()
+{
+    vec3 p = vec3(corner * source.zw, 1.0);
+    vec2 screen = vec2(dot(row0, p), dot(row1, p));
+    gl_Position = vec4(screen / target * 2.0 - 1.0, 0.0, 1.0);
+    texel = (source.xy + p.xy) / textureSize;
+}
+)";
+
+// Source alpha f = opacity x image alpha x mask, on the software kernels' 1/256 scale:
+// opacity a / 256 below 255 (1 at 255), an alpha byte A as A / 256, a mask byte m as
+// (m + 1) / 256. The blend state then gives the layer mode's equation:
+//   plain (normal, add, colour key):  (S, f), with SRC_ALPHA and 1 - SRC_ALPHA or ONE
+//   toward white (multiply):          1 - (1 - S) f, multiplied onto the destination
+//   premultiplied (screen):           S f, added with 1 - SRC_COLOR
+const char* const kFragmentShader = R"(#version 330 core
+in vec2 texel;
+uniform sampler2D image;
+uniform sampler2D mask;
+uniform int stage;
+uniform float opacity;
+uniform bool hasAlpha;
+uniform bool hasMask;
+out vec4 color;
+void main()
+{
+    vec4 s = texture(image, texel);
+    float a = hasAlpha ? s.a : 1.0;
+    if (hasMask)
+        a *= (texture(mask, texel).r * 255.0 + 1.0) / 256.0;
+    float f = opacity * ((hasAlpha || hasMask) ? a * (255.0 / 256.0) : 1.0);
+    if (stage == 1)
+        color = vec4(vec3(1.0) - (vec3(1.0) - s.rgb) * f, f);
+    else if (stage == 2)
+        color = vec4(s.rgb * f, f);
+    else
+        color = vec4(s.rgb, f);
+}
+)";
+
+bool Compile(GLenum kind, const char* text, GLuint& shader, std::string& log)
+{
+    shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE)
+        return false;
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> info(static_cast<size_t>(length > 0 ? length : 1), '\0');
+    glGetShaderInfoLog(shader, static_cast<GLsizei>(info.size()), nullptr, info.data());
+    log = info.data();
+    return true;
+}
+
+}  // namespace
+
+CGlPrograms::~CGlPrograms()
+{
+    if (m_program)
+        glDeleteProgram(m_program);
+    if (m_vertexBuffer)
+        glDeleteBuffers(1, &m_vertexBuffer);
+    if (m_vertexArray)
+        glDeleteVertexArrays(1, &m_vertexArray);
+    if (m_nearest)
+        glDeleteSamplers(1, &m_nearest);
+    if (m_linear)
+        glDeleteSamplers(1, &m_linear);
+}
+
+bool CGlPrograms::Create(std::string& name, std::string& description)
+{
+    GLuint vertex = 0, fragment = 0;
+    if (Compile(GL_VERTEX_SHADER, kVertexShader, vertex, description)) {
+        name = "glCompileShader(vertex)";
+        glDeleteShader(vertex);
+        return true;
+    }
+    if (Compile(GL_FRAGMENT_SHADER, kFragmentShader, fragment, description)) {
+        name = "glCompileShader(fragment)";
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        return true;
+    }
+    m_program = glCreateProgram();
+    glAttachShader(m_program, vertex);
+    glAttachShader(m_program, fragment);
+    glLinkProgram(m_program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        char log[1024] = {0};
+        glGetProgramInfoLog(m_program, sizeof(log), nullptr, log);
+        name = "glLinkProgram";
+        description = log;
+        return true;
+    }
+    const auto at = [this](const char* uniform) { return glGetUniformLocation(m_program, uniform); };
+    m_uniforms = Uniforms{at("row0"), at("row1"), at("source"), at("textureSize"), at("target"), at("stage"),
+                          at("opacity"), at("hasAlpha"), at("hasMask"), at("image"), at("mask")};
+    glUseProgram(m_program);
+    glUniform1i(m_uniforms.image, 0);
+    glUniform1i(m_uniforms.mask, 1);
+
+    // A triangle fan over the unit square.
+    static const GLfloat kCorners[] = {0, 0, 1, 0, 1, 1, 0, 1};
+    glGenVertexArrays(1, &m_vertexArray);
+    glBindVertexArray(m_vertexArray);
+    glGenBuffers(1, &m_vertexBuffer);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexBuffer);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(kCorners), kCorners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+
+    // Edges clamp: a quad never shows the opposite border of its image.
+    glGenSamplers(1, &m_nearest);
+    glGenSamplers(1, &m_linear);
+    for (GLuint sampler : {m_nearest, m_linear}) {
+        const GLint filter = sampler == m_linear ? GL_LINEAR : GL_NEAREST;
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
+    if (glGetError() != GL_NO_ERROR) {
+        name = "glGetError";
+        description = "the quad or the samplers could not be made";
+        return true;
+    }
+    return false;
+}
+
+void CGlPrograms::Use() const
+{
+    glUseProgram(m_program);
+    glBindVertexArray(m_vertexArray);
+}
+
+void CGlPrograms::SetFilter(bool linear) const
+{
+    const GLuint sampler = linear ? m_linear : m_nearest;
+    glBindSampler(0, sampler);
+    glBindSampler(1, sampler);
+}
+
+void CGlPrograms::DrawQuad() const { glDrawArrays(GL_TRIANGLE_FAN, 0, 4); }
+
+}  // namespace velmora

@@ -1,0 +1,49 @@
+// The shader program, unit quad and samplers with which the hardware back end draws layers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace velmora {
+
+// Made once the context is current; every GL object here is deleted with it.
+class CGlPrograms final {
+public:
+    // The fragment shader's colour stage per layer mode; the blend state does the rest.
+    enum Stage : int32_t { STAGE_PLAIN = 0, STAGE_TOWARD_WHITE = 1, STAGE_PREMULTIPLIED = 2 };
+
+    struct Uniforms {
+        int32_t row0, row1;        // world matrix rows (m00, m01, tx), (m10, m11, ty)
+        int32_t source;            // sampled rectangle in texels: x, y, w, h
+        int32_t textureSize;       // image size in texels
+        int32_t target;            // render target size in pixels
+        int32_t stage, opacity, hasAlpha, hasMask;
+        int32_t image, mask;       // sampler units
+    };
+
+    CGlPrograms() = default;
+    ~CGlPrograms();
+    CGlPrograms(const CGlPrograms&) = delete;
+    CGlPrograms& operator=(const CGlPrograms&) = delete;
+
+    // Returns true on failure, with what failed in `name` and the compiler's log or the
+    // reason in `description`.
+    bool Create(std::string& name, std::string& description);
+    // Binds the program and the quad.
+    void Use() const;
+    // Samples images and masks nearest, or linearly when `linear`.
+    void SetFilter(bool linear) const;
+    void DrawQuad() const;
+    const Uniforms& GetUniforms() const { return m_uniforms; }
+    // The context went away with the window: forget the objects instead of deleting them.
+    void Abandon() { m_program = m_vertexArray = m_vertexBuffer = m_nearest = m_linear = 0; }
+
+private:
+    uint32_t m_program = 0;
+    uint32_t m_vertexArray = 0;
+    uint32_t m_vertexBuffer = 0;
+    uint32_t m_nearest = 0, m_linear = 0;
+    Uniforms m_uniforms{};
+};
+
+}  // namespace velmora

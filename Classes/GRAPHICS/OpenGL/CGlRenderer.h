@@ -1,0 +1,77 @@
+// The hardware back end: layers drawn as textured quads with OpenGL 3.3 core.
+#pragma once
+
+#include "GRAPHICS/CMatrix2D.h"
+#include "GRAPHICS/IGraphicRenderer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace velmora {
+
+class CGlContext;
+class CGlPrograms;
+class CGlSurface;
+class CLayer;
+
+// The frame is composed in an offscreen back buffer (a format-2 render-target surface of the
+// client size, cleared to alpha 0) and blitted to the window by RenderEnd, so screenshots read
+// exactly what the layers drew, whatever the window system does with its own buffers.
+// Coordinates: game pixels with y down; texture row 0 is the top row of every image and target.
+//
+// Init fails (true) without an OpenGL window, without a 3.3 core context, or when a shader
+// or the back buffer cannot be made; getLastError then says where and why, and the composite
+// moves on to the software back end.
+class CGlRenderer final : public IGraphicRenderer {
+public:
+    CGlRenderer();
+    ~CGlRenderer() override;
+    CGlRenderer(const CGlRenderer&) = delete;
+    CGlRenderer& operator=(const CGlRenderer&) = delete;
+
+    bool Init(INativeWindow& window) override;
+    void RenderStart() override;
+    void RenderEnd() override;
+    void Clear() override;
+    int32_t getWidth() const override { return m_width; }
+    int32_t getHeight() const override { return m_height; }
+    std::shared_ptr<ISurface> getRenderTarget() const override;
+    void setRenderTarget(std::shared_ptr<ISurface> surface) override;
+    void takeScreenshot(ISurface& surface) override;
+    std::string getLastError() const override { return m_lastError; }
+
+    // Draws one layer into the current render target: its image (clip, mask) through `world`
+    // with the blend equation of its layer mode and opacity floor(alpha + 0.5). `flags` are the
+    // pass's change flags: a changed content re-reads images that are not this back end's own
+    // surfaces.
+    void DrawLayer(const CLayer& layer, const CMatrix2D& world, float alpha, int32_t flags);
+
+    // The context once Init succeeded, for the surface factory.
+    const std::shared_ptr<CGlContext>& GetContext() const { return m_context; }
+    // Waits until the GPU finished every command (tests and benchmarks).
+    void Finish();
+
+private:
+    struct Texture;
+    bool Fail(int line, const std::string& name, const std::string& description);
+    bool Resize(int32_t width, int32_t height);
+    uint32_t TextureOf(const std::shared_ptr<ISurface>& surface, int32_t flags, bool keyed, uint32_t key);
+    void BindTarget();
+    void ForgetDeadTextures();
+
+    std::shared_ptr<CGlContext> m_context;
+    std::unique_ptr<CGlPrograms> m_programs;
+    std::shared_ptr<CGlSurface> m_backBuffer;
+    std::shared_ptr<ISurface> m_target;  // null: the back buffer
+    int32_t m_width = 0, m_height = 0;
+    uint64_t m_frame = 0;
+    std::string m_lastError;
+    // Textures of surfaces that are not CGlSurface objects (images the scene loaded into plain
+    // memory), by surface; colour-keyed copies have their own entries.
+    std::unordered_map<const ISurface*, std::unique_ptr<Texture>> m_textures;
+    std::unordered_map<const ISurface*, std::unique_ptr<Texture>> m_keyedTextures;
+};
+
+}  // namespace velmora

@@ -1,0 +1,54 @@
+// The engine on its default (OpenGL) back end draws the render scene like the software back end.
+#include "FILE/CFile.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
+#include "gl/PictureCompare.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velmora {
+namespace {
+
+std::string Scenario(const std::string& name) { return std::string(VELMORA_TEST_DATA) + "/scenarios/" + name; }
+
+bool LoadPng(const std::string& path, CSurface& surface)
+{
+    CFile file;
+    CPng png;
+    return !file.Open(path) && !png.load(&surface, file);
+}
+
+test::ProcessResult RunScene(const test::TempDir& work, const std::string& shot, bool software)
+{
+    std::vector<std::string> arguments = {Scenario("render"), "-frames", "6", "-log", "3", "-savedir",
+                                          work / "save", "-shots", "4:" + shot, "-fixedstep", "-headless"};
+    if (software)
+        arguments.insert(arguments.end() - 2, "-fsr");
+    return test::RunProcess(VELMORA_EXECUTABLE, arguments, {"XDG_DATA_HOME=" + work.Path()});
+}
+
+// The scene has every layer mode, alpha, rotation, scaling, mirroring, a clip, a mask and a
+// faded container. Tolerance: 4 levels per channel, except on at most 1 % of the pixels, which
+// must lie within two pixels of an edge (scaled and rotated quads cover their border
+// half-pixels differently on the two back ends).
+TEST(GlScenario, TheRenderSceneMatchesTheSoftwarePicture)
+{
+    test::TempDir work;
+    const test::ProcessResult gl = RunScene(work, work / "gl.png", false);
+    ASSERT_EQ(gl.exitCode, 0) << gl.err;
+    if (gl.err.find("renderer fallback") != std::string::npos)
+        GTEST_SKIP() << "OpenGL did not start here, the engine drew in software: " << gl.err;
+    const test::ProcessResult sw = RunScene(work, work / "sw.png", true);
+    ASSERT_EQ(sw.exitCode, 0) << sw.err;
+    CSurface glPicture, swPicture;
+    ASSERT_TRUE(LoadPng(work / "gl.png", glPicture));
+    ASSERT_TRUE(LoadPng(work / "sw.png", swPicture));
+    ASSERT_EQ(glPicture.getBytesPerPixel(), 4);
+    EXPECT_TRUE(SamePicture(glPicture, swPicture, 4, 0.01));
+}
+
+}  // namespace
+}  // namespace velmora
