@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace velmora {
 
 namespace {
@@ -50,9 +54,112 @@ inline int Channel(int d, int s, int a, int sa)
     }
 }
 
+#if defined(__x86_64__)
+// (x * y) >> 8 on signed 16-bit lanes whose true product needs 17 bits: the low and high
+// halves of the 32-bit product put together, which is exact while the result fits 16 bits.
+inline __m128i MulShift8(__m128i x, __m128i y)
+{
+    const __m128i lo = _mm_mullo_epi16(x, y);
+    const __m128i hi = _mm_mulhi_epi16(x, y);
+    return _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8));
+}
+
+// Two pixels of the normal mode with source alpha, in 16-bit lanes; the same arithmetic as
+// Channel<LAYERMODE_NORMAL, true, Full>, alpha lanes left as they were.
+template <bool Full>
+inline __m128i NormalAlpha2(__m128i d, __m128i s, __m128i opacity, __m128i colourLanes)
+{
+    __m128i sa = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    sa = _mm_shufflehi_epi16(sa, _MM_SHUFFLE(3, 3, 3, 3));
+    __m128i t = _mm_sub_epi16(s, d);
+    if (!Full)
+        t = MulShift8(t, opacity);
+    t = MulShift8(t, sa);
+    return _mm_add_epi16(d, _mm_and_si128(t, colourLanes));
+}
+
+// The normal mode over a source with alpha, four pixels at a time. Returns the pixels done.
+template <bool Full>
+int32_t NormalAlphaSimd(uint8_t* dst, const uint8_t* src, int32_t count, int a)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opacity = _mm_set1_epi16(static_cast<int16_t>(a));
+    const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
+        const __m128i lo = NormalAlpha2<Full>(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero),
+                                              opacity, colourLanes);
+        const __m128i hi = NormalAlpha2<Full>(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero),
+                                              opacity, colourLanes);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), _mm_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+// The same eight pixels at a time on processors with AVX2. Unpacking, shuffling and packing
+// work within each 128-bit half, so the lanes line up exactly as in the SSE2 loop.
+__attribute__((target("avx2"))) inline __m256i MulShift8Avx2(__m256i x, __m256i y)
+{
+    const __m256i lo = _mm256_mullo_epi16(x, y);
+    const __m256i hi = _mm256_mulhi_epi16(x, y);
+    return _mm256_or_si256(_mm256_slli_epi16(hi, 8), _mm256_srli_epi16(lo, 8));
+}
+
+template <bool Full>
+__attribute__((target("avx2"))) inline __m256i NormalAlphaAvx2(__m256i d, __m256i s, __m256i opacity,
+                                                               __m256i colourLanes)
+{
+    __m256i sa = _mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+    sa = _mm256_shufflehi_epi16(sa, _MM_SHUFFLE(3, 3, 3, 3));
+    __m256i t = _mm256_sub_epi16(s, d);
+    if (!Full)
+        t = MulShift8Avx2(t, opacity);
+    t = MulShift8Avx2(t, sa);
+    return _mm256_add_epi16(d, _mm256_and_si256(t, colourLanes));
+}
+
+template <bool Full>
+__attribute__((target("avx2"))) int32_t NormalAlphaAvx2Loop(uint8_t* dst, const uint8_t* src,
+                                                            int32_t count, int a)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i opacity = _mm256_set1_epi16(static_cast<int16_t>(a));
+    const __m256i colourLanes = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
+        const __m256i lo = NormalAlphaAvx2<Full>(_mm256_unpacklo_epi8(d, zero),
+                                                 _mm256_unpacklo_epi8(s, zero), opacity, colourLanes);
+        const __m256i hi = NormalAlphaAvx2<Full>(_mm256_unpackhi_epi8(d, zero),
+                                                 _mm256_unpackhi_epi8(s, zero), opacity, colourLanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+bool CpuHasAvx2()
+{
+    __builtin_cpu_init();  // may run before the library's own start-up code
+    return __builtin_cpu_supports("avx2");
+}
+const bool g_hasAvx2 = CpuHasAvx2();
+#endif
+
 template <int Mode, bool HasAlpha, bool Full>
 void Loop(uint8_t* dst, const uint8_t* src, int32_t count, int a, uint32_t key)
 {
+#if defined(__x86_64__)
+    if (Mode == LAYERMODE_NORMAL && HasAlpha) {
+        int32_t done = g_hasAvx2 ? NormalAlphaAvx2Loop<Full>(dst, src, count, a) : 0;
+        done += NormalAlphaSimd<Full>(dst + done * 4, src + done * 4, count - done, a);
+        dst += done * 4;
+        src += done * 4;
+        count -= done;
+    }
+#endif
     for (int32_t i = 0; i < count; ++i, dst += 4, src += 4) {
         if (Mode == LAYERMODE_COLORKEY) {
             const uint32_t rgb = uint32_t(src[0]) | (uint32_t(src[1]) << 8) | (uint32_t(src[2]) << 16);

@@ -108,5 +108,31 @@ TEST(Blend, RowsBlendEachPixelWithItsOwnAlpha)
     EXPECT_EQ(untouched[0], 1);
 }
 
+TEST(Blend, LongRowsMatchPixelByPixelBlending)
+{
+    // Long rows take the wide vector loops, single pixels the plain one: every byte must agree,
+    // including the extremes of colour and alpha and the pixels left over after the vectors.
+    constexpr int kCount = 8 + 4 + 3 + 16;
+    uint32_t state = 12345;
+    auto next = [&state]() {
+        state = state * 1103515245u + 12345u;
+        const uint32_t r = state >> 8;
+        return (r % 7 == 0) ? 0u : (r % 7 == 1) ? 0xFFFFFFFFu : r ^ (r << 13);
+    };
+    for (int32_t mode : {LAYERMODE_NORMAL, LAYERMODE_ADD, LAYERMODE_SCREEN, LAYERMODE_MULTIPLY}) {
+        for (int32_t alpha : {255, 254, 128, 1, 0}) {
+            uint32_t dst[kCount], src[kCount], expected[kCount];
+            for (int i = 0; i < kCount; ++i) {
+                dst[i] = next();
+                src[i] = next();
+                expected[i] = BlendPixel(mode, dst[i], src[i], true, alpha, 0);
+            }
+            BlendRow(mode, reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src), kCount, true, alpha);
+            for (int i = 0; i < kCount; ++i)
+                ASSERT_EQ(dst[i], expected[i]) << "mode " << mode << " alpha " << alpha << " pixel " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora
