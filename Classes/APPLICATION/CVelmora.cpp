@@ -106,8 +106,9 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     if (m_options.logLevel >= 0)
         m_script->GetLog().SetMirror(m_options.logLevel);
+    // The game plays on as well with the software renderer: the reason is trace for authors.
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())
-        m_script->Log(2, "renderer fallback: %s", failure.c_str());
+        m_script->Log(3, "renderer fallback: %s", failure.c_str());
     if (m_options.hasSeed)
         m_script->GetRandom().seed(m_options.seed);
 
