@@ -15,11 +15,13 @@ function(velmora_library name)
   endif()
 endfunction()
 
-# velmora_add_test(NAME SOURCES... [DEPS deps...])
+# velmora_add_test(NAME SOURCES... [DEPS deps...] [OPENS_WINDOWS])
 # A GoogleTest executable registered with CTest. Tests run with the tests folder's fixtures at
-# VELMORA_TEST_DATA and the built engine at VELMORA_EXECUTABLE.
+# VELMORA_TEST_DATA and the built engine at VELMORA_EXECUTABLE. OPENS_WINDOWS: the tests open
+# real windows, which loads and unloads the system's OpenGL driver; what the driver leaves
+# behind cannot be told from the engine's own leaks, so the sanitizer's leak check is off.
 function(velmora_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "OPENS_WINDOWS" "" "SOURCES;DEPS" ${ARGN})
   if(NOT VELMORA_TESTS)
     return()
   endif()
@@ -29,8 +31,11 @@ function(velmora_add_test name)
     VELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
     VELMORA_EXECUTABLE="$<TARGET_FILE:velmora>")
   add_dependencies(${name} velmora)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+  set(environment "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+  if(ARG_OPENS_WINDOWS)
+    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
 endfunction()
 
 # velmora_add_fuzzer(NAME SOURCES... [DEPS deps...])

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,9 +70,21 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         env.emplace_back(*e);
+    // "NAME=VALUE" replacing any inherited NAME.
+    auto set = [&env](const std::string& entry) {
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        env.erase(std::remove_if(env.begin(), env.end(),
+                                 [&name](const std::string& e) { return e.compare(0, name.size(), name) == 0; }),
+                  env.end());
+        env.push_back(entry);
+    };
     for (const char* headless : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"})
-        env.emplace_back(headless);
-    env.insert(env.end(), environment.begin(), environment.end());
+        set(headless);
+    // The engine opens a window, which loads and unloads the system's OpenGL driver; in a
+    // sanitizer build what the driver leaves behind would be reported as the engine's leak.
+    set("ASAN_OPTIONS=detect_leaks=0");
+    for (const std::string& entry : environment)
+        set(entry);
 
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments)
