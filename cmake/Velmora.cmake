@@ -20,10 +20,14 @@ endfunction()
 # VELMORA_TEST_DATA and the built engine at VELMORA_EXECUTABLE. OPENS_WINDOWS: the tests open
 # real windows, which loads and unloads the system's OpenGL driver; what the driver leaves
 # behind cannot be told from the engine's own leaks, so the sanitizer's leak check is off.
+# The other headless settings (audio, OpenAL) come from `make test`'s environment.
 function(velmora_add_test name)
   cmake_parse_arguments(ARG "OPENS_WINDOWS" "" "SOURCES;DEPS" ${ARGN})
   if(NOT VELMORA_TESTS)
     return()
+  endif()
+  if(ARG_OPENS_WINDOWS)
+    list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/NoLeakCheck.cpp)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main velmora_testsupport)
@@ -31,11 +35,7 @@ function(velmora_add_test name)
     VELMORA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests"
     VELMORA_EXECUTABLE="$<TARGET_FILE:velmora>")
   add_dependencies(${name} velmora)
-  set(environment "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
-  if(ARG_OPENS_WINDOWS)
-    list(APPEND environment "ASAN_OPTIONS=detect_leaks=0")
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen")
 endfunction()
 
 # velmora_add_fuzzer(NAME SOURCES... [DEPS deps...])
