@@ -153,6 +153,9 @@ void CVelmora::Update()
         m_fps.SetUnpaced(false);
     m_scene->Update();
     m_script->Step(now);
+    // The lines this frame logged, drawn once.
+    if (CLogWindow* log = CLogWindow::Existing())
+        log->Refresh();
     if (m_script->GetState() == CMainScript::EXIT)
         PostToSelf(MessageType::kDestroy);
     auto shot = m_options.shots.find(m_frames);

@@ -7,6 +7,8 @@
 
 namespace velmora {
 
+class ISurface;
+
 // Window styles. The bit values are the classic desktop ones; the window system honours
 // what it can (a frame or none, a sizing border or none, a maximise box or none).
 namespace style {
@@ -56,6 +58,7 @@ enum class MessageType {
     kWheel,        // first: wheel distance, +120 a step away from the player, -120 toward
     kText,         // text: committed UTF-8 text
     kFocus,        // first: 1 gained, 0 lost
+    kExpose,       // the window's contents were lost and want drawing again
 };
 
 // Edges of a sizing drag, in the classic numbering.
@@ -88,6 +91,10 @@ public:
     virtual WindowSize GetClientSize() const = 0;
     // Fills the window black; stands in for drawing until a renderer draws the window.
     virtual void ShowBlank() = 0;
+    // Copies a 32-bit surface (ARGB32 or XRGB32) to the client area's top-left corner and
+    // shows it; for windows no renderer draws. The surface may be smaller or larger than the
+    // client area: what lies outside either is left alone.
+    virtual void ShowPixels(ISurface& pixels) = 0;
 };
 
 struct NativeWindowParams {

@@ -63,6 +63,15 @@ void CScriptLog::SetEncodingKind(int kind)
     if (kind != m_encodingKind)
         m_engineTexts.clear();
     m_encodingKind = kind;
+    if (m_window)
+        m_window->SetEncodingKind(kind);
+}
+
+void CScriptLog::SetWindow(ILogWindow* window)
+{
+    m_window = window;
+    if (m_window)
+        m_window->SetEncodingKind(m_encodingKind);
 }
 
 void CScriptLog::SetMirror(int level, Mirror mirror)

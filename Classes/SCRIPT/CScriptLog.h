@@ -40,7 +40,7 @@ public:
     void SetThreshold(int level) { m_threshold = level; }
     int GetThreshold() const { return m_threshold; }
     // Not owned; null drops the lines of mode 1.
-    void SetWindow(ILogWindow* window) { m_window = window; }
+    void SetWindow(ILogWindow* window);
 
     // Lines at or below `level` also go to `mirror` (null: standard error). Level 0 or less
     // mirrors nothing but debugprint's level-0 lines; a negative level mirrors nothing.

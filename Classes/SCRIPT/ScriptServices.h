@@ -53,6 +53,9 @@ public:
     virtual ~ILogWindow() = default;
     // One line in the game's text encoding, without its line feed.
     virtual void AppendLine(const std::string& line) = 0;
+    // The encoding of the lines that follow (kEncoding...); told when the window is attached
+    // and whenever the game's encoding changes.
+    virtual void SetEncodingKind(int kind) {}
 };
 
 // The persistent files the interpreter writes when a click wait begins (save data).

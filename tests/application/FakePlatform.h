@@ -4,6 +4,8 @@
 #include "APPLICATION/CInput.h"
 #include "APPLICATION/CTimer.h"
 #include "APPLICATION/WindowSystem.h"
+#include "GRAPHICS/Geometry.h"
+#include "GRAPHICS/ISurface.h"
 
 #include <deque>
 #include <memory>
@@ -40,6 +42,11 @@ struct FakeWindowState {
     int showCommand = 0;
     std::string title;
     int blanks = 0;
+    // The last picture ShowPixels was given, as 0xAARRGGBB words row by row, and how many.
+    int32_t shownWidth = 0, shownHeight = 0;
+    std::vector<uint32_t> shown;
+    int shows = 0;
+    uint32_t ShownPixel(int32_t x, int32_t y) const { return shown[size_t(y) * size_t(shownWidth) + size_t(x)]; }
 };
 
 class FakeNativeWindow final : public INativeWindow {
@@ -64,6 +71,20 @@ public:
     void Hide() override { m_state->visible = false; }
     WindowSize GetClientSize() const override { return WindowSize{m_state->width, m_state->height}; }
     void ShowBlank() override { ++m_state->blanks; }
+    void ShowPixels(ISurface& pixels) override
+    {
+        ++m_state->shows;
+        m_state->shownWidth = pixels.getWidth();
+        m_state->shownHeight = pixels.getHeight();
+        m_state->shown.assign(size_t(pixels.getWidth()) * size_t(pixels.getHeight()), 0);
+        pixels.lock();
+        for (int32_t y = 0; y < pixels.getHeight(); ++y) {
+            for (int32_t x = 0; x < pixels.getWidth(); ++x)
+                m_state->shown[size_t(y) * size_t(pixels.getWidth()) + size_t(x)] =
+                    uint32_t(pixels.getPixel(CPoint(x, y)));
+        }
+        pixels.unlock();
+    }
 
 private:
     uint32_t m_id;

@@ -2,6 +2,7 @@
 #include "APPLICATION/CDynamicVariables.h"
 #include "APPLICATION/CLogWindow.h"
 #include "APPLICATION/CVelmora.h"
+#include "BASE/Encoding.h"
 #include "GRAPHICS/CSceneRenderer.h"
 #include "SCRIPT/CMainScript.h"
 #include "application/FakePlatform.h"
@@ -175,6 +176,28 @@ TEST(Velmora, ScreenSaverEndsOnInputButNotOnTheFirstPointerPosition)
         EXPECT_EQ(f.Posted().size(), c.ends ? 1u : 0u);
         EXPECT_FALSE(f.app->isFullScreen());
     }
+}
+
+TEST(Velmora, TheFrameShowsTheLinesTheScenarioLogged)
+{
+    Settings s;
+    s.script = "[debug mode=1][debugprint data=HELLO]\nHello@\n";
+    VelmoraFixture f(s);
+    ASSERT_FALSE(f.failed);
+    f.app->Update();
+    CLogWindow* log = CLogWindow::Existing();
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(log->IsOpen());
+    EXPECT_EQ(log->GetEncodingKind(), kEncodingUtf8);  // the game's, from its settings
+    const test::FakeWindowState& window = *f.system.windows.back();
+    EXPECT_EQ(window.shows, 1);  // every line of the frame in one picture
+    ASSERT_EQ(window.shownHeight, window.height);
+    bool text = false;
+    for (int32_t x = 0; x < window.shownWidth; ++x) {
+        for (int32_t y = window.shownHeight - CLogWindow::kLineHeight; y < window.shownHeight; ++y)
+            text = text || window.ShownPixel(x, y) != CLogWindow::kBackground;
+    }
+    EXPECT_TRUE(text);
 }
 
 TEST(Velmora, LogicalSizeZeroTakesTheWindowsSize)

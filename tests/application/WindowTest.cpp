@@ -1,9 +1,15 @@
 // Windows: centred and fitted creation, restyling, full screen, aspect lock, listeners.
 #include "APPLICATION/CGameWindow.h"
 #include "APPLICATION/CLogWindow.h"
+#include "BASE/Encoding.h"
+#include "TEXT/CFontRenderer.h"
 #include "application/FakePlatform.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -236,6 +242,109 @@ TEST(LogWindow, OpensWithTheFirstLineAndAgainAfterBeingClosed)
     ASSERT_EQ(log.GetLines().size(), 2u);
     EXPECT_EQ(log.GetLines()[0], "a 100% line");
     EXPECT_EQ(log.GetLines()[1].size(), CLogWindow::kMaxLineBytes);
+}
+
+
+// Band `fromBottom` (0: the bottom one) of the log window's last picture: kLineHeight rows.
+std::vector<uint32_t> Band(const test::FakeWindowState& window, int32_t fromBottom)
+{
+    std::vector<uint32_t> band;
+    const int32_t top = window.shownHeight - (fromBottom + 1) * CLogWindow::kLineHeight;
+    for (int32_t y = top; y < top + CLogWindow::kLineHeight; ++y) {
+        for (int32_t x = 0; x < window.shownWidth; ++x)
+            band.push_back(window.ShownPixel(x, y));
+    }
+    return band;
+}
+
+bool HasText(const std::vector<uint32_t>& band)
+{
+    return std::any_of(band.begin(), band.end(), [](uint32_t p) { return p != CLogWindow::kBackground; });
+}
+
+// The bottom band of a fresh log window showing only `line`, in encoding `kind`.
+std::vector<uint32_t> LoneLine(test::FakeWindowSystem& system, int kind, const std::string& line)
+{
+    CLogWindow log(system);
+    log.SetEncodingKind(kind);
+    log.AppendLine(line);
+    log.Refresh();
+    return Band(*system.windows.back(), 0);
+}
+
+class LogWindowView : public ::testing::Test {
+protected:
+    void TearDown() override { CFontRenderer::releaseSharedTables(); }
+    test::FakeWindowSystem system{{1920, 1080}, kFrame};
+};
+
+TEST_F(LogWindowView, ShowsTheNewestLineAtTheBottomAndScrollsOldOnesOff)
+{
+    CLogWindow log(system);
+    const int32_t rows = 480 / CLogWindow::kLineHeight;
+    for (int i = 0; i < 2; ++i)
+        log.AppendLine("LINE " + std::to_string(i));
+    log.Refresh();
+    const test::FakeWindowState& window = *system.windows[0];
+    ASSERT_EQ(window.shows, 1);
+    ASSERT_EQ(window.shownWidth, window.width);
+    ASSERT_EQ(window.shownHeight, window.height);
+    EXPECT_EQ(Band(window, 0), LoneLine(system, 0, "LINE 1"));
+    EXPECT_EQ(Band(window, 1), LoneLine(system, 0, "LINE 0"));
+    EXPECT_FALSE(HasText(Band(window, 2)));
+    EXPECT_FALSE(HasText(Band(window, rows - 1)));
+
+    for (int i = 2; i < rows + 5; ++i)
+        log.AppendLine("LINE " + std::to_string(i));
+    log.Refresh();
+    const std::vector<uint32_t> newest = LoneLine(system, 0, "LINE " + std::to_string(rows + 4));
+    const std::vector<uint32_t> oldestShown = LoneLine(system, 0, "LINE 5");
+    ASSERT_TRUE(HasText(newest));
+    ASSERT_NE(newest, oldestShown);
+    EXPECT_EQ(Band(window, 0), newest);
+    EXPECT_EQ(Band(window, rows - 1), oldestShown);
+    // An empty newest line leaves the bottom band empty and pushes the rest up.
+    log.AppendLine("");
+    log.Refresh();
+    EXPECT_FALSE(HasText(Band(window, 0)));
+    EXPECT_EQ(Band(window, 1), newest);
+}
+
+TEST_F(LogWindowView, DrawsOncePerRefreshAndAgainWhenResizedOrExposed)
+{
+    CLogWindow log(system);
+    log.AppendLine("ONE");
+    log.AppendLine("TWO");
+    const test::FakeWindowState& window = *system.windows[0];
+    EXPECT_EQ(window.shows, 0);  // lines wait for the frame
+    log.Refresh();
+    log.Refresh();
+    EXPECT_EQ(window.shows, 1);  // nothing changed in between
+
+    for (MessageType type : {MessageType::kSize, MessageType::kExpose}) {
+        SCOPED_TRACE(int(type));
+        system.windows[0]->height = 240;  // as the window system reports it after a resize
+        WindowMessage message;
+        message.window = log.getHandle()->GetId();
+        message.type = type;
+        const int before = window.shows;
+        CWindow::Dispatch(message);
+        EXPECT_EQ(window.shows, before + 1);
+        EXPECT_EQ(window.shownHeight, 240);
+        EXPECT_EQ(Band(window, 0), LoneLine(system, 0, "TWO"));
+    }
+}
+
+TEST_F(LogWindowView, ReadsLinesInTheGamesEncoding)
+{
+    // "ア" and "Ａ" as Shift_JIS (CP932) and as UTF-8 lines: the same picture either way.
+    const std::string utf8 = "\xE3\x82\xA2\xEF\xBC\xA1";
+    const std::string cp932 = "\x83\x41\x82\x60";
+    const std::vector<uint32_t> reference = LoneLine(system, kEncodingUtf8, utf8);
+    ASSERT_TRUE(HasText(reference));
+    EXPECT_EQ(LoneLine(system, kEncodingShiftJis, cp932), reference);
+    // Read in the other encoding the bytes are other characters.
+    EXPECT_NE(LoneLine(system, kEncodingUtf8, cp932), reference);
 }
 
 }  // namespace

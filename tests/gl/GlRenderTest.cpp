@@ -341,6 +341,7 @@ TEST(GlRenderFallback, AWindowWithoutOpenGLFallsBackWithTheReasonStored)
         void Hide() override {}
         WindowSize GetClientSize() const override { return {32, 24}; }
         void ShowBlank() override {}
+        void ShowPixels(ISurface&) override {}
     } window;
     CGraphicRenderer composite;
     auto gl = std::make_shared<CGlRenderer>();

@@ -224,6 +224,7 @@ TEST(GraphicRenderer, SelectsTheFirstBackEndThatStarts)
         void Hide() override {}
         WindowSize GetClientSize() const override { return {}; }
         void ShowBlank() override {}
+        void ShowPixels(ISurface&) override {}
     } window;
     EXPECT_FALSE(composite.Init(window));
     EXPECT_EQ(composite.getSelectedIndex(), 1);

@@ -2,6 +2,7 @@
 #include "APPLICATION/SDL/CSdlWindowSystem.h"
 
 #include "APPLICATION/SDL/SdlKeyTable.h"
+#include "GRAPHICS/ISurface.h"
 
 #include <SDL2/SDL.h>
 
@@ -58,6 +59,25 @@ public:
             SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
             SDL_UpdateWindowSurface(m_window);
         }
+    }
+    void ShowPixels(ISurface& pixels) override
+    {
+        if (pixels.getFormat() == ISurface::PIXEL_GRAY8 || pixels.getWidth() < 1 || pixels.getHeight() < 1)
+            return;
+        SDL_Surface* target = SDL_GetWindowSurface(m_window);
+        if (!target)
+            return;
+        pixels.lock();
+        // Both 32-bit formats keep B, G, R in the low three bytes; the fourth is not shown.
+        SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+            pixels.getRow(0), pixels.getWidth(), pixels.getHeight(), 32, pixels.getPitch(), SDL_PIXELFORMAT_RGB888);
+        if (source) {
+            SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
+            SDL_BlitSurface(source, nullptr, target, nullptr);
+            SDL_FreeSurface(source);
+            SDL_UpdateWindowSurface(m_window);
+        }
+        pixels.unlock();
     }
 
 private:
@@ -175,6 +195,7 @@ bool CSdlWindowSystem::Translate(const void* raw, WindowMessage& out)
         case SDL_WINDOWEVENT_FOCUS_LOST: out.type = MessageType::kFocus; out.first = 0; return true;
         case SDL_WINDOWEVENT_MINIMIZED: out.type = MessageType::kSize; out.first = 1; return true;
         case SDL_WINDOWEVENT_MAXIMIZED: out.type = MessageType::kSize; out.first = 2; return true;
+        case SDL_WINDOWEVENT_EXPOSED: out.type = MessageType::kExpose; return true;
         case SDL_WINDOWEVENT_RESIZED: {
             // The window manager already resized the window: offer the new rectangle as a
             // sizing proposal (the edge guessed from what changed), then report the size.
