@@ -55,30 +55,27 @@ inline int Channel(int d, int s, int a, int sa)
 }
 
 #if defined(__x86_64__)
-// (x * y) >> 8 on signed 16-bit lanes whose true product needs 17 bits: the low and high
-// halves of the 32-bit product put together, which is exact while the result fits 16 bits.
-inline __m128i MulShift8(__m128i x, __m128i y)
+// d + ((s - d) * w >> 8), with the shift rounding down, equals (d * (256 - w) + s * w) >> 8:
+// both products are unsigned and their sum stays below 65536, so 16-bit lanes hold it exactly.
+inline __m128i Mix(__m128i d, __m128i s, __m128i w, __m128i w256)
 {
-    const __m128i lo = _mm_mullo_epi16(x, y);
-    const __m128i hi = _mm_mulhi_epi16(x, y);
-    return _mm_or_si128(_mm_slli_epi16(hi, 8), _mm_srli_epi16(lo, 8));
+    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(w256, w)), _mm_mullo_epi16(s, w));
+    return _mm_srli_epi16(sum, 8);
 }
 
 // Two pixels of the normal mode with source alpha, in 16-bit lanes; the same arithmetic as
-// Channel<LAYERMODE_NORMAL, true, Full>, alpha lanes left as they were.
+// Channel<LAYERMODE_NORMAL, true, Full>. The alpha lanes mix with weight 0, so they keep d.
 template <bool Full>
 inline __m128i NormalAlpha2(__m128i d, __m128i s, __m128i opacity, __m128i colourLanes)
 {
+    const __m128i w256 = _mm_set1_epi16(256);
     __m128i sa = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
-    sa = _mm_shufflehi_epi16(sa, _MM_SHUFFLE(3, 3, 3, 3));
-    __m128i t = _mm_sub_epi16(s, d);
+    sa = _mm_and_si128(_mm_shufflehi_epi16(sa, _MM_SHUFFLE(3, 3, 3, 3)), colourLanes);
     if (!Full)
-        t = MulShift8(t, opacity);
-    t = MulShift8(t, sa);
-    return _mm_add_epi16(d, _mm_and_si128(t, colourLanes));
+        s = Mix(d, s, opacity, w256);  // the opacity step first, as in the scalar kernel
+    return Mix(d, s, sa, w256);
 }
 
-// The normal mode over a source with alpha, four pixels at a time. Returns the pixels done.
 template <bool Full>
 int32_t NormalAlphaSimd(uint8_t* dst, const uint8_t* src, int32_t count, int a)
 {
@@ -100,24 +97,23 @@ int32_t NormalAlphaSimd(uint8_t* dst, const uint8_t* src, int32_t count, int a)
 
 // The same eight pixels at a time on processors with AVX2. Unpacking, shuffling and packing
 // work within each 128-bit half, so the lanes line up exactly as in the SSE2 loop.
-__attribute__((target("avx2"))) inline __m256i MulShift8Avx2(__m256i x, __m256i y)
+__attribute__((target("avx2"))) inline __m256i MixAvx2(__m256i d, __m256i s, __m256i w, __m256i w256)
 {
-    const __m256i lo = _mm256_mullo_epi16(x, y);
-    const __m256i hi = _mm256_mulhi_epi16(x, y);
-    return _mm256_or_si256(_mm256_slli_epi16(hi, 8), _mm256_srli_epi16(lo, 8));
+    const __m256i sum =
+        _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(w256, w)), _mm256_mullo_epi16(s, w));
+    return _mm256_srli_epi16(sum, 8);
 }
 
 template <bool Full>
 __attribute__((target("avx2"))) inline __m256i NormalAlphaAvx2(__m256i d, __m256i s, __m256i opacity,
                                                                __m256i colourLanes)
 {
+    const __m256i w256 = _mm256_set1_epi16(256);
     __m256i sa = _mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
-    sa = _mm256_shufflehi_epi16(sa, _MM_SHUFFLE(3, 3, 3, 3));
-    __m256i t = _mm256_sub_epi16(s, d);
+    sa = _mm256_and_si256(_mm256_shufflehi_epi16(sa, _MM_SHUFFLE(3, 3, 3, 3)), colourLanes);
     if (!Full)
-        t = MulShift8Avx2(t, opacity);
-    t = MulShift8Avx2(t, sa);
-    return _mm256_add_epi16(d, _mm256_and_si256(t, colourLanes));
+        s = MixAvx2(d, s, opacity, w256);
+    return MixAvx2(d, s, sa, w256);
 }
 
 template <bool Full>
