@@ -8,6 +8,7 @@
 #include "FILE/CKelPackFile.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSceneRenderer.h"
+#include "TEXT/CMessageLayers.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
 #include "GRAPHICS/RendererSetup.h"
@@ -102,6 +103,7 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     m_script->SetSaveData(m_saveData.get());
     m_script->SetInput(m_input);
     AttachScene(*m_script, *m_scene);
+    AttachMessageLayers(*m_script, *m_scene, *m_files);
     RegisterScreenshotTags(m_script->GetTags(), *m_sceneRenderer);
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     if (m_options.logLevel >= 0)

@@ -39,7 +39,9 @@ public:
     const CKelLayer::Ptr& GetRoot() const { return m_root; }
     const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaces; }
     CGraphicLoaders& GetLoaders() { return *m_loaders; }
+    const std::shared_ptr<CGraphicLoaders>& GetSharedLoaders() const { return m_loaders; }
     ILayerFactory& GetLayerFactory() { return *m_layerFactory; }
+    const std::shared_ptr<ILayerFactory>& GetSharedLayerFactory() const { return m_layerFactory; }
     // The renderer back end chosen at start-up gives its own.
     void SetLayerFactory(std::shared_ptr<ILayerFactory> factory);
     CLayerHistory& GetLayerHistory() { return m_history; }

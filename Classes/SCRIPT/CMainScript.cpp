@@ -135,6 +135,7 @@ bool CMainScript::Init()
         m_sound->Reset();
     if (m_resetScene)
         m_resetScene();
+    m_textOutput->Reset();
     if (m_saveData)
         m_saveData->LoadPersistent();
     m_variables.SetInt("s.opengles2capable", 0);

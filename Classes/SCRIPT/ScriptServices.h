@@ -30,6 +30,9 @@ public:
 class ITextOutput {
 public:
     virtual ~ITextOutput() = default;
+    // The interpreter's (re)initialisation, once the game's encoding is known: every layer
+    // and page starts afresh.
+    virtual void Reset() {}
     // Lays out as much of `text` as fits on the page and returns its byte count: the text's
     // size when everything fitted, 0 when nothing did.
     virtual size_t Print(const std::string& text) = 0;

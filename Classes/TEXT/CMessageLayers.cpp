@@ -1,0 +1,237 @@
+// Message layers: the table, printing, the click-wait indicator and the per-layer state.
+#include "TEXT/CMessageLayers.h"
+
+#include "FILE/CSerializer.h"
+#include "GRAPHICS/CMainScreen.h"
+#include "GRAPHICS/CSurface.h"
+#include "SCRIPT/CMainScript.h"
+
+namespace velmora {
+
+void CMessageLayers::CGlyphInfo::Save(CSerializer& serializer) const
+{
+    serializer.Write(homing, 1);
+    serializer.Write(lineUsesLayer, 2);
+    serializer.Write(pageUsesLayer, 3);
+    serializer.Write(lineLayerName, 4);
+    serializer.Write(pageLayerName, 5);
+    serializer.Write(lineOffset.getX(), 6);
+    serializer.Write(lineOffset.getY(), 7);
+    serializer.Write(pageOffset.getX(), 8);
+    serializer.Write(pageOffset.getY(), 9);
+}
+
+void CMessageLayers::CGlyphInfo::Load(CSerializer& serializer)
+{
+    serializer.Read(homing, 1);
+    serializer.Read(lineUsesLayer, 2);
+    serializer.Read(pageUsesLayer, 3);
+    serializer.Read(lineLayerName, 4);
+    serializer.Read(pageLayerName, 5);
+    int32_t x = lineOffset.getX(), y = lineOffset.getY();
+    serializer.Read(x, 6);
+    serializer.Read(y, 7);
+    lineOffset.setX(x);
+    lineOffset.setY(y);
+    x = pageOffset.getX(), y = pageOffset.getY();
+    serializer.Read(x, 8);
+    serializer.Read(y, 9);
+    pageOffset.setX(x);
+    pageOffset.setY(y);
+}
+
+CMessageLayers::CMessageLayers(CMainScript& script, CMainScreen& scene, const CFileFactory& files)
+    : m_script(script), m_scene(scene), m_files(files)
+{
+}
+
+// The scene may be gone already: nothing here touches it.
+CMessageLayers::~CMessageLayers() = default;
+
+CMessageLayers::Renderer CMessageLayers::CreateRenderer() const
+{
+    // Glyph images are plain memory surfaces, which every back end's layers can show.
+    auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), m_scene.GetSharedLoaders(), m_files);
+    auto renderer = std::make_shared<CLinkableTextRenderer>(
+        std::move(glyphs), MakeLayerSpriteFactory(m_scene.GetSharedLayerFactory()));
+    renderer->setEncoding(m_script.GetEncodingKind() == 2 ? 2 : 0);
+    return renderer;
+}
+
+void CMessageLayers::Reset()
+{
+    HideGlyph();
+    for (const auto& entry : m_layers)
+        m_scene.GetMessageLayers().erase(entry.first);
+    m_layers.clear();
+    m_current.reset();
+    m_previousNames.clear();
+    m_defaultFont = CFontProperty();
+    m_fontStacks.clear();
+    m_pageStartFonts.clear();
+    m_histories.clear();
+    m_glyphInfos.clear();
+    m_animations.clear();
+    m_rubyCollecting = false;
+    m_rubyBase.clear();
+    m_rubyText.clear();
+    m_homingHolder = CKelLayer::CreateContainer(m_scene.GetSurfaceManager());
+    selectMessageLayer(kBacklogLayer);
+    selectMessageLayer("");
+    SetCurrentVariable();
+}
+
+CLinkableTextRenderer& CMessageLayers::selectMessageLayer(const std::string& name)
+{
+    auto found = m_layers.find(name);
+    if (found == m_layers.end()) {
+        found = m_layers.emplace(name, CreateRenderer()).first;
+        m_scene.GetMessageLayers()[name] = found->second;
+    }
+    m_currentName = name;
+    m_current = found->second;
+    return *m_current;
+}
+
+CMessageLayers::Renderer CMessageLayers::Find(const std::string& name) const
+{
+    auto found = m_layers.find(name);
+    return found != m_layers.end() ? found->second : nullptr;
+}
+
+void CMessageLayers::SetCurrentVariable()
+{
+    CKelVariables& variables = m_script.GetVariables();
+    if (variables.GetString("s.current_message_layer") != m_currentName)
+        variables.SetString("s.current_message_layer", m_currentName);
+}
+
+size_t CMessageLayers::Print(const std::string& text)
+{
+    if (m_rubyCollecting) {
+        m_rubyBase += text;  // laid out as one group by /ruby
+        return text.size();
+    }
+    const char* begin = text.c_str();
+    const char* stop = nullptr;
+    m_current->addText(begin, stop);
+    return stop ? static_cast<size_t>(stop - begin) : text.size();
+}
+
+void CMessageLayers::RecordPage(const CScriptBlock& block) { m_histories[m_currentName].push_back(block); }
+
+void CMessageLayers::Record(const CScriptBlock& block, bool replay)
+{
+    if (!replay)
+        RecordPage(block);
+}
+
+void CMessageLayers::StartTextAnimation(bool skipping)
+{
+    m_current->startTweens(skipping ? m_skipList : m_animations[m_currentName].in, true);
+}
+
+bool CMessageLayers::IsAppearFinished() { return m_current->isAppearFinished(); }
+bool CMessageLayers::IsDisappearFinished() { return m_current->isDisappearFinished(); }
+void CMessageLayers::FinishAppearTweens() { m_current->finishAppearTweens(); }
+
+const CScriptBlock* CMessageLayers::NextBlock() const
+{
+    CMainScript::CCaret& caret = m_script.GetCaret();
+    if (!caret.pending.empty())
+        return &caret.pending.front();
+    const CScriptCache::Blocks* blocks = m_script.CurrentBlocks();
+    if (!blocks || caret.index >= blocks->size())
+        return nullptr;
+    return &(*blocks)[caret.index];
+}
+
+CKelLayer::Ptr CMessageLayers::FindTreeLayer(const std::string& path) const
+{
+    const CKelLayer::Ptr& root = m_scene.GetRoot();
+    return root ? root->findLayerRaw(path) : nullptr;
+}
+
+void CMessageLayers::ShowGlyph()
+{
+    if (!m_shownGlyph.empty() || !m_current)
+        return;
+    const CGlyphInfo& info = m_glyphInfos[m_currentName];
+    const CScriptBlock* next = NextBlock();
+    const bool page = next && next->type == CScriptBlock::kTag && next->text == "rp";
+    const bool uses = page ? info.pageUsesLayer : info.lineUsesLayer;
+    const std::string& name = page ? info.pageLayerName : info.lineLayerName;
+    if (!uses || name.empty())
+        return;
+    m_shownGlyph = name;
+    m_shownHoming = info.homing;
+    m_glyphRenderer = m_current;
+    CKelLayer::Ptr node = FindTreeLayer(name);
+    if (!node)
+        return;  // a path that names nothing is accepted; there is just nothing to show
+    if (!m_shownHoming) {
+        node->setVisible(true);
+        return;
+    }
+    // The indicator leaves the tree and follows the end of the text.
+    m_scene.GetRoot()->set(name, nullptr);
+    m_scene.GetRoot()->commit();
+    const CPoint& offset = page ? info.pageOffset : info.lineOffset;
+    node->setLeft(offset.getX());
+    node->setTop(offset.getY());
+    node->setVisible(true);
+    m_homingHolder->set("", node);
+    m_homingHolder->commit();
+    m_current->setGlyph(m_homingHolder);
+}
+
+void CMessageLayers::HideGlyph()
+{
+    if (m_shownGlyph.empty())
+        return;
+    const std::string name = m_shownGlyph;
+    m_shownGlyph.clear();
+    if (!m_shownHoming) {
+        if (CKelLayer::Ptr node = FindTreeLayer(name))
+            node->setVisible(false);
+        return;
+    }
+    CKelLayer::Ptr node = m_homingHolder->findLayerRaw("");
+    if (!node)
+        return;
+    node->setVisible(false);
+    m_homingHolder->set("", nullptr);
+    m_homingHolder->commit();
+    // The renderer it followed, even when another layer has become current meanwhile.
+    if (Renderer renderer = m_glyphRenderer.lock())
+        renderer->setGlyph(nullptr);
+    m_glyphRenderer.reset();
+    m_scene.GetRoot()->set(name, node);
+    m_scene.GetRoot()->commit();
+}
+
+void CMessageLayers::EnsureFontStack()
+{
+    FontStack& stack = m_fontStacks[m_currentName];
+    if (stack.empty()) {
+        m_current->setProperty(m_defaultFont);
+        stack.push_back(m_defaultFont);
+    }
+}
+
+bool CMessageLayers::PageIsEmpty() const
+{
+    return m_current->currentLineIndex() == 0 && m_current->currentLineBlockCount() == 0;
+}
+
+CMessageLayers& AttachMessageLayers(CMainScript& script, CMainScreen& scene, const CFileFactory& files)
+{
+    auto layers = std::make_shared<CMessageLayers>(script, scene, files);
+    CMessageLayers& result = *layers;
+    script.SetTextOutput(layers);
+    result.RegisterTags();
+    result.Reset();
+    return result;
+}
+
+}  // namespace velmora

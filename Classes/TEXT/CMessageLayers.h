@@ -1,0 +1,154 @@
+// Message layers: the named text renderers the scenario prints on, the state the interpreter
+// keeps for each (font stack, page history, click-wait indicator, text animations), and the
+// font and message tags.
+#pragma once
+
+#include "FILE/ISerializable.h"
+#include "GRAPHICS/CKelLayer.h"
+#include "GRAPHICS/Geometry.h"
+#include "SCRIPT/CScriptBlock.h"
+#include "SCRIPT/ScriptServices.h"
+#include "TEXT/CFontProperty.h"
+#include "TEXT/CLinkableTextRenderer.h"
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class CFileFactory;
+class CMainScreen;
+class CMainScript;
+
+// The interpreter's text output. The table of renderers lives in the scene (which draws them
+// after the layer tree, in name order); everything else lives here, keyed by layer name.
+class CMessageLayers final : public ITextOutput {
+public:
+    // The click-wait indicator of one layer: the layer shown at line waits and at page waits
+    // (when the next block is `rp`), and whether it follows the end of the text.
+    class CGlyphInfo final : public ISerializable {
+    public:
+        bool homing = false;
+        bool lineUsesLayer = false;
+        bool pageUsesLayer = false;
+        std::string lineLayerName;
+        std::string pageLayerName;
+        CPoint lineOffset;
+        CPoint pageOffset;
+
+        void Save(CSerializer& serializer) const override;
+        void Load(CSerializer& serializer) override;
+    };
+
+    using TweenList = std::vector<CTextRenderer::CTweenInfo>;
+    // The text animations of a layer: in (click waits), out (page breaks), show and hide
+    // (showing and hiding the layer).
+    struct AnimationLists {
+        TweenList in, out, show, hide;
+    };
+    using FontStack = std::deque<CFontProperty>;  // bottom first; the last is in force
+    using PageHistory = std::vector<CScriptBlock>;
+    using Renderer = std::shared_ptr<CLinkableTextRenderer>;
+
+    // The name of the layer the backlog view draws on.
+    static constexpr const char* kBacklogLayer = "backlog";
+
+    // `script`, `scene` and `files` must outlive this object (the interpreter owns it). Call
+    // Reset (the interpreter's Init does) before printing.
+    CMessageLayers(CMainScript& script, CMainScreen& scene, const CFileFactory& files);
+    ~CMessageLayers() override;
+
+    // ITextOutput.
+    void Reset() override;
+    size_t Print(const std::string& text) override;
+    void RecordPage(const CScriptBlock& block) override;
+    void StartTextAnimation(bool skipping) override;
+    bool IsAppearFinished() override;
+    bool IsDisappearFinished() override;
+    void FinishAppearTweens() override;
+    void ShowGlyph() override;
+    void HideGlyph() override;
+
+    // Creates the layer when missing and makes it current.
+    CLinkableTextRenderer& selectMessageLayer(const std::string& name);
+    CLinkableTextRenderer& Current() { return *m_current; }
+    const std::string& CurrentName() const { return m_currentName; }
+    Renderer Find(const std::string& name) const;
+    const std::map<std::string, Renderer>& Layers() const { return m_layers; }
+
+    CFontProperty& DefaultFont() { return m_defaultFont; }
+    std::map<std::string, FontStack>& FontStacks() { return m_fontStacks; }
+    std::map<std::string, FontStack>& PageStartFonts() { return m_pageStartFonts; }
+    std::map<std::string, PageHistory>& PageHistories() { return m_histories; }
+    std::map<std::string, CGlyphInfo>& GlyphInfos() { return m_glyphInfos; }
+    std::map<std::string, AnimationLists>& Animations() { return m_animations; }
+    const std::vector<std::string>& PreviousNames() const { return m_previousNames; }
+    bool IsCollectingRuby() const { return m_rubyCollecting; }
+    const std::string& ShownGlyph() const { return m_shownGlyph; }
+
+    // The tags `fontdefault`, `fontinit`, `font`, `/font`, `chgmsg`, `/chgmsg`, `rt`, `rp`,
+    // `ruby`, `/ruby`, `prohibit` and `glyph` on the interpreter's table.
+    void RegisterTags();
+
+private:
+    using TagMethod = bool (CMessageLayers::*)(const CScriptBlock& block, bool replay);
+
+    Renderer CreateRenderer() const;
+    void Record(const CScriptBlock& block, bool replay);
+    // Gives the current layer a font stack of the default font when it has none.
+    void EnsureFontStack();
+    // The block the interpreter runs next, or null.
+    const CScriptBlock* NextBlock() const;
+    // A layer of the tree by path, or null.
+    CKelLayer::Ptr FindTreeLayer(const std::string& path) const;
+    bool PageIsEmpty() const;
+    void SetCurrentVariable();
+
+    bool FontDefault(const CScriptBlock& block, bool replay);
+    bool FontInit(const CScriptBlock& block, bool replay);
+    bool Font(const CScriptBlock& block, bool replay);
+    bool FontEnd(const CScriptBlock& block, bool replay);
+    bool ChangeLayer(const CScriptBlock& block, bool replay);
+    bool ChangeLayerEnd(const CScriptBlock& block, bool replay);
+    bool NewLine(const CScriptBlock& block, bool replay);
+    bool NewPage(const CScriptBlock& block, bool replay);
+    bool Ruby(const CScriptBlock& block, bool replay);
+    bool RubyEnd(const CScriptBlock& block, bool replay);
+    bool Prohibit(const CScriptBlock& block, bool replay);
+    bool Glyph(const CScriptBlock& block, bool replay);
+
+    CMainScript& m_script;
+    CMainScreen& m_scene;
+    const CFileFactory& m_files;
+
+    std::map<std::string, Renderer> m_layers;
+    Renderer m_current;
+    std::string m_currentName;
+    std::vector<std::string> m_previousNames;
+
+    CFontProperty m_defaultFont;
+    std::map<std::string, FontStack> m_fontStacks;
+    std::map<std::string, FontStack> m_pageStartFonts;
+    std::map<std::string, PageHistory> m_histories;
+    std::map<std::string, CGlyphInfo> m_glyphInfos;
+    std::map<std::string, AnimationLists> m_animations;
+    const TweenList m_skipList;  // always empty: characters show at once while skipping
+
+    bool m_rubyCollecting = false;
+    std::string m_rubyBase;
+    std::string m_rubyText;
+
+    // The indicator on show: its path, whether it homes, and the renderer it follows.
+    std::string m_shownGlyph;
+    bool m_shownHoming = false;
+    std::weak_ptr<CLinkableTextRenderer> m_glyphRenderer;
+    CKelLayer::Ptr m_homingHolder;
+};
+
+// Makes the message layers the interpreter's text output and registers their tags.
+CMessageLayers& AttachMessageLayers(CMainScript& script, CMainScreen& scene, const CFileFactory& files);
+
+}  // namespace velmora

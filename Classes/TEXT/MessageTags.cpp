@@ -1,0 +1,226 @@
+// The font and message tags: fontdefault, fontinit, font, /font, chgmsg, /chgmsg, rt, rp,
+// ruby, /ruby, prohibit, glyph.
+#include "BASE/Encoding.h"
+#include "BASE/StringUtil.h"
+#include "SCRIPT/CMainScript.h"
+#include "TEXT/CMessageLayers.h"
+
+namespace velmora {
+
+namespace {
+
+const char* const kMessageFontUnpaired = "%s(%d): [%s] 対になるfontタグが見つかりません。";
+const char* const kMessageLayerChanged = "%s(%d): [%s] メッセージレイヤが %s に変更されました。";
+const char* const kMessageChgmsgUnpaired =
+    "%s(%d): [%s] 対になるchgmsgタグが見つかりません。現在のメッセージレイヤは %s です。";
+const char* const kMessageRubyNested = "%s(%d): [%s] rubyタグは二重にできません。";
+const char* const kMessageRubyUnpaired = "%s(%d): [%s] 対になるrubyタグが見つかりません。";
+const char* const kMessageOverflow = "%s(%d): メッセージレイヤがあふれました。(%s)";
+const char* const kMessageNoRoom = "%s(%d): このシナリオブロックは単体で一行に収まらないため無視されます。(%s)";
+
+// `text` cut into its characters by the encoding's lead bytes.
+ProhibitSet CharacterSet(const std::string& text, int kind)
+{
+    ProhibitSet set;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t length = CharacterLength(text.c_str(), pos, text.size(), kind);
+        set.insert(text.substr(pos, length));
+        pos += length;
+    }
+    return set;
+}
+
+}  // namespace
+
+void CMessageLayers::RegisterTags()
+{
+    const std::pair<const char*, TagMethod> tags[] = {
+        {"fontdefault", &CMessageLayers::FontDefault}, {"fontinit", &CMessageLayers::FontInit},
+        {"font", &CMessageLayers::Font},               {"/font", &CMessageLayers::FontEnd},
+        {"chgmsg", &CMessageLayers::ChangeLayer},      {"/chgmsg", &CMessageLayers::ChangeLayerEnd},
+        {"rt", &CMessageLayers::NewLine},              {"rp", &CMessageLayers::NewPage},
+        {"ruby", &CMessageLayers::Ruby},               {"/ruby", &CMessageLayers::RubyEnd},
+        {"prohibit", &CMessageLayers::Prohibit},       {"glyph", &CMessageLayers::Glyph},
+    };
+    // The interpreter owns both this object and its tag table.
+    for (const auto& [name, method] : tags) {
+        m_script.GetTags().Register(name, [this, method = method](CMainScript&, const CScriptBlock& block, bool replay) {
+            return (this->*method)(block, replay);
+        });
+    }
+}
+
+bool CMessageLayers::FontDefault(const CScriptBlock& block, bool)
+{
+    m_defaultFont.applyAttributes(block.attributes);
+    return false;
+}
+
+bool CMessageLayers::FontInit(const CScriptBlock& block, bool replay)
+{
+    m_current->setProperty(m_defaultFont);
+    m_fontStacks[m_currentName].assign(1, m_defaultFont);
+    Record(block, replay);
+    return false;
+}
+
+bool CMessageLayers::Font(const CScriptBlock& block, bool replay)
+{
+    // From the renderer's font, which a `stack`="0" font may have changed under the top.
+    CFontProperty font(m_current->getProperty());
+    font.applyAttributes(block.attributes);
+    m_current->setProperty(font);
+    FontStack& stack = m_fontStacks[m_currentName];
+    if (stack.empty() || !block.HasAttribute("stack") || block.GetAttribute("stack") != "0")
+        stack.push_back(font);
+    else
+        stack.back() = font;
+    Record(block, replay);
+    return false;
+}
+
+bool CMessageLayers::FontEnd(const CScriptBlock& block, bool replay)
+{
+    FontStack& stack = m_fontStacks[m_currentName];
+    if (stack.size() <= 1) {
+        m_script.Log(3, kMessageFontUnpaired, m_script.FileName(), block.line, block.text.c_str());
+        return false;
+    }
+    stack.pop_back();
+    m_current->setProperty(stack.back());
+    Record(block, replay);
+    return false;
+}
+
+bool CMessageLayers::ChangeLayer(const CScriptBlock& block, bool)
+{
+    std::string id = block.HasAttribute("id") ? block.GetAttribute("id") : std::to_string(m_script.DrawRandom());
+    if (block.GetAttribute("stack") != "0")
+        m_previousNames.push_back(m_currentName);
+    selectMessageLayer(id);
+    EnsureFontStack();
+    SetCurrentVariable();
+    m_script.Log(3, kMessageLayerChanged, m_script.FileName(), block.line, block.text.c_str(), m_currentName.c_str());
+    HideGlyph();
+    return false;
+}
+
+bool CMessageLayers::ChangeLayerEnd(const CScriptBlock& block, bool)
+{
+    if (m_previousNames.empty()) {
+        m_script.Log(3, kMessageChgmsgUnpaired, m_script.FileName(), block.line, block.text.c_str(),
+                     m_currentName.c_str());
+        return false;
+    }
+    std::string name = std::move(m_previousNames.back());
+    m_previousNames.pop_back();
+    selectMessageLayer(name);
+    SetCurrentVariable();
+    m_script.Log(3, kMessageLayerChanged, m_script.FileName(), block.line, block.text.c_str(), m_currentName.c_str());
+    HideGlyph();
+    return false;
+}
+
+bool CMessageLayers::NewLine(const CScriptBlock& block, bool replay)
+{
+    m_current->newLine();
+    Record(block, replay);
+    return false;
+}
+
+bool CMessageLayers::NewPage(const CScriptBlock& block, bool replay)
+{
+    if (m_script.IsSkipping())
+        m_current->clearPage();
+    else
+        m_current->clearPage(m_animations[m_currentName].out);
+    if (replay)
+        return false;
+    // The page's history and fonts would go to the backlog here; it starts afresh either way.
+    m_histories[m_currentName].clear();
+    m_pageStartFonts[m_currentName] = m_fontStacks[m_currentName];
+    return false;
+}
+
+bool CMessageLayers::Ruby(const CScriptBlock& block, bool replay)
+{
+    if (m_rubyCollecting) {
+        m_script.Log(1, kMessageRubyNested, m_script.FileName(), block.line, block.text.c_str());
+    } else {
+        m_rubyCollecting = true;
+        m_rubyBase.clear();
+        m_rubyText = block.GetAttribute("text");
+    }
+    Record(block, replay);
+    return false;
+}
+
+bool CMessageLayers::RubyEnd(const CScriptBlock& block, bool replay)
+{
+    if (!m_rubyCollecting) {
+        m_script.Log(1, kMessageRubyUnpaired, m_script.FileName(), block.line, block.text.c_str());
+        return false;
+    }
+    if (m_current->addGroup(m_rubyBase.c_str(), m_rubyText.c_str()) >= 0) {
+        m_rubyCollecting = false;
+        Record(block, replay);
+        return false;
+    }
+    if (PageIsEmpty()) {
+        // Not even an empty page holds the group: a new page would not either.
+        m_script.Log(2, kMessageNoRoom, m_script.FileName(), block.line, m_rubyBase.c_str());
+        m_rubyCollecting = false;
+        return false;
+    }
+    m_script.Log(2, kMessageOverflow, m_script.FileName(), block.line, m_rubyBase.c_str());
+    m_script.GetVariables().SetInt("s.overflowed", 1);
+    auto& pending = m_script.GetCaret().pending;
+    pending.emplace_front(block);
+    pending.emplace_front(CScriptBlock::kTag, block.line, "rp");
+    pending.emplace_front(CScriptBlock::kTag, block.line, "@");
+    return false;
+}
+
+bool CMessageLayers::Prohibit(const CScriptBlock& block, bool replay)
+{
+    const int kind = m_current->getEncoding();
+    m_current->setProhibit(CharacterSet(block.GetAttribute("head"), kind), CharacterSet(block.GetAttribute("foot"), kind));
+    Record(block, replay);
+    return false;
+}
+
+bool CMessageLayers::Glyph(const CScriptBlock& block, bool)
+{
+    CGlyphInfo& info = m_glyphInfos[m_currentName];
+    auto hide = [this](const std::string& path) {
+        if (CKelLayer::Ptr node = FindTreeLayer(path))
+            node->setVisible(false);
+    };
+    info.lineUsesLayer = block.HasAttribute("layer");
+    if (info.lineUsesLayer) {
+        info.lineLayerName = block.GetAttribute("layer");
+        hide(info.lineLayerName);
+    }
+    if (block.HasAttribute("left"))
+        info.lineOffset.setX(StrToInt(block.GetAttribute("left")));
+    if (block.HasAttribute("top"))
+        info.lineOffset.setY(StrToInt(block.GetAttribute("top")));
+    if (block.HasAttribute("rplayer")) {
+        info.pageUsesLayer = true;
+        info.pageLayerName = block.GetAttribute("rplayer");
+        hide(info.pageLayerName);
+        if (block.HasAttribute("rpleft"))
+            info.pageOffset.setX(StrToInt(block.GetAttribute("rpleft")));
+        if (block.HasAttribute("rptop"))
+            info.pageOffset.setY(StrToInt(block.GetAttribute("rptop")));
+    } else {
+        info.pageUsesLayer = info.lineUsesLayer;
+        info.pageLayerName = info.lineLayerName;
+        info.pageOffset = info.lineOffset;
+    }
+    if (block.HasAttribute("homing"))
+        info.homing = block.GetAttribute("homing") != "0";
+    return false;
+}
+
+}  // namespace velmora
