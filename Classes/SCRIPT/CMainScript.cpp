@@ -385,9 +385,9 @@ void CMainScript::HandOffText(const CScriptBlock& block, bool replay)
     Log(2, kMessageOverflow, FileName(), block.line, rest.c_str());
     m_variables.SetInt("s.overflowed", 1);
     // Wait for a click, clear the page, then print the rest.
-    m_caret.pending.emplace_back(CScriptBlock::kTag, 0, "@");
-    m_caret.pending.emplace_back(CScriptBlock::kTag, 0, "rp");
-    m_caret.pending.emplace_back(CScriptBlock::kText, 0, rest);
+    m_caret.pending.emplace_back(CScriptBlock::kTag, block.line, "@");
+    m_caret.pending.emplace_back(CScriptBlock::kTag, block.line, "rp");
+    m_caret.pending.emplace_back(CScriptBlock::kText, block.line, rest);
     if (!replay)
         m_textOutput->RecordPage(CScriptBlock(CScriptBlock::kText, block.line, text.substr(0, printed)));
 }

@@ -166,16 +166,32 @@ bool CMessageLayers::RubyEnd(const CScriptBlock& block, bool replay)
         Record(block, replay);
         return false;
     }
+    // The group leaves this page: its record goes, so that each page's history holds exactly
+    // what the page shows.
+    m_rubyCollecting = false;
+    if (!replay) {
+        PageHistory& history = m_histories[m_currentName];
+        for (size_t i = history.size(); i-- > 0;) {
+            if (history[i].type == CScriptBlock::kTag && history[i].text == "ruby") {
+                history.erase(history.begin() + static_cast<std::ptrdiff_t>(i), history.end());
+                break;
+            }
+        }
+    }
     if (PageIsEmpty()) {
         // Not even an empty page holds the group: a new page would not either.
         m_script.Log(2, kMessageNoRoom, m_script.FileName(), block.line, m_rubyBase.c_str());
-        m_rubyCollecting = false;
         return false;
     }
     m_script.Log(2, kMessageOverflow, m_script.FileName(), block.line, m_rubyBase.c_str());
     m_script.GetVariables().SetInt("s.overflowed", 1);
+    // The whole group runs again on the new page.
+    CScriptBlock ruby(CScriptBlock::kTag, block.line, "ruby");
+    ruby.attributes["text"] = m_rubyText;
     auto& pending = m_script.GetCaret().pending;
     pending.emplace_front(block);
+    pending.emplace_front(CScriptBlock::kText, block.line, m_rubyBase);
+    pending.emplace_front(std::move(ruby));
     pending.emplace_front(CScriptBlock::kTag, block.line, "rp");
     pending.emplace_front(CScriptBlock::kTag, block.line, "@");
     return false;

@@ -1,7 +1,6 @@
 // Scenarios of layers and tweens run through the interpreter with the scene, and through the
 // engine executable: generations and flip, paths, properties, the layer history, failures.
-#include "support/ScenarioDriver.h"
-#include "support/TestSupport.h"
+#include "support/SceneScenario.h"
 
 #include "FILE/CFile.h"
 #include "GRAPHICS/CMainScreen.h"
@@ -21,98 +20,6 @@
 
 namespace velmora::test {
 namespace {
-
-// A game folder of its own: a copy of a scenario folder (or a generated script) and the
-// images the scenario needs, written with the engine's PNG encoder.
-class Game {
-public:
-    // A copy of tests/scenarios/`name`.
-    static Game Copy(const std::string& name)
-    {
-        Game game;
-        std::filesystem::copy(ScenarioFolder(name), game.m_dir->Path(), std::filesystem::copy_options::recursive);
-        return game;
-    }
-    // A game whose main.iet is `script`.
-    static Game Script(const std::string& script)
-    {
-        Game game;
-        game.m_dir->Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
-        game.m_dir->Write("main.iet", "[&linetag allow=0]\n" + script);
-        return game;
-    }
-    Game(Game&&) = default;
-
-    // `name`.png, every pixel `pixel` (format 2: 0xAARRGGBB).
-    Game& Image(const std::string& name, int32_t width, int32_t height, uint32_t pixel = 0xFF336699u,
-                int32_t format = ISurface::PIXEL_ARGB32)
-    {
-        CSurface surface;
-        EXPECT_FALSE(surface.create(width, height, format));
-        surface.fill(pixel);
-        std::string png;
-        EXPECT_FALSE(CPng().saveSimple(surface, png, -1));
-        m_dir->Write(name + ".png", png);
-        return *this;
-    }
-    const std::string& Folder() const { return m_dir->Path(); }
-
-private:
-    Game() = default;
-    std::unique_ptr<TempDir> m_dir = std::make_unique<TempDir>();
-};
-
-struct LayerRun {
-    const Game* game = nullptr;
-    int frames = 200;
-    int logLevel = 2;
-    // Before the run (message layers), and after each frame's interpreter step.
-    std::function<void(CMainScreen&)> prepare;
-    std::function<void(CMainScript&, CMainScreen&, int)> observe;
-};
-
-struct LayerResult {
-    ScenarioResult result;
-    std::unique_ptr<CFileFactory> files;
-    std::unique_ptr<CMainScreen> scene;  // as the run left it
-    std::map<std::string, int> first;    // the frame in which each variable appeared
-
-    int At(const std::string& name) const
-    {
-        auto found = first.find(name);
-        return found != first.end() ? found->second : -1;
-    }
-};
-
-// Runs the game with a scene attached to the interpreter, in the engine's frame order: the
-// tweens advance to the frame time, the scene runs its update pass, the interpreter steps.
-LayerResult RunLayers(const LayerRun& run)
-{
-    LayerResult out;
-    CTweenRegistry::Release();
-    out.files = std::make_unique<CFileFactory>();
-    out.scene = std::make_unique<CMainScreen>(*out.files, 64u << 20);
-    CMainScreen& scene = *out.scene;
-    if (run.prepare)
-        run.prepare(scene);
-    ScenarioRun scenario;
-    scenario.folder = run.game->Folder();
-    scenario.frames = run.frames;
-    scenario.logLevel = run.logLevel;
-    scenario.setup = [&scene](CMainScript& script) { AttachScene(script, scene); };
-    scenario.afterFrame = [&](CMainScript& script, int frame) {
-        script.GetVariables().ForEach([&](const std::string& name, const CVariant&) { out.first.emplace(name, frame); });
-        if (run.observe)
-            run.observe(script, scene, frame);
-        // What the next frame does before its step (its first sweep is frame 0's: empty).
-        CTweenRegistry::Instance().Advance(FrameTime(frame + 1));
-        scene.Update();
-    };
-    out.result = RunScenario(scenario);
-    // The interpreter is gone: no leftover tween may call back into it.
-    CTweenRegistry::Release();
-    return out;
-}
 
 // Linear value of a run from `from` to `to` over [start, end] at `now`, truncated.
 int32_t Linear(uint32_t now, uint32_t start, uint32_t end, double from, double to)
