@@ -85,6 +85,32 @@ TEST(RenderScenario, SavessWritesThumbnailsOfTheTakenScreenshot)
     EXPECT_TRUE(SamePicture(run.work / "save/sub/full.png", Scenario("render/golden/frame4.png"), 2));
 }
 
+// Text on a message layer in a UTF-8 and a Shift_JIS game: ruby, font changes and the homing
+// click-wait indicator; a click advances, an overflowing text waits and continues on a new page.
+// Both encodings draw the same pages.
+TEST(RenderScenario, MessageLayerPagesMatchTheGoldenPictures)
+{
+    for (const std::string game : {"message_utf8", "message_sjis"}) {
+        SCOPED_TRACE(game);
+        RenderRun run;
+        run.process = test::RunProcess(
+            VELMORA_EXECUTABLE,
+            {Scenario(game), "-frames", "45", "-input", Scenario(game + "/input.txt"), "-vars", run.work / "vars.txt",
+             "-log", "1", "-savedir", run.work / "save", "-shots",
+             "5:" + run.work / "page1.png,15:" + run.work / "overflow.png,25:" + run.work / "continued.png", "-fsr",
+             "-fixedstep", "-headless"},
+            {"XDG_DATA_HOME=" + run.work.Path()});
+        ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+        EXPECT_EQ(run.process.err, "");
+        const std::string vars = test::ReadFileBytes(run.work / "vars.txt");
+        EXPECT_NE(vars.find("f.end=1\n"), std::string::npos) << "the game ran to its end";
+        EXPECT_NE(vars.find("s.overflowed=1\n"), std::string::npos);
+        EXPECT_TRUE(SamePicture(run.work / "page1.png", Scenario(game + "/golden/page1.png"), 2));
+        EXPECT_TRUE(SamePicture(run.work / "overflow.png", Scenario("message_utf8/golden/overflow.png"), 2));
+        EXPECT_TRUE(SamePicture(run.work / "continued.png", Scenario("message_utf8/golden/continued.png"), 2));
+    }
+}
+
 TEST(ScreenFit, FitsTheGamePictureIntoAnyBackBuffer)
 {
     struct Case {
