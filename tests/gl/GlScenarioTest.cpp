@@ -21,10 +21,15 @@ bool LoadPng(const std::string& path, CSurface& surface)
     return !file.Open(path) && !png.load(&surface, file);
 }
 
-test::ProcessResult RunScene(const test::TempDir& work, const std::string& shot, bool software)
+// The scenario's picture of frame `frame` in `shot`; `input` is a file in the scenario folder.
+test::ProcessResult RunScene(const test::TempDir& work, const std::string& shot, bool software,
+                             const std::string& scenario = "render", int frame = 4, const std::string& input = "")
 {
-    std::vector<std::string> arguments = {Scenario("render"), "-frames", "6", "-log", "3", "-savedir",
-                                          work / "save", "-shots", "4:" + shot, "-fixedstep", "-headless"};
+    std::vector<std::string> arguments = {Scenario(scenario), "-frames", std::to_string(frame + 2), "-log", "3",
+                                          "-savedir", work / "save", "-shots", std::to_string(frame) + ":" + shot,
+                                          "-fixedstep", "-headless"};
+    if (!input.empty())
+        arguments.insert(arguments.begin() + 1, {"-input", Scenario(scenario + "/" + input)});
     if (software)
         arguments.insert(arguments.end() - 2, "-fsr");
     return test::RunProcess(VELMORA_EXECUTABLE, arguments, {"XDG_DATA_HOME=" + work.Path()});
@@ -48,6 +53,23 @@ TEST(GlScenario, TheRenderSceneMatchesTheSoftwarePicture)
     ASSERT_TRUE(LoadPng(work / "sw.png", swPicture));
     ASSERT_EQ(glPicture.getBytesPerPixel(), 4);
     EXPECT_TRUE(SamePicture(glPicture, swPicture, 4, 0.01));
+}
+
+// Text on a message layer: glyph sprites with shadow, outline and ruby over an image, drawn by
+// the back end's layers.
+TEST(GlScenario, MessageLayerTextMatchesTheSoftwarePicture)
+{
+    test::TempDir work;
+    const test::ProcessResult gl = RunScene(work, work / "gl.png", false, "message_utf8", 5, "input.txt");
+    ASSERT_EQ(gl.exitCode, 0) << gl.err;
+    if (gl.err.find("renderer fallback") != std::string::npos)
+        GTEST_SKIP() << "OpenGL did not start here, the engine drew in software: " << gl.err;
+    const test::ProcessResult sw = RunScene(work, work / "sw.png", true, "message_utf8", 5, "input.txt");
+    ASSERT_EQ(sw.exitCode, 0) << sw.err;
+    CSurface glPicture, swPicture;
+    ASSERT_TRUE(LoadPng(work / "gl.png", glPicture));
+    ASSERT_TRUE(LoadPng(work / "sw.png", swPicture));
+    EXPECT_TRUE(SamePicture(glPicture, swPicture, 4, 0.001));
 }
 
 }  // namespace
