@@ -91,8 +91,9 @@ save_jpg "$work/evening.png" "$out/bg_evening.jpg"
 # Night: deep blue, stars and a crescent moon.
 convert -size 1280x720 gradient:'#050818'-'#1c2a58' \
     -fill 'rgba(255,255,255,0.85)' -draw "$(stars 220 1280 560 29)" \
-    -fill '#fff6d8' -draw 'circle 1040,150 1040,90' \
-    -fill '#0a1026' -draw 'circle 1066,132 1066,78' \
+    \( -size 1280x720 xc:none -fill '#fff6d8' -draw 'circle 1040,150 1040,90' \
+       \( -size 1280x720 xc:none -fill black -draw 'circle 1066,132 1066,78' \) -compose DstOut -composite \) \
+    -compose Over -composite \
     -fill '#0a0f20' -draw 'ellipse 640,800 900,170 180,360' \
     "$work/night.png"
 save_jpg "$work/night.png" "$out/bg_night.jpg"
