@@ -1,0 +1,89 @@
+// The bundled demo games played through the engine, headless, from the first screen to the
+// exit on their last label, with a click every few frames.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The playthroughs end long before this: the demo exits after about 1,000 frames.
+constexpr int kFrameLimit = 3000;
+
+struct Playthrough {
+    test::ProcessResult process;
+    std::string vars;           // the -vars file: one "name=value" line per variable
+    bool ranToTheLimit = false;  // the last frame ran, so the game never exited by itself
+
+    bool HasVar(const std::string& line) const { return vars.find(line + "\n") != std::string::npos; }
+};
+
+// Runs `program` (the game folder first in `args`, or none for the default game) with the
+// software renderer and the fixed-step clock, clicking in the middle of the screen every
+// five frames: every click wait passes, and the tweens the scenes wait for still run their
+// course in frame time. Log lines at level 2 and below go to the process's stderr.
+Playthrough Play(const std::string& program, std::vector<std::string> args)
+{
+    test::TempDir work;
+    std::string input;
+    for (int frame = 10; frame < kFrameLimit; frame += 5)
+        input += std::to_string(frame) + " click 400 300\n";
+    const std::string lastShot = work / "last.png";
+    args.insert(args.end(), {"-frames", std::to_string(kFrameLimit), "-input", work.Write("input.txt", input),
+                             "-vars", work / "vars.txt", "-shots", std::to_string(kFrameLimit - 1) + ":" + lastShot,
+                             "-savedir", work / "save", "-log", "2", "-fsr", "-fixedstep", "-headless"});
+    Playthrough run;
+    run.process = test::RunProcess(program, args, {"XDG_DATA_HOME=" + work.Path()});
+    run.vars = test::ReadFileBytes(work / "vars.txt");
+    run.ranToTheLimit = fs::exists(lastShot);
+    return run;
+}
+
+// The layout `cmake --install` makes: <prefix>/bin/velmora and <prefix>/share/velmora/demo,
+// with the demo's art tools left out (a player's copy need not have them).
+void InstallLayout(const test::TempDir& prefix)
+{
+    fs::create_directories(prefix / "bin");
+    fs::copy_file(VELMORA_EXECUTABLE, prefix / "bin/velmora");
+    const fs::path demo = prefix / "share/velmora/demo";
+    fs::create_directories(demo);
+    for (const fs::directory_entry& entry : fs::directory_iterator(VELMORA_DEMO_DIR)) {
+        if (entry.path().filename() != "tools")
+            fs::copy(entry.path(), demo / entry.path().filename(), fs::copy_options::recursive);
+    }
+}
+
+TEST(Demo, AnInstalledEngineWithoutAGameFolderPlaysTheDemoToTheEnd)
+{
+    test::TempDir prefix;
+    InstallLayout(prefix);
+    Playthrough run = Play(prefix / "bin/velmora", {});
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_TRUE(run.HasVar("s.datapath=" + (prefix / "share/velmora/demo"))) << run.vars;
+    // The title, every scene in order, and the last label, whose [exit] ended the run.
+    EXPECT_TRUE(run.HasVar("f.route=start,title,morning,room,evening,night,end")) << run.vars;
+    EXPECT_FALSE(run.ranToTheLimit);
+    // No error and no warning: every picture is found, every tag known, every page fits.
+    EXPECT_EQ(run.process.err, "");
+}
+
+TEST(Demo, TheShiftJisDemoPlaysToTheEnd)
+{
+    Playthrough run = Play(VELMORA_EXECUTABLE, {std::string(VELMORA_DEMO_DIR) + "/sjis"});
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    // The script's own Shift_JIS bytes for ソフトの表示テスト, two of whose characters end in
+    // 0x5C (the backslash byte), copied from a quoted attribute just before [exit].
+    EXPECT_TRUE(run.HasVar("f.end=\x83\x5c\x83\x74\x83\x67\x82\xcc\x95\x5c\x8e\xa6\x83\x65\x83\x58\x83\x67"))
+        << run.vars;
+    EXPECT_FALSE(run.ranToTheLimit);
+    EXPECT_EQ(run.process.err, "");
+}
+
+}  // namespace
+}  // namespace velmora
