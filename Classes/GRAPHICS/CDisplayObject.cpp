@@ -45,7 +45,7 @@ void CDisplayObject::render(const CMatrix2D& parentMatrix, float parentAlpha, bo
 
     // What the parent changed is passed down for this pass only; the stored flags keep
     // describing this object's own edits.
-    int32_t flags = m_flags;
+    int32_t flags = m_flags | (drawPass ? m_undrawnFlags : 0);
     if (!parentMatrix.equals(m_lastParentMatrix)) {
         flags |= parentMatrix.equalsLinear(m_lastParentMatrix)
                      ? CHANGE_TRANSFORM
@@ -61,10 +61,12 @@ void CDisplayObject::render(const CMatrix2D& parentMatrix, float parentAlpha, bo
     const float alpha = static_cast<float>(m_alpha) * parentAlpha / 255.0f;
     if (!drawPass) {
         onUpdate(m_world, alpha, flags);
+        m_undrawnFlags |= flags;
     } else if (alpha >= CMatrix2D::kEpsilon) {
         // Invisible objects keep their content flag until they are really drawn.
         onDraw(m_world, alpha, flags);
         m_flags &= ~CHANGE_CONTENT;
+        m_undrawnFlags = 0;
     }
 }
 

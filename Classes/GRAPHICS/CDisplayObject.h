@@ -87,6 +87,9 @@ private:
     int32_t m_flags = CHANGE_TRANSFORM | CHANGE_CONTENT;
     CMatrix2D m_world;             // valid while CHANGE_TRANSFORM is clear
     CMatrix2D m_lastParentMatrix;  // what the parent passed in the previous pass
+    // Changes an update pass saw that no draw has seen yet: the update recomputes the world
+    // matrix, and the draw must still learn that it moved.
+    int32_t m_undrawnFlags = 0;
 };
 
 // Hit testing with the inverse of an object's world matrix: the screen pixel (sx, sy) is taken

@@ -182,7 +182,32 @@ TEST(DisplayObject, NewObjectsStartChangedAndAFrameSettlesThem)
     o.draw(CMatrix2D(), 255);
     EXPECT_EQ(o.getChangeFlags(), 0);
     ASSERT_EQ(o.draws.size(), 1u);
-    EXPECT_EQ(o.draws[0].flags, CHANGE_CONTENT);
+    // The update pass computed the world matrix, but the draw pass is the first to place it.
+    EXPECT_EQ(o.draws[0].flags, CHANGE_TRANSFORM | CHANGE_CONTENT);
+    o.frame();
+    EXPECT_EQ(o.draws.back().flags, 0);
+}
+
+// Moves happen between frames (tweens, tags); the update pass recomputes the world matrix,
+// and the draw pass must still be told, or cached placements would stay where they were.
+TEST(DisplayObject, AMoveSeenByTheUpdatePassReachesTheDrawPass)
+{
+    Probe root;
+    auto child = root.add();
+    root.frame();
+    root.setLeft(50);
+    root.frame();
+    EXPECT_EQ(root.draws.back().flags, CHANGE_TRANSFORM);
+    EXPECT_EQ(child->draws.back().flags, CHANGE_TRANSFORM) << "moved with its parent";
+    // Several updates before a draw: the draw still learns of the change.
+    root.setTop(5);
+    root.update(CMatrix2D(), 255);
+    root.update(CMatrix2D(), 255);
+    root.draw(CMatrix2D(), 255);
+    EXPECT_EQ(root.draws.back().flags, CHANGE_TRANSFORM);
+    root.frame();
+    EXPECT_EQ(root.draws.back().flags, 0);
+    EXPECT_EQ(child->draws.back().flags, 0);
 }
 
 TEST(DisplayObject, ParentTranslationMarksOnlyTransformButRotationAlsoContent)
@@ -255,7 +280,7 @@ TEST(DisplayObject, ZeroAlphaSkipsOnlyTheDrawPassAndKeepsTheContentFlag)
     EXPECT_EQ(root.getChangeFlags(), CHANGE_CONTENT);
     root.setAlpha(255);
     root.frame();
-    EXPECT_EQ(root.draws.back().flags, CHANGE_CONTENT);
+    EXPECT_EQ(root.draws.back().flags, CHANGE_TRANSFORM | CHANGE_CONTENT) << "never drawn where it is";
     EXPECT_EQ(root.getChangeFlags(), 0);
 }
 

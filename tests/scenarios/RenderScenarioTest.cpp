@@ -111,6 +111,26 @@ TEST(RenderScenario, MessageLayerPagesMatchTheGoldenPictures)
     }
 }
 
+// The software back end places a layer where a tween moved it, though the update pass already
+// recomputed its world matrix before the draw.
+TEST(RenderScenario, TweenedLayerIsDrawnWhereTheTweenPutsIt)
+{
+    RenderRun run;
+    run.process = test::RunProcess(VELMORA_EXECUTABLE,
+                                   {Scenario("tweenmove"), "-frames", "20", "-log", "2", "-savedir", run.work / "save",
+                                    "-shots", "15:" + run.work / "moved.png", "-fsr", "-fixedstep", "-headless"},
+                                   {"XDG_DATA_HOME=" + run.work.Path()});
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+    CSurface picture;
+    ASSERT_TRUE(LoadPng(run.work / "moved.png", picture));
+    auto red = [&picture](int32_t x, int32_t y) {
+        const uint8_t* p = picture.getRow(y) + x * 4;
+        return p[2] == 0xFF && p[1] == 0 && p[0] == 0;  // B, G, R in memory
+    };
+    EXPECT_TRUE(red(60, 20)) << "the box at its end position";
+    EXPECT_FALSE(red(260, 20)) << "the box is not left at its start";
+}
+
 TEST(ScreenFit, FitsTheGamePictureIntoAnyBackBuffer)
 {
     struct Case {
