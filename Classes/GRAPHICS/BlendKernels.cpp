@@ -55,82 +55,168 @@ inline int Channel(int d, int s, int a, int sa)
 }
 
 #if defined(__x86_64__)
-// d + ((s - d) * w >> 8), with the shift rounding down, equals (d * (256 - w) + s * w) >> 8:
-// both products are unsigned and their sum stays below 65536, so 16-bit lanes hold it exactly.
-inline __m128i Mix(__m128i d, __m128i s, __m128i w, __m128i w256)
+// Source bytes are asked for this far ahead of the blend: a frame streams each layer's image
+// through once, and without the hint the loop waits on every line it reads.
+constexpr int32_t kPrefetchBytes = 2048;
+
+inline void PrefetchSource(const uint8_t* p)
 {
-    const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(w256, w)), _mm_mullo_epi16(s, w));
+    _mm_prefetch(reinterpret_cast<const char*>(p) + kPrefetchBytes, _MM_HINT_T0);
+}
+
+// The vector kernels work on 16-bit lanes B, G, R, A of two pixels (SSE2) or four (AVX2), with
+// the arithmetic of Channel<Mode, HasAlpha, Full> for every mode but the colour key:
+// - a product of two bytes fits an unsigned lane, so (v * w) >> 8 is a multiply and a logical
+//   shift;
+// - d + ((s - d) * w >> 8), the shift rounding down, equals (d * (256 - w) + s * w) >> 8, whose
+//   two unsigned products sum to below 65536;
+// - a lane past 255 (add, screen) saturates when the lanes are packed back to bytes: Min255.
+// The alpha lanes keep d; so does a whole pixel of source alpha 0 where the equation would not.
+inline __m128i Scale(__m128i v, __m128i w) { return _mm_srli_epi16(_mm_mullo_epi16(v, w), 8); }
+
+inline __m128i Mix(__m128i d, __m128i s, __m128i w)
+{
+    const __m128i dw = _mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), w));
+    const __m128i sum = _mm_add_epi16(dw, _mm_mullo_epi16(s, w));
     return _mm_srli_epi16(sum, 8);
 }
 
-// Two pixels of the normal mode with source alpha, in 16-bit lanes; the same arithmetic as
-// Channel<LAYERMODE_NORMAL, true, Full>. The alpha lanes mix with weight 0, so they keep d.
-template <bool Full>
-inline __m128i NormalAlpha2(__m128i d, __m128i s, __m128i opacity, __m128i colourLanes)
+template <int Mode, bool HasAlpha, bool Full>
+inline __m128i Pixels2(__m128i d, __m128i s, __m128i opacity, __m128i colourLanes)
 {
-    const __m128i w256 = _mm_set1_epi16(256);
-    __m128i sa = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
-    sa = _mm_and_si128(_mm_shufflehi_epi16(sa, _MM_SHUFFLE(3, 3, 3, 3)), colourLanes);
-    if (!Full)
-        s = Mix(d, s, opacity, w256);  // the opacity step first, as in the scalar kernel
-    return Mix(d, s, sa, w256);
+    const __m128i sa =
+        _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    switch (Mode) {
+    case LAYERMODE_ADD:
+    case LAYERMODE_SCREEN: {
+        __m128i t = Full ? s : Scale(s, opacity);
+        t = HasAlpha ? Scale(t, _mm_and_si128(sa, colourLanes)) : _mm_and_si128(t, colourLanes);
+        const __m128i sum = _mm_add_epi16(d, t);
+        return Mode == LAYERMODE_ADD ? sum : _mm_sub_epi16(sum, Scale(t, d));
+    }
+    case LAYERMODE_MULTIPLY: {
+        const __m128i c255 = _mm_set1_epi16(255);
+        __m128i product;
+        if (Full && !HasAlpha) {
+            product = Scale(d, s);
+        } else {
+            __m128i k = _mm_sub_epi16(c255, s);
+            if (!Full)
+                k = Scale(k, opacity);
+            if (HasAlpha)
+                k = Scale(k, sa);
+            product = Scale(d, _mm_sub_epi16(c255, k));  // k ^ 255
+        }
+        const __m128i empty = _mm_cmpeq_epi16(sa, _mm_setzero_si128());
+        const __m128i change = HasAlpha ? _mm_andnot_si128(empty, colourLanes) : colourLanes;
+        return _mm_or_si128(_mm_and_si128(change, product), _mm_andnot_si128(change, d));
+    }
+    default:  // normal
+        if (!HasAlpha)
+            return Mix(d, s, _mm_and_si128(Full ? _mm_set1_epi16(256) : opacity, colourLanes));
+        if (!Full)
+            s = Mix(d, s, opacity);  // the opacity step first, as in the scalar kernel
+        return Mix(d, s, _mm_and_si128(sa, colourLanes));
+    }
 }
 
-template <bool Full>
-int32_t NormalAlphaSimd(uint8_t* dst, const uint8_t* src, int32_t count, int a)
+// Blends whole groups of four pixels; returns how many pixels it did. A group whose source
+// alphas are all 0 is left as it is (sprites are mostly empty around the figure).
+template <int Mode, bool HasAlpha, bool Full>
+int32_t RowSse2(uint8_t* dst, const uint8_t* src, int32_t count, int a)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i opacity = _mm_set1_epi16(static_cast<int16_t>(a));
     const __m128i colourLanes = _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+    const __m128i alphaBytes = _mm_set1_epi32(int32_t(0xFF000000u));
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
+        PrefetchSource(src + i * 4);
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i * 4));
+        if (HasAlpha && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaBytes), zero)) == 0xFFFF)
+            continue;
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i * 4));
-        const __m128i lo = NormalAlpha2<Full>(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero),
-                                              opacity, colourLanes);
-        const __m128i hi = NormalAlpha2<Full>(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero),
-                                              opacity, colourLanes);
+        const __m128i lo = Pixels2<Mode, HasAlpha, Full>(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero),
+                                                         opacity, colourLanes);
+        const __m128i hi = Pixels2<Mode, HasAlpha, Full>(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero),
+                                                         opacity, colourLanes);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i * 4), _mm_packus_epi16(lo, hi));
     }
     return i;
 }
 
-// The same eight pixels at a time on processors with AVX2. Unpacking, shuffling and packing
+// The same, eight pixels at a time on processors with AVX2. Unpacking, shuffling and packing
 // work within each 128-bit half, so the lanes line up exactly as in the SSE2 loop.
-__attribute__((target("avx2"))) inline __m256i MixAvx2(__m256i d, __m256i s, __m256i w, __m256i w256)
+__attribute__((target("avx2"))) inline __m256i ScaleAvx2(__m256i v, __m256i w)
 {
-    const __m256i sum =
-        _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(w256, w)), _mm256_mullo_epi16(s, w));
+    return _mm256_srli_epi16(_mm256_mullo_epi16(v, w), 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i MixAvx2(__m256i d, __m256i s, __m256i w)
+{
+    const __m256i dw = _mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(256), w));
+    const __m256i sum = _mm256_add_epi16(dw, _mm256_mullo_epi16(s, w));
     return _mm256_srli_epi16(sum, 8);
 }
 
-template <bool Full>
-__attribute__((target("avx2"))) inline __m256i NormalAlphaAvx2(__m256i d, __m256i s, __m256i opacity,
-                                                               __m256i colourLanes)
+template <int Mode, bool HasAlpha, bool Full>
+__attribute__((target("avx2"))) inline __m256i Pixels4Avx2(__m256i d, __m256i s, __m256i opacity,
+                                                           __m256i colourLanes)
 {
-    const __m256i w256 = _mm256_set1_epi16(256);
-    __m256i sa = _mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
-    sa = _mm256_and_si256(_mm256_shufflehi_epi16(sa, _MM_SHUFFLE(3, 3, 3, 3)), colourLanes);
-    if (!Full)
-        s = MixAvx2(d, s, opacity, w256);
-    return MixAvx2(d, s, sa, w256);
+    const __m256i sa =
+        _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    switch (Mode) {
+    case LAYERMODE_ADD:
+    case LAYERMODE_SCREEN: {
+        __m256i t = Full ? s : ScaleAvx2(s, opacity);
+        t = HasAlpha ? ScaleAvx2(t, _mm256_and_si256(sa, colourLanes)) : _mm256_and_si256(t, colourLanes);
+        const __m256i sum = _mm256_add_epi16(d, t);
+        return Mode == LAYERMODE_ADD ? sum : _mm256_sub_epi16(sum, ScaleAvx2(t, d));
+    }
+    case LAYERMODE_MULTIPLY: {
+        const __m256i c255 = _mm256_set1_epi16(255);
+        __m256i product;
+        if (Full && !HasAlpha) {
+            product = ScaleAvx2(d, s);
+        } else {
+            __m256i k = _mm256_sub_epi16(c255, s);
+            if (!Full)
+                k = ScaleAvx2(k, opacity);
+            if (HasAlpha)
+                k = ScaleAvx2(k, sa);
+            product = ScaleAvx2(d, _mm256_sub_epi16(c255, k));
+        }
+        const __m256i empty = _mm256_cmpeq_epi16(sa, _mm256_setzero_si256());
+        const __m256i change = HasAlpha ? _mm256_andnot_si256(empty, colourLanes) : colourLanes;
+        return _mm256_or_si256(_mm256_and_si256(change, product), _mm256_andnot_si256(change, d));
+    }
+    default:
+        if (!HasAlpha)
+            return MixAvx2(d, s, _mm256_and_si256(Full ? _mm256_set1_epi16(256) : opacity, colourLanes));
+        if (!Full)
+            s = MixAvx2(d, s, opacity);
+        return MixAvx2(d, s, _mm256_and_si256(sa, colourLanes));
+    }
 }
 
-template <bool Full>
-__attribute__((target("avx2"))) int32_t NormalAlphaAvx2Loop(uint8_t* dst, const uint8_t* src,
-                                                            int32_t count, int a)
+template <int Mode, bool HasAlpha, bool Full>
+__attribute__((target("avx2"))) int32_t RowAvx2(uint8_t* dst, const uint8_t* src, int32_t count, int a)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i opacity = _mm256_set1_epi16(static_cast<int16_t>(a));
     const __m256i colourLanes = _mm256_set_epi16(0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1, 0, -1, -1, -1);
+    const __m256i alphaBytes = _mm256_set1_epi32(int32_t(0xFF000000u));
     int32_t i = 0;
     for (; i + 8 <= count; i += 8) {
+        PrefetchSource(src + i * 4);
         const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        if (HasAlpha && _mm256_testz_si256(s, alphaBytes))
+            continue;
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
-        const __m256i lo = NormalAlphaAvx2<Full>(_mm256_unpacklo_epi8(d, zero),
-                                                 _mm256_unpacklo_epi8(s, zero), opacity, colourLanes);
-        const __m256i hi = NormalAlphaAvx2<Full>(_mm256_unpackhi_epi8(d, zero),
-                                                 _mm256_unpackhi_epi8(s, zero), opacity, colourLanes);
+        const __m256i lo = Pixels4Avx2<Mode, HasAlpha, Full>(_mm256_unpacklo_epi8(d, zero),
+                                                             _mm256_unpacklo_epi8(s, zero), opacity, colourLanes);
+        const __m256i hi = Pixels4Avx2<Mode, HasAlpha, Full>(_mm256_unpackhi_epi8(d, zero),
+                                                             _mm256_unpackhi_epi8(s, zero), opacity, colourLanes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), _mm256_packus_epi16(lo, hi));
     }
     return i;
@@ -148,9 +234,9 @@ template <int Mode, bool HasAlpha, bool Full>
 void Loop(uint8_t* dst, const uint8_t* src, int32_t count, int a, uint32_t key)
 {
 #if defined(__x86_64__)
-    if (Mode == LAYERMODE_NORMAL && HasAlpha) {
-        int32_t done = g_hasAvx2 ? NormalAlphaAvx2Loop<Full>(dst, src, count, a) : 0;
-        done += NormalAlphaSimd<Full>(dst + done * 4, src + done * 4, count - done, a);
+    if (Mode != LAYERMODE_COLORKEY) {
+        int32_t done = g_hasAvx2 ? RowAvx2<Mode, HasAlpha, Full>(dst, src, count, a) : 0;
+        done += RowSse2<Mode, HasAlpha, Full>(dst + done * 4, src + done * 4, count - done, a);
         dst += done * 4;
         src += done * 4;
         count -= done;

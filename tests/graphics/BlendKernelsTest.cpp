@@ -112,6 +112,8 @@ TEST(Blend, LongRowsMatchPixelByPixelBlending)
 {
     // Long rows take the wide vector loops, single pixels the plain one: every byte must agree,
     // including the extremes of colour and alpha and the pixels left over after the vectors.
+    // Pixels 8 to 19 have source alpha 0 over coloured bytes: whole groups of eight and four
+    // that the vector loops pass over, which must leave even a multiplied pixel as it was.
     constexpr int kCount = 8 + 4 + 3 + 16;
     uint32_t state = 12345;
     auto next = [&state]() {
@@ -120,16 +122,22 @@ TEST(Blend, LongRowsMatchPixelByPixelBlending)
         return (r % 7 == 0) ? 0u : (r % 7 == 1) ? 0xFFFFFFFFu : r ^ (r << 13);
     };
     for (int32_t mode : {LAYERMODE_NORMAL, LAYERMODE_ADD, LAYERMODE_SCREEN, LAYERMODE_MULTIPLY}) {
-        for (int32_t alpha : {255, 254, 128, 1, 0}) {
-            uint32_t dst[kCount], src[kCount], expected[kCount];
-            for (int i = 0; i < kCount; ++i) {
-                dst[i] = next();
-                src[i] = next();
-                expected[i] = BlendPixel(mode, dst[i], src[i], true, alpha, 0);
+        for (bool srcHasAlpha : {true, false}) {
+            for (int32_t alpha : {255, 254, 128, 1, 0}) {
+                uint32_t dst[kCount], src[kCount], expected[kCount];
+                for (int i = 0; i < kCount; ++i) {
+                    dst[i] = next();
+                    src[i] = next();
+                    if (i >= 8 && i < 20)
+                        src[i] = (src[i] & 0xFFFFFF) | 0x808080;
+                    expected[i] = BlendPixel(mode, dst[i], src[i], srcHasAlpha, alpha, 0);
+                }
+                BlendRow(mode, reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src), kCount,
+                         srcHasAlpha, alpha);
+                for (int i = 0; i < kCount; ++i)
+                    ASSERT_EQ(dst[i], expected[i]) << "mode " << mode << " alpha-source " << srcHasAlpha << " alpha "
+                                                   << alpha << " pixel " << i;
             }
-            BlendRow(mode, reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src), kCount, true, alpha);
-            for (int i = 0; i < kCount; ++i)
-                ASSERT_EQ(dst[i], expected[i]) << "mode " << mode << " alpha " << alpha << " pixel " << i;
         }
     }
 }
