@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velmora {
 
@@ -157,28 +158,107 @@ bool PrepareLayerImage(const CLayer& layer, const CMatrix2D& world, bool smoothi
     return true;
 }
 
-void BlendPrepared(ISurface& target, const PreparedImage& prepared, int32_t mode, int32_t alpha, uint32_t colorKey)
+namespace {
+
+// The target pixels a prepared image covers: inside the target, and never past the image, which
+// may be a pixel narrower than its bounds when it was not resampled. Empty when none.
+PixelBounds CoveredArea(ISurface& target, const PreparedImage& prepared)
 {
     if (!prepared.image || prepared.bounds.empty() || target.getBytesPerPixel() != 4)
-        return;
+        return {};
+    const PixelBounds& b = prepared.bounds;
+    return {std::max(b.left, 0), std::max(b.top, 0),
+            std::min({b.right, target.getWidth() - 1, b.left + prepared.image->getWidth() - 1}),
+            std::min({b.bottom, target.getHeight() - 1, b.top + prepared.image->getHeight() - 1})};
+}
+
+// Blends the part `area` (inside the covered area) of a prepared image into the target.
+void BlendArea(ISurface& target, const PreparedImage& prepared, const PixelBounds& area, int32_t mode,
+               int32_t alpha, uint32_t colorKey)
+{
     ISurface& image = *prepared.image;
-    // The bounds may be a pixel wider than an unresampled image; never read past it.
-    const int32_t left = std::max(prepared.bounds.left, 0);
-    const int32_t top = std::max(prepared.bounds.top, 0);
-    const int32_t right = std::min({prepared.bounds.right, target.getWidth() - 1,
-                                    prepared.bounds.left + image.getWidth() - 1});
-    const int32_t bottom = std::min({prepared.bounds.bottom, target.getHeight() - 1,
-                                     prepared.bounds.top + image.getHeight() - 1});
-    if (right < left || bottom < top)
-        return;
     image.lock();
     target.lock();
-    for (int32_t y = top; y <= bottom; ++y) {
-        const uint8_t* s = image.getRow(y - prepared.bounds.top) + (left - prepared.bounds.left) * 4;
-        BlendRow(mode, target.getRow(y) + left * 4, s, right - left + 1, prepared.hasAlpha, alpha, colorKey);
+    const int32_t count = area.right - area.left + 1;
+    for (int32_t y = area.top; y <= area.bottom; ++y) {
+        const uint8_t* s = image.getRow(y - prepared.bounds.top) + (area.left - prepared.bounds.left) * 4;
+        BlendRow(mode, target.getRow(y) + area.left * 4, s, count, prepared.hasAlpha, alpha, colorKey);
     }
     target.unlock();
     image.unlock();
+}
+
+// The composing surface's band: as many whole rows as fit in this many bytes, which stay in the
+// first-level cache while every layer's rows stream through them.
+constexpr size_t kBandBytes = 32 * 1024;
+
+}  // namespace
+
+void BlendPrepared(ISurface& target, const PreparedImage& prepared, int32_t mode, int32_t alpha, uint32_t colorKey)
+{
+    const PixelBounds area = CoveredArea(target, prepared);
+    if (!area.empty())
+        BlendArea(target, prepared, area, mode, alpha, colorKey);
+}
+
+void CComposingSurface::queueBlend(const PreparedImage& prepared, int32_t mode, int32_t alpha, uint32_t colorKey)
+{
+    const PixelBounds area = CoveredArea(*this, prepared);
+    if (!area.empty())
+        m_blends.push_back({prepared, area, mode, alpha, colorKey});
+}
+
+void CComposingSurface::compose()
+{
+    if (!m_clearWaits && m_blends.empty())
+        return;
+    // Nothing waits from here on: the rows below are read through getRow without recursion.
+    const bool clearFirst = m_clearWaits;
+    m_clearWaits = false;
+    m_running.swap(m_blends);
+    const int32_t height = getHeight();
+    const size_t pitch = static_cast<size_t>(getPitch());
+    if (CSurface::getRow(0) && pitch > 0) {
+        const int32_t bandRows = static_cast<int32_t>(std::max<size_t>(1, kBandBytes / pitch));
+        for (int32_t top = 0; top < height; top += bandRows) {
+            const int32_t bottom = std::min(top + bandRows, height) - 1;
+            if (clearFirst)
+                std::memset(CSurface::getRow(top), 0, pitch * static_cast<size_t>(bottom - top + 1));
+            for (const Blend& blend : m_running) {
+                const PixelBounds band{blend.area.left, std::max(blend.area.top, top), blend.area.right,
+                                       std::min(blend.area.bottom, bottom)};
+                if (!band.empty())
+                    BlendArea(*this, blend.prepared, band, blend.mode, blend.alpha, blend.colorKey);
+            }
+        }
+    }
+    m_running.clear();
+}
+
+bool CComposingSurface::create(int32_t width, int32_t height, int32_t format, int32_t flags)
+{
+    m_blends.clear();
+    m_clearWaits = false;
+    return CSurface::create(width, height, format, flags);
+}
+
+uint8_t* CComposingSurface::getRow(int32_t y)
+{
+    compose();
+    return CSurface::getRow(y);
+}
+
+void CComposingSurface::fill(uint32_t value)
+{
+    m_blends.clear();
+    m_clearWaits = false;
+    CSurface::fill(value);
+}
+
+void CComposingSurface::clear()
+{
+    m_blends.clear();
+    m_clearWaits = CSurface::getRow(0) != nullptr;
 }
 
 std::shared_ptr<IDisplayObject> CSoftwareLayer::clone(bool withValues) const
@@ -225,8 +305,12 @@ void CSoftwareLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t f
     std::shared_ptr<ISurface> target = m_renderer->getRenderTarget();
     if (!target)
         return;
-    const int32_t a = static_cast<int32_t>(std::floor(alpha + 0.5f));
-    BlendPrepared(*target, m_prepared, getLayerMode(), std::min(a, 255), static_cast<uint32_t>(getColorKey()));
+    const int32_t a = std::min(static_cast<int32_t>(std::floor(alpha + 0.5f)), 255);
+    const uint32_t key = static_cast<uint32_t>(getColorKey());
+    if (auto* composing = dynamic_cast<CComposingSurface*>(target.get()))
+        composing->queueBlend(m_prepared, getLayerMode(), a, key);
+    else
+        BlendPrepared(*target, m_prepared, getLayerMode(), a, key);
 }
 
 }  // namespace velmora

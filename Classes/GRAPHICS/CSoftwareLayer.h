@@ -2,7 +2,10 @@
 #pragma once
 
 #include "GRAPHICS/CLayer.h"
+#include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/IGraphicRenderer.h"
+
+#include <vector>
 
 namespace velmora {
 
@@ -36,8 +39,41 @@ bool PrepareLayerImage(const CLayer& layer, const CMatrix2D& world, bool smoothi
 void BlendPrepared(ISurface& target, const PreparedImage& prepared, int32_t mode, int32_t alpha,
                    uint32_t colorKey);
 
+// The software back end's back buffer (format 2). Blends drawn into it wait, and so does a
+// clear, until its pixels are next used (any row, lock, pixel, or compose()); then they run band
+// by band: a band of rows is cleared and passes through every waiting blend, in drawing order,
+// while it stays in the cache, instead of one pass over the whole target per layer. Each pixel
+// sees the same steps in the same order, so the bytes are those of blending at once. A waiting
+// blend keeps its image alive; its pixels must not change before the blend runs, so whoever
+// draws into a surface that may be such an image composes the waiting blends first.
+class CComposingSurface final : public CSurface {
+public:
+    // Queues a blend as BlendPrepared would do it.
+    void queueBlend(const PreparedImage& prepared, int32_t mode, int32_t alpha, uint32_t colorKey);
+    // Runs the waiting clear and blends.
+    void compose();
+
+    bool create(int32_t width, int32_t height, int32_t format, int32_t flags = 0) override;
+    void lock() override { compose(); }
+    uint8_t* getRow(int32_t y) override;
+    void fill(uint32_t value) override;  // drops what waits: every pixel is overwritten
+    void clear() override;               // waits too
+
+private:
+    struct Blend {
+        PreparedImage prepared;
+        PixelBounds area;  // the target pixels it covers
+        int32_t mode, alpha;
+        uint32_t colorKey;
+    };
+    std::vector<Blend> m_blends;
+    std::vector<Blend> m_running;  // kept for its capacity
+    bool m_clearWaits = false;
+};
+
 // Draws into its renderer's current render target. The prepared image is rebuilt only when the
-// world matrix or the content changed, and kept between frames otherwise.
+// world matrix or the content changed, and kept between frames otherwise. A CComposingSurface
+// target gets the blend queued.
 class CSoftwareLayer final : public CLayer {
 public:
     explicit CSoftwareLayer(std::shared_ptr<IGraphicRenderer> renderer) : m_renderer(std::move(renderer)) {}

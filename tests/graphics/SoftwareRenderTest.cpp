@@ -1,5 +1,5 @@
 // The software back end's image preparation and blending: positions, mirroring, filtering,
-// masks, clips and rotation, and the composite renderer's selection.
+// masks, clips and rotation, the composing back buffer, and the composite renderer's selection.
 #include "APPLICATION/WindowSystem.h"
 #include "GRAPHICS/CGraphicRenderer.h"
 #include "GRAPHICS/CSoftwareLayer.h"
@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace velmora {
@@ -177,6 +178,104 @@ TEST(SoftwareLayer, RotatedOpaqueImagesKeepTheirCornersTransparent)
     EXPECT_TRUE(prepared.hasAlpha);
     BlendPrepared(*target, prepared, LAYERMODE_NORMAL, 255, 0);
     EXPECT_EQ(Pixel(*target, prepared.bounds.left, prepared.bounds.top), 0xFF123456u);
+}
+
+// Bytes from a fixed sequence; one pixel in five fully transparent, one in five opaque.
+std::shared_ptr<CSurface> Noise(int32_t width, int32_t height, int32_t format, uint32_t seed)
+{
+    auto image = std::make_shared<CSurface>();
+    image->create(width, height, format);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* p = image->getRow(y);
+        for (int32_t x = 0; x < width * 4; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            p[x] = static_cast<uint8_t>(seed >> 16);
+            if (x % 4 == 3 && (seed >> 8) % 5 < 2)
+                p[x] = (seed >> 8) % 5 == 0 ? 0 : 255;
+        }
+    }
+    return image;
+}
+
+TEST(ComposingSurface, BandsGiveTheBytesOfBlendingEachLayerAtOnce)
+{
+    // A target many bands tall; layers of every mode that cover it, cross band edges, overhang
+    // each side, carry transparent corners (the rotated one) or lie outside it.
+    constexpr int32_t kWidth = 300, kHeight = 160;
+    struct Draw {
+        std::shared_ptr<CSurface> image;
+        CMatrix2D world;
+        int32_t mode, alpha;
+    };
+    CMatrix2D turned = Translation(150.0f, 20.0f);
+    turned.rotate(0.5f);
+    const Draw draws[] = {
+        {Noise(kWidth, kHeight, ISurface::PIXEL_ARGB32, 1), CMatrix2D(), LAYERMODE_NORMAL, 255},
+        {Noise(50, 60, ISurface::PIXEL_XRGB32, 2), Translation(-10.0f, 20.0f), LAYERMODE_ADD, 200},
+        {Noise(80, 50, ISurface::PIXEL_ARGB32, 3), Translation(250.0f, 130.0f), LAYERMODE_MULTIPLY, 255},
+        {Noise(90, 70, ISurface::PIXEL_ARGB32, 4), turned, LAYERMODE_SCREEN, 128},
+        {Noise(40, 150, ISurface::PIXEL_XRGB32, 5), Translation(100.0f, -20.0f), LAYERMODE_NORMAL, 255},
+        {Noise(30, 30, ISurface::PIXEL_XRGB32, 6), Translation(5.0f, 100.0f), LAYERMODE_COLORKEY, 90},
+        {Noise(64, 64, ISurface::PIXEL_ARGB32, 7), Translation(0.0f, 0.0f), LAYERMODE_NORMAL, 77},
+        {Noise(20, 20, ISurface::PIXEL_ARGB32, 8), Translation(400.0f, 10.0f), LAYERMODE_NORMAL, 255},
+    };
+    const uint32_t key = 0x2A2A2A;
+    for (bool clearFirst : {true, false}) {
+        SCOPED_TRACE(clearFirst ? "cleared" : "over the last frame");
+        const std::shared_ptr<CSurface> last = Noise(kWidth, kHeight, ISurface::PIXEL_ARGB32, 9);
+        CSurface expected;
+        CComposingSurface composed;
+        for (CSurface* target : {&expected, static_cast<CSurface*>(&composed)}) {
+            ASSERT_FALSE(target->create(kWidth, kHeight, ISurface::PIXEL_ARGB32));
+            std::memcpy(target->getRow(0), last->getRow(0), last->getByteSize());
+            if (clearFirst)
+                target->clear();
+        }
+        for (const Draw& draw : draws) {
+            CLayer layer;
+            layer.setSurface(draw.image);
+            PreparedImage prepared;
+            ASSERT_TRUE(PrepareLayerImage(layer, draw.world, true, prepared));
+            BlendPrepared(expected, prepared, draw.mode, draw.alpha, key);
+            composed.queueBlend(prepared, draw.mode, draw.alpha, key);
+        }
+        for (int32_t y = 0; y < kHeight; ++y)
+            ASSERT_EQ(std::memcmp(composed.getRow(y), expected.getRow(y), kWidth * 4), 0) << "row " << y;
+    }
+}
+
+TEST(ComposingSurface, WaitingWorkRunsBeforeAnyReadAndOverwritesDropIt)
+{
+    CComposingSurface target;
+    ASSERT_FALSE(target.create(4, 2, ISurface::PIXEL_ARGB32));
+    target.fill(0xFF102030u);
+    auto prepare = [](const CMatrix2D& world) {
+        CLayer layer;
+        layer.setSurface(Numbered(2, 1, ISurface::PIXEL_XRGB32));
+        PreparedImage prepared;
+        EXPECT_TRUE(PrepareLayerImage(layer, world, true, prepared));
+        return prepared;
+    };
+    // The waiting blend holds the only reference to its image.
+    target.queueBlend(prepare(Translation(1.0f, 1.0f)), LAYERMODE_NORMAL, 255, 0);
+    EXPECT_EQ(Pixel(target, 0, 1), 0xFF102030u);
+    EXPECT_EQ(Pixel(target, 1, 1), 0xFFAA0000u);
+    EXPECT_EQ(Pixel(target, 2, 1), 0xFFAA0001u);
+
+    // A clear drops the blends before it and waits itself; the blend after it lands on black.
+    target.queueBlend(prepare(Translation(0.0f, 0.0f)), LAYERMODE_NORMAL, 255, 0);
+    target.clear();
+    target.queueBlend(prepare(Translation(2.0f, 0.0f)), LAYERMODE_ADD, 255, 0);
+    EXPECT_EQ(Pixel(target, 0, 0), 0u);
+    EXPECT_EQ(Pixel(target, 2, 0), 0x00AA0000u);
+    EXPECT_EQ(Pixel(target, 3, 1), 0u);
+
+    // A fill overwrites every pixel: what waited never shows.
+    target.queueBlend(prepare(Translation(0.0f, 0.0f)), LAYERMODE_NORMAL, 255, 0);
+    target.fill(0xFF00FF00u);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(Pixel(target, x, y), 0xFF00FF00u) << x << "," << y;
 }
 
 class FakeRenderer final : public IGraphicRenderer {

@@ -10,7 +10,7 @@
 
 namespace velmora {
 
-CSdlRenderer::CSdlRenderer() : m_backBuffer(std::make_shared<CSurface>())
+CSdlRenderer::CSdlRenderer() : m_backBuffer(std::make_shared<CComposingSurface>())
 {
     m_backBuffer->create(0, 0, ISurface::PIXEL_ARGB32);
     m_target = m_backBuffer;
@@ -39,6 +39,7 @@ void CSdlRenderer::resize(int32_t width, int32_t height)
 
 void CSdlRenderer::RenderEnd()
 {
+    m_backBuffer->compose();  // shown or not, the frame's images are let go
     if (!m_window)
         return;
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
@@ -71,6 +72,9 @@ void CSdlRenderer::Clear() { m_backBuffer->clear(); }
 
 void CSdlRenderer::setRenderTarget(std::shared_ptr<ISurface> surface)
 {
+    // The surface drawn into next may be the image of a blend still waiting in the back buffer.
+    if (surface)
+        m_backBuffer->compose();
     m_target = surface ? std::move(surface) : m_backBuffer;
 }
 

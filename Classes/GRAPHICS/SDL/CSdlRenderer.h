@@ -1,15 +1,16 @@
 // The software back end: layers compose into a memory surface that SDL shows in the window.
 #pragma once
 
-#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/CSoftwareLayer.h"
 #include "GRAPHICS/IGraphicRenderer.h"
 
 struct SDL_Window;
 
 namespace velmora {
 
-// The back buffer is a format-2 memory surface of the window's client size; RenderEnd copies it
-// to the window's SDL surface. Without an SDL window behind the native window (a test's fake
+// The back buffer is a format-2 composing surface of the window's client size: the frame's clear
+// and blends run band by band when RenderEnd copies it to the window's SDL surface, or when
+// anything reads it earlier. Without an SDL window behind the native window (a test's fake
 // window) it still draws, and showing does nothing. Init never fails.
 class CSdlRenderer final : public IGraphicRenderer {
 public:
@@ -30,10 +31,10 @@ public:
 
     // Re-sizes the back buffer without a window (tests and benchmarks draw this way).
     void resize(int32_t width, int32_t height);
-    const std::shared_ptr<CSurface>& getBackBuffer() const { return m_backBuffer; }
+    const std::shared_ptr<CComposingSurface>& getBackBuffer() const { return m_backBuffer; }
 
 private:
-    std::shared_ptr<CSurface> m_backBuffer;
+    std::shared_ptr<CComposingSurface> m_backBuffer;
     std::shared_ptr<ISurface> m_target;
     SDL_Window* m_window = nullptr;
 };
