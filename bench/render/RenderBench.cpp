@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -31,18 +32,20 @@ std::shared_ptr<CSurface> OverlayImage(int seed)
     return image;
 }
 
-void BM_Compose16AlphaLayers(benchmark::State& state)
-{
-    auto renderer = std::make_shared<CSdlRenderer>();
-    renderer->resize(kWidth, kHeight);
-    CSoftwareLayerFactory factory(renderer);
-    std::vector<std::shared_ptr<ILayer>> layers;
-    for (int i = 0; i < kLayers; ++i) {
-        layers.push_back(factory.createLayer());
-        layers.back()->setSurface(OverlayImage(i));
+// The software renderer with its 16 layers, each on an image of its own.
+struct ComposeScene {
+    ComposeScene() : renderer(std::make_shared<CSdlRenderer>())
+    {
+        renderer->resize(kWidth, kHeight);
+        CSoftwareLayerFactory factory(renderer);
+        for (int i = 0; i < kLayers; ++i) {
+            layers.push_back(factory.createLayer());
+            layers.back()->setSurface(OverlayImage(i));
+        }
     }
-    const CMatrix2D identity;
-    for (auto _ : state) {
+    void frame()
+    {
+        const CMatrix2D identity;
         renderer->RenderStart();
         renderer->Clear();
         for (const auto& layer : layers)
@@ -50,29 +53,82 @@ void BM_Compose16AlphaLayers(benchmark::State& state)
         renderer->RenderEnd();
         benchmark::DoNotOptimize(renderer->getBackBuffer()->getRow(0));
     }
-    state.SetItemsProcessed(state.iterations() * kPixelsPerFrame);
-    state.SetBytesProcessed(state.iterations() * kPixelsPerFrame * 4);
-}
-BENCHMARK(BM_Compose16AlphaLayers)->Unit(benchmark::kMillisecond);
+    std::shared_ptr<CSdlRenderer> renderer;
+    std::vector<std::shared_ptr<ILayer>> layers;
+};
 
-// The same bytes moved with memcpy, one layer at a time into the back buffer.
-void BM_MemcpySameBytes(benchmark::State& state)
-{
-    std::vector<std::shared_ptr<CSurface>> images;
-    for (int i = 0; i < kLayers; ++i)
-        images.push_back(OverlayImage(i));
-    CSurface target;
-    target.create(kWidth, kHeight, ISurface::PIXEL_ARGB32);
-    const size_t bytes = size_t(kWidth) * kHeight * 4;
-    for (auto _ : state) {
+// The same bytes moved with memcpy, one layer at a time into one target.
+struct CopyScene {
+    CopyScene()
+    {
+        for (int i = 0; i < kLayers; ++i)
+            images.push_back(OverlayImage(i));
+        target.create(kWidth, kHeight, ISurface::PIXEL_ARGB32);
+    }
+    void frame()
+    {
+        const size_t bytes = size_t(kWidth) * kHeight * 4;
         for (const auto& image : images)
             std::memcpy(target.getRow(0), image->getRow(0), bytes);
         benchmark::DoNotOptimize(target.getRow(0));
     }
+    std::vector<std::shared_ptr<CSurface>> images;
+    CSurface target;
+};
+
+void CountPixels(benchmark::State& state)
+{
     state.SetItemsProcessed(state.iterations() * kPixelsPerFrame);
     state.SetBytesProcessed(state.iterations() * kPixelsPerFrame * 4);
 }
+
+void BM_Compose16AlphaLayers(benchmark::State& state)
+{
+    ComposeScene scene;
+    for (auto _ : state)
+        scene.frame();
+    CountPixels(state);
+}
+BENCHMARK(BM_Compose16AlphaLayers)->Unit(benchmark::kMillisecond);
+
+void BM_MemcpySameBytes(benchmark::State& state)
+{
+    CopyScene scene;
+    for (auto _ : state)
+        scene.frame();
+    CountPixels(state);
+}
 BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// A composed frame and a copied one in turn, each on this thread's CPU clock, so that both see
+// the same load on a shared machine. share_of_memcpy is composition's pixel rate over memcpy's
+// (the target is 0.5 or more); compose_ms and memcpy_ms are the mean frame times.
+void BM_ComposeShareOfMemcpy(benchmark::State& state)
+{
+    ComposeScene compose;
+    CopyScene copy;
+    double composeSeconds = 0, copySeconds = 0;
+    for (auto _ : state) {
+        const double start = ThreadSeconds();
+        compose.frame();
+        const double middle = ThreadSeconds();
+        copy.frame();
+        composeSeconds += middle - start;
+        copySeconds += ThreadSeconds() - middle;
+    }
+    const double frames = double(state.iterations());
+    state.counters["share_of_memcpy"] = composeSeconds > 0 ? copySeconds / composeSeconds : 0.0;
+    state.counters["compose_ms"] = composeSeconds * 1e3 / frames;
+    state.counters["memcpy_ms"] = copySeconds * 1e3 / frames;
+}
+BENCHMARK(BM_ComposeShareOfMemcpy)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace velmora
