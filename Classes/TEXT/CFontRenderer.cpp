@@ -19,43 +19,39 @@ namespace velmora {
 
 namespace {
 
-// Everything that changes a glyph's pixels. The encoding kind is part of it because the same
-// code names different characters in Shift_JIS and UTF-16.
-struct GlyphKey {
-    std::string face;
-    uint32_t color;
-    uint32_t shadowColor;
-    uint32_t outlineColor;
-    uint32_t word;  // style flags << 24 | size << 16 | glyph code
-    int32_t encoding;
-
-    bool operator==(const GlyphKey& other) const
-    {
-        return word == other.word && color == other.color && shadowColor == other.shadowColor &&
-               outlineColor == other.outlineColor && encoding == other.encoding && face == other.face;
-    }
-};
-
 struct GlyphKeyHash {
     size_t operator()(const GlyphKey& key) const
     {
-        size_t h = std::hash<std::string>()(key.face);
-        for (uint32_t v : {key.color, key.shadowColor, key.outlineColor, key.word, uint32_t(key.encoding)})
-            h = (h ^ v) * 0x100000001B3ull;
-        return h;
+        const uint64_t a = uint64_t(key.word) << 32 | key.color;
+        const uint64_t b = uint64_t(key.faceId) << 32 | key.shadowColor;
+        const uint64_t c = uint64_t(uint32_t(key.encoding)) << 32 | key.outlineColor;
+        uint64_t h = (a ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull;
+        h = (h ^ b ^ h >> 31) * 0x94D049BB133111EBull;
+        h = (h ^ c ^ h >> 29) * 0xBF58476D1CE4E5B9ull;
+        return static_cast<size_t>(h ^ h >> 32);
     }
 };
 
 // Process-wide, shared by every renderer; nothing is evicted before the end of the process.
+// Face numbers outlive releaseSharedTables: renderers keep the number of their current face.
+// The generation counts the releases, so renderers know when to forget the glyphs they saw.
 struct SharedTables {
     std::unordered_map<GlyphKey, CFontRenderer::CClippedSurface, GlyphKeyHash> glyphs;
     std::map<int32_t, std::shared_ptr<CFontRenderer::CAtlas>> atlases;  // by size / 8
+    std::unordered_map<std::string, uint32_t> faceIds;                 // face bytes -> number
+    uint32_t generation = 1;
 };
 
 SharedTables& Tables()
 {
     static SharedTables tables;
     return tables;
+}
+
+uint32_t FaceId(const std::string& face)
+{
+    auto& ids = Tables().faceIds;
+    return ids.emplace(face, static_cast<uint32_t>(ids.size())).first->second;
 }
 
 class CLockedSurface {
@@ -144,77 +140,104 @@ void CFontRenderer::setFlag(uint8_t flag, bool on)
 
 void CFontRenderer::releaseFont()
 {
-    if (m_fontSelected && m_rasterizer)
+    if (m_rasterizerHolds && m_rasterizer)
         m_rasterizer->deleteFont();
-    m_fontSelected = false;
-    m_glyphBuffer.clear();
-    m_glyphBuffer.shrink_to_fit();
-    m_averageWidth = m_doubleWidth = m_ascent = 0;
-    m_strikeoutSize = m_strikeoutTop = m_underlineSize = m_underlineTop = 0;
-    m_colorGlyphs = false;
-    m_face.clear();
-    m_renderedName.clear();
-    m_size = 0;
+    m_rasterizerHolds = m_rasterizerReady = false;
+    m_font = CFontState();
     m_flags = 0;
 }
 
+bool CFontRenderer::selectRasterizerFont()
+{
+    if (m_rasterizerReady)
+        return false;
+    GlyphFontMetrics metrics;
+    m_rasterizerReady = m_rasterizer && !m_rasterizer->createFont(m_font.request, metrics);
+    m_rasterizerHolds = m_rasterizerReady;
+    return !m_rasterizerReady;
+}
+
+// Fonts that cannot be selected are not kept: they are looked for again the next time. Font
+// files and installed fonts are taken to stay as they are while the game runs, as the glyph
+// table takes their glyphs to.
 bool CFontRenderer::setFont(bool prerendered, const std::string& face, uint8_t size, bool bold, bool italic,
                             bool underline, bool strikeout)
 {
+    const uint8_t resolved = uint8_t((prerendered ? kPrerendered : 0) | (bold ? kBold : 0) | (italic ? kItalic : 0));
+    const auto known = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const CFontState& font) {
+        return font.size == size && font.flags == resolved && font.encoding == m_encoding && font.face == face;
+    });
+    if (known != m_fonts.end()) {
+        m_font = *known;
+        m_flags = known->flags;
+        m_rasterizerReady = false;
+        setFlag(kUnderline, underline);
+        setFlag(kStrikeout, strikeout);
+        return false;
+    }
+
     releaseFont();
-    m_face = face;
-    m_size = size;
+    m_font.face = face;
+    m_font.size = size;
+    m_font.encoding = m_encoding;
+    m_font.faceId = FaceId(face);
     setFlag(kBold, bold);
     setFlag(kItalic, italic);
     setFlag(kUnderline, underline);
     setFlag(kStrikeout, strikeout);
-    if (prerendered)
-        return setRenderedFont();
+    if (prerendered ? setRenderedFont() : setSystemFont())
+        return true;
+    m_font.flags = resolved;
+    m_fonts.push_back(m_font);
+    return false;
+}
 
+bool CFontRenderer::setSystemFont()
+{
     if (!m_rasterizer)
         return true;
-    GlyphFontRequest request;
-    request.face = FaceNameToUtf8(face, m_encoding);
-    request.size = size;
-    request.bold = bold;
-    request.italic = italic;
+    GlyphFontRequest& request = m_font.request;
+    request.face = FaceNameToUtf8(m_font.face, m_encoding);
+    request.size = m_font.size;
+    request.bold = isBold();
+    request.italic = isItalic();
     GlyphFontMetrics metrics;
     if (m_rasterizer->createFont(request, metrics))
         return true;
-    m_fontSelected = true;
-    m_averageWidth = metrics.averageWidth;
-    m_doubleWidth = 2 * metrics.averageWidth;
-    m_ascent = metrics.ascent;
-    m_strikeoutSize = metrics.strikeoutSize;
-    m_strikeoutTop = metrics.ascent - metrics.strikeoutPosition;
-    m_underlineSize = metrics.underscoreSize;
-    m_underlineTop = metrics.ascent - metrics.underscorePosition;
-    m_glyphBuffer.resize(size_t(2) * size * size);
+    m_rasterizerReady = m_rasterizerHolds = true;
+    m_font.selected = true;
+    m_font.averageWidth = metrics.averageWidth;
+    m_font.ascent = metrics.ascent;
+    m_font.strikeoutSize = metrics.strikeoutSize;
+    m_font.strikeoutTop = metrics.ascent - metrics.strikeoutPosition;
+    m_font.underlineSize = metrics.underscoreSize;
+    m_font.underlineTop = metrics.ascent - metrics.underscorePosition;
+    m_glyphBuffer.resize(std::max(m_glyphBuffer.size(), size_t(2) * m_font.size * m_font.size));
     return false;
 }
 
 bool CFontRenderer::setRenderedFont()
 {
     setFlag(kPrerendered, true);
-    m_renderedName = m_face + "_" + std::to_string(m_size) + ".rft";
+    m_font.renderedName = m_font.face + "_" + std::to_string(m_font.size) + ".rft";
     CRenderedFontFile file(m_files);
-    if (!file.openEntry(m_renderedName, 0)) {
+    if (!file.openEntry(m_font.renderedName, 0)) {
         // An "rft3" header: colour flag and the bands' heights and top rows.
         std::string text;
         if (file.GetSize() <= CRenderedFontFile::kMaxHeaderSize && !ReadAll(file, text)) {
             CIni header;
             header.Parse(text);
-            m_colorGlyphs = header.GetInt("FONT", "COLOR_32") != 0;
-            m_strikeoutSize = header.GetInt("FONT", "STRIKEOUT_SIZE");
-            m_strikeoutTop = header.GetInt("FONT", "STRIKEOUT_POSITION");
-            m_underlineSize = header.GetInt("FONT", "UNDERSCORE_SIZE");
-            m_underlineTop = header.GetInt("FONT", "UNDERSCORE_POSITION");
+            m_font.colorGlyphs = header.GetInt("FONT", "COLOR_32") != 0;
+            m_font.strikeoutSize = header.GetInt("FONT", "STRIKEOUT_SIZE");
+            m_font.strikeoutTop = header.GetInt("FONT", "STRIKEOUT_POSITION");
+            m_font.underlineSize = header.GetInt("FONT", "UNDERSCORE_SIZE");
+            m_font.underlineTop = header.GetInt("FONT", "UNDERSCORE_POSITION");
         }
         return false;
     }
-    if (file.openEntry(m_renderedName, 'A'))
+    if (file.openEntry(m_font.renderedName, 'A'))
         return true;
-    m_colorGlyphs = file.isColor();
+    m_font.colorGlyphs = file.isColor();
     return false;
 }
 
@@ -233,26 +256,39 @@ bool CFontRenderer::isSpace(uint16_t code, bool& wide) const
     return wide || code == 32;
 }
 
-CFontRenderer::CClippedSurface CFontRenderer::getGlyph(uint16_t code, uint32_t color, uint32_t shadowColor,
-                                                       uint32_t outlineColor)
+const CFontRenderer::CClippedSurface& CFontRenderer::getGlyph(uint16_t code, uint32_t color, uint32_t shadowColor,
+                                                              uint32_t outlineColor)
 {
-    if (m_face.empty() || code == 0)
-        return {};
+    static const CClippedSurface none;
+    if (m_font.face.empty() || code == 0)
+        return none;
     SharedTables& tables = Tables();
-    GlyphKey key{m_face, color, shadowColor, outlineColor,
-                 uint32_t(m_flags) << 24 | uint32_t(m_size) << 16 | code, m_encoding};
+    const GlyphKey key{m_font.faceId, color, shadowColor, outlineColor,
+                       uint32_t(m_flags) << 24 | uint32_t(m_font.size) << 16 | code, m_encoding};
+    if (m_recentGeneration != tables.generation) {
+        m_recent.fill(CRecentGlyph());
+        m_recentGeneration = tables.generation;
+    }
+    const size_t hash = GlyphKeyHash()(key);
+    CRecentGlyph& recent = m_recent[hash % kRecentGlyphs];
+    if (recent.glyph && recent.key == key)
+        return *recent.glyph;
     auto hit = tables.glyphs.find(key);
-    if (hit != tables.glyphs.end())
+    if (hit != tables.glyphs.end()) {
+        recent = CRecentGlyph{key, &hit->second};
         return hit->second;
+    }
 
-    std::shared_ptr<CAtlas>& atlas = tables.atlases[m_size / 8];
+    std::shared_ptr<CAtlas>& atlas = tables.atlases[m_font.size / 8];
     if (!atlas)
         atlas = std::make_shared<CAtlas>(m_surfaces, kAtlasPageSize, kAtlasPageSize);
     CClippedSurface glyph = isPrerendered() ? drawRenderedGlyph(*atlas, code, color, shadowColor, outlineColor)
                                             : drawSystemGlyph(*atlas, code, color, shadowColor, outlineColor);
-    if (!glyph.isEmpty())
-        tables.glyphs.emplace(std::move(key), glyph);
-    return glyph;
+    if (glyph.isEmpty())
+        return none;
+    const CClippedSurface& kept = tables.glyphs.emplace(key, std::move(glyph)).first->second;
+    recent = CRecentGlyph{key, &kept};
+    return kept;
 }
 
 GlyphCellStyle CFontRenderer::cellStyle(uint32_t color, uint32_t shadowColor, uint32_t outlineColor) const
@@ -262,10 +298,10 @@ GlyphCellStyle CFontRenderer::cellStyle(uint32_t color, uint32_t shadowColor, ui
     style.outline = isOutline();
     style.underline = isUnderline();
     style.strikeout = isStrikeout();
-    style.underlineTop = m_underlineTop;
-    style.underlineSize = m_underlineSize;
-    style.strikeoutTop = m_strikeoutTop;
-    style.strikeoutSize = m_strikeoutSize;
+    style.underlineTop = m_font.underlineTop;
+    style.underlineSize = m_font.underlineSize;
+    style.strikeoutTop = m_font.strikeoutTop;
+    style.strikeoutSize = m_font.strikeoutSize;
     style.color = color;
     style.shadowColor = shadowColor;
     style.outlineColor = outlineColor;
@@ -278,22 +314,22 @@ CFontRenderer::CClippedSurface CFontRenderer::drawSystemGlyph(CAtlas& atlas, uin
     GlyphBitmap bitmap;
     bool noData = true;
     const char32_t character = GlyphCodeToUnicode(code, m_encoding);
-    if (m_fontSelected && character != 0)
+    if (m_font.selected && character != 0 && !selectRasterizerFont())
         noData = m_rasterizer->getGlyph(character, bitmap, m_glyphBuffer);
     if (noData) {
         bool wide = false;
         if (!isSpace(code, wide))
             return {};
         bitmap = GlyphBitmap();
-        bitmap.cellIncrement = wide ? m_doubleWidth : m_averageWidth;
+        bitmap.cellIncrement = wide ? 2 * m_font.averageWidth : m_font.averageWidth;
     }
 
     // The cell holds the pen's advance and the whole black box, whichever reaches further; a
     // black box that starts left of the pen or above the ascent is moved into the cell.
     const int32_t x0 = std::max(0, bitmap.originX);
-    const int32_t y0 = std::max(0, m_ascent - bitmap.originY);
+    const int32_t y0 = std::max(0, m_font.ascent - bitmap.originY);
     const int32_t cellWidth = std::max(bitmap.cellIncrement, x0 + bitmap.blackBoxWidth);
-    const int32_t cellHeight = std::max<int32_t>(m_size, y0 + bitmap.blackBoxHeight);
+    const int32_t cellHeight = std::max<int32_t>(m_font.size, y0 + bitmap.blackBoxHeight);
     if (cellWidth < 1 || cellHeight < 1)
         return {};
     const int32_t s = isShadow() ? 1 : 0;
@@ -327,12 +363,12 @@ CFontRenderer::CClippedSurface CFontRenderer::drawRenderedGlyph(CAtlas& atlas, u
     const int32_t o = isOutline() ? 2 : 0;
     CRenderedFontFile file(m_files);
     CSurface image;
-    if (file.openEntry(m_renderedName, code) || !m_loaders || m_loaders->load(&image, file)) {
+    if (file.openEntry(m_font.renderedName, code) || !m_loaders || m_loaders->load(&image, file)) {
         bool wide = false;
         if (!isSpace(code, wide))
             return {};
-        const int32_t cellWidth = wide ? m_size : (m_size + 1) / 2;
-        CClippedSurface area = atlas.allocate(cellWidth + s + o, m_size + s + o);
+        const int32_t cellWidth = wide ? m_font.size : (m_font.size + 1) / 2;
+        CClippedSurface area = atlas.allocate(cellWidth + s + o, m_font.size + s + o);
         if (!area.isEmpty()) {
             CLockedSurface locked(*area.getSurface());
             PaintGlyphCell(*area.getSurface(), area.getRect(), GlyphInk(), 0, 0,
@@ -344,7 +380,7 @@ CFontRenderer::CClippedSurface CFontRenderer::drawRenderedGlyph(CAtlas& atlas, u
     const int32_t width = image.getWidth();
     const int32_t height = image.getHeight();
     const int32_t format = image.getFormat();
-    if (m_colorGlyphs) {
+    if (m_font.colorGlyphs) {
         CClippedSurface area = atlas.allocate(width, height);
         if (area.isEmpty())
             return {};
@@ -405,6 +441,7 @@ void CFontRenderer::releaseSharedTables()
 {
     Tables().glyphs.clear();
     Tables().atlases.clear();
+    ++Tables().generation;
     CRenderedFontFile::ReleaseCharsetTable();
 }
 

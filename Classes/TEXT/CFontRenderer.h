@@ -7,6 +7,7 @@
 #include "GRAPHICS/ISurface.h"
 #include "TEXT/IGlyphRasterizer.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -16,6 +17,23 @@ namespace velmora {
 
 class CFileFactory;
 struct GlyphCellStyle;
+
+// Everything that changes a glyph's pixels: the key of the shared glyph table. The encoding
+// kind is part of it because the same code names different characters in Shift_JIS and UTF-16.
+struct GlyphKey {
+    uint32_t faceId;  // the face's number in the shared face table
+    uint32_t color;
+    uint32_t shadowColor;
+    uint32_t outlineColor;
+    uint32_t word;  // style flags << 24 | size << 16 | glyph code
+    int32_t encoding;
+
+    bool operator==(const GlyphKey& other) const
+    {
+        return word == other.word && faceId == other.faceId && color == other.color &&
+               shadowColor == other.shadowColor && outlineColor == other.outlineColor && encoding == other.encoding;
+    }
+};
 
 class CFontRenderer {
 public:
@@ -88,8 +106,8 @@ public:
     void setShadow(bool on) { setFlag(kShadow, on); }
     void setOutline(bool on) { setFlag(kOutline, on); }
 
-    const std::string& getFace() const { return m_face; }
-    uint8_t getSize() const { return m_size; }
+    const std::string& getFace() const { return m_font.face; }
+    uint8_t getSize() const { return m_font.size; }
     bool isBold() const { return m_flags & kBold; }
     bool isItalic() const { return m_flags & kItalic; }
     bool isUnderline() const { return m_flags & kUnderline; }
@@ -101,17 +119,18 @@ public:
     // Glyph code of one character (its bytes in the renderer's encoding).
     uint16_t charCode(const std::string& character) const;
     // The image of a character in the current font, style and colours (0xRRGGBB); empty when
-    // it has none. Drawn on first request only, then shared by every renderer.
-    CClippedSurface getGlyph(uint16_t code, uint32_t color, uint32_t shadowColor, uint32_t outlineColor);
+    // it has none. Drawn on first request only, then shared by every renderer. The reference
+    // is the cache's entry: it stays valid until releaseSharedTables.
+    const CClippedSurface& getGlyph(uint16_t code, uint32_t color, uint32_t shadowColor, uint32_t outlineColor);
 
-    int32_t getAverageWidth() const { return m_averageWidth; }
-    int32_t getAscent() const { return m_ascent; }
-    int32_t getStrikeoutSize() const { return m_strikeoutSize; }
-    int32_t getStrikeoutTop() const { return m_strikeoutTop; }
-    int32_t getUnderlineSize() const { return m_underlineSize; }
-    int32_t getUnderlineTop() const { return m_underlineTop; }
-    bool hasColorGlyphs() const { return m_colorGlyphs; }
-    const std::string& getRenderedFileName() const { return m_renderedName; }
+    int32_t getAverageWidth() const { return m_font.averageWidth; }
+    int32_t getAscent() const { return m_font.ascent; }
+    int32_t getStrikeoutSize() const { return m_font.strikeoutSize; }
+    int32_t getStrikeoutTop() const { return m_font.strikeoutTop; }
+    int32_t getUnderlineSize() const { return m_font.underlineSize; }
+    int32_t getUnderlineTop() const { return m_font.underlineTop; }
+    bool hasColorGlyphs() const { return m_font.colorGlyphs; }
+    const std::string& getRenderedFileName() const { return m_font.renderedName; }
 
     // The process-wide glyph cache and atlas table (size class = size / 8).
     static size_t getCachedGlyphCount();
@@ -121,8 +140,43 @@ public:
     static void releaseSharedTables();
 
 private:
+    // What selecting a font found out: its metrics, or its file's name and header. Every font
+    // a renderer selected is kept, so switching back to one (body and ruby text take turns all
+    // the time) neither asks the platform nor reads the file again; the rasteriser is given
+    // the font only when a glyph has to be drawn.
+    struct CFontState {
+        std::string face;  // the game's bytes
+        uint8_t size = 0;
+        uint8_t flags = 0;  // kPrerendered, kBold and kItalic: what decides the rest
+        int32_t encoding = 0;
+        uint32_t faceId = 0;    // the face in the glyph table's keys
+        bool selected = false;  // a system font the rasteriser accepted
+        GlyphFontRequest request;
+        std::string renderedName;
+        bool colorGlyphs = false;
+        int32_t averageWidth = 0;
+        int32_t ascent = 0;
+        int32_t strikeoutSize = 0;
+        int32_t strikeoutTop = 0;
+        int32_t underlineSize = 0;
+        int32_t underlineTop = 0;
+    };
+
+    // The glyphs this renderer handed out last, by the low bits of their keys' hash: text
+    // repeats a few hundred characters, and the shared table's look-up costs a division and
+    // a walk through its nodes. Forgotten whenever the shared table is released.
+    struct CRecentGlyph {
+        GlyphKey key{};
+        const CClippedSurface* glyph = nullptr;
+    };
+    static constexpr size_t kRecentGlyphs = 256;
+
     void setFlag(uint8_t flag, bool on);
     void releaseFont();
+    // Gives the rasteriser the current font unless it got it since setFont; true when that
+    // fails. Another renderer may share the rasteriser, so every setFont asks for this again.
+    bool selectRasterizerFont();
+    bool setSystemFont();
     bool setRenderedFont();
     bool isSpace(uint16_t code, bool& wide) const;
     GlyphCellStyle cellStyle(uint32_t color, uint32_t shadowColor, uint32_t outlineColor) const;
@@ -136,20 +190,14 @@ private:
     const CFileFactory& m_files;
     std::shared_ptr<IGlyphRasterizer> m_rasterizer;  // the platform's glyph service
     int32_t m_encoding = 0;
-    std::string m_face;
-    std::string m_renderedName;
-    uint8_t m_size = 0;
-    uint8_t m_flags = 0;
-    bool m_fontSelected = false;
-    int32_t m_averageWidth = 0;
-    int32_t m_doubleWidth = 0;
-    int32_t m_ascent = 0;
-    int32_t m_strikeoutSize = 0;
-    int32_t m_strikeoutTop = 0;
-    int32_t m_underlineSize = 0;
-    int32_t m_underlineTop = 0;
+    CFontState m_font;               // the current font
+    uint8_t m_flags = 0;             // its style flags and the effects
+    std::vector<CFontState> m_fonts;  // every font selected so far
+    bool m_rasterizerReady = false;  // the rasteriser got the current font after it was set
+    bool m_rasterizerHolds = false;  // the rasteriser holds a font this renderer gave it
     std::vector<uint8_t> m_glyphBuffer;  // one rasterised glyph at a time
-    bool m_colorGlyphs = false;
+    std::array<CRecentGlyph, kRecentGlyphs> m_recent;
+    uint32_t m_recentGeneration = 0;  // the shared table's generation they come from
 };
 
 }  // namespace velmora

@@ -214,6 +214,59 @@ TEST_F(FontRendererTest, EachDistinctGlyphIsDrawnOnceForEveryRenderer)
     EXPECT_EQ(CFontRenderer::getCachedGlyphCount(), 6u);
 }
 
+TEST_F(FontRendererTest, AReleasedCacheIsDrawnAgainByEveryRenderer)
+{
+    auto renderer = Make();
+    renderer->setFont(false, "face", 24, false, false, false, false);
+    const auto before = renderer->getGlyph('A', 0xFFFFFF, 0, 0);
+    EXPECT_EQ(renderer->getGlyph('A', 0xFFFFFF, 0, 0).getSurface(), before.getSurface());
+    EXPECT_EQ(rasterizer->asked.size(), 1u);
+
+    CFontRenderer::releaseSharedTables();
+    const auto after = renderer->getGlyph('A', 0xFFFFFF, 0, 0);
+    EXPECT_EQ(rasterizer->asked.size(), 2u) << "the renderer forgot the glyphs it had seen";
+    ASSERT_FALSE(after.isEmpty());
+    EXPECT_NE(after.getSurface(), before.getSurface()) << "a fresh atlas page";
+    EXPECT_EQ(CFontRenderer::getCachedGlyphCount(), 1u);
+}
+
+// Body and ruby text take turns all the time: a font selected before comes back with what its
+// selection found, without asking the platform again, and the platform gets it back before
+// it draws a glyph.
+TEST_F(FontRendererTest, SwitchingBackToAFontReusesItsSelection)
+{
+    auto renderer = Make();
+    ASSERT_FALSE(renderer->setFont(false, "face", 24, false, false, false, false));
+    rasterizer->metrics.ascent = 9;
+    rasterizer->metrics.averageWidth = 5;
+    ASSERT_FALSE(renderer->setFont(false, "ruby", 12, true, false, false, false));
+    EXPECT_EQ(renderer->getAscent(), 9);
+
+    ASSERT_FALSE(renderer->setFont(false, "face", 24, false, false, true, false));
+    EXPECT_EQ(rasterizer->lastRequest.face, "ruby") << "not asked again";
+    EXPECT_EQ(renderer->getAscent(), 20);
+    EXPECT_EQ(renderer->getAverageWidth(), 10);
+    EXPECT_EQ(renderer->getFace(), "face");
+    EXPECT_EQ(renderer->getSize(), 24);
+    EXPECT_FALSE(renderer->isBold());
+    EXPECT_TRUE(renderer->isUnderline()) << "underline and strike-out are the new call's";
+
+    const auto glyph = renderer->getGlyph('A', 0xFFFFFF, 0, 0);
+    EXPECT_EQ(rasterizer->lastRequest.face, "face");
+    EXPECT_EQ(rasterizer->lastRequest.size, 24);
+    EXPECT_FALSE(rasterizer->lastRequest.bold);
+    EXPECT_EQ(glyph.getRect().getHeight(), 24);
+    EXPECT_EQ(renderer->getGlyph(32, 0xFFFFFF, 0, 0).getRect().getWidth(), 10) << "the face's width at 24";
+    EXPECT_EQ(rasterizer->asked, (std::vector<char32_t>{U'A', U' '}));
+
+    // Fonts that could not be selected are looked for again.
+    rasterizer->failFont = true;
+    EXPECT_TRUE(renderer->setFont(false, "late", 24, false, false, false, false));
+    rasterizer->failFont = false;
+    EXPECT_FALSE(renderer->setFont(false, "late", 24, false, false, false, false));
+    EXPECT_EQ(rasterizer->lastRequest.face, "late");
+}
+
 TEST_F(FontRendererTest, SizesShareAnAtlasPerEightPixels)
 {
     auto renderer = Make();
