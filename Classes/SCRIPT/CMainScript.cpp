@@ -18,9 +18,6 @@ namespace {
 
 const char* const kMessageUnknownTag = "%s(%d): [%s] 未知のタグ、または未定義のマクロです。";
 const char* const kMessageTooDeep = "%s(%d): [%s] 呼び出しが深すぎるため無視されます。";
-const char* const kMessageNoRoom =
-    "%s(%d): このシナリオブロックは単体で一行に収まらないため無視されます。(%s)";
-const char* const kMessageOverflow = "%s(%d): メッセージレイヤがあふれました。(%s)";
 
 // Keys that advance a click wait: left button, Enter, wheel down.
 constexpr int kKeyLeftButton = 1;
@@ -379,10 +376,10 @@ void CMainScript::HandOffText(const CScriptBlock& block, bool replay)
     }
     std::string rest = text.substr(printed);
     if (printed == 0) {
-        Log(2, kMessageNoRoom, FileName(), block.line, rest.c_str());
+        Log(2, kMessageTextNoRoom, FileName(), block.line, rest.c_str());
         return;
     }
-    Log(2, kMessageOverflow, FileName(), block.line, rest.c_str());
+    Log(2, kMessageTextOverflow, FileName(), block.line, rest.c_str());
     m_variables.SetInt("s.overflowed", 1);
     // Wait for a click, clear the page, then print the rest.
     m_caret.pending.emplace_back(CScriptBlock::kTag, block.line, "@");

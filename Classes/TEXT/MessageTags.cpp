@@ -15,8 +15,6 @@ const char* const kMessageChgmsgUnpaired =
     "%s(%d): [%s] 対になるchgmsgタグが見つかりません。現在のメッセージレイヤは %s です。";
 const char* const kMessageRubyNested = "%s(%d): [%s] rubyタグは二重にできません。";
 const char* const kMessageRubyUnpaired = "%s(%d): [%s] 対になるrubyタグが見つかりません。";
-const char* const kMessageOverflow = "%s(%d): メッセージレイヤがあふれました。(%s)";
-const char* const kMessageNoRoom = "%s(%d): このシナリオブロックは単体で一行に収まらないため無視されます。(%s)";
 
 // `text` cut into its characters by the encoding's lead bytes.
 ProhibitSet CharacterSet(const std::string& text, int kind)
@@ -180,10 +178,10 @@ bool CMessageLayers::RubyEnd(const CScriptBlock& block, bool replay)
     }
     if (PageIsEmpty()) {
         // Not even an empty page holds the group: a new page would not either.
-        m_script.Log(2, kMessageNoRoom, m_script.FileName(), block.line, m_rubyBase.c_str());
+        m_script.Log(2, CMainScript::kMessageTextNoRoom, m_script.FileName(), block.line, m_rubyBase.c_str());
         return false;
     }
-    m_script.Log(2, kMessageOverflow, m_script.FileName(), block.line, m_rubyBase.c_str());
+    m_script.Log(2, CMainScript::kMessageTextOverflow, m_script.FileName(), block.line, m_rubyBase.c_str());
     m_script.GetVariables().SetInt("s.overflowed", 1);
     // The whole group runs again on the new page.
     CScriptBlock ruby(CScriptBlock::kTag, block.line, "ruby");
@@ -212,23 +210,24 @@ bool CMessageLayers::Glyph(const CScriptBlock& block, bool)
         if (CKelLayer::Ptr node = FindTreeLayer(path))
             node->setVisible(false);
     };
+    // Each coordinate present replaces its part of the offset.
+    auto readOffset = [&block](CPoint& offset, const char* x, const char* y) {
+        if (block.HasAttribute(x))
+            offset.setX(StrToInt(block.GetAttribute(x)));
+        if (block.HasAttribute(y))
+            offset.setY(StrToInt(block.GetAttribute(y)));
+    };
     info.lineUsesLayer = block.HasAttribute("layer");
     if (info.lineUsesLayer) {
         info.lineLayerName = block.GetAttribute("layer");
         hide(info.lineLayerName);
     }
-    if (block.HasAttribute("left"))
-        info.lineOffset.setX(StrToInt(block.GetAttribute("left")));
-    if (block.HasAttribute("top"))
-        info.lineOffset.setY(StrToInt(block.GetAttribute("top")));
+    readOffset(info.lineOffset, "left", "top");
     if (block.HasAttribute("rplayer")) {
         info.pageUsesLayer = true;
         info.pageLayerName = block.GetAttribute("rplayer");
         hide(info.pageLayerName);
-        if (block.HasAttribute("rpleft"))
-            info.pageOffset.setX(StrToInt(block.GetAttribute("rpleft")));
-        if (block.HasAttribute("rptop"))
-            info.pageOffset.setY(StrToInt(block.GetAttribute("rptop")));
+        readOffset(info.pageOffset, "rpleft", "rptop");
     } else {
         info.pageUsesLayer = info.lineUsesLayer;
         info.pageLayerName = info.lineLayerName;
