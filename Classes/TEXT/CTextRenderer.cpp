@@ -65,6 +65,43 @@ ProhibitSet DefaultProhibit(bool head, int32_t kind)
     return set;
 }
 
+// The prohibition table's entries: a string of up to six bytes as a number (its bytes, then
+// its length in the low byte, so no two strings share one) shifted left by two, with the
+// bits of the sets it is in. Longer strings are looked up in the sets themselves.
+constexpr size_t kMaxPackedLength = 6;
+constexpr uint64_t kInHead = 1, kInFoot = 2;
+
+uint64_t PackCharacter(std::string_view bytes)
+{
+    uint64_t packed = 0;
+    for (char c : bytes)
+        packed = packed << 8 | static_cast<unsigned char>(c);
+    return (packed << 8 | bytes.size()) << 2;
+}
+
+std::vector<uint64_t> ProhibitTable(const ProhibitSet& head, const ProhibitSet& foot)
+{
+    std::vector<uint64_t> table;
+    table.reserve(head.size() + foot.size());
+    for (const auto& [set, bit] : {std::make_pair(&head, kInHead), std::make_pair(&foot, kInFoot)}) {
+        for (const std::string& entry : *set) {
+            if (entry.size() <= kMaxPackedLength)
+                table.push_back(PackCharacter(entry) | bit);
+        }
+    }
+    std::sort(table.begin(), table.end());
+    // A character in both sets: one entry with both bits.
+    size_t kept = 0;
+    for (uint64_t entry : table) {
+        if (kept > 0 && (table[kept - 1] | 3) == (entry | 3))
+            table[kept - 1] |= entry;
+        else
+            table[kept++] = entry;
+    }
+    table.resize(kept);
+    return table;
+}
+
 }  // namespace
 
 SpriteFactory MakeLayerSpriteFactory(std::shared_ptr<ILayerFactory> layers)
@@ -102,6 +139,7 @@ std::shared_ptr<IDisplayObject> CTextRenderer::clone(bool withValues) const
         copy->m_property = m_property;
         copy->m_headProhibit = m_headProhibit;
         copy->m_footProhibit = m_footProhibit;
+        copy->m_prohibitTable = m_prohibitTable;
         copy->m_encoding = m_encoding;
     }
     return copy;
@@ -111,6 +149,7 @@ void CTextRenderer::setProhibit(const ProhibitSet& head, const ProhibitSet& foot
 {
     m_headProhibit = head.empty() ? DefaultProhibit(true, m_encoding) : head;
     m_footProhibit = foot.empty() ? DefaultProhibit(false, m_encoding) : foot;
+    m_prohibitTable = ProhibitTable(m_headProhibit, m_footProhibit);
 }
 
 void CTextRenderer::resetProhibit() { setProhibit({}, {}); }
@@ -178,9 +217,18 @@ void CTextRenderer::classify(COneLine::COneBlock& block, std::string_view base)
     }
     if (base.empty() || CharacterLength(base.data(), 0, base.size(), m_encoding) != base.size())
         return;
-    if (m_headProhibit.find(base) != m_headProhibit.end())
+    uint64_t sets = 0;
+    if (base.size() <= kMaxPackedLength) {
+        const uint64_t packed = PackCharacter(base);
+        auto found = std::lower_bound(m_prohibitTable.begin(), m_prohibitTable.end(), packed);
+        if (found != m_prohibitTable.end() && (*found | 3) == (packed | 3))
+            sets = *found & 3;
+    } else {
+        sets = (m_headProhibit.count(base) ? kInHead : 0) | (m_footProhibit.count(base) ? kInFoot : 0);
+    }
+    if (sets & kInHead)
         block.m_class = COneBlock::PROHIBIT_HEAD;
-    if (m_footProhibit.find(base) != m_footProhibit.end())
+    if (sets & kInFoot)
         block.m_class = COneBlock::PROHIBIT_FOOT;
 }
 
@@ -284,7 +332,7 @@ void CTextRenderer::buildChar(COneChar& c, uint16_t code, bool isRuby)
     c.m_rotate = p.rotate;
     if (!m_glyphs)
         return;
-    const CFontRenderer::CClippedSurface image = m_glyphs->getGlyph(code, p.color, p.shadowcolor, p.outlinecolor);
+    const CFontRenderer::CClippedSurface& image = m_glyphs->getGlyph(code, p.color, p.shadowcolor, p.outlinecolor);
     if (image.isEmpty())
         return;  // takes no room, gets no tween
     const CRect& rect = image.getRect();
@@ -314,6 +362,7 @@ void CTextRenderer::closeLine()
     m_penY += line.m_height;
     ++m_currentLine;
     m_lines.push_back(createLine());
+    m_lines.back()->m_blocks.reserve(line.m_blocks.capacity());  // the lines of a page are much alike
 }
 
 // The current line is always the last one. Two departures keep placed text from getting lost:

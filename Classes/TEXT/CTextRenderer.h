@@ -256,6 +256,9 @@ private:
     CProperty m_property;
     ProhibitSet m_headProhibit;
     ProhibitSet m_footProhibit;
+    // Both sets as one sorted table searched for every block: each entry's bytes as a number,
+    // shifted left by two, with bit 0 set for the head set and bit 1 for the foot set.
+    std::vector<uint64_t> m_prohibitTable;
     int32_t m_encoding = 0;
     bool m_layoutValid = false;
     bool m_skipNextClassification = false;  // set by a forced break, used up by the next block

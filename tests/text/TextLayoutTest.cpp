@@ -13,6 +13,7 @@ namespace velmora {
 namespace {
 
 using test::TextLayoutTest;
+using COneBlock = CTextRenderer::COneLine::COneBlock;
 
 // Japanese characters by a one-letter token, in Shift_JIS and UTF-8 bytes.
 struct Glyphs {
@@ -140,6 +141,48 @@ TEST_F(TextLayoutTest, ProhibitTablesCanBeReplacedAndRestored)
     renderer->resetProhibit();
     EXPECT_EQ(renderer->getHeadProhibit().size(), 26u);
     EXPECT_EQ(renderer->getFootProhibit().size(), 10u);
+}
+
+// A block is classified by its whole character: not by a set entry that is only part of it or
+// spans more than it, and a character in both sets may not end a line.
+TEST_F(TextLayoutTest, ProhibitClassesMatchWholeCharacters)
+{
+    const std::string sevenBytes = "\xFE\x80\x80\x80\x80\x80\x80";  // a lead announcing six trail bytes
+    struct Case {
+        const char* what;
+        int32_t encoding;
+        ProhibitSet head, foot;
+        std::string unit;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {"in the head set", kEncodingShiftJis, {"\x82\xA2"}, {}, "\x82\xA2", COneBlock::PROHIBIT_HEAD},
+        {"in both sets", kEncodingShiftJis, {"\x82\xA2"}, {"\x82\xA2"}, "\x82\xA2", COneBlock::PROHIBIT_FOOT},
+        {"an entry of its lead byte", kEncodingShiftJis, {"\x82"}, {}, "\x82\xA2", COneBlock::PROHIBIT_NONE},
+        {"an entry of two characters", kEncodingShiftJis, {"\x82\xA2\x82\xA2"}, {}, "\x82\xA2",
+         COneBlock::PROHIBIT_NONE},
+        {"a letter", kEncodingShiftJis, {}, {"a"}, "a", COneBlock::PROHIBIT_FOOT},
+        {"a word is never classified", kEncodingShiftJis, {"ab"}, {}, "ab", COneBlock::PROHIBIT_NONE},
+        {"three UTF-8 bytes", kEncodingUtf8, {"\xE3\x81\x84"}, {}, "\xE3\x81\x84", COneBlock::PROHIBIT_HEAD},
+        {"a longer neighbour", kEncodingUtf8, {"\xE3\x81\x84\x80"}, {}, "\xE3\x81\x84", COneBlock::PROHIBIT_NONE},
+        {"seven bytes", kEncodingUtf8, {}, {sevenBytes}, sevenBytes, COneBlock::PROHIBIT_FOOT},
+        {"seven bytes, one less in the set", kEncodingUtf8, {}, {sevenBytes.substr(0, 6)}, sevenBytes,
+         COneBlock::PROHIBIT_NONE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto text = Make(c.encoding);
+        text->setProhibit(c.head.empty() ? ProhibitSet{"?"} : c.head, c.foot.empty() ? ProhibitSet{"?"} : c.foot);
+        ASSERT_GE(text->addText(c.unit.c_str()), 1);
+        auto copy = std::dynamic_pointer_cast<CTextRenderer>(text->clone(true));
+        ASSERT_TRUE(copy);
+        ASSERT_GE(copy->addText(c.unit.c_str()), 1);
+        for (const auto* renderer : {text.get(), copy.get()}) {
+            const auto& blocks = renderer->getLines()[0]->blocks();
+            ASSERT_EQ(blocks.size(), 1u);
+            EXPECT_EQ(blocks[0]->prohibitClass(), c.expected);
+        }
+    }
 }
 
 TEST_F(TextLayoutTest, ForcedBreaksSkipClassificationAndEmptyLinesKeepTheirHeight)
