@@ -115,7 +115,7 @@ SpriteFactory MakeLayerSpriteFactory(std::shared_ptr<ILayerFactory> layers)
 }
 
 CTextRenderer::CTextRenderer(std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites)
-    : m_glyphs(std::move(glyphs)), m_sprites(std::move(sprites))
+    : m_glyphs(std::move(glyphs)), m_sprites(std::move(sprites)), m_pool(CTextPool::Create())
 {
     resetProhibit();
     m_lines.push_back(createLine());
@@ -235,7 +235,7 @@ void CTextRenderer::classify(COneLine::COneBlock& block, std::string_view base)
 CTextRenderer::BlockPtr CTextRenderer::createBlock(const char* base, const char* ruby)
 {
     const CProperty& p = m_property;
-    auto block = std::make_shared<COneBlock>();
+    auto block = std::allocate_shared<COneBlock>(CTextPoolAllocator<COneBlock>(*m_pool));
     block->m_alpha = p.entirealpha;
     block->m_xScale = p.entirexscale;
     block->m_yScale = p.entireyscale;
@@ -317,7 +317,7 @@ CTextRenderer::BlockPtr CTextRenderer::createBlock(const char* base, const char*
 
 CTextRenderer::CharPtr CTextRenderer::createChar(uint16_t code, bool isRuby)
 {
-    auto c = std::make_shared<COneChar>();
+    auto c = std::allocate_shared<COneChar>(CTextPoolAllocator<COneChar>(*m_pool));
     buildChar(*c, code, isRuby);
     return c;
 }

@@ -5,6 +5,7 @@
 #include "GRAPHICS/CDisplayObject.h"
 #include "GRAPHICS/ILayer.h"
 #include "TEXT/CFontRenderer.h"
+#include "TEXT/CTextPool.h"
 
 #include <cstdint>
 #include <functional>
@@ -253,6 +254,7 @@ private:
 
     std::shared_ptr<CFontRenderer> m_glyphs;
     SpriteFactory m_sprites;
+    CTextPool::Handle m_pool;  // memory of the blocks and characters made here; outlives the lines
     CProperty m_property;
     ProhibitSet m_headProhibit;
     ProhibitSet m_footProhibit;

@@ -224,5 +224,29 @@ TEST_F(TextLayoutTest, TweensOutliveTheirRendererHarmlessly)
     EXPECT_EQ(CTweenRegistry::Instance().Size(), 0u);
 }
 
+// Blocks and characters live in their renderer's memory, which must stay while any of them
+// does: a caller may keep one after the renderer is gone (its tweens stop with the renderer).
+TEST_F(TextLayoutTest, CharactersKeptBeyondTheirRendererStayWhole)
+{
+    renderer->addText(kFiveKana);
+    renderer->startTweens({FadeIn(100, 0)}, false);
+    Advance(kStart);
+    Advance(kStart + 50);
+    const auto block = renderer->getLines()[0]->blocks()[2];
+    const std::weak_ptr<CTextRenderer::COneLine::COneBlock::COneChar> watched = block->body()[0];
+    renderer.reset();
+    auto next = Make(kEncodingShiftJis);  // a new renderer's memory is its own
+    next->addText((std::string(kFiveKana) + kFiveKana).c_str());
+    next.reset();
+
+    ASSERT_FALSE(watched.expired());
+    EXPECT_EQ(block->body()[0]->index(), 2);
+    EXPECT_EQ(block->blockWidth(), 24);
+    EXPECT_EQ(block->body()[0]->getAlpha(), 127) << "where its tween stopped";
+    Advance(kStart + 100);
+    EXPECT_EQ(block->body()[0]->getAlpha(), 127);
+    EXPECT_EQ(CTweenRegistry::Instance().Size(), 0u);
+}
+
 }  // namespace
 }  // namespace velmora
