@@ -269,8 +269,8 @@ const CFontRenderer::CClippedSurface& CFontRenderer::getGlyph(uint16_t code, uin
         m_recent.fill(CRecentGlyph());
         m_recentGeneration = tables.generation;
     }
-    const size_t hash = GlyphKeyHash()(key);
-    CRecentGlyph& recent = m_recent[hash % kRecentGlyphs];
+    const uint32_t mix = key.word ^ key.faceId * 0x9E3779B9u ^ key.color * 0x85EBCA6Bu;
+    CRecentGlyph& recent = m_recent[(mix ^ mix >> 13) % kRecentGlyphs];
     if (recent.glyph && recent.key == key)
         return *recent.glyph;
     auto hit = tables.glyphs.find(key);

@@ -162,9 +162,9 @@ private:
         int32_t underlineTop = 0;
     };
 
-    // The glyphs this renderer handed out last, by the low bits of their keys' hash: text
-    // repeats a few hundred characters, and the shared table's look-up costs a division and
-    // a walk through its nodes. Forgotten whenever the shared table is released.
+    // The glyphs this renderer handed out last, by a quick mix of code, size, face and colour:
+    // text repeats a few hundred characters, and the shared table's look-up costs a division
+    // and a walk through its nodes. Forgotten whenever the shared table is released.
     struct CRecentGlyph {
         GlyphKey key{};
         const CClippedSurface* glyph = nullptr;

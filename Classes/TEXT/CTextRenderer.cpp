@@ -244,35 +244,10 @@ CTextRenderer::BlockPtr CTextRenderer::createBlock(const char* base, const char*
     const std::string_view baseText(base), rubyText(ruby);
     classify(*block, baseText);
 
-    // One row of characters in a face; the glyph renderer changes font only when it must.
-    auto makeRow = [this, &p](std::string_view text, const std::string& face, uint8_t size, bool isRuby,
-                              std::vector<CharPtr>& row) {
-        int32_t width = 0;
-        if (text.empty())
-            return width;
-        if (m_glyphs) {
-            const bool bold = p.style & STYLE_BOLD, italic = p.style & STYLE_ITALIC;
-            const bool underline = p.style & STYLE_UNDERLINE, strikeout = p.style & STYLE_STRIKEOUT;
-            if (m_glyphs->getFace() != face || m_glyphs->getSize() != size || m_glyphs->isBold() != bold ||
-                m_glyphs->isItalic() != italic || m_glyphs->isUnderline() != underline ||
-                m_glyphs->isStrikeout() != strikeout || m_glyphs->isPrerendered() != p.rendered)
-                m_glyphs->setFont(p.rendered, face, size, bold, italic, underline, strikeout);
-            m_glyphs->setShadow(p.style & STYLE_SHADOW);
-            m_glyphs->setOutline(p.style & STYLE_OUTLINE);
-        }
-        const int32_t kind = m_glyphs ? m_glyphs->getEncoding() : m_encoding;
-        row.reserve(text.size());
-        for (size_t pos = 0; pos < text.size();) {
-            const size_t length = CharacterLength(text.data(), pos, text.size(), kind);
-            CharPtr c = createChar(GlyphCode(text.data() + pos, length, kind), isRuby);
-            width += c->advance();
-            row.push_back(std::move(c));
-            pos += length;
-        }
-        return width;
-    };
-    const int32_t bodyWidth = makeRow(baseText, p.face, p.size, false, block->m_body);
-    const int32_t rubyWidth = makeRow(rubyText, p.rubyface, p.rubysize, true, block->m_ruby);
+    const int32_t bodyY = p.rubysize + p.spacetop + p.spacemiddle + ((p.style & STYLE_SHADOW) ? 1 : 0) +
+                          ((p.style & STYLE_OUTLINE) ? 2 : 0);
+    const int32_t bodyWidth = makeRow(baseText, false, bodyY, block->m_body);
+    const int32_t rubyWidth = makeRow(rubyText, true, p.spacetop, block->m_ruby);
 
     // Widths without the kerning after the last character decide which row is spread.
     const int32_t b = block->m_body.empty() ? bodyWidth : bodyWidth - p.kerning;
@@ -299,20 +274,46 @@ CTextRenderer::BlockPtr CTextRenderer::createBlock(const char* base, const char*
     } else {
         block->m_width = bodyWidth;
         consecutive(block->m_body);
-        if (r < b)
+        if (r < b && !block->m_ruby.empty())
             spread(block->m_ruby, b - r);
         else
             consecutive(block->m_ruby);
     }
-
     block->m_height = p.lineHeight();
-    const int32_t bodyY = p.rubysize + p.spacetop + p.spacemiddle + ((p.style & STYLE_SHADOW) ? 1 : 0) +
-                          ((p.style & STYLE_OUTLINE) ? 2 : 0);
-    for (const CharPtr& c : block->m_body)
-        c->m_y = bodyY;
-    for (const CharPtr& c : block->m_ruby)
-        c->m_y = p.spacetop;
     return block;
+}
+
+// One row of characters at height y of the block, in the body or the ruby font; the glyph
+// renderer changes font only when it must. Returns the row's width.
+int32_t CTextRenderer::makeRow(std::string_view text, bool isRuby, int32_t y, std::vector<CharPtr>& row)
+{
+    if (text.empty())
+        return 0;
+    const CProperty& p = m_property;
+    if (m_glyphs) {
+        const std::string& face = isRuby ? p.rubyface : p.face;
+        const uint8_t size = isRuby ? p.rubysize : p.size;
+        const bool bold = p.style & STYLE_BOLD, italic = p.style & STYLE_ITALIC;
+        const bool underline = p.style & STYLE_UNDERLINE, strikeout = p.style & STYLE_STRIKEOUT;
+        if (m_glyphs->getSize() != size || m_glyphs->isBold() != bold || m_glyphs->isItalic() != italic ||
+            m_glyphs->isUnderline() != underline || m_glyphs->isStrikeout() != strikeout ||
+            m_glyphs->isPrerendered() != p.rendered || m_glyphs->getFace() != face)
+            m_glyphs->setFont(p.rendered, face, size, bold, italic, underline, strikeout);
+        m_glyphs->setShadow(p.style & STYLE_SHADOW);
+        m_glyphs->setOutline(p.style & STYLE_OUTLINE);
+    }
+    const int32_t kind = m_glyphs ? m_glyphs->getEncoding() : m_encoding;
+    int32_t width = 0;
+    row.reserve(text.size());
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t length = CharacterLength(text.data(), pos, text.size(), kind);
+        CharPtr c = createChar(GlyphCode(text.data() + pos, length, kind), isRuby);
+        c->m_y = y;
+        width += c->advance();
+        row.push_back(std::move(c));
+        pos += length;
+    }
+    return width;
 }
 
 CTextRenderer::CharPtr CTextRenderer::createChar(uint16_t code, bool isRuby)

@@ -251,6 +251,7 @@ private:
     void closeLine();
     void invalidate() { m_layoutValid = false; }
     void classify(COneLine::COneBlock& block, std::string_view base);
+    int32_t makeRow(std::string_view text, bool isRuby, int32_t y, std::vector<CharPtr>& row);
 
     std::shared_ptr<CFontRenderer> m_glyphs;
     SpriteFactory m_sprites;
