@@ -237,9 +237,10 @@ void COneLine::setAnchors(const CProperty& property)
 {
     setAnchorX(property.left - getLeft());
     setAnchorY(property.top - getTop());
+    const int32_t pivotY = property.entireanchory + property.top - getTop();
     for (const BlockPtr& b : m_blocks) {
         b->setAnchorX(property.entireanchorx - b->m_x);
-        b->setAnchorY(property.entireanchory + property.top - getTop() - b->m_y);
+        b->setAnchorY(pivotY - b->m_y);
         b->applyProperties();
     }
 }
