@@ -235,7 +235,7 @@ void CTextRenderer::classify(COneLine::COneBlock& block, std::string_view base)
 CTextRenderer::BlockPtr CTextRenderer::createBlock(const char* base, const char* ruby)
 {
     const CProperty& p = m_property;
-    auto block = std::allocate_shared<COneBlock>(CTextPoolAllocator<COneBlock>(*m_pool));
+    auto block = makeObject<COneBlock>();
     block->m_alpha = p.entirealpha;
     block->m_xScale = p.entirexscale;
     block->m_yScale = p.entireyscale;
@@ -318,7 +318,7 @@ int32_t CTextRenderer::makeRow(std::string_view text, bool isRuby, int32_t y, st
 
 CTextRenderer::CharPtr CTextRenderer::createChar(uint16_t code, bool isRuby)
 {
-    auto c = std::allocate_shared<COneChar>(CTextPoolAllocator<COneChar>(*m_pool));
+    auto c = makeObject<COneChar>();
     buildChar(*c, code, isRuby);
     return c;
 }

@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -246,6 +247,13 @@ protected:
     // Index, property copies, glyph image, sprite and advance of a new character: what
     // createChar does, for overrides that make characters of their own class.
     void buildChar(COneLine::COneBlock::COneChar& character, uint16_t code, bool isRuby);
+    // A new block or character, of its class or a derived one, in this renderer's memory: how
+    // createBlock and createChar make theirs, for overrides too.
+    template <class T, class... Args>
+    std::shared_ptr<T> makeObject(Args&&... args)
+    {
+        return std::allocate_shared<T>(CTextPoolAllocator<T>(*m_pool), std::forward<Args>(args)...);
+    }
 
 private:
     void closeLine();

@@ -248,5 +248,51 @@ TEST_F(TextLayoutTest, CharactersKeptBeyondTheirRendererStayWhole)
     EXPECT_EQ(CTweenRegistry::Instance().Size(), 0u);
 }
 
+// A renderer class of its own makes its own kind of character in the renderer's memory; the
+// characters of each page reuse what the page before them gave back.
+class CMarkedTextRenderer final : public CTextRenderer {
+public:
+    class CMarkedChar final : public COneLine::COneBlock::COneChar {
+    public:
+        int32_t mark = 0;
+        char padding[72] = {};  // another size than the renderer's own objects
+    };
+    using CTextRenderer::CTextRenderer;
+    CharPtr createChar(uint16_t code, bool isRuby) override
+    {
+        auto c = makeObject<CMarkedChar>();
+        buildChar(*c, code, isRuby);
+        c->mark = ++made;
+        return c;
+    }
+    int32_t made = 0;
+};
+
+TEST_F(TextLayoutTest, DerivedRenderersMakeTheirCharactersInTheRenderersMemory)
+{
+    auto text = std::make_shared<CMarkedTextRenderer>(renderer->getGlyphRenderer(), renderer->getSpriteFactory());
+    text->setEncoding(kEncodingShiftJis);
+    std::shared_ptr<CMarkedTextRenderer::CMarkedChar> kept;
+    for (int page = 0; page < 3; ++page) {
+        text->clearPage();
+        text->addText(kFiveKana);
+        const auto chars = BodyChars(text->getLines());
+        ASSERT_EQ(chars.size(), 5u);
+        for (size_t i = 0; i < chars.size(); ++i) {
+            auto marked = std::dynamic_pointer_cast<CMarkedTextRenderer::CMarkedChar>(chars[i]);
+            ASSERT_TRUE(marked);
+            EXPECT_EQ(marked->mark, page * 5 + int32_t(i) + 1);
+            EXPECT_EQ(marked->charX(), 0);
+            EXPECT_TRUE(marked->sprite());
+        }
+        if (page == 1)
+            kept = std::dynamic_pointer_cast<CMarkedTextRenderer::CMarkedChar>(chars[4]);
+    }
+    text.reset();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->mark, 10);
+    EXPECT_EQ(kept->index(), 4);
+}
+
 }  // namespace
 }  // namespace velmora
