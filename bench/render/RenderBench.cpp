@@ -1,7 +1,9 @@
 // The software back end's frame: 16 full-screen alpha-blended layers at 1280 x 720, and memcpy
-// of the same bytes for the bandwidth it is measured against.
+// of the same bytes for the bandwidth it is measured against; the blend kernel of each mode.
+#include "GRAPHICS/BlendKernels.h"
 #include "GRAPHICS/CSoftwareLayer.h"
 #include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/IDisplayObject.h"
 #include "GRAPHICS/SDL/CSdlRenderer.h"
 
 #include <benchmark/benchmark.h>
@@ -129,6 +131,27 @@ void BM_ComposeShareOfMemcpy(benchmark::State& state)
     state.counters["memcpy_ms"] = copySeconds * 1e3 / frames;
 }
 BENCHMARK(BM_ComposeShareOfMemcpy)->Unit(benchmark::kMillisecond);
+
+// One row of the frame blended over and over, staying in the cache: each layer mode's kernel
+// with and without source alpha, at full and partial opacity, in pixels per second.
+void BM_BlendRow(benchmark::State& state)
+{
+    const auto mode = static_cast<int32_t>(state.range(0));
+    const bool hasAlpha = state.range(1) != 0;
+    const auto alpha = static_cast<int32_t>(state.range(2));
+    const std::shared_ptr<CSurface> image = OverlayImage(0);
+    std::vector<uint8_t> row(image->getRow(1), image->getRow(1) + kWidth * 4);
+    for (auto _ : state) {
+        BlendRow(mode, row.data(), image->getRow(0), kWidth, hasAlpha, alpha, 0x808080);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth);
+}
+BENCHMARK(BM_BlendRow)
+    ->ArgNames({"mode", "alpha_source", "opacity"})
+    ->ArgsProduct({{LAYERMODE_NORMAL, LAYERMODE_ADD, LAYERMODE_MULTIPLY, LAYERMODE_SCREEN, LAYERMODE_COLORKEY},
+                   {1, 0},
+                   {255, 128}});
 
 }  // namespace
 }  // namespace velmora
