@@ -269,8 +269,8 @@ const CFontRenderer::CClippedSurface& CFontRenderer::getGlyph(uint16_t code, uin
         m_recent.fill(CRecentGlyph());
         m_recentGeneration = tables.generation;
     }
-    const uint32_t mix = key.word ^ key.faceId * 0x9E3779B9u ^ key.color * 0x85EBCA6Bu;
-    CRecentGlyph& recent = m_recent[(mix ^ mix >> 13) % kRecentGlyphs];
+    const uint32_t mix = (key.word ^ key.faceId << 8 ^ key.color * 0x85EBCA6Bu) * 0x9E3779B1u;
+    CRecentGlyph& recent = m_recent[mix >> 24];  // kRecentGlyphs slots
     if (recent.glyph && recent.key == key)
         return *recent.glyph;
     auto hit = tables.glyphs.find(key);

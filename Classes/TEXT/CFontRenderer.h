@@ -169,7 +169,7 @@ private:
         GlyphKey key{};
         const CClippedSurface* glyph = nullptr;
     };
-    static constexpr size_t kRecentGlyphs = 256;
+    static constexpr size_t kRecentGlyphs = 256;  // the top byte of a 32-bit mix picks the slot
 
     void setFlag(uint8_t flag, bool on);
     void releaseFont();
