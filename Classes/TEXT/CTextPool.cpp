@@ -4,6 +4,17 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_POOL_POISONING 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_POOL_POISONING 1
+#endif
+#endif
+#ifdef VELMORA_POOL_POISONING
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace velmora {
 
 namespace {
@@ -11,6 +22,26 @@ namespace {
 size_t PieceSize(size_t size, size_t align)
 {
     return (std::max(size, sizeof(void*)) + align - 1) & ~(align - 1);
+}
+
+// Under AddressSanitizer a free piece is unreadable past its link, so a block or character
+// used after its release is reported as it would be from the heap.
+void MarkFree(void* piece, size_t size)
+{
+#ifdef VELMORA_POOL_POISONING
+    ASAN_POISON_MEMORY_REGION(static_cast<std::byte*>(piece) + sizeof(void*), size - sizeof(void*));
+#else
+    static_cast<void>(piece), static_cast<void>(size);
+#endif
+}
+
+void MarkUsed(void* piece, size_t size)
+{
+#ifdef VELMORA_POOL_POISONING
+    ASAN_UNPOISON_MEMORY_REGION(piece, size);
+#else
+    static_cast<void>(piece), static_cast<void>(size);
+#endif
 }
 
 }  // namespace
@@ -45,6 +76,7 @@ void* CTextPool::allocate(size_t size)
     } else if (list != m_free.end() && list->head) {
         piece = list->head;
         std::memcpy(&list->head, piece, sizeof list->head);
+        MarkUsed(piece, size);
     } else {
         if (m_left < size) {
             std::unique_ptr<std::byte, CChunkRelease> chunk(std::allocator<std::byte>().allocate(kChunkSize));
@@ -71,6 +103,7 @@ void CTextPool::deallocate(void* memory, size_t size)
             list = m_free.insert(m_free.end(), CFreeList{size, nullptr});
         std::memcpy(memory, &list->head, sizeof list->head);
         list->head = memory;
+        MarkFree(memory, size);
     }
     --m_live;
     destroyIfUnused();  // last: it may take the pool with it

@@ -12,10 +12,11 @@ namespace velmora {
 // and a fresh renderer carves its first page out of a few chunks instead of going to the heap
 // for every block and character. One thread only, like the display objects it holds.
 //
-// A block or character may outlive its renderer (a caller or a tween holds it), so the pool
-// counts what it handed out: the owner's handle only lets go of it, and the pool goes, chunks
-// and all, when both the owner and the last object made from it are gone. The count is not
-// shared_ptr's, which would cost two atomic operations per object in a threaded process.
+// A block or character may outlive its renderer (a caller keeps it; a weak reference, a
+// tween's, keeps its memory), so the pool counts what it handed out: the owner's handle only
+// lets go of it, and the pool goes, chunks and all, when both the owner and the last piece
+// are gone. The count is not shared_ptr's, which would cost atomic operations per object in
+// a threaded process.
 class CTextPool {
     struct CKey {
         explicit CKey() = default;
