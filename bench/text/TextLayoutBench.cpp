@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,16 +99,23 @@ void LayOutPage(benchmark::State& state)
         state.SkipWithError("the page did not lay out as 10 lines of 40 characters");
         return;
     }
+    // The machine is shared: besides the mean, the median page, which the odd page that waited
+    // for another process leaves alone.
+    std::vector<double> pages;
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<CTextRenderer> renderer = MakeRenderer(glyphs, sprites);
         state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         LayOut(*renderer, page);
+        pages.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         renderer.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * warm->getCharCount());
+    std::nth_element(pages.begin(), pages.begin() + pages.size() / 2, pages.end());
+    state.counters["median_us"] = pages.empty() ? 0.0 : pages[pages.size() / 2];
 }
 BENCHMARK(LayOutPage)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
