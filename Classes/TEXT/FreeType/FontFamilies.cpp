@@ -1,6 +1,7 @@
 // The installed font families, as fontconfig lists them.
 #include "SCRIPT/CScriptLog.h"
 #include "TEXT/CFontProperty.h"
+#include "TEXT/FreeType/Fontconfig.h"
 
 #include <fontconfig/fontconfig.h>
 
@@ -40,6 +41,8 @@ bool CoversJapanese(FcPattern* font)
 void CFontProperty::enumerateFontFamilies(std::vector<std::string>& names, bool excludeVertical, bool trueTypeOnly,
                                           bool fixedPitchOnly, bool shiftJisOnly, int encodingKind)
 {
+    if (!EnsureFontconfig())
+        return;
     FcPattern* pattern = FcPatternCreate();
     FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FONTFORMAT, FC_SPACING, FC_LANG, nullptr);
     FcFontSet* fonts = pattern && objects ? FcFontList(nullptr, pattern, objects) : nullptr;

@@ -1,4 +1,5 @@
 // Face-name lookup through fontconfig, with Japanese fallbacks for the Windows faces games name.
+#include "TEXT/FreeType/Fontconfig.h"
 #include "TEXT/IGlyphRasterizer.h"
 
 #include <fontconfig/fontconfig.h>
@@ -49,8 +50,7 @@ private:
 
 bool Match(const std::string& face, bool bold, bool italic, GlyphFontFace& out)
 {
-    static CFontconfigSession session;
-    if (!session.ready())
+    if (!EnsureFontconfig())
         return true;
     FcPattern* pattern = FcPatternCreate();
     if (!pattern)
@@ -107,6 +107,12 @@ bool Match(const std::string& face, bool bold, bool italic, GlyphFontFace& out)
 }
 
 }  // namespace
+
+bool EnsureFontconfig()
+{
+    static CFontconfigSession session;
+    return session.ready();
+}
 
 bool ResolveGlyphFontFace(const std::string& face, bool bold, bool italic, GlyphFontFace& out)
 {
