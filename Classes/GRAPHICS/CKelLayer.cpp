@@ -115,29 +115,22 @@ void CKelLayer::applyAttributes(const AttributeMap& attributes)
     ApplyDisplayAttributes(*editObject(), attributes);
 }
 
-void CKelLayer::stopTweens()
+void CKelLayer::endTweens(void (CTweenRegistry::*end)(int32_t))
 {
-    // Taken first: stopping may destroy what attaches new tweens here.
+    // Taken first: stopping may destroy what attaches new tweens here, and a completion
+    // callback may attach new tweens to this node.
     std::set<int32_t> ids;
     ids.swap(m_tweens);
     if (!CTweenRegistry::Exists())
         return;
     CTweenRegistry& registry = CTweenRegistry::Instance();
     for (int32_t id : ids)
-        registry.Stop(id);
+        (registry.*end)(id);
 }
 
-void CKelLayer::finishTweens()
-{
-    // Taken first: a completion callback may attach new tweens to this node.
-    std::set<int32_t> ids;
-    ids.swap(m_tweens);
-    if (!CTweenRegistry::Exists())
-        return;
-    CTweenRegistry& registry = CTweenRegistry::Instance();
-    for (int32_t id : ids)
-        registry.Finish(id);
-}
+void CKelLayer::stopTweens() { endTweens(&CTweenRegistry::Stop); }
+
+void CKelLayer::finishTweens() { endTweens(&CTweenRegistry::Finish); }
 
 bool CKelLayer::isAnimating() const
 {

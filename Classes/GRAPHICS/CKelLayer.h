@@ -13,6 +13,7 @@
 namespace velmora {
 
 class CSurfaceManager;
+class CTweenRegistry;
 
 // Images are shared through the surface manager: an image node gives back to it, when it dies,
 // every distinct image and mask its two generations hold, and stops the tweens attached to it
@@ -65,6 +66,8 @@ public:
     const std::shared_ptr<CSurfaceManager>& getSurfaceManager() const { return m_surfaces; }
 
 private:
+    // Every attached tween ended by `end` (the registry's Stop or Finish), and forgotten.
+    void endTweens(void (CTweenRegistry::*end)(int32_t));
     // The distinct images and masks of both generations of an image node.
     std::set<std::shared_ptr<ISurface>> heldImages() const;
 

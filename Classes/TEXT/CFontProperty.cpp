@@ -46,7 +46,8 @@ const char* FindValue(const NamedValue (&table)[N], int32_t value)
     return nullptr;
 }
 
-// Each field with its attribute name, for the conversions that share a rule.
+// Each field with its attribute name, for the conversions that share a rule, in the order the
+// tag text lists them (the two sizes come right before spacetop).
 using IntField = int32_t CTextRenderer::CProperty::*;
 using BoolField = bool CTextRenderer::CProperty::*;
 using P = CTextRenderer::CProperty;
@@ -153,20 +154,12 @@ std::string CFontProperty::toTagText() const
         text += ',';
         text += std::to_string(value);
     };
-    for (const char* name : {"left", "top", "width", "height", "entirealpha", "entireanchorx", "entireanchory",
-                             "entirerotate", "alpha", "rotate"}) {
-        for (const auto& [field, member] : kIntFields) {
-            if (std::string_view(field) == name)
-                number(name, this->*member);
+    for (const auto& [field, member] : kIntFields) {
+        if (member == &P::spacetop) {
+            number("size", size);
+            number("rubysize", rubysize);
         }
-    }
-    number("size", size);
-    number("rubysize", rubysize);
-    for (const char* name : {"spacetop", "spacemiddle", "spacebottom", "kerning", "rubykerning"}) {
-        for (const auto& [field, member] : kIntFields) {
-            if (std::string_view(field) == name)
-                number(name, this->*member);
-        }
+        number(field, this->*member);
     }
     for (const auto& [field, member] : kScaleFields)
         number(field, FixedToPercent(this->*member));
