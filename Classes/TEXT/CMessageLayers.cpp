@@ -229,7 +229,7 @@ CMessageLayers& AttachMessageLayers(CMainScript& script, CMainScreen& scene, con
     auto layers = std::make_shared<CMessageLayers>(script, scene, files);
     CMessageLayers& result = *layers;
     script.SetTextOutput(layers);
-    result.RegisterTags();
+    result.RegisterTags(script.GetTags());
     result.Reset();
     return result;
 }

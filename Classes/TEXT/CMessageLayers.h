@@ -22,6 +22,7 @@ namespace velmora {
 class CFileFactory;
 class CMainScreen;
 class CMainScript;
+class CTagTable;
 
 // The interpreter's text output. The table of renderers lives in the scene (which draws them
 // after the layer tree, in name order); everything else lives here, keyed by layer name.
@@ -90,12 +91,10 @@ public:
     const std::string& ShownGlyph() const { return m_shownGlyph; }
 
     // The tags `fontdefault`, `fontinit`, `font`, `/font`, `chgmsg`, `/chgmsg`, `rt`, `rp`,
-    // `ruby`, `/ruby`, `prohibit` and `glyph` on the interpreter's table.
-    void RegisterTags();
+    // `ruby`, `/ruby`, `prohibit` and `glyph`, this object bound in.
+    void RegisterTags(CTagTable& table);
 
 private:
-    using TagMethod = bool (CMessageLayers::*)(const CScriptBlock& block, bool replay);
-
     Renderer CreateRenderer() const;
     void Record(const CScriptBlock& block, bool replay);
     // Gives the current layer a font stack of the default font when it has none.

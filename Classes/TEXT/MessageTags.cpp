@@ -30,9 +30,9 @@ ProhibitSet CharacterSet(const std::string& text, int kind)
 
 }  // namespace
 
-void CMessageLayers::RegisterTags()
+void CMessageLayers::RegisterTags(CTagTable& table)
 {
-    const std::pair<const char*, TagMethod> tags[] = {
+    static const TagMethod<CMessageLayers> kTags[] = {
         {"fontdefault", &CMessageLayers::FontDefault}, {"fontinit", &CMessageLayers::FontInit},
         {"font", &CMessageLayers::Font},               {"/font", &CMessageLayers::FontEnd},
         {"chgmsg", &CMessageLayers::ChangeLayer},      {"/chgmsg", &CMessageLayers::ChangeLayerEnd},
@@ -40,12 +40,7 @@ void CMessageLayers::RegisterTags()
         {"ruby", &CMessageLayers::Ruby},               {"/ruby", &CMessageLayers::RubyEnd},
         {"prohibit", &CMessageLayers::Prohibit},       {"glyph", &CMessageLayers::Glyph},
     };
-    // The interpreter owns both this object and its tag table.
-    for (const auto& [name, method] : tags) {
-        m_script.GetTags().Register(name, [this, method = method](CMainScript&, const CScriptBlock& block, bool replay) {
-            return (this->*method)(block, replay);
-        });
-    }
+    table.Register(*this, kTags);
 }
 
 bool CMessageLayers::FontDefault(const CScriptBlock& block, bool)
