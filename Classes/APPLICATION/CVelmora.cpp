@@ -92,7 +92,7 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     // The renderer back end: its layers draw the scene, its screen fit maps the input.
     m_sceneRenderer = std::make_unique<CSceneRenderer>(CreateGraphicRenderer(m_softwareRendering), m_gameWidth,
                                                        m_gameHeight, m_sideCut);
-    if (m_sceneRenderer->Init(*getHandle(), *m_scene)) {
+    if (m_sceneRenderer->Init(getHandle()->DescribeForRenderer(), *m_scene)) {
         m_failure = m_sceneRenderer->GetRenderer().getLastError();
         return true;
     }
@@ -102,9 +102,10 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     m_saveData = std::make_unique<CSaveData>(*m_script);
     m_script->SetSaveData(m_saveData.get());
     m_script->SetInput(m_input);
-    AttachScene(*m_script, *m_scene);
+    m_layerTags = AttachScene(*m_script, *m_scene);
     AttachMessageLayers(*m_script, *m_scene, *m_files);
-    RegisterScreenshotTags(m_script->GetTags(), *m_sceneRenderer);
+    m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
+    m_screenshotTags->RegisterTags(m_script->GetTags());
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     if (m_options.logLevel >= 0)
         m_script->GetLog().SetMirror(m_options.logLevel);
@@ -220,7 +221,7 @@ void CVelmora::UpdateMapping()
 void CVelmora::Relayout()
 {
     if (m_sceneRenderer && m_scene && getHandle())
-        m_sceneRenderer->Resize(*getHandle(), *m_scene);
+        m_sceneRenderer->Resize(getHandle()->DescribeForRenderer(), *m_scene);
     UpdateMapping();
 }
 

@@ -12,10 +12,12 @@
 namespace velmora {
 
 class CFileFactory;
+class CLayerTags;
 class CMainScreen;
 class CSceneRenderer;
 class CMainScript;
 class CSaveData;
+class CScreenshotTags;
 
 // How the game picture sits in the window without side cut: scaled to fit, centred, the rest
 // letter-boxed (the renderer's screen fit, as the input mapping sees it).
@@ -86,6 +88,9 @@ private:
     // Declared before the interpreter it serves, so it is destroyed after it.
     std::unique_ptr<CSaveData> m_saveData;
     std::unique_ptr<CMainScript> m_script;
+    // What the scene's and the renderer's tags act through.
+    std::unique_ptr<CLayerTags> m_layerTags;
+    std::unique_ptr<CScreenshotTags> m_screenshotTags;
 
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one
     bool m_destroyPosted = false;

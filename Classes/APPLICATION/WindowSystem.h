@@ -1,6 +1,8 @@
 // What the engine needs from the desktop's window system; one back end is chosen at build time.
 #pragma once
 
+#include "GRAPHICS/RenderWindow.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +97,13 @@ public:
     // shows it; for windows no renderer draws. The surface may be smaller or larger than the
     // client area: what lies outside either is left alone.
     virtual void ShowPixels(ISurface& pixels) = 0;
+
+    // What a renderer back end needs of this window.
+    RenderWindow DescribeForRenderer() const
+    {
+        const WindowSize size = GetClientSize();
+        return RenderWindow{GetId(), size.width, size.height};
+    }
 };
 
 struct NativeWindowParams {

@@ -16,7 +16,7 @@ bool CGraphicRenderer::addBackend(std::shared_ptr<IGraphicRenderer> renderer, st
     return false;
 }
 
-bool CGraphicRenderer::Init(INativeWindow& window)
+bool CGraphicRenderer::Init(const RenderWindow& window)
 {
     if (m_selected >= 0)
         return m_backends[static_cast<size_t>(m_selected)].renderer->Init(window);

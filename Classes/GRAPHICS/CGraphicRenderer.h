@@ -20,7 +20,7 @@ public:
                     std::shared_ptr<ISurfaceFactory> surfaces);
 
     // With a back end selected, Init re-sizes that one only.
-    bool Init(INativeWindow& window) override;
+    bool Init(const RenderWindow& window) override;
     void RenderStart() override;
     void RenderEnd() override;
     void Clear() override;

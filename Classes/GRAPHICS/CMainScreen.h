@@ -86,9 +86,11 @@ public:
     // Registers the open queue as one tween and attaches it to every remembered target.
     // Returns true when a tween of the queue makes the script wait.
     bool CloseQueue();
+    // Attaches a running tween to what `id` names (a node, the root, a message layer); a name
+    // that finds nothing is ignored.
+    void Attach(const std::string& id, int32_t tween);
 
 private:
-    void Attach(const std::string& id, int32_t tween);
     void StopMessageLayerTweens();
 
     std::shared_ptr<CGraphicLoaders> m_loaders;

@@ -61,7 +61,7 @@ CSceneRenderer::CSceneRenderer(std::shared_ptr<CGraphicRenderer> renderer, int32
 
 CSceneRenderer::~CSceneRenderer() = default;
 
-bool CSceneRenderer::Init(INativeWindow& window, CMainScreen& scene)
+bool CSceneRenderer::Init(const RenderWindow& window, CMainScreen& scene)
 {
     if (m_renderer->Init(window))
         return true;
@@ -71,7 +71,7 @@ bool CSceneRenderer::Init(INativeWindow& window, CMainScreen& scene)
     return false;
 }
 
-void CSceneRenderer::Resize(INativeWindow& window, CMainScreen& scene)
+void CSceneRenderer::Resize(const RenderWindow& window, CMainScreen& scene)
 {
     if (m_renderer->getSelectedIndex() < 0 || m_renderer->Init(window))
         return;

@@ -40,9 +40,9 @@ public:
     CGraphicRenderer& GetRenderer() { return *m_renderer; }
     // Selects a back end for the window (true on failure), gives its layer factory to the
     // scene and lays the picture out.
-    bool Init(INativeWindow& window, CMainScreen& scene);
+    bool Init(const RenderWindow& window, CMainScreen& scene);
     // After the client size changed: the back buffer follows, then the layout.
-    void Resize(INativeWindow& window, CMainScreen& scene);
+    void Resize(const RenderWindow& window, CMainScreen& scene);
     // Fits the picture into the current back buffer: the scene's screen matrix and the bars.
     void Layout(CMainScreen& scene);
     const ScreenFit& GetFit() const { return m_fit; }

@@ -2,14 +2,13 @@
 #pragma once
 
 #include "GRAPHICS/ISurface.h"
+#include "GRAPHICS/RenderWindow.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace velmora {
-
-class INativeWindow;
 
 // A back end draws the frame into its back buffer, which has the size of the window's client
 // area. The scene never sees how the picture reaches the window.
@@ -25,7 +24,7 @@ public:
     // Attaches to the window's client area; the back buffer gets the client size. Called again
     // after the client size changed, it re-sizes the back buffer. Returns true on failure (the
     // composite then tries the next back end).
-    virtual bool Init(INativeWindow& window) = 0;
+    virtual bool Init(const RenderWindow& window) = 0;
     // Begins a frame.
     virtual void RenderStart() = 0;
     // Finishes the frame and shows the back buffer in the window.

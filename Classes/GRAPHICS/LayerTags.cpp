@@ -4,6 +4,7 @@
 #include "BASE/StringUtil.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSurfaceManager.h"
+#include "GRAPHICS/DisplayAttributes.h"
 #include "SCRIPT/CMainScript.h"
 
 namespace velmora {
@@ -14,7 +15,6 @@ const char* const kMessageFileMissing =
     "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
 const char* const kMessageMaskMissing =
     "%s(%d): [%s mask=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
-const char* const kMessageLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
 const char* const kMessageNoSurface = "%s(%d): [%s id=\"%s\"] このレイヤーにはサーフェイスがありません。";
 const char* const kMessageNoPixels =
     "%s(%d): [%s id=\"%s\"] このレイヤーはピクセル操作できません。lycタグで useclickablethreshold を 1 "
@@ -32,40 +32,44 @@ void DescribeImages(const CSurfaceManager::SurfaceMap& images, double& megabytes
     megabytes = static_cast<double>(bytes) / 1024.0 / 1024.0;
 }
 
+}  // namespace
+
 // lydel's work, shared by lyc, which first deletes what it replaces.
-void DeleteLayer(CMainScript& script, CMainScreen& scene, const std::string& id, bool replay)
+void CLayerTags::DeleteLayer(const std::string& id, bool replay)
 {
-    CKelLayer::LayerMap deleted = scene.DeleteLayer(id);
+    CKelLayer::LayerMap deleted = m_scene.DeleteLayer(id);
     if (!replay) {
         for (const auto& entry : deleted)
-            scene.GetLayerHistory().Erase(entry.first);
+            m_scene.GetLayerHistory().Erase(entry.first);
     }
     // The memory report comes with the tag trace.
-    if (script.GetLog().GetMode() != 0 && script.LogWants(3)) {
-        const CSurfaceManager& surfaces = *scene.GetSurfaceManager();
+    if (m_script.GetLog().GetMode() != 0 && m_script.LogWants(3)) {
+        const CSurfaceManager& surfaces = *m_scene.GetSurfaceManager();
         double megabytes = 0.0;
         std::string names;
         DescribeImages(surfaces.getActive(), megabytes, names);
-        script.Log(3, "Active(%fMB): %s", megabytes, names.c_str());
+        m_script.Log(3, "Active(%fMB): %s", megabytes, names.c_str());
         names.clear();
         DescribeImages(surfaces.getCached(), megabytes, names);
-        script.Log(3, "Cache (%fMB): %s", megabytes, names.c_str());
+        m_script.Log(3, "Cache (%fMB): %s", megabytes, names.c_str());
     }
+}
+
+void CLayerTags::LogMissingLayer(const CScriptBlock& block, const std::string& id)
+{
+    m_script.Log(2, kMessageLayerMissing, m_script.FileName(), block.line, block.text.c_str(), id.c_str());
 }
 
 // `lyc`: a new image layer at `id`, replacing what was there (its subtree included). It starts
 // at (0, 0) with its anchor at its centre; the rest comes from lyprop.
-bool CreateLayer(CMainScript& script, const CScriptBlock& block, bool replay)
+bool CLayerTags::CreateLayer(const CScriptBlock& block, bool replay)
 {
-    CMainScreen* scene = script.GetScene();
-    if (!scene)
-        return false;
     const std::string& id = block.GetAttribute("id");
     const std::string& file = block.GetAttribute("file");
-    CSurfaceManager& surfaces = *scene->GetSurfaceManager();
+    CSurfaceManager& surfaces = *m_scene.GetSurfaceManager();
     std::shared_ptr<ISurface> image = surfaces.load(file);
     if (!image) {
-        script.Log(1, kMessageFileMissing, script.FileName(), block.line, block.text.c_str(), file.c_str());
+        m_script.Log(1, kMessageFileMissing, m_script.FileName(), block.line, block.text.c_str(), file.c_str());
         return false;
     }
     std::shared_ptr<ISurface> mask;
@@ -73,15 +77,15 @@ bool CreateLayer(CMainScript& script, const CScriptBlock& block, bool replay)
         const std::string& maskFile = block.GetAttribute("mask");
         mask = surfaces.load(maskFile);
         if (!mask) {
-            script.Log(1, kMessageMaskMissing, script.FileName(), block.line, block.text.c_str(),
-                       maskFile.c_str());
+            m_script.Log(1, kMessageMaskMissing, m_script.FileName(), block.line, block.text.c_str(),
+                         maskFile.c_str());
             surfaces.release(image);
             return false;
         }
     }
     image->upload();
 
-    std::shared_ptr<ILayer> layer = scene->GetLayerFactory().createLayer();
+    std::shared_ptr<ILayer> layer = m_scene.GetLayerFactory().createLayer();
     layer->setSurface(image);
     if (mask) {
         layer->setMask(mask);
@@ -93,35 +97,31 @@ bool CreateLayer(CMainScript& script, const CScriptBlock& block, bool replay)
     layer->setAnchorX(layer->getWidth() / 2);
     layer->setAnchorY(layer->getHeight() / 2);
 
-    DeleteLayer(script, *scene, id, replay);
-    CKelLayer::Ptr node = CKelLayer::CreateImage(scene->GetSurfaceManager(), layer);
-    scene->GetRoot()->set(id, node);
+    DeleteLayer(id, replay);
+    CKelLayer::Ptr node = CKelLayer::CreateImage(m_scene.GetSurfaceManager(), layer);
+    m_scene.GetRoot()->set(id, node);
     // A path through an image layer places nothing, and then nothing is recorded either: a
     // record would bring the layer back on load once that path became a container.
-    if (!replay && scene->GetRoot()->findLayerRaw(id) == node)
-        scene->GetLayerHistory().Replace(id, block);
+    if (!replay && m_scene.GetRoot()->findLayerRaw(id) == node)
+        m_scene.GetLayerHistory().Replace(id, block);
     return false;
 }
 
-bool LayerDelete(CMainScript& script, const CScriptBlock& block, bool replay)
+bool CLayerTags::LayerDelete(const CScriptBlock& block, bool replay)
 {
-    if (CMainScreen* scene = script.GetScene())
-        DeleteLayer(script, *scene, block.GetAttribute("id"), replay);
+    DeleteLayer(block.GetAttribute("id"), replay);
     return false;
 }
 
 // `lyprop`: display attributes go to the back generation; the threshold and the draggable
 // flag, which only input reads, to both.
-bool LayerProperties(CMainScript& script, const CScriptBlock& block, bool replay)
+bool CLayerTags::LayerProperties(const CScriptBlock& block, bool replay)
 {
-    CMainScreen* scene = script.GetScene();
-    if (!scene)
-        return false;
     const std::string& id = block.GetAttribute("id");
     CKelLayer::Ptr node;
-    std::shared_ptr<IDisplayObject> target = scene->FindTarget(id, &node);
+    std::shared_ptr<IDisplayObject> target = m_scene.FindTarget(id, &node);
     if (!target) {
-        script.Log(2, kMessageLayerMissing, script.FileName(), block.line, block.text.c_str(), id.c_str());
+        LogMissingLayer(block, id);
         return false;
     }
     if (node) {
@@ -136,26 +136,23 @@ bool LayerProperties(CMainScript& script, const CScriptBlock& block, bool replay
         ApplyDisplayAttributes(*target, block.attributes);  // a message layer
     }
     if (!replay)
-        scene->GetLayerHistory().Append(id, block);
+        m_scene.GetLayerHistory().Append(id, block);
     return false;
 }
 
 // `lyedit mode=negative`: inverts the colours of the layer's image in place, so every layer
 // showing that cached image changes with it.
-bool EditLayer(CMainScript& script, const CScriptBlock& block, bool replay)
+bool CLayerTags::EditLayer(const CScriptBlock& block, bool replay)
 {
-    CMainScreen* scene = script.GetScene();
-    if (!scene)
-        return false;
     const std::string& id = block.GetAttribute("id");
-    CKelLayer::Ptr node = scene->GetRoot()->findLayerRaw(id);
+    CKelLayer::Ptr node = m_scene.GetRoot()->findLayerRaw(id);
     if (!node) {
-        script.Log(2, kMessageLayerMissing, script.FileName(), block.line, block.text.c_str(), id.c_str());
+        LogMissingLayer(block, id);
         return false;
     }
     std::shared_ptr<ISurface> surface = node->getSurface();
     if (!surface) {
-        script.Log(2, kMessageNoSurface, script.FileName(), block.line, block.text.c_str(), id.c_str());
+        m_script.Log(2, kMessageNoSurface, m_script.FileName(), block.line, block.text.c_str(), id.c_str());
         return false;
     }
     surface->lock();
@@ -173,44 +170,39 @@ bool EditLayer(CMainScript& script, const CScriptBlock& block, bool replay)
             }
         }
         if (!replay)
-            scene->GetLayerHistory().Append(id, block);
+            m_scene.GetLayerHistory().Append(id, block);
     } else {
-        script.Log(2, kMessageNoPixels, script.FileName(), block.line, block.text.c_str(), id.c_str());
+        m_script.Log(2, kMessageNoPixels, m_script.FileName(), block.line, block.text.c_str(), id.c_str());
     }
     surface->unlock();
     return false;
 }
 
 // `flip`: the back generation becomes what the screen shows.
-bool Flip(CMainScript& script, const CScriptBlock& block, bool replay)
+bool CLayerTags::Flip(const CScriptBlock&, bool)
 {
-    if (CMainScreen* scene = script.GetScene())
-        scene->Flip();
+    m_scene.Flip();
     return false;
 }
 
-}  // namespace
-
-bool LayerDeleteTag(CMainScript& script, const CScriptBlock& block, bool replay)
+void CLayerTags::RegisterTags(CTagTable& table)
 {
-    return LayerDelete(script, block, replay);
+    static const TagMethod<CLayerTags> kTags[] = {
+        {"lyc", &CLayerTags::CreateLayer},     {"lydel", &CLayerTags::LayerDelete},
+        {"lyprop", &CLayerTags::LayerProperties}, {"lyedit", &CLayerTags::EditLayer},
+        {"flip", &CLayerTags::Flip},           {"lytween", &CLayerTags::Tween},
+        {"lytweendel", &CLayerTags::TweenDelete}, {"tweenset", &CLayerTags::TweenSetOpen},
+        {"/tweenset", &CLayerTags::TweenSetClose},
+    };
+    table.Register(*this, kTags);
 }
 
-void RegisterLayerTags(CTagTable& table)
+std::unique_ptr<CLayerTags> AttachScene(CMainScript& script, CMainScreen& scene)
 {
-    table.Register("lyc", CreateLayer);
-    table.Register("lydel", LayerDelete);
-    table.Register("lyprop", LayerProperties);
-    table.Register("lyedit", EditLayer);
-    table.Register("flip", Flip);
-}
-
-void AttachScene(CMainScript& script, CMainScreen& scene)
-{
-    script.SetScene(&scene);
     script.SetSceneReset([&scene] { scene.Reset(); });
-    RegisterLayerTags(script.GetTags());
-    RegisterTweenTags(script.GetTags());
+    auto tags = std::make_unique<CLayerTags>(script, scene);
+    tags->RegisterTags(script.GetTags());
+    return tags;
 }
 
 void ReplayLayerHistory(CMainScript& script, const CLayerHistory::Records& records)

@@ -1,7 +1,11 @@
-// The layer and tween tags, and how the scene joins the interpreter.
+// The layer and tween tags, bound to the scene they change.
 #pragma once
 
 #include "GRAPHICS/CLayerHistory.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
 
 namespace velmora {
 
@@ -9,17 +13,50 @@ class CMainScreen;
 class CMainScript;
 class CScriptBlock;
 class CTagTable;
+class ITween;
 
-// lyc lydel lyprop lyedit flip
-void RegisterLayerTags(CTagTable& table);
-// lytween lytweendel tweenset /tweenset
-void RegisterTweenTags(CTagTable& table);
-// `lydel`'s handler, which `animedel` shares.
-bool LayerDeleteTag(CMainScript& script, const CScriptBlock& block, bool replay);
+// The tags that build and animate the layer tree. Both the interpreter and the scene must
+// outlive this object; the engine keeps it beside them.
+class CLayerTags final {
+public:
+    static constexpr const char* kMessageLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
 
-// Gives the interpreter the scene (its layer tags reach it through the interpreter, and Init
-// resets it) and registers the layer and tween tags.
-void AttachScene(CMainScript& script, CMainScreen& scene);
+    CLayerTags(CMainScript& script, CMainScreen& scene) : m_script(script), m_scene(scene) {}
+
+    // lyc lydel lyprop lyedit flip lytween lytweendel tweenset /tweenset
+    void RegisterTags(CTagTable& table);
+
+    // `lydel`, which `animedel` shares.
+    bool LayerDelete(const CScriptBlock& block, bool replay);
+
+private:
+    // Layer tags (LayerTags.cpp).
+    bool CreateLayer(const CScriptBlock& block, bool replay);
+    bool LayerProperties(const CScriptBlock& block, bool replay);
+    bool EditLayer(const CScriptBlock& block, bool replay);
+    bool Flip(const CScriptBlock& block, bool replay);
+    void DeleteLayer(const std::string& id, bool replay);
+    void LogMissingLayer(const CScriptBlock& block, const std::string& id);
+
+    // Tween tags (TweenTags.cpp).
+    bool Tween(const CScriptBlock& block, bool replay);
+    // Starts the tween, or queues it in the open `tweenset`; returns true when the script
+    // must wait for it now.
+    bool StartTween(std::unique_ptr<ITween> tween, const std::string& id, bool sync);
+    // What the layer history keeps of a tween: where a finite one ends, an endless one itself.
+    void RecordTween(const CScriptBlock& block, const std::string& id, const std::string& param, int32_t from,
+                     int32_t to, int32_t repeat, int32_t yoyo);
+    bool TweenDelete(const CScriptBlock& block, bool replay);
+    bool TweenSetOpen(const CScriptBlock& block, bool replay);
+    bool TweenSetClose(const CScriptBlock& block, bool replay);
+
+    CMainScript& m_script;
+    CMainScreen& m_scene;
+};
+
+// Makes the scene the one the interpreter's Init resets and registers its tags; the returned
+// object is what the tags act through.
+std::unique_ptr<CLayerTags> AttachScene(CMainScript& script, CMainScreen& scene);
 
 // Re-runs recorded layer tags with the replay flag, as loading a game does: every `lyc` first
 // (paths in ascending order), then every other tag of each path in recorded order.

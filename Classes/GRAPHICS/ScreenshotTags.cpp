@@ -6,7 +6,8 @@
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSceneRenderer.h"
 #include "GRAPHICS/CSurfaceManager.h"
-#include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CScriptBlock.h"
+#include "SCRIPT/CTagTable.h"
 
 #include <cstdio>
 
@@ -24,16 +25,25 @@ std::string ThumbnailName(std::string name)
     return name;
 }
 
-bool SaveScreenshot(CMainScript& script, const CScriptBlock& block, CSceneRenderer& renderer)
+}  // namespace
+
+bool CScreenshotTags::TakeScreenshot(const CScriptBlock&, bool)
 {
-    const std::shared_ptr<ISurface>& shot = renderer.GetScreenshot();
+    m_renderer.TakeScreenshot();
+    return false;
+}
+
+bool CScreenshotTags::SaveScreenshot(const CScriptBlock& block, bool)
+{
+    const std::shared_ptr<ISurface>& shot = m_renderer.GetScreenshot();
     if (!shot || shot->getWidth() < 1 || shot->getHeight() < 1)
         return false;  // nothing taken yet: nothing to save
-    const int32_t width = block.HasAttribute("width") ? StrToInt(block.GetAttribute("width")) : renderer.GetGameWidth();
+    const int32_t width =
+        block.HasAttribute("width") ? StrToInt(block.GetAttribute("width")) : m_renderer.GetGameWidth();
     const int32_t height =
-        block.HasAttribute("height") ? StrToInt(block.GetAttribute("height")) : renderer.GetGameHeight();
+        block.HasAttribute("height") ? StrToInt(block.GetAttribute("height")) : m_renderer.GetGameHeight();
     std::string png;
-    if (renderer.EncodeThumbnail(width, height, png))
+    if (m_renderer.EncodeThumbnail(width, height, png))
         return false;
     const std::string name = ThumbnailName(block.GetAttribute("file"));
     FileHandle file;
@@ -42,22 +52,17 @@ bool SaveScreenshot(CMainScript& script, const CScriptBlock& block, CSceneRender
     std::fwrite(png.data(), 1, png.size(), file.get());
     file.reset();
     // A cached image of that name would now show stale pixels.
-    if (CMainScreen* scene = script.GetScene())
-        scene->GetSurfaceManager()->dropCached(name);
+    m_scene.GetSurfaceManager()->dropCached(name);
     return false;
 }
 
-}  // namespace
-
-void RegisterScreenshotTags(CTagTable& table, CSceneRenderer& renderer)
+void CScreenshotTags::RegisterTags(CTagTable& table)
 {
-    table.Register("takess", [&renderer](CMainScript&, const CScriptBlock&, bool) {
-        renderer.TakeScreenshot();
-        return false;
-    });
-    table.Register("savess", [&renderer](CMainScript& script, const CScriptBlock& block, bool) {
-        return SaveScreenshot(script, block, renderer);
-    });
+    static const TagMethod<CScreenshotTags> kTags[] = {
+        {"takess", &CScreenshotTags::TakeScreenshot},
+        {"savess", &CScreenshotTags::SaveScreenshot},
+    };
+    table.Register(*this, kTags);
 }
 
 }  // namespace velmora

@@ -10,8 +10,6 @@ namespace velmora {
 
 namespace {
 
-const char* const kMessageLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
-
 bool HasSwitch(const CScriptBlock& block, const char* name)
 {
     return block.HasAttribute(name) && IsSwitchOn(block.GetAttribute(name));
@@ -24,19 +22,16 @@ void ResumeScript(CMainScript& script)
         script.SetState(CMainScript::RUN);
 }
 
+}  // namespace
+
 // `lytween`: animates one property of a layer (or the root, or a message layer), on both
-// generations at once. The history keeps where a finite tween ends, as an `lyprop`, and an
-// endless tween as itself, so that loading restarts it.
-bool Tween(CMainScript& script, const CScriptBlock& block, bool replay)
+// generations at once.
+bool CLayerTags::Tween(const CScriptBlock& block, bool replay)
 {
-    CMainScreen* scene = script.GetScene();
-    if (!scene)
-        return false;
     const std::string& id = block.GetAttribute("id");
-    CKelLayer::Ptr node;
-    std::shared_ptr<IDisplayObject> target = scene->FindTarget(id, &node);
+    std::shared_ptr<IDisplayObject> target = m_scene.FindTarget(id);
     if (!target) {
-        script.Log(2, kMessageLayerMissing, script.FileName(), block.line, block.text.c_str(), id.c_str());
+        LogMissingLayer(block, id);
         return false;
     }
     const std::string& param = block.GetAttribute("param");
@@ -50,8 +45,7 @@ bool Tween(CMainScript& script, const CScriptBlock& block, bool replay)
     std::function<void(int32_t)> setter = MakePropertySetter(target, param);
     if (!setter)
         return false;
-    CTweenQueue* queue = scene->GetOpenQueue();
-    if (!queue)
+    if (!m_scene.GetOpenQueue())
         setter(static_cast<int32_t>(start));  // a queued tween starts where the queue reaches it
 
     auto tween = std::make_unique<TTween<int32_t>>(setter, start, end, StrToInt(block.GetAttribute("msec")),
@@ -67,93 +61,86 @@ bool Tween(CMainScript& script, const CScriptBlock& block, bool replay)
     }
     const bool sync = HasSwitch(block, "sync");
     if (sync) {
+        CMainScript& script = m_script;
         tween->setCompletion([&script] { ResumeScript(script); });
     } else if (HasSwitch(block, "delete")) {
         // The layer goes with its records, as with lydel: a save must not bring it back.
-        tween->setCompletion([scene, id] {
-            for (const auto& entry : scene->DeleteLayer(id))
-                scene->GetLayerHistory().Erase(entry.first);
+        CMainScreen& scene = m_scene;
+        tween->setCompletion([&scene, id] {
+            for (const auto& entry : scene.DeleteLayer(id))
+                scene.GetLayerHistory().Erase(entry.first);
         });
     }
 
-    bool wait = sync;
-    if (queue) {
-        // The script waits once the set runs, at /tweenset: waiting here would wait for a
-        // tween that the set has not started yet.
-        scene->QueueTween(std::move(tween), id, sync);
-        wait = false;
-    } else {
-        const int32_t tweenId = CTweenRegistry::Instance().Register(std::move(tween));
-        if (node)
-            node->attachTween(tweenId);
-        else
-            scene->GetMessageLayerTweens(id.substr(1)).insert(tweenId);
-    }
+    const bool wait = StartTween(std::move(tween), id, sync);
     if (wait)
-        script.SetState(CMainScript::WAIT);
-
-    if (!replay) {
-        if (repeat == -1 || yoyo == -1) {
-            scene->GetLayerHistory().Append(id, block);
-        } else {
-            // An odd number of yoyo legs ends where the tween began.
-            CScriptBlock end(CScriptBlock::kTag, 0, "lyprop");
-            end.attributes["id"] = id;
-            end.attributes[param] = std::to_string(repeat == 0 && yoyo % 2 != 0 ? from : to);
-            scene->GetLayerHistory().Append(id, end);
-        }
-    }
+        m_script.SetState(CMainScript::WAIT);
+    if (!replay)
+        RecordTween(block, id, param, from, to, repeat, yoyo);
     return wait;
 }
 
-// `lytweendel`: every tween of the layer jumps to its end and runs its completion.
-bool TweenDelete(CMainScript& script, const CScriptBlock& block, bool replay)
+bool CLayerTags::StartTween(std::unique_ptr<ITween> tween, const std::string& id, bool sync)
 {
-    CMainScreen* scene = script.GetScene();
-    if (!scene)
+    if (m_scene.GetOpenQueue()) {
+        // The script waits once the set runs, at /tweenset: waiting here would wait for a
+        // tween that the set has not started yet.
+        m_scene.QueueTween(std::move(tween), id, sync);
         return false;
+    }
+    m_scene.Attach(id, CTweenRegistry::Instance().Register(std::move(tween)));
+    return sync;
+}
+
+// An endless tween is kept as itself, so that loading restarts it; a finite one as the
+// `lyprop` of where it ends.
+void CLayerTags::RecordTween(const CScriptBlock& block, const std::string& id, const std::string& param,
+                             int32_t from, int32_t to, int32_t repeat, int32_t yoyo)
+{
+    if (repeat == -1 || yoyo == -1) {
+        m_scene.GetLayerHistory().Append(id, block);
+        return;
+    }
+    // An odd number of yoyo legs ends where the tween began.
+    CScriptBlock end(CScriptBlock::kTag, 0, "lyprop");
+    end.attributes["id"] = id;
+    end.attributes[param] = std::to_string(repeat == 0 && yoyo % 2 != 0 ? from : to);
+    m_scene.GetLayerHistory().Append(id, end);
+}
+
+// `lytweendel`: every tween of the layer jumps to its end and runs its completion.
+bool CLayerTags::TweenDelete(const CScriptBlock& block, bool replay)
+{
     const std::string& id = block.GetAttribute("id");
-    CKelLayer::Ptr node = scene->GetRoot()->findLayerRaw(id);
+    CKelLayer::Ptr node = m_scene.GetRoot()->findLayerRaw(id);
     if (!node && id == "!")
-        node = scene->GetRoot();
+        node = m_scene.GetRoot();
     if (node) {
         node->finishTweens();
     } else if (!id.empty() && id[0] == '~') {
         std::set<int32_t> ids;
-        ids.swap(scene->GetMessageLayerTweens(id.substr(1)));
+        ids.swap(m_scene.GetMessageLayerTweens(id.substr(1)));
         for (int32_t tween : ids)
             CTweenRegistry::Instance().Finish(tween);
     }
-    if (!replay && scene->GetLayerHistory().Contains(id))
-        scene->GetLayerHistory().Append(id, block);
+    if (!replay && m_scene.GetLayerHistory().Contains(id))
+        m_scene.GetLayerHistory().Append(id, block);
     return false;
 }
 
-bool TweenSetOpen(CMainScript& script, const CScriptBlock& block, bool replay)
+bool CLayerTags::TweenSetOpen(const CScriptBlock&, bool)
 {
-    if (CMainScreen* scene = script.GetScene())
-        scene->OpenQueue();
+    m_scene.OpenQueue();
     return false;
 }
 
 // `/tweenset`: the set starts as one tween attached to every layer it animates.
-bool TweenSetClose(CMainScript& script, const CScriptBlock& block, bool replay)
+bool CLayerTags::TweenSetClose(const CScriptBlock&, bool)
 {
-    CMainScreen* scene = script.GetScene();
-    if (!scene || !scene->CloseQueue())
+    if (!m_scene.CloseQueue())
         return false;
-    script.SetState(CMainScript::WAIT);
+    m_script.SetState(CMainScript::WAIT);
     return true;
-}
-
-}  // namespace
-
-void RegisterTweenTags(CTagTable& table)
-{
-    table.Register("lytween", Tween);
-    table.Register("lytweendel", TweenDelete);
-    table.Register("tweenset", TweenSetOpen);
-    table.Register("/tweenset", TweenSetClose);
 }
 
 }  // namespace velmora

@@ -23,7 +23,6 @@
 namespace velmora {
 
 class CFileFactory;
-class CMainScreen;
 
 // Construction needs only the file factory; the scene's services are plugged in afterwards
 // (input, text output, log window, save data, sound, Lua hooks), and a missing one is simply
@@ -82,10 +81,7 @@ public:
     void SetSaveData(IScriptSaveData* save) { m_saveData = save; }
     void SetSound(IScriptSound* sound) { m_sound = sound; }
     void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
-    // The scene, which the graphics subsystem's tags reach through the interpreter; `reset`
-    // recreates its root and message layers at every Init.
-    void SetScene(CMainScreen* scene) { m_scene = scene; }
-    CMainScreen* GetScene() const { return m_scene; }
+    // Recreates the scene's root and message layers; run at every Init.
     void SetSceneReset(std::function<void()> reset) { m_resetScene = std::move(reset); }
     // Cuts a running visual effect short: finishes the transition and commits the scene.
     // Called when a click or skipping ends an EFFECT wait, before LeaveWait.
@@ -204,7 +200,6 @@ private:
     IScriptSaveData* m_saveData = nullptr;
     IScriptSound* m_sound = nullptr;
     IScriptHooks* m_hooks = nullptr;
-    CMainScreen* m_scene = nullptr;
     std::function<void()> m_resetScene;
     std::function<void()> m_finishEffect;
 

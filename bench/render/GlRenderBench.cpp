@@ -43,7 +43,7 @@ void RunFrames(benchmark::State& state, bool finish)
     params.showCommand = show::kHide;
     auto window = system->CreateNativeWindow(params);
     auto renderer = std::make_shared<CGlRenderer>();
-    if (!window || renderer->Init(*window)) {
+    if (!window || renderer->Init(window->DescribeForRenderer())) {
         state.SkipWithError(("OpenGL did not start: " + renderer->getLastError()).c_str());
         return;
     }

@@ -90,7 +90,7 @@ protected:
         params.showCommand = show::kHide;
         s_window = s_system->CreateNativeWindow(params);
         s_gl = std::make_shared<CGlRenderer>();
-        if (!s_window || s_gl->Init(*s_window)) {
+        if (!s_window || s_gl->Init(s_window->DescribeForRenderer())) {
             s_reason = s_gl->getLastError();
             s_gl.reset();
         }
@@ -331,18 +331,7 @@ TEST_F(GlRender, ScreenshotsAreFormatOneOfTheBackBufferSize)
 
 TEST(GlRenderFallback, AWindowWithoutOpenGLFallsBackWithTheReasonStored)
 {
-    struct : INativeWindow {
-        uint32_t GetId() const override { return 0; }
-        void SetTitle(const std::string&) override {}
-        void SetBounds(int32_t, int32_t, int32_t, int32_t) override {}
-        void SetStyle(uint32_t) override {}
-        void SetTopMost(bool) override {}
-        void Show(int) override {}
-        void Hide() override {}
-        WindowSize GetClientSize() const override { return {32, 24}; }
-        void ShowBlank() override {}
-        void ShowPixels(ISurface&) override {}
-    } window;
+    const RenderWindow window{0, 32, 24};
     CGraphicRenderer composite;
     auto gl = std::make_shared<CGlRenderer>();
     auto sw = std::make_shared<CSdlRenderer>();

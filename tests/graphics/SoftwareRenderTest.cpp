@@ -281,7 +281,7 @@ TEST(ComposingSurface, WaitingWorkRunsBeforeAnyReadAndOverwritesDropIt)
 class FakeRenderer final : public IGraphicRenderer {
 public:
     explicit FakeRenderer(bool fails) : m_fails(fails) {}
-    bool Init(INativeWindow&) override { return m_fails; }
+    bool Init(const RenderWindow&) override { return m_fails; }
     void RenderStart() override {}
     void RenderEnd() override {}
     void Clear() override {}
@@ -313,18 +313,7 @@ TEST(GraphicRenderer, SelectsTheFirstBackEndThatStarts)
     EXPECT_EQ(composite.getWidth(), 0);
     EXPECT_EQ(composite.getLayerFactory(), nullptr);
 
-    struct : INativeWindow {
-        uint32_t GetId() const override { return 0; }
-        void SetTitle(const std::string&) override {}
-        void SetBounds(int32_t, int32_t, int32_t, int32_t) override {}
-        void SetStyle(uint32_t) override {}
-        void SetTopMost(bool) override {}
-        void Show(int) override {}
-        void Hide() override {}
-        WindowSize GetClientSize() const override { return {}; }
-        void ShowBlank() override {}
-        void ShowPixels(ISurface&) override {}
-    } window;
+    const RenderWindow window{};
     EXPECT_FALSE(composite.Init(window));
     EXPECT_EQ(composite.getSelectedIndex(), 1);
     EXPECT_EQ(composite.getSelected(), working);

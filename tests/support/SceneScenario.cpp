@@ -16,13 +16,14 @@ LayerResult RunLayers(const LayerRun& run)
     CMainScreen& scene = *out.scene;
     if (run.prepare)
         run.prepare(scene);
+    std::unique_ptr<CLayerTags> layerTags;  // outlives the interpreter's last step
     ScenarioRun scenario;
     scenario.folder = run.game->Folder();
     scenario.frames = run.frames;
     scenario.logLevel = run.logLevel;
     scenario.input = run.input;
     scenario.setup = [&](CMainScript& script) {
-        AttachScene(script, scene);
+        layerTags = AttachScene(script, scene);
         if (run.messageLayers)
             AttachMessageLayers(script, scene, *out.files);
         if (run.setup)

@@ -536,7 +536,7 @@ TEST_F(TextLayoutTest, TheIndicatorFollowsTheEndOfTheText)
 class CTargetRenderer final : public IGraphicRenderer {
 public:
     explicit CTargetRenderer(std::shared_ptr<ISurface> target) : m_target(std::move(target)) {}
-    bool Init(INativeWindow&) override { return false; }
+    bool Init(const RenderWindow&) override { return false; }
     void RenderStart() override {}
     void RenderEnd() override {}
     void Clear() override {}

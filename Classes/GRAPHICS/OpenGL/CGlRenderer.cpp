@@ -1,7 +1,6 @@
 // The hardware back end: layers drawn as textured quads with OpenGL 3.3 core.
 #include "GRAPHICS/OpenGL/CGlRenderer.h"
 
-#include "APPLICATION/WindowSystem.h"
 #include "GRAPHICS/CLayer.h"
 #include "GRAPHICS/OpenGL/CGlContext.h"
 #include "GRAPHICS/OpenGL/CGlPrograms.h"
@@ -134,12 +133,11 @@ bool CGlRenderer::Fail(int line, const std::string& name, const std::string& des
     return true;
 }
 
-bool CGlRenderer::Init(INativeWindow& window)
+bool CGlRenderer::Init(const RenderWindow& window)
 {
-    const WindowSize size = window.GetClientSize();
     if (!m_context) {
         std::string name, description;
-        m_context = CGlContext::Create(window.GetId(), name, description);
+        m_context = CGlContext::Create(window.id, name, description);
         if (!m_context)
             return Fail(__LINE__, name, description);
         m_programs = std::make_unique<CGlPrograms>();
@@ -147,7 +145,7 @@ bool CGlRenderer::Init(INativeWindow& window)
             return Fail(__LINE__, name, description);
         m_backBuffer = std::make_shared<CGlSurface>(m_context);
     }
-    if (Resize(std::max(size.width, 1), std::max(size.height, 1)))
+    if (Resize(std::max(window.width, 1), std::max(window.height, 1)))
         return Fail(__LINE__, "glCheckFramebufferStatus", "the back buffer cannot be drawn into");
     m_lastError.clear();
     return false;

@@ -31,7 +31,7 @@ public:
     CGlRenderer(const CGlRenderer&) = delete;
     CGlRenderer& operator=(const CGlRenderer&) = delete;
 
-    bool Init(INativeWindow& window) override;
+    bool Init(const RenderWindow& window) override;
     void RenderStart() override;
     void RenderEnd() override;
     void Clear() override;

@@ -1,8 +1,6 @@
 // The software back end: layers compose into a memory surface that SDL shows in the window.
 #include "GRAPHICS/SDL/CSdlRenderer.h"
 
-#include "APPLICATION/WindowSystem.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -18,11 +16,10 @@ CSdlRenderer::CSdlRenderer() : m_backBuffer(std::make_shared<CComposingSurface>(
 
 CSdlRenderer::~CSdlRenderer() = default;
 
-bool CSdlRenderer::Init(INativeWindow& window)
+bool CSdlRenderer::Init(const RenderWindow& window)
 {
-    m_window = SDL_GetWindowFromID(window.GetId());
-    const WindowSize size = window.GetClientSize();
-    resize(size.width, size.height);
+    m_window = SDL_GetWindowFromID(window.id);
+    resize(window.width, window.height);
     return false;
 }
 

@@ -19,7 +19,7 @@ public:
     CSdlRenderer(const CSdlRenderer&) = delete;
     CSdlRenderer& operator=(const CSdlRenderer&) = delete;
 
-    bool Init(INativeWindow& window) override;
+    bool Init(const RenderWindow& window) override;
     void RenderStart() override {}
     void RenderEnd() override;
     void Clear() override;
