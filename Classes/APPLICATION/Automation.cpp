@@ -28,10 +28,9 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     options.fixedStep = arguments.count("fixedstep") != 0;
     if (value("frames", text))
         options.frames = static_cast<uint32_t>(std::max<int32_t>(0, StrToInt(text)));
-    if (value("seed", text)) {
-        options.hasSeed = true;
+    options.softwareRendering = arguments.count("fsr") != 0;
+    if (value("seed", text))
         options.seed = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
-    }
     value("input", options.inputFile);
     if (value("log", text))
         options.logLevel = StrToInt(text);

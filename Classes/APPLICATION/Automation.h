@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,24 +16,26 @@ struct AutomationOptions {
     bool headless = false;   // no visible window, silent audio
     uint32_t frames = 0;     // end after this many frames; 0 runs until the game ends
     bool fixedStep = false;  // the clock advances one 60 fps period per frame, never sleeps
-    bool hasSeed = false;
-    uint32_t seed = 0;
+    bool softwareRendering = false;  // -fsr: the software back end only
+    std::optional<uint32_t> seed;  // of the random generator; the calendar time without one
     std::string inputFile;   // scripted input
     int logLevel = -1;       // log lines at or below it also go to stderr; -1: none
     std::string varsFile;    // every variable as "name=value" at exit
     // Frame index to PNG file: the composed game picture of that frame (game resolution).
     std::map<uint32_t, std::string> shots;
 
+    // The switches of the parsed command line (ApplicationArguments); the one place they are
+    // read.
     static AutomationOptions FromArguments(const StringMap& arguments);
 };
 
-// A key of scripted input: a name ("enter", "escape", "shift", "ctrl", "alt", "space", "tab",
-// "backspace", "delete", "left", "up", "right", "down", "home", "end", "pageup", "pagedown",
-// "a".."z", "0".."9", "f1".."f24") or a virtual-key number. -1 when unknown.
 // "FRAME:FILE.png,FRAME:FILE.png": entries without a colon or with a frame that is not a
 // number are skipped; a later entry for the same frame wins.
 std::map<uint32_t, std::string> ParseShots(const std::string& list);
 
+// A key of scripted input: a name ("enter", "escape", "shift", "ctrl", "alt", "space", "tab",
+// "backspace", "delete", "left", "up", "right", "down", "home", "end", "pageup", "pagedown",
+// "a".."z", "0".."9", "f1".."f24") or a virtual-key number. -1 when unknown.
 int KeyFromName(const std::string& name);
 
 // Input read from a file instead of the player, one event a line:

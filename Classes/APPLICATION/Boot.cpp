@@ -1,6 +1,7 @@
 // Process start-up: command line, game and save folders, pack archive, system.ini.
 #include "APPLICATION/Boot.h"
 
+#include "APPLICATION/Automation.h"
 #include "APPLICATION/CDynamicVariables.h"
 #include "APPLICATION/CIni.h"
 #include "APPLICATION/CommandLine.h"
@@ -172,6 +173,38 @@ void ReadConfiguration(const CFileFactory& files)
         case kBool: registry.Set(s.name, ini.GetBool("WINDOWS", key, registry.GetBool(s.name))); break;
         }
     }
+}
+
+GameSettings GameSettings::FromRegistry()
+{
+    const CDynamicVariables& registry = CDynamicVariables::Instance();
+    GameSettings settings;
+    settings.width = registry.GetInt("ini.Width");
+    settings.height = registry.GetInt("ini.Height");
+    settings.frameless = registry.GetBool("ini.Frameless");
+    settings.resizable = registry.GetBool("ini.Resizable");
+    settings.fixedAspectRatio = registry.GetBool("ini.FixedAspectRatio");
+    settings.sideCut = registry.GetBool("ini.SideCut");
+    settings.screenSaver = registry.GetBool("ini.ScreenSaver");
+    settings.forceSoftwareRender = registry.GetBool("ini.ForceSoftwareRender");
+    settings.bootFile = registry.GetString("ini.Boot");
+    settings.charset = registry.GetString("ini.Charset");
+    settings.gameFolder = registry.GetString("GameDataPath");
+    settings.saveFolder = registry.GetString("SaveDataPath");
+    return settings;
+}
+
+ScriptStart GameSettings::ScriptStartFor(const AutomationOptions& options) const
+{
+    ScriptStart start;
+    if (!bootFile.empty())
+        start.bootFile = bootFile;
+    start.encoding = EncodingKindFromCharset(charset);
+    start.gameFolder = gameFolder;
+    start.saveFolder = saveFolder;
+    start.seed = options.seed;
+    start.logLevel = options.logLevel;
+    return start;
 }
 
 BootOutcome Boot(const BootOptions& options, const CFileFactory& files)

@@ -1,12 +1,16 @@
 // Process start-up: command line, game and save folders, pack archive, system.ini.
 #pragma once
 
+#include "SCRIPT/ScriptStart.h"
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace velmora {
 
 class CFileFactory;
+struct AutomationOptions;
 
 struct BootOutcome {
     bool run = true;       // false: screen-saver preview or settings request, end at once
@@ -28,6 +32,19 @@ BootOutcome Boot(const BootOptions& options, const CFileFactory& files);
 // Reads system.ini (loose file first, then the pack archive) into the registry's ini.*
 // settings; a missing file leaves every setting at its default.
 void ReadConfiguration(const CFileFactory& files);
+
+// What the engine itself acts on of system.ini and of boot's folders: read from the registry
+// once boot has filled it, then handed down. (The registry keeps every value for scripts.)
+struct GameSettings {
+    int32_t width = 0, height = 0;  // the game picture; 0 takes the window's client size
+    bool frameless = false, resizable = false, fixedAspectRatio = false, sideCut = false;
+    bool screenSaver = false, forceSoftwareRender = false;
+    std::string bootFile, charset, gameFolder, saveFolder;
+
+    static GameSettings FromRegistry();
+    // The interpreter's start record for these settings and this run's switches.
+    ScriptStart ScriptStartFor(const AutomationOptions& options) const;
+};
 
 // The folder used when the game's own save folder cannot be written:
 // $XDG_DATA_HOME/velmora/<game folder name> (default ~/.local/share/velmora/...).

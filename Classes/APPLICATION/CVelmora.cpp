@@ -1,7 +1,6 @@
 // The engine's application object: creates the subsystems with its window, runs each frame.
 #include "APPLICATION/CVelmora.h"
 
-#include "APPLICATION/CDynamicVariables.h"
 #include "APPLICATION/CLogWindow.h"
 #include "APPLICATION/CTimer.h"
 #include "APPLICATION/MessageBox.h"
@@ -25,17 +24,6 @@
 
 namespace velmora {
 
-ScreenMapping ComputeScreenMapping(int32_t clientWidth, int32_t clientHeight, int32_t gameWidth,
-                                   int32_t gameHeight)
-{
-    const ScreenFit fit = ComputeScreenFit(clientWidth, clientHeight, gameWidth, gameHeight, false);
-    ScreenMapping mapping;
-    mapping.scale = fit.inputScale;
-    mapping.offsetX = fit.offsetX;
-    mapping.offsetY = fit.offsetY;
-    return mapping;
-}
-
 CVelmora::CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clock,
                    const AutomationOptions& options)
     : CGameApplication(system, clock, 60), CGameWindow(system), m_options(options), m_systemInput(systemInput)
@@ -58,12 +46,21 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
                       const std::string& className, const std::string& title, uint32_t windowStyle,
                       int showCommand, CWindow* parent)
 {
-    CDynamicVariables& registry = CDynamicVariables::Instance();
-    m_screenSaver = registry.GetBool("ini.ScreenSaver");
+    ReadSettings();
     if (CreateFitted(x, y, clientWidth, clientHeight, icon, className, title, windowStyle, showCommand, parent))
         return true;
-    m_fixedAspect = registry.GetBool("ini.FixedAspectRatio");
-    setFixedAspectRatio(m_fixedAspect);
+    return WireSubsystems(clientWidth, clientHeight);
+}
+
+void CVelmora::ReadSettings()
+{
+    m_settings = GameSettings::FromRegistry();
+    m_softwareRendering = m_options.softwareRendering || m_settings.forceSoftwareRender;
+}
+
+bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
+{
+    setFixedAspectRatio(m_settings.fixedAspectRatio);
 
     // Input: the player's, or the input file's in automated runs.
     IInputSource* source = &m_systemInput;
@@ -77,11 +74,8 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     m_input->SetSource(source);
 
     // The scene, from what exists so far: the screen's logical size and the file factory.
-    StringMap arguments = registry.GetMap("ApplicationArguments");
-    m_softwareRendering = arguments.count("fsr") != 0 || registry.GetBool("ini.ForceSoftwareRender");
-    m_gameWidth = registry.GetInt("ini.Width");
-    m_gameHeight = registry.GetInt("ini.Height");
-    m_sideCut = registry.GetBool("ini.SideCut");
+    m_gameWidth = m_settings.width;
+    m_gameHeight = m_settings.height;
     if (m_gameWidth <= 0)
         m_gameWidth = getClientWidth();  // the window's (and so the renderer's) size
     if (m_gameHeight <= 0)
@@ -91,14 +85,14 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     m_scene = std::make_unique<CMainScreen>(*m_files);
     // The renderer back end: its layers draw the scene, its screen fit maps the input.
     m_sceneRenderer = std::make_unique<CSceneRenderer>(CreateGraphicRenderer(m_softwareRendering), m_gameWidth,
-                                                       m_gameHeight, m_sideCut);
+                                                       m_gameHeight, m_settings.sideCut);
     if (m_sceneRenderer->Init(getHandle()->DescribeForRenderer(), *m_scene)) {
         m_failure = m_sceneRenderer->GetRenderer().getLastError();
         return true;
     }
     UpdateMapping();
 
-    m_script = std::make_unique<CMainScript>(*m_files);
+    m_script = std::make_unique<CMainScript>(*m_files, m_settings.ScriptStartFor(m_options));
     m_saveData = std::make_unique<CSaveData>(*m_script);
     m_script->SetSaveData(m_saveData.get());
     m_script->SetInput(m_input);
@@ -107,13 +101,9 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
-    if (m_options.logLevel >= 0)
-        m_script->GetLog().SetMirror(m_options.logLevel);
     // The game plays on as well with the software renderer: the reason is trace for authors.
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())
         m_script->Log(3, "renderer fallback: %s", failure.c_str());
-    if (m_options.hasSeed)
-        m_script->GetRandom().seed(m_options.seed);
 
     if (m_softwareRendering) {
         // The software renderer draws at the window's size: a fitted window cannot show the game.
@@ -244,7 +234,7 @@ bool CVelmora::onMessage(WindowMessage& message, int64_t& result)
             Relayout();
         return false;
     case MessageType::kSysKeyDown:
-        if (m_screenSaver || message.first == vk::kF1 + 3)  // Alt+F4
+        if (m_settings.screenSaver || message.first == vk::kF1 + 3)  // Alt+F4
             PostToSelf(MessageType::kDestroy);
         else if (message.first == vk::kReturn && !m_softwareRendering)
             ToggleFullScreen();
@@ -259,12 +249,12 @@ bool CVelmora::onMessage(WindowMessage& message, int64_t& result)
         return false;
     case MessageType::kKeyDown:
     case MessageType::kButtonDown:
-        if (!m_screenSaver)
+        if (!m_settings.screenSaver)
             return true;
         PostToSelf(MessageType::kDestroy);
         return false;
     case MessageType::kMouseMove:
-        if (!m_screenSaver)
+        if (!m_settings.screenSaver)
             return true;
         // The first movement only tells where the pointer rests.
         if (!m_screenSaverArmed) {

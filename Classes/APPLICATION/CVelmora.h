@@ -2,6 +2,7 @@
 #pragma once
 
 #include "APPLICATION/Automation.h"
+#include "APPLICATION/Boot.h"
 #include "APPLICATION/CGameApplication.h"
 #include "APPLICATION/CGameWindow.h"
 #include "APPLICATION/CInput.h"
@@ -19,15 +20,6 @@ class CMainScript;
 class CSaveData;
 class CScreenshotTags;
 
-// How the game picture sits in the window without side cut: scaled to fit, centred, the rest
-// letter-boxed (the renderer's screen fit, as the input mapping sees it).
-struct ScreenMapping {
-    float scale = 1.0f;  // game pixels per client pixel
-    float offsetX = 0.0f, offsetY = 0.0f;  // client pixels before the picture starts
-};
-ScreenMapping ComputeScreenMapping(int32_t clientWidth, int32_t clientHeight, int32_t gameWidth,
-                                   int32_t gameHeight);
-
 class CVelmora final : public CGameApplication, public CGameWindow {
 public:
     static constexpr const char* kDesktopTooSmall = "デスクトップ解像度が不足しているため起動できません。";
@@ -36,9 +28,10 @@ public:
     CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clock, const AutomationOptions& options);
     ~CVelmora() override;
 
-    // Opens the window (fitted to the desktop when needed) and creates, in order, the input
-    // object, the scene, and the interpreter, which then loads the boot script. Returns true
-    // on failure; `GetFailure` then tells what failed when it was not the window or script.
+    // Reads the game's settings, opens the window (fitted to the desktop when needed) and
+    // wires the subsystems: in order the input object, the scene, and the interpreter, which
+    // then loads the boot script. Returns true on failure; `GetFailure` then tells what failed
+    // when it was not the window or script.
     bool Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight, int icon,
                 const std::string& className, const std::string& title, uint32_t windowStyle,
                 int showCommand, CWindow* parent) override;
@@ -59,6 +52,10 @@ protected:
     bool BeginFrame() override;
 
 private:
+    // The settings as boot left them in the registry; read once, before the window opens.
+    void ReadSettings();
+    // Everything after the window: input, scene and renderer, interpreter and their services.
+    bool WireSubsystems(int32_t clientWidth, int32_t clientHeight);
     void PostToSelf(MessageType type);
     void UpdateMapping();
     void Relayout();
@@ -68,16 +65,14 @@ private:
     void WriteVariables() const;
 
     const AutomationOptions m_options;
+    GameSettings m_settings;
     IInputSource& m_systemInput;
     std::unique_ptr<CScriptedInput> m_scriptedInput;
     CInput* m_input = nullptr;
 
-    bool m_screenSaver = false;
     bool m_screenSaverArmed = false;  // the first pointer position is known
     int32_t m_screenSaverX = 0, m_screenSaverY = 0;
-    bool m_fixedAspect = false;
     bool m_softwareRendering = false;
-    bool m_sideCut = false;
     int32_t m_gameWidth = 0, m_gameHeight = 0;
 
     // The scene object's parts that exist so far.

@@ -8,7 +8,6 @@
 #include "APPLICATION/CVelmora.h"
 #include "APPLICATION/MessageBox.h"
 #include "APPLICATION/SDL/CSdlWindowSystem.h"
-#include "BASE/StringUtil.h"
 #include "FILE/ArchivePath.h"
 #include "FILE/CKelPackFile.h"
 #include "FILE/Folders.h"
@@ -54,22 +53,20 @@ const char kStartupText[] =
     "ウィンドウの生成に失敗したか、起動スクリプトの読み込みに失敗したため、エンジンを起動できません。";
 
 // The window style system.ini asks for.
-uint32_t ChooseStyle()
+uint32_t ChooseStyle(const GameSettings& settings)
 {
-    CDynamicVariables& registry = CDynamicVariables::Instance();
-    if (registry.GetBool("ini.Frameless"))
+    if (settings.frameless)
         return style::kPopup;
-    if (registry.GetBool("ini.Resizable"))
+    if (settings.resizable)
         return style::kOverlappedWindow;
     return style::kCaption | style::kSysMenu | style::kMinimizeBox;
 }
 
 // Creates the application and its window and runs the game. Returns the exit code: a start-up
 // failure is reported with a message box, and in headless runs also with a non-zero code.
-int RunGame()
+int RunGame(const AutomationOptions& options)
 {
-    CDynamicVariables& registry = CDynamicVariables::Instance();
-    AutomationOptions options = AutomationOptions::FromArguments(registry.GetMap("ApplicationArguments"));
+    const GameSettings settings = GameSettings::FromRegistry();
     CTimer& timer = CTimer::Instance();
     timer.SetFixedStep(options.fixedStep);
     int failureCode = options.headless ? 1 : 0;
@@ -84,9 +81,8 @@ int RunGame()
     int exitCode = 0;
     {
         CVelmora application(*system, *system, timer, options);
-        bool failed = application.Create(CWindow::kCentred, CWindow::kCentred, registry.GetInt("ini.Width"),
-                                          registry.GetInt("ini.Height"), 0, "Velmora", "", ChooseStyle(),
-                                          show::kNormal, nullptr);
+        bool failed = application.Create(CWindow::kCentred, CWindow::kCentred, settings.width, settings.height, 0,
+                                          "Velmora", "", ChooseStyle(settings), show::kNormal, nullptr);
         if (failed) {
             if (!application.GetFailure().empty())
                 std::fprintf(stderr, "velmora: %s\n", application.GetFailure().c_str());
@@ -116,10 +112,9 @@ int main(int argc, char** argv)
 
     CKelPackFileFactory files;  // system.ini: loose first, then the main archive
     BootOutcome outcome = Boot(options, files);
-    int logLevel = 0;
-    StringMap arguments = CDynamicVariables::Instance().GetMap("ApplicationArguments");
-    if (arguments.count("log"))
-        logLevel = StrToInt(arguments["log"]);
+    const AutomationOptions automation =
+        AutomationOptions::FromArguments(CDynamicVariables::Instance().GetMap("ApplicationArguments"));
+    const int logLevel = automation.logLevel;
     if (logLevel >= 2) {
         for (const std::string& note : outcome.notes)
             std::fprintf(stderr, "%s\n", note.c_str());
@@ -128,10 +123,8 @@ int main(int argc, char** argv)
         PrintConfiguration();
     int exitCode = outcome.exitCode;
     if (outcome.run)
-        exitCode = RunGame();
+        exitCode = RunGame(automation);
     // Process-wide objects, in their fixed order (the log window and input went with the windows).
-    CLogWindow::Release();
-    CInput::Release();
     CTimer::Release();
     CDynamicVariables::Release();
     CTweenRegistry::Release();  // leftover tweens

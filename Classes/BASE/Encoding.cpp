@@ -5,7 +5,7 @@
 
 namespace velmora {
 
-int EncodingKindFromCharset(const std::string& charset)
+EncodingKind EncodingKindFromCharset(const std::string& charset)
 {
     if (EqualsIgnoreCase(charset, "utf-8"))
         return kEncodingUtf8;

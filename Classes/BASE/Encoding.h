@@ -51,6 +51,6 @@ inline size_t CharacterLength(const char* text, size_t pos, size_t size, int kin
 
 // Encoding kind of a game's text named by its `system.ini` CHARSET value: "utf-8" (any case)
 // is UTF-8, everything else Shift_JIS.
-int EncodingKindFromCharset(const std::string& charset);
+EncodingKind EncodingKindFromCharset(const std::string& charset);
 
 }  // namespace velmora

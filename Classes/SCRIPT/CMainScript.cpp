@@ -1,8 +1,6 @@
 // The interpreter's construction, initialisation, frame step, dispatcher and caret moves.
 #include "SCRIPT/CMainScript.h"
 
-#include "APPLICATION/CDynamicVariables.h"
-#include "BASE/Encoding.h"
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 #include "FILE/CSerializer.h"
@@ -27,16 +25,6 @@ constexpr int kKeyWheelDown = 137;
 // A frame that has executed this many blocks ends, and the script goes on in the next frame:
 // a script that loops without ever waiting keeps the window alive instead of hanging it.
 constexpr uint32_t kMaxBlocksPerFrame = 1000000;
-
-uint32_t RandomSeed()
-{
-    // `-seed N` makes runs repeatable; otherwise the calendar time in seconds.
-    StringMap arguments = CDynamicVariables::Instance().GetMap("ApplicationArguments");
-    auto seed = arguments.find("seed");
-    if (seed != arguments.end())
-        return static_cast<uint32_t>(StrToInt(seed->second));
-    return static_cast<uint32_t>(std::time(nullptr));
-}
 
 }  // namespace
 
@@ -64,8 +52,11 @@ void CMainScript::CCaret::Load(CSerializer& serializer)
     serializer.Read(pending, 6);
 }
 
-CMainScript::CMainScript(const CFileFactory& files)
-    : m_files(files), m_random(RandomSeed()), m_scripts(files)
+CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
+    : m_files(files),
+      m_start(std::move(start)),
+      m_random(m_start.seed.value_or(static_cast<uint32_t>(std::time(nullptr)))),
+      m_scripts(files)
 {
     m_textOutput = std::make_shared<CTextRecorder>();
     m_macroFiles.push_back("macro.iet");
@@ -73,10 +64,8 @@ CMainScript::CMainScript(const CFileFactory& files)
         Log(level, "%s", message.c_str());
     });
 
-    StringMap arguments = CDynamicVariables::Instance().GetMap("ApplicationArguments");
-    auto level = arguments.find("log");
-    if (level != arguments.end())
-        m_log.SetMirror(StrToInt(level->second));
+    if (m_start.logLevel >= 0)
+        m_log.SetMirror(m_start.logLevel);
 
     RegisterFlowTags(m_tags);
     RegisterControlTags(m_tags);
@@ -97,15 +86,11 @@ void CMainScript::SetTextOutput(std::shared_ptr<ITextOutput> output)
 
 bool CMainScript::Init()
 {
-    CDynamicVariables& registry = CDynamicVariables::Instance();
-    std::string boot = registry.GetString("ini.Boot");
-    if (boot.empty())
-        boot = "main.iet";
-    m_encodingKind = EncodingKindFromCharset(registry.GetString("ini.Charset"));
-    m_scripts.SetEncodingKind(m_encodingKind);
-    m_log.SetEncodingKind(m_encodingKind);
-    if (m_encodingKind == 2)
-        m_variables.SetEncodingKind(2);
+    std::string boot = m_start.bootFile.empty() ? "main.iet" : m_start.bootFile;
+    m_scripts.SetEncodingKind(m_start.encoding);
+    m_log.SetEncodingKind(m_start.encoding);
+    if (m_start.encoding == kEncodingUtf8)
+        m_variables.SetEncodingKind(kEncodingUtf8);
 
     m_textOutput->HideGlyph();
     m_automode = false;
@@ -136,8 +121,8 @@ bool CMainScript::Init()
     if (m_saveData)
         m_saveData->LoadPersistent();
     m_variables.SetInt("s.opengles2capable", 0);
-    m_variables.SetString("s.datapath", registry.GetString("GameDataPath"));
-    m_variables.SetString("s.savepath", registry.GetString("SaveDataPath"));
+    m_variables.SetString("s.datapath", m_start.gameFolder);
+    m_variables.SetString("s.savepath", m_start.saveFolder);
     m_variables.SetString("s.engineversion", "1.40.0.1169");
     m_variables.SetInt("s.savedataversion", 1000);
     m_variables.SetString("s.builddate", "Fri Jun 17 04:56:07 2011");

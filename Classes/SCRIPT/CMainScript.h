@@ -7,6 +7,7 @@
 #include "SCRIPT/CScriptLog.h"
 #include "SCRIPT/CTagTable.h"
 #include "SCRIPT/ScriptServices.h"
+#include "SCRIPT/ScriptStart.h"
 #include "VARIABLES/CKelVariables.h"
 
 #include <array>
@@ -24,7 +25,7 @@ namespace velmora {
 
 class CFileFactory;
 
-// Construction needs only the file factory; the scene's services are plugged in afterwards
+// Construction needs only the file factory and the start record; the scene's services are plugged in afterwards
 // (input, text output, log window, save data, sound, Lua hooks), and a missing one is simply
 // not used. Then Init() loads the boot script and Step() runs once per frame.
 class CMainScript final {
@@ -68,7 +69,7 @@ public:
         void Load(CSerializer& serializer) override;
     };
 
-    explicit CMainScript(const CFileFactory& files);
+    explicit CMainScript(const CFileFactory& files, ScriptStart start = ScriptStart());
     ~CMainScript();
     CMainScript(const CMainScript&) = delete;
     CMainScript& operator=(const CMainScript&) = delete;
@@ -88,8 +89,8 @@ public:
     void SetEffectFinisher(std::function<void()> finish) { m_finishEffect = std::move(finish); }
     CScriptLog& GetLog() { return m_log; }
 
-    // Reads the boot file name and charset, resets every interpreter setting, reloads the
-    // persistent variables and loads the boot script. Returns true on failure (boot script).
+    // Resets every interpreter setting to the start record's, reloads the persistent variables
+    // and loads the boot script. Returns true on failure (boot script).
     bool Init();
     // One frame; `now` is the frame time in milliseconds.
     void Step(uint32_t now);
@@ -148,7 +149,7 @@ public:
         m_view = FileView();  // the caller may replace the table
         return m_readBlocks;
     }
-    int GetEncodingKind() const { return m_encodingKind; }
+    EncodingKind GetEncodingKind() const { return m_start.encoding; }
     // Frame time of the current step; the engine's clock for waits.
     uint32_t Now() const { return m_now; }
     // One draw of the generator: 0-65535.
@@ -189,6 +190,7 @@ private:
     void WriteChangedFiles();
 
     const CFileFactory& m_files;
+    const ScriptStart m_start;
     CKelVariables m_variables;
     std::mt19937 m_random;
     CScriptCache m_scripts;
@@ -210,7 +212,6 @@ private:
     FileView m_view;
     std::map<std::string, std::set<uint32_t>> m_readBlocks;
     std::vector<std::string> m_macroFiles;
-    int m_encodingKind = 0;
     uint32_t m_now = 0;
 
     bool m_automodeAllowed = false;

@@ -54,7 +54,7 @@ CMessageLayers::Renderer CMessageLayers::CreateRenderer() const
     auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), m_scene.GetSharedLoaders(), m_files);
     auto renderer = std::make_shared<CLinkableTextRenderer>(
         std::move(glyphs), MakeLayerSpriteFactory(m_scene.GetSharedLayerFactory()));
-    renderer->setEncoding(m_script.GetEncodingKind() == 2 ? 2 : 0);
+    renderer->setEncoding(m_script.GetEncodingKind() == kEncodingUtf8 ? kEncodingUtf8 : kEncodingShiftJis);
     return renderer;
 }
 
@@ -64,14 +64,9 @@ void CMessageLayers::Reset()
     for (const auto& entry : m_layers)
         m_scene.GetMessageLayers().erase(entry.first);
     m_layers.clear();
-    m_current.reset();
+    m_current = nullptr;
     m_previousNames.clear();
     m_defaultFont = CFontProperty();
-    m_fontStacks.clear();
-    m_pageStartFonts.clear();
-    m_histories.clear();
-    m_glyphInfos.clear();
-    m_animations.clear();
     m_rubyCollecting = false;
     m_rubyBase.clear();
     m_rubyText.clear();
@@ -85,18 +80,19 @@ CLinkableTextRenderer& CMessageLayers::selectMessageLayer(const std::string& nam
 {
     auto found = m_layers.find(name);
     if (found == m_layers.end()) {
-        found = m_layers.emplace(name, CreateRenderer()).first;
-        m_scene.GetMessageLayers()[name] = found->second;
+        found = m_layers.emplace(name, MessageLayer()).first;
+        found->second.renderer = CreateRenderer();
+        m_scene.GetMessageLayers()[name] = found->second.renderer;
     }
     m_currentName = name;
-    m_current = found->second;
-    return *m_current;
+    m_current = &found->second;
+    return *m_current->renderer;
 }
 
-CMessageLayers::Renderer CMessageLayers::Find(const std::string& name) const
+CMessageLayers::MessageLayer* CMessageLayers::FindLayer(const std::string& name)
 {
     auto found = m_layers.find(name);
-    return found != m_layers.end() ? found->second : nullptr;
+    return found != m_layers.end() ? &found->second : nullptr;
 }
 
 void CMessageLayers::SetCurrentVariable()
@@ -114,11 +110,11 @@ size_t CMessageLayers::Print(const std::string& text)
     }
     const char* begin = text.c_str();
     const char* stop = nullptr;
-    m_current->addText(begin, stop);
+    Current().addText(begin, stop);
     return stop ? static_cast<size_t>(stop - begin) : text.size();
 }
 
-void CMessageLayers::RecordPage(const CScriptBlock& block) { m_histories[m_currentName].push_back(block); }
+void CMessageLayers::RecordPage(const CScriptBlock& block) { m_current->history.push_back(block); }
 
 void CMessageLayers::Record(const CScriptBlock& block, bool replay)
 {
@@ -128,12 +124,12 @@ void CMessageLayers::Record(const CScriptBlock& block, bool replay)
 
 void CMessageLayers::StartTextAnimation(bool skipping)
 {
-    m_current->startTweens(skipping ? m_skipList : m_animations[m_currentName].in, true);
+    Current().startTweens(skipping ? m_skipList : m_current->animations.in, true);
 }
 
-bool CMessageLayers::IsAppearFinished() { return m_current->isAppearFinished(); }
-bool CMessageLayers::IsDisappearFinished() { return m_current->isDisappearFinished(); }
-void CMessageLayers::FinishAppearTweens() { m_current->finishAppearTweens(); }
+bool CMessageLayers::IsAppearFinished() { return Current().isAppearFinished(); }
+bool CMessageLayers::IsDisappearFinished() { return Current().isDisappearFinished(); }
+void CMessageLayers::FinishAppearTweens() { Current().finishAppearTweens(); }
 
 const CScriptBlock* CMessageLayers::NextBlock() const
 {
@@ -156,7 +152,7 @@ void CMessageLayers::ShowGlyph()
 {
     if (!m_shownGlyph.empty() || !m_current)
         return;
-    const CGlyphInfo& info = m_glyphInfos[m_currentName];
+    const CGlyphInfo& info = m_current->glyph;
     const CScriptBlock* next = NextBlock();
     const bool page = next && next->type == CScriptBlock::kTag && next->text == "rp";
     const bool uses = page ? info.pageUsesLayer : info.lineUsesLayer;
@@ -165,7 +161,7 @@ void CMessageLayers::ShowGlyph()
         return;
     m_shownGlyph = name;
     m_shownHoming = info.homing;
-    m_glyphRenderer = m_current;
+    m_glyphRenderer = m_current->renderer;
     CKelLayer::Ptr node = FindTreeLayer(name);
     if (!node)
         return;  // a path that names nothing is accepted; there is just nothing to show
@@ -182,7 +178,7 @@ void CMessageLayers::ShowGlyph()
     node->setVisible(true);
     m_homingHolder->set("", node);
     m_homingHolder->commit();
-    m_current->setGlyph(m_homingHolder);
+    Current().setGlyph(m_homingHolder);
 }
 
 void CMessageLayers::HideGlyph()
@@ -212,16 +208,17 @@ void CMessageLayers::HideGlyph()
 
 void CMessageLayers::EnsureFontStack()
 {
-    FontStack& stack = m_fontStacks[m_currentName];
+    FontStack& stack = m_current->fonts;
     if (stack.empty()) {
-        m_current->setProperty(m_defaultFont);
+        Current().setProperty(m_defaultFont);
         stack.push_back(m_defaultFont);
     }
 }
 
 bool CMessageLayers::PageIsEmpty() const
 {
-    return m_current->currentLineIndex() == 0 && m_current->currentLineBlockCount() == 0;
+    const CLinkableTextRenderer& renderer = *m_current->renderer;
+    return renderer.currentLineIndex() == 0 && renderer.currentLineBlockCount() == 0;
 }
 
 CMessageLayers& AttachMessageLayers(CMainScript& script, CMainScreen& scene, const CFileFactory& files)
@@ -230,7 +227,6 @@ CMessageLayers& AttachMessageLayers(CMainScript& script, CMainScreen& scene, con
     CMessageLayers& result = *layers;
     script.SetTextOutput(layers);
     result.RegisterTags(script.GetTags());
-    result.Reset();
     return result;
 }
 

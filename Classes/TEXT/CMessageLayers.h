@@ -24,8 +24,8 @@ class CMainScreen;
 class CMainScript;
 class CTagTable;
 
-// The interpreter's text output. The table of renderers lives in the scene (which draws them
-// after the layer tree, in name order); everything else lives here, keyed by layer name.
+// The interpreter's text output. The scene's table holds each layer's renderer as a display
+// object (it draws them after the layer tree, in name order); here each layer is one record.
 class CMessageLayers final : public ITextOutput {
 public:
     // The click-wait indicator of one layer: the layer shown at line waits and at page waits
@@ -54,11 +54,22 @@ public:
     using PageHistory = std::vector<CScriptBlock>;
     using Renderer = std::shared_ptr<CLinkableTextRenderer>;
 
+    // Everything one message layer holds; what Reset clears and saves walk.
+    struct MessageLayer {
+        Renderer renderer;
+        FontStack fonts;           // the current font is the top
+        FontStack pageStartFonts;  // the stack as the page began
+        PageHistory history;       // the blocks the page shows, in order
+        CGlyphInfo glyph;          // its click-wait indicator
+        AnimationLists animations;
+    };
+    using LayerTable = std::map<std::string, MessageLayer>;
+
     // The name of the layer the backlog view draws on.
     static constexpr const char* kBacklogLayer = "backlog";
 
-    // `script`, `scene` and `files` must outlive this object (the interpreter owns it). Call
-    // Reset (the interpreter's Init does) before printing.
+    // `script`, `scene` and `files` must outlive this object (the interpreter owns it). The
+    // interpreter's Init calls Reset, which makes the first layers, before anything prints.
     CMessageLayers(CMainScript& script, CMainScreen& scene, const CFileFactory& files);
     ~CMessageLayers() override;
 
@@ -75,17 +86,14 @@ public:
 
     // Creates the layer when missing and makes it current.
     CLinkableTextRenderer& selectMessageLayer(const std::string& name);
-    CLinkableTextRenderer& Current() { return *m_current; }
+    CLinkableTextRenderer& Current() { return *m_current->renderer; }
+    MessageLayer& CurrentLayer() { return *m_current; }
     const std::string& CurrentName() const { return m_currentName; }
-    Renderer Find(const std::string& name) const;
-    const std::map<std::string, Renderer>& Layers() const { return m_layers; }
+    // The layer called `name`, or null.
+    MessageLayer* FindLayer(const std::string& name);
+    const LayerTable& Layers() const { return m_layers; }
 
     CFontProperty& DefaultFont() { return m_defaultFont; }
-    std::map<std::string, FontStack>& FontStacks() { return m_fontStacks; }
-    std::map<std::string, FontStack>& PageStartFonts() { return m_pageStartFonts; }
-    std::map<std::string, PageHistory>& PageHistories() { return m_histories; }
-    std::map<std::string, CGlyphInfo>& GlyphInfos() { return m_glyphInfos; }
-    std::map<std::string, AnimationLists>& Animations() { return m_animations; }
     const std::vector<std::string>& PreviousNames() const { return m_previousNames; }
     bool IsCollectingRuby() const { return m_rubyCollecting; }
     const std::string& ShownGlyph() const { return m_shownGlyph; }
@@ -123,17 +131,12 @@ private:
     CMainScreen& m_scene;
     const CFileFactory& m_files;
 
-    std::map<std::string, Renderer> m_layers;
-    Renderer m_current;
+    LayerTable m_layers;
+    MessageLayer* m_current = nullptr;  // a node of m_layers, which never moves
     std::string m_currentName;
     std::vector<std::string> m_previousNames;
 
     CFontProperty m_defaultFont;
-    std::map<std::string, FontStack> m_fontStacks;
-    std::map<std::string, FontStack> m_pageStartFonts;
-    std::map<std::string, PageHistory> m_histories;
-    std::map<std::string, CGlyphInfo> m_glyphInfos;
-    std::map<std::string, AnimationLists> m_animations;
     const TweenList m_skipList;  // always empty: characters show at once while skipping
 
     bool m_rubyCollecting = false;

@@ -51,8 +51,8 @@ bool CMessageLayers::FontDefault(const CScriptBlock& block, bool)
 
 bool CMessageLayers::FontInit(const CScriptBlock& block, bool replay)
 {
-    m_current->setProperty(m_defaultFont);
-    m_fontStacks[m_currentName].assign(1, m_defaultFont);
+    Current().setProperty(m_defaultFont);
+    m_current->fonts.assign(1, m_defaultFont);
     Record(block, replay);
     return false;
 }
@@ -60,10 +60,10 @@ bool CMessageLayers::FontInit(const CScriptBlock& block, bool replay)
 bool CMessageLayers::Font(const CScriptBlock& block, bool replay)
 {
     // From the renderer's font, which a `stack`="0" font may have changed under the top.
-    CFontProperty font(m_current->getProperty());
+    CFontProperty font(Current().getProperty());
     font.applyAttributes(block.attributes);
-    m_current->setProperty(font);
-    FontStack& stack = m_fontStacks[m_currentName];
+    Current().setProperty(font);
+    FontStack& stack = m_current->fonts;
     if (stack.empty() || !block.HasAttribute("stack") || block.GetAttribute("stack") != "0")
         stack.push_back(font);
     else
@@ -74,13 +74,13 @@ bool CMessageLayers::Font(const CScriptBlock& block, bool replay)
 
 bool CMessageLayers::FontEnd(const CScriptBlock& block, bool replay)
 {
-    FontStack& stack = m_fontStacks[m_currentName];
+    FontStack& stack = m_current->fonts;
     if (stack.size() <= 1) {
         m_script.Log(3, kMessageFontUnpaired, m_script.FileName(), block.line, block.text.c_str());
         return false;
     }
     stack.pop_back();
-    m_current->setProperty(stack.back());
+    Current().setProperty(stack.back());
     Record(block, replay);
     return false;
 }
@@ -116,7 +116,7 @@ bool CMessageLayers::ChangeLayerEnd(const CScriptBlock& block, bool)
 
 bool CMessageLayers::NewLine(const CScriptBlock& block, bool replay)
 {
-    m_current->newLine();
+    Current().newLine();
     Record(block, replay);
     return false;
 }
@@ -124,14 +124,14 @@ bool CMessageLayers::NewLine(const CScriptBlock& block, bool replay)
 bool CMessageLayers::NewPage(const CScriptBlock& block, bool replay)
 {
     if (m_script.IsSkipping())
-        m_current->clearPage();
+        Current().clearPage();
     else
-        m_current->clearPage(m_animations[m_currentName].out);
+        Current().clearPage(m_current->animations.out);
     if (replay)
         return false;
     // The page's history and fonts would go to the backlog here; it starts afresh either way.
-    m_histories[m_currentName].clear();
-    m_pageStartFonts[m_currentName] = m_fontStacks[m_currentName];
+    m_current->history.clear();
+    m_current->pageStartFonts = m_current->fonts;
     return false;
 }
 
@@ -154,7 +154,7 @@ bool CMessageLayers::RubyEnd(const CScriptBlock& block, bool replay)
         m_script.Log(1, kMessageRubyUnpaired, m_script.FileName(), block.line, block.text.c_str());
         return false;
     }
-    if (m_current->addGroup(m_rubyBase.c_str(), m_rubyText.c_str()) >= 0) {
+    if (Current().addGroup(m_rubyBase.c_str(), m_rubyText.c_str()) >= 0) {
         m_rubyCollecting = false;
         Record(block, replay);
         return false;
@@ -163,7 +163,7 @@ bool CMessageLayers::RubyEnd(const CScriptBlock& block, bool replay)
     // what the page shows.
     m_rubyCollecting = false;
     if (!replay) {
-        PageHistory& history = m_histories[m_currentName];
+        PageHistory& history = m_current->history;
         for (size_t i = history.size(); i-- > 0;) {
             if (history[i].type == CScriptBlock::kTag && history[i].text == "ruby") {
                 history.erase(history.begin() + static_cast<std::ptrdiff_t>(i), history.end());
@@ -192,15 +192,15 @@ bool CMessageLayers::RubyEnd(const CScriptBlock& block, bool replay)
 
 bool CMessageLayers::Prohibit(const CScriptBlock& block, bool replay)
 {
-    const int kind = m_current->getEncoding();
-    m_current->setProhibit(CharacterSet(block.GetAttribute("head"), kind), CharacterSet(block.GetAttribute("foot"), kind));
+    const int kind = Current().getEncoding();
+    Current().setProhibit(CharacterSet(block.GetAttribute("head"), kind), CharacterSet(block.GetAttribute("foot"), kind));
     Record(block, replay);
     return false;
 }
 
 bool CMessageLayers::Glyph(const CScriptBlock& block, bool)
 {
-    CGlyphInfo& info = m_glyphInfos[m_currentName];
+    CGlyphInfo& info = m_current->glyph;
     auto hide = [this](const std::string& path) {
         if (CKelLayer::Ptr node = FindTreeLayer(path))
             node->setVisible(false);

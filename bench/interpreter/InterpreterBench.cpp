@@ -58,15 +58,14 @@ void LoopOfVarAndIfBlocks(benchmark::State& state)
     GameFolder game;
     std::string previous = velmora::GetCurrentFolder();
     velmora::SetCurrentFolder(game.Path());
-    velmora::CDynamicVariables& registry = velmora::CDynamicVariables::Instance();
-    registry.Set("ini.Boot", "main.iet");
-    registry.Set("ini.Charset", "utf-8");
+    velmora::ScriptStart start;
+    start.encoding = velmora::kEncodingUtf8;
     velmora::CFileFactory files;
 
     int64_t blocks = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        velmora::CMainScript script(files);
+        velmora::CMainScript script(files, start);
         if (script.Init()) {
             state.SkipWithError("boot script missing");
             break;

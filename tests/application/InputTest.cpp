@@ -1,6 +1,6 @@
 // The input object: key edges and repeat, wheel steps, focus, buttons, the mouse mapping.
 #include "APPLICATION/CInput.h"
-#include "APPLICATION/CVelmora.h"
+#include "GRAPHICS/CSceneRenderer.h"
 #include "application/FakePlatform.h"
 
 #include <gtest/gtest.h>
@@ -107,8 +107,8 @@ TEST(Input, SwappedButtonsStillReportThePrimaryButtonAsCodeOne)
 TEST(Input, ClientPointsMapToGamePoints)
 {
     // A 1280 x 720 window showing an 800 x 600 game: scaled by 1.2, centred with 160-pixel bars.
-    ScreenMapping mapping = ComputeScreenMapping(1280, 720, 800, 600);
-    EXPECT_FLOAT_EQ(mapping.scale, 600.0f / 720.0f);
+    const ScreenFit mapping = ComputeScreenFit(1280, 720, 800, 600, false);
+    EXPECT_FLOAT_EQ(mapping.inputScale, 600.0f / 720.0f);
     EXPECT_FLOAT_EQ(mapping.offsetX, 160.0f);
     EXPECT_FLOAT_EQ(mapping.offsetY, 0.0f);
     struct Case {
@@ -117,7 +117,7 @@ TEST(Input, ClientPointsMapToGamePoints)
                  {161, 1, 1, 1}};
     test::FakeInputSource source;
     CInput input(&source);
-    input.setMapping(mapping.scale);
+    input.setMapping(mapping.inputScale);
     input.setOffset(mapping.offsetX, mapping.offsetY);
     for (const Case& c : cases) {
         source.pointerX = c.clientX;
@@ -127,8 +127,8 @@ TEST(Input, ClientPointsMapToGamePoints)
         EXPECT_EQ(input.getClientMousePoint(), CPoint(c.clientX, c.clientY));
     }
     // A window of the game's own size maps one to one.
-    ScreenMapping same = ComputeScreenMapping(800, 600, 800, 600);
-    EXPECT_FLOAT_EQ(same.scale, 1.0f);
+    const ScreenFit same = ComputeScreenFit(800, 600, 800, 600, false);
+    EXPECT_FLOAT_EQ(same.inputScale, 1.0f);
     EXPECT_FLOAT_EQ(same.offsetX, 0.0f);
 }
 

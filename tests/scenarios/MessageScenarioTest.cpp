@@ -42,7 +42,7 @@ std::string FontState(CMessageLayers& layers)
     const CTextRenderer::CProperty& p = layers.Current().getProperty();
     std::ostringstream out;
     out << "'" << layers.CurrentName() << "' size=" << int(p.size) << " style=" << p.style << " color=" << std::hex
-        << p.color << std::dec << " stack=" << layers.FontStacks()[layers.CurrentName()].size();
+        << p.color << std::dec << " stack=" << layers.CurrentLayer().fonts.size();
     return out.str();
 }
 
@@ -117,8 +117,8 @@ TEST(MessageScenario, ChgmsgSelectsLayersAndSlashChgmsgReturns)
     game.probe = [](CMessageLayers& layers) { return layers.CurrentName(); };
     std::map<std::string, std::string> histories;
     game.run.observe = [&](CMainScript& script, CMainScreen&, int) {
-        for (auto& [name, blocks] : MessageLayers(script).PageHistories())
-            histories[name] = History(blocks);
+        for (const auto& [name, layer] : MessageLayers(script).Layers())
+            histories[name] = History(layer.history);
     };
     LayerResult result = game.Run();
     // b was chosen without remembering a: the first /chgmsg goes back to "", the second finds
@@ -156,9 +156,9 @@ TEST(MessageScenario, PageHistoryRecordsThePageUntilRp)
                     "[stop]\n");
     game.probe = [](CMessageLayers& layers) {
         std::string starts;
-        for (const CFontProperty& font : layers.PageStartFonts()["m"])
+        for (const CFontProperty& font : layers.FindLayer("m")->pageStartFonts)
             starts += std::to_string(font.size) + " ";
-        return History(layers.PageHistories()["m"]) + " | " + starts;
+        return History(layers.FindLayer("m")->history) + " | " + starts;
     };
     game.run.logLevel = 2;
     LayerResult result = game.Run();
@@ -199,7 +199,7 @@ TEST(MessageScenario, OverflowingTextContinuesOnANewPageAfterAClick)
     std::vector<std::string> pages;
     game.run.observe = [&](CMainScript& script, CMainScreen&, int frame) {
         if (frame == 10 || frame == 30)
-            pages.push_back(History(MessageLayers(script).PageHistories()["m"]) + " @" +
+            pages.push_back(History(MessageLayers(script).FindLayer("m")->history) + " @" +
                             std::to_string(script.GetState()));
     };
     LayerResult result = game.Run();
@@ -216,7 +216,7 @@ TEST(MessageScenario, TextWiderThanALineIsDropped)
     MessageRun game("[chgmsg id=m][font width=10]\nあ[probe]\n[stop]\n");
     game.run.logLevel = 2;
     game.probe = [](CMessageLayers& layers) {
-        return History(layers.PageHistories()["m"]) + "|" + std::to_string(layers.Current().getCharCount());
+        return History(layers.FindLayer("m")->history) + "|" + std::to_string(layers.Current().getCharCount());
     };
     LayerResult result = game.Run();
     EXPECT_EQ(LogLines(result.result),
@@ -233,7 +233,7 @@ TEST(MessageScenario, RubyGroupThatOverflowsMovesToTheNextPage)
                     "[stop]\n");
     game.run.input = "20 click 5 5\n";
     game.probe = [](CMessageLayers& layers) {
-        return History(layers.PageHistories()[layers.CurrentName()]) + "|" + std::to_string(layers.IsCollectingRuby());
+        return History(layers.CurrentLayer().history) + "|" + std::to_string(layers.IsCollectingRuby());
     };
     LayerResult result = game.Run();
     EXPECT_EQ(result.result.Var("s.overflowed"), "1");
@@ -315,7 +315,7 @@ TEST(MessageScenario, CharactersAppearOneAfterAnotherAtAClickWait)
         if (frame == 0) {
             CTextRenderer::CTweenInfo rule;
             rule.param = 2, rule.diff = -255, rule.msec = 100, rule.delay = 30;
-            layers.Animations()["m"].in.push_back(rule);
+            layers.FindLayer("m")->animations.in.push_back(rule);
             return;
         }
         if (script.GetState() == CMainScript::CLICK && waitFrame < 0)

@@ -1,6 +1,7 @@
 // Runs a scenario folder through the interpreter with a fixed frame clock and scripted input.
 #include "support/ScenarioDriver.h"
 
+#include "APPLICATION/Automation.h"
 #include "APPLICATION/Boot.h"
 #include "APPLICATION/CDynamicVariables.h"
 #include "FILE/CFile.h"
@@ -60,14 +61,15 @@ ScenarioResult RunScenario(const ScenarioRun& run)
     ScopedCurrentDir inGame(run.folder);
     CDynamicVariables::Release();
     CDynamicVariables& registry = CDynamicVariables::Instance();
-    registry.Set("ApplicationArguments", StringMap{{"seed", std::to_string(run.seed)}});
     registry.Set("GameDataPath", run.folder);
     registry.Set("SaveDataPath", saves.Path());
     CFileFactory files;
     ReadConfiguration(files);
 
     {
-        CMainScript script(files);
+        AutomationOptions options;
+        options.seed = run.seed;
+        CMainScript script(files, GameSettings::FromRegistry().ScriptStartFor(options));
         script.SetInput(&input);
         script.GetLog().SetMirror(run.logLevel, [&result](const std::string& line) {
             result.log.push_back(line);
