@@ -19,7 +19,7 @@ std::unique_ptr<CLogWindow>& Slot()
 
 // The Japanese desktop's gothic face, named in the renderer's encoding; fontconfig finds the
 // installed face that stands in for it.
-const char* GothicFace(int encoding)
+const char* GothicFace(EncodingKind encoding)
 {
     switch (encoding) {
     case kEncodingUtf8: return "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
@@ -69,7 +69,7 @@ void CLogWindow::AppendLine(const std::string& line)
     m_dirty = true;
 }
 
-void CLogWindow::SetEncodingKind(int kind)
+void CLogWindow::SetEncodingKind(EncodingKind kind)
 {
     if (kind == m_encoding)
         return;

@@ -1,6 +1,7 @@
 // The log window: a small always-on-top window that collects and shows the scenario's log lines.
 #pragma once
 
+#include "BASE/Encoding.h"
 #include "APPLICATION/CWindow.h"
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"
@@ -40,7 +41,7 @@ public:
     ~CLogWindow() override;
 
     void AppendLine(const std::string& line) override;
-    void SetEncodingKind(int kind) override;
+    void SetEncodingKind(EncodingKind kind) override;
     // Draws and shows the lines when they changed since they were last shown.
     void Refresh();
     void SetTitle(const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -48,7 +49,7 @@ public:
 
     bool IsOpen() const { return getHandle() != nullptr; }
     const std::deque<std::string>& GetLines() const { return m_lines; }
-    int GetEncodingKind() const { return m_encoding; }
+    EncodingKind GetEncodingKind() const { return m_encoding; }
 
 private:
     bool Open();
@@ -60,7 +61,7 @@ private:
 
     std::deque<std::string> m_lines;
     std::string m_title;
-    int m_encoding = 0;
+    EncodingKind m_encoding = kEncodingShiftJis;
     bool m_dirty = false;
     CFileFactory m_files;                  // the glyph renderer reads no font files
     std::unique_ptr<CFontRenderer> m_font;  // made on the first drawing, for m_encoding

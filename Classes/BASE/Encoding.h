@@ -19,7 +19,7 @@ enum EncodingKind : int {
 //   EUC-JP:    leads 0xA1-0xF4 and 0x8E, one trail byte.
 //   UTF-8:     any byte with the top bit set, (leading 1 bits - 1) trail bytes.
 //   other kinds: no leads.
-inline int TrailByteCount(unsigned char lead, int kind)
+inline int TrailByteCount(unsigned char lead, EncodingKind kind)
 {
     switch (kind) {
     case kEncodingShiftJis:
@@ -37,13 +37,13 @@ inline int TrailByteCount(unsigned char lead, int kind)
     }
 }
 
-inline bool IsMultiByteLead(unsigned char byte, int kind)
+inline bool IsMultiByteLead(unsigned char byte, EncodingKind kind)
 {
     return TrailByteCount(byte, kind) > 0;
 }
 
 // Byte length of the character starting at text[pos], never running past `size`.
-inline size_t CharacterLength(const char* text, size_t pos, size_t size, int kind)
+inline size_t CharacterLength(const char* text, size_t pos, size_t size, EncodingKind kind)
 {
     size_t n = 1 + static_cast<size_t>(TrailByteCount(static_cast<unsigned char>(text[pos]), kind));
     return pos + n > size ? size - pos : n;

@@ -33,7 +33,7 @@ uint32_t StrToHex(const char* text)
 }
 
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to,
-                       int kind)
+                       EncodingKind kind)
 {
     if (from.empty())
         return text;

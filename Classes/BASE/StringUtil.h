@@ -1,6 +1,8 @@
 // Byte-string helpers with the C library's conversion rules, used across the engine.
 #pragma once
 
+#include "BASE/Encoding.h"
+
 #include <cstdint>
 #include <string>
 
@@ -31,7 +33,7 @@ inline int HexDigitValue(char c)
 // text. An occurrence whose first byte is the trail byte of a multi-byte character of
 // encoding `kind` is not a match.
 std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to,
-                       int kind = 0);
+                       EncodingKind kind = kEncodingShiftJis);
 
 // Leading and trailing bytes of `chars` removed.
 std::string Trim(const std::string& text, const char* chars = " \t\r\n");

@@ -19,14 +19,14 @@ const std::string& GetPackArchivePath()
     return ArchivePathSlot();
 }
 
-static int g_fileNameEncoding = 0;
+static EncodingKind g_fileNameEncoding = kEncodingShiftJis;
 
-void SetFileNameEncoding(int kind)
+void SetFileNameEncoding(EncodingKind kind)
 {
     g_fileNameEncoding = kind;
 }
 
-int GetFileNameEncoding()
+EncodingKind GetFileNameEncoding()
 {
     return g_fileNameEncoding;
 }

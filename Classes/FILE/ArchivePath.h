@@ -2,6 +2,8 @@
 // encoding of file names.
 #pragma once
 
+#include "BASE/Encoding.h"
+
 #include <string>
 
 namespace velmora {
@@ -12,7 +14,7 @@ const std::string& GetPackArchivePath();
 
 // The encoding kind whose multi-byte characters file-name handling keeps whole (their trail
 // bytes are never separators): the game's text encoding, Shift_JIS until boot reads it.
-void SetFileNameEncoding(int kind);
-int GetFileNameEncoding();
+void SetFileNameEncoding(EncodingKind kind);
+EncodingKind GetFileNameEncoding();
 
 }  // namespace velmora

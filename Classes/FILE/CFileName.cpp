@@ -13,7 +13,7 @@ static bool IsSeparator(char c)
     return c == '\\' || c == '/';
 }
 
-std::string CFileName::Normalise(const std::string& text, char separator, int kind)
+std::string CFileName::Normalise(const std::string& text, char separator, EncodingKind kind)
 {
     std::vector<std::string> parts;
     std::string current;
@@ -52,13 +52,13 @@ std::string CFileName::Normalise(const std::string& text, char separator, int ki
     return out;
 }
 
-CFileName::CFileName(const std::string& text, char separator, int kind)
+CFileName::CFileName(const std::string& text, char separator, EncodingKind kind)
     : m_path(Normalise(text, separator, kind)), m_separator(separator), m_kind(kind)
 {
 }
 
 // Position of the last separator, skipping bytes inside multi-byte characters.
-static size_t LastSeparator(const std::string& path, char separator, int kind)
+static size_t LastSeparator(const std::string& path, char separator, EncodingKind kind)
 {
     size_t last = std::string::npos;
     for (size_t i = 0; i < path.size();) {

@@ -16,7 +16,7 @@ namespace velmora {
 class CFileName {
 public:
     explicit CFileName(const std::string& text, char separator = '\\',
-                       int kind = GetFileNameEncoding());
+                       EncodingKind kind = GetFileNameEncoding());
     virtual ~CFileName() = default;
 
     const std::string& GetPath() const { return m_path; }
@@ -30,12 +30,12 @@ public:
     std::string GetPathWithoutExtension() const;
 
     static std::string Normalise(const std::string& text, char separator,
-                                 int kind = GetFileNameEncoding());
+                                 EncodingKind kind = GetFileNameEncoding());
 
 protected:
     std::string m_path;
     char m_separator;
-    int m_kind;
+    EncodingKind m_kind;
 };
 
 // An HTTP URL cut into scheme ("http://"), host, port (digits as written), path and query

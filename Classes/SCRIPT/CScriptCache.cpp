@@ -16,7 +16,7 @@ const char* const kLuaSource = "script";
 
 }  // namespace
 
-CScriptCache::CScriptCache(const CFileFactory& factory, int encodingKind)
+CScriptCache::CScriptCache(const CFileFactory& factory, EncodingKind encodingKind)
     : m_factory(factory), m_encodingKind(encodingKind)
 {
 }

@@ -1,6 +1,8 @@
 // Parsed script files by name, with their label tables: each file is parsed once.
 #pragma once
 
+#include "BASE/Encoding.h"
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -27,11 +29,11 @@ public:
     // Receives log lines: level (1 error) and message.
     using Logger = std::function<void(int level, const std::string& message)>;
 
-    explicit CScriptCache(const CFileFactory& factory, int encodingKind = 0);
+    explicit CScriptCache(const CFileFactory& factory, EncodingKind encodingKind = kEncodingShiftJis);
 
     // Encoding kind handed to the parser of every file loaded from now on.
-    void SetEncodingKind(int kind) { m_encodingKind = kind; }
-    int GetEncodingKind() const { return m_encodingKind; }
+    void SetEncodingKind(EncodingKind kind) { m_encodingKind = kind; }
+    EncodingKind GetEncodingKind() const { return m_encodingKind; }
     void SetLuaRunner(LuaRunner runner) { m_luaRunner = std::move(runner); }
     void SetLogger(Logger logger) { m_logger = std::move(logger); }
 
@@ -50,7 +52,7 @@ public:
 
 private:
     const CFileFactory& m_factory;
-    int m_encodingKind;
+    EncodingKind m_encodingKind;
     LuaRunner m_luaRunner;
     Logger m_logger;
     std::map<std::string, Blocks> m_scripts;

@@ -58,7 +58,7 @@ std::string ConvertEncoding(const std::string& text, const char* from, const cha
 CScriptLog::CScriptLog() = default;
 CScriptLog::~CScriptLog() = default;
 
-void CScriptLog::SetEncodingKind(int kind)
+void CScriptLog::SetEncodingKind(EncodingKind kind)
 {
     if (kind != m_encodingKind)
         m_engineTexts.clear();
@@ -85,14 +85,14 @@ const std::string& CScriptLog::EngineText(const char* utf8)
     auto found = m_engineTexts.find(utf8);
     if (found != m_engineTexts.end())
         return found->second;
-    std::string converted = m_encodingKind == 2 ? std::string(utf8)
+    std::string converted = m_encodingKind == kEncodingUtf8 ? std::string(utf8)
                                                 : ConvertEncoding(utf8, "UTF-8", "CP932");
     return m_engineTexts.emplace(utf8, std::move(converted)).first->second;
 }
 
 std::string CScriptLog::ToUtf8(const std::string& text) const
 {
-    if (m_encodingKind == 2 || IsAscii(text.c_str()))
+    if (m_encodingKind == kEncodingUtf8 || IsAscii(text.c_str()))
         return text;
     return ConvertEncoding(text, "CP932", "UTF-8");
 }
@@ -100,7 +100,7 @@ std::string CScriptLog::ToUtf8(const std::string& text) const
 void CScriptLog::Write(int level, int depth, const char* format, va_list arguments)
 {
     const char* localFormat =
-        m_encodingKind == 2 || IsAscii(format) ? format : EngineText(format).c_str();
+        m_encodingKind == kEncodingUtf8 || IsAscii(format) ? format : EngineText(format).c_str();
     char buffer[kBufferSize];
     int length = std::vsnprintf(buffer, sizeof buffer, localFormat, arguments);
     if (length < 0)

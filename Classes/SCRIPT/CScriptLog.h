@@ -1,6 +1,8 @@
 // The interpreter's log: levels, the debug mode's routing and the stderr mirror.
 #pragma once
 
+#include "BASE/Encoding.h"
+
 #include <cstdarg>
 #include <functional>
 #include <memory>
@@ -32,8 +34,8 @@ public:
     ~CScriptLog();
 
     // 0 Shift_JIS (converted as CP932), 2 UTF-8.
-    void SetEncodingKind(int kind);
-    int GetEncodingKind() const { return m_encodingKind; }
+    void SetEncodingKind(EncodingKind kind);
+    EncodingKind GetEncodingKind() const { return m_encodingKind; }
 
     void SetMode(int mode) { m_mode = mode; }
     int GetMode() const { return m_mode; }
@@ -63,7 +65,7 @@ public:
     std::string ToUtf8(const std::string& text) const;
 
 private:
-    int m_encodingKind = 0;
+    EncodingKind m_encodingKind = kEncodingShiftJis;
     int m_mode = 0;
     int m_threshold = 3;
     int m_mirrorLevel = -1;

@@ -673,7 +673,7 @@ CScriptParser::CScriptParser()
 
 CScriptParser::~CScriptParser() = default;
 
-void CScriptParser::SetEncodingKind(int kind)
+void CScriptParser::SetEncodingKind(EncodingKind kind)
 {
     m_encodingKind = kind;
     for (int b = 0; b < 256; ++b)

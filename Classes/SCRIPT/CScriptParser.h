@@ -1,6 +1,8 @@
 // The scenario tokeniser: turns script text into text runs, tags, labels and line tags.
 #pragma once
 
+#include "BASE/Encoding.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -31,8 +33,8 @@ public:
     bool Parse(const std::string& text) { return Parse(text.c_str()); }
 
     // 0 Shift_JIS, 1 EUC-JP, 2 UTF-8; any other kind has no multi-byte characters.
-    void SetEncodingKind(int kind);
-    int GetEncodingKind() const { return m_encodingKind; }
+    void SetEncodingKind(EncodingKind kind);
+    EncodingKind GetEncodingKind() const { return m_encodingKind; }
 
     int32_t GetLine() const { return m_line; }
     void SetLine(int32_t line) { m_line = line; }
@@ -77,7 +79,7 @@ private:
     class CTokeniser;
 
     int32_t m_line = 0;
-    int m_encodingKind = 0;
+    EncodingKind m_encodingKind = kEncodingShiftJis;
     bool m_lineTags = true;
     char m_lineTagPrefix = '\0';
     std::vector<std::string> m_rawBlockTags;  // few: compared one by one

@@ -152,7 +152,7 @@ bool MacroDel(CMainScript& script, const CScriptBlock& block, bool replay)
 }
 
 // Items of `data`, split at commas; a backslash makes the next character literal.
-std::vector<std::string> SplitItems(const std::string& data, int kind)
+std::vector<std::string> SplitItems(const std::string& data, EncodingKind kind)
 {
     std::vector<std::string> items(1);
     for (size_t p = 0; p < data.size();) {

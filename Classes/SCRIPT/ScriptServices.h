@@ -1,6 +1,8 @@
 // The interfaces through which the interpreter reaches input, text output and the log window.
 #pragma once
 
+#include "BASE/Encoding.h"
+
 #include <cstdint>
 #include <string>
 
@@ -58,7 +60,7 @@ public:
     virtual void AppendLine(const std::string& line) = 0;
     // The encoding of the lines that follow (kEncoding...); told when the window is attached
     // and whenever the game's encoding changes.
-    virtual void SetEncodingKind(int kind) {}
+    virtual void SetEncodingKind(EncodingKind kind) {}
 };
 
 // The persistent files the interpreter writes when a click wait begins (save data).

@@ -2,6 +2,7 @@
 // tag text that recreates it, and saved with the game.
 #pragma once
 
+#include "BASE/Encoding.h"
 #include "FILE/ISerializable.h"
 #include "SCRIPT/CScriptBlock.h"
 #include "TEXT/CTextRenderer.h"
@@ -31,7 +32,7 @@ public:
     // without Japanese coverage. Names come in the text encoding `encodingKind` (CP932 unless
     // it is the UTF-8 kind).
     static void enumerateFontFamilies(std::vector<std::string>& names, bool excludeVertical, bool trueTypeOnly,
-                                      bool fixedPitchOnly, bool shiftJisOnly, int encodingKind);
+                                      bool fixedPitchOnly, bool shiftJisOnly, EncodingKind encodingKind);
 
     // A percentage to 16.16 and back, with C integer arithmetic (33 % is 21626, read as 32).
     static int32_t PercentToFixed(int32_t percent);

@@ -2,6 +2,7 @@
 // texture atlases, from a system font or a pre-rendered font file, each drawn once.
 #pragma once
 
+#include "BASE/Encoding.h"
 #include "GRAPHICS/CGraphicLoaders.h"
 #include "GRAPHICS/Geometry.h"
 #include "GRAPHICS/ISurface.h"
@@ -96,8 +97,8 @@ public:
     CFontRenderer(const CFontRenderer&) = delete;
     CFontRenderer& operator=(const CFontRenderer&) = delete;
 
-    int32_t getEncoding() const { return m_encoding; }
-    void setEncoding(int32_t kind) { m_encoding = kind; }
+    EncodingKind getEncoding() const { return m_encoding; }
+    void setEncoding(EncodingKind kind) { m_encoding = kind; }
 
     // Replaces the font. A pre-rendered font is read from face + "_" + size + ".rft". Returns
     // true on failure; glyphs then have no image, apart from the spaces.
@@ -189,7 +190,7 @@ private:
     std::shared_ptr<CGraphicLoaders> m_loaders;
     const CFileFactory& m_files;
     std::shared_ptr<IGlyphRasterizer> m_rasterizer;  // the platform's glyph service
-    int32_t m_encoding = 0;
+    EncodingKind m_encoding = kEncodingShiftJis;
     CFontState m_font;               // the current font
     uint8_t m_flags = 0;             // its style flags and the effects
     std::vector<CFontState> m_fonts;  // every font selected so far

@@ -27,7 +27,7 @@ bool IsAsciiLetter(unsigned char c)
 
 // The line rules' defaults. The ASCII characters hold in every encoding; the full-width ones
 // exist in Shift_JIS and UTF-8 only (EUC-JP text gets the ASCII ones).
-ProhibitSet DefaultProhibit(bool head, int32_t kind)
+ProhibitSet DefaultProhibit(bool head, EncodingKind kind)
 {
     static const char* const kHeadAscii[] = {"!", "?", "%", ")", "]", "}", ",", ".", ":", ";"};
     static const char* const kFootAscii[] = {"(", "[", "{"};
@@ -154,7 +154,7 @@ void CTextRenderer::setProhibit(const ProhibitSet& head, const ProhibitSet& foot
 
 void CTextRenderer::resetProhibit() { setProhibit({}, {}); }
 
-void CTextRenderer::setEncoding(int32_t kind)
+void CTextRenderer::setEncoding(EncodingKind kind)
 {
     m_encoding = kind;
     if (m_glyphs)
@@ -302,7 +302,7 @@ int32_t CTextRenderer::makeRow(std::string_view text, bool isRuby, int32_t y, st
         m_glyphs->setShadow(p.style & STYLE_SHADOW);
         m_glyphs->setOutline(p.style & STYLE_OUTLINE);
     }
-    const int32_t kind = m_glyphs ? m_glyphs->getEncoding() : m_encoding;
+    const EncodingKind kind = m_glyphs ? m_glyphs->getEncoding() : m_encoding;
     int32_t width = 0;
     row.reserve(text.size());
     for (size_t pos = 0; pos < text.size();) {

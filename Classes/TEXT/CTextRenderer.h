@@ -2,6 +2,7 @@
 // the Japanese line rules, aligned, and animated character by character through tweens.
 #pragma once
 
+#include "BASE/Encoding.h"
 #include "GRAPHICS/CDisplayObject.h"
 #include "GRAPHICS/ILayer.h"
 #include "TEXT/CFontRenderer.h"
@@ -197,8 +198,8 @@ public:
     // An empty set restores that table's defaults for the current encoding.
     virtual void setProhibit(const ProhibitSet& head, const ProhibitSet& foot);
     virtual void resetProhibit();
-    virtual int32_t getEncoding() const { return m_encoding; }
-    virtual void setEncoding(int32_t kind);
+    virtual EncodingKind getEncoding() const { return m_encoding; }
+    virtual void setEncoding(EncodingKind kind);
 
     // True when the page is full (the block is then dropped), false when placed.
     virtual bool addBlock(BlockPtr block);
@@ -270,7 +271,7 @@ private:
     // Both sets as one sorted table searched for every block: each entry's bytes as a number,
     // shifted left by two, with bit 0 set for the head set and bit 1 for the foot set.
     std::vector<uint64_t> m_prohibitTable;
-    int32_t m_encoding = 0;
+    EncodingKind m_encoding = kEncodingShiftJis;
     bool m_layoutValid = false;
     bool m_skipNextClassification = false;  // set by a forced break, used up by the next block
     bool m_pulledBack = false;              // a block is being pulled down from the line above

@@ -48,7 +48,7 @@ private:
 
 }  // namespace
 
-uint16_t GlyphCode(const char* bytes, size_t length, int kind)
+uint16_t GlyphCode(const char* bytes, size_t length, EncodingKind kind)
 {
     if (length == 0)
         return 0;
@@ -76,7 +76,7 @@ uint16_t GlyphCode(const char* bytes, size_t length, int kind)
     }
 }
 
-char32_t GlyphCodeToUnicode(uint16_t code, int kind)
+char32_t GlyphCodeToUnicode(uint16_t code, EncodingKind kind)
 {
     if (kind == kEncodingUtf8)
         return (code >= 0xD800 && code <= 0xDFFF) ? 0 : code;
@@ -110,7 +110,7 @@ void AppendUtf8(std::string& out, char32_t c)
     }
 }
 
-std::string FaceNameToUtf8(const std::string& face, int kind)
+std::string FaceNameToUtf8(const std::string& face, EncodingKind kind)
 {
     if (kind == kEncodingUtf8)
         return face;

@@ -17,7 +17,7 @@ const char* const kMessageRubyNested = "%s(%d): [%s] rubyタグは二重にで�
 const char* const kMessageRubyUnpaired = "%s(%d): [%s] 対になるrubyタグが見つかりません。";
 
 // `text` cut into its characters by the encoding's lead bytes.
-ProhibitSet CharacterSet(const std::string& text, int kind)
+ProhibitSet CharacterSet(const std::string& text, EncodingKind kind)
 {
     ProhibitSet set;
     for (size_t pos = 0; pos < text.size();) {
@@ -192,7 +192,7 @@ bool CMessageLayers::RubyEnd(const CScriptBlock& block, bool replay)
 
 bool CMessageLayers::Prohibit(const CScriptBlock& block, bool replay)
 {
-    const int kind = Current().getEncoding();
+    const EncodingKind kind = Current().getEncoding();
     Current().setProhibit(CharacterSet(block.GetAttribute("head"), kind), CharacterSet(block.GetAttribute("foot"), kind));
     Record(block, replay);
     return false;

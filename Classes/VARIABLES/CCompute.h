@@ -1,6 +1,7 @@
 // The expression evaluator over a table of script variables.
 #pragma once
 
+#include "BASE/Encoding.h"
 #include "VARIABLES/CVariables.h"
 
 #include <cstdint>
@@ -50,8 +51,8 @@ public:
 
     // Encoding kind (BASE/Encoding.h) whose multi-byte characters are kept whole in string
     // literals and names.
-    int EncodingKind() const { return m_encodingKind; }
-    void SetEncodingKind(int kind) { m_encodingKind = kind; }
+    EncodingKind GetEncodingKind() const { return m_encodingKind; }
+    void SetEncodingKind(EncodingKind kind) { m_encodingKind = kind; }
 
 private:
     // An operand (op 0) refers to a variable or a temporary; an operator has no value.
@@ -72,7 +73,7 @@ private:
 
     std::set<char> m_quotes;
     bool m_isQuote[256] = {};
-    int m_encodingKind = 0;
+    EncodingKind m_encodingKind = kEncodingShiftJis;
     int m_depth = 0;
     // The tokens of every level being scanned; a level owns the tail from its base index.
     std::vector<Token> m_tokens;

@@ -22,10 +22,10 @@ bool HasPrefix(std::string_view name, char kind)
 // can create scopes while loading.
 class CKelVariables::CScope final : public CKelVariables {
 public:
-    explicit CScope(int encodingKind = 0) : CKelVariables(ScopeTag{}, encodingKind) {}
+    explicit CScope(EncodingKind encodingKind = kEncodingShiftJis) : CKelVariables(ScopeTag{}, encodingKind) {}
 };
 
-CKelVariables::CKelVariables(int encodingKind) : m_isScope(false)
+CKelVariables::CKelVariables(EncodingKind encodingKind) : m_isScope(false)
 {
     SetEncodingKind(encodingKind);
     AddQuoteCharacter('\'');
@@ -33,7 +33,7 @@ CKelVariables::CKelVariables(int encodingKind) : m_isScope(false)
         SetInt(name, 1000);
 }
 
-CKelVariables::CKelVariables(ScopeTag, int encodingKind) : m_isScope(true)
+CKelVariables::CKelVariables(ScopeTag, EncodingKind encodingKind) : m_isScope(true)
 {
     SetEncodingKind(encodingKind);
     AddQuoteCharacter('\'');
@@ -98,7 +98,7 @@ bool CKelVariables::TakeSystemChanged()
 
 void CKelVariables::PushScope()
 {
-    m_scopes.push_back(std::make_shared<CScope>(EncodingKind()));
+    m_scopes.push_back(std::make_shared<CScope>(GetEncodingKind()));
 }
 
 bool CKelVariables::PopScope()
@@ -146,7 +146,7 @@ void CKelVariables::Load(CSerializer& serializer)
     for (auto& scope : m_scopes) {
         if (!scope)
             scope = std::make_shared<CScope>();  // a null entry in the file: an empty scope
-        scope->SetEncodingKind(EncodingKind());
+        scope->SetEncodingKind(GetEncodingKind());
     }
 }
 

@@ -24,7 +24,7 @@ class CKelVariables : public CCompute, public ISerializable {
 public:
     // A store: the quote character ' and s.bgmvol, s.sevol, s.voicevol, s.automodewait at 1000
     // (set like any new variable, so the system flag starts set).
-    explicit CKelVariables(int encodingKind = 0);
+    explicit CKelVariables(EncodingKind encodingKind = kEncodingShiftJis);
     ~CKelVariables() override;
 
     const CVariant* Find(std::string_view name) const override;
@@ -54,7 +54,7 @@ public:
 protected:
     struct ScopeTag {};
     // A scope: no system variables, and never scopes of its own (not even from a save file).
-    CKelVariables(ScopeTag, int encodingKind);
+    CKelVariables(ScopeTag, EncodingKind encodingKind);
 
 private:
     class CScope;

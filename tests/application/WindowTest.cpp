@@ -263,7 +263,7 @@ bool HasText(const std::vector<uint32_t>& band)
 }
 
 // The bottom band of a fresh log window showing only `line`, in encoding `kind`.
-std::vector<uint32_t> LoneLine(test::FakeWindowSystem& system, int kind, const std::string& line)
+std::vector<uint32_t> LoneLine(test::FakeWindowSystem& system, EncodingKind kind, const std::string& line)
 {
     CLogWindow log(system);
     log.SetEncodingKind(kind);
@@ -289,16 +289,16 @@ TEST_F(LogWindowView, ShowsTheNewestLineAtTheBottomAndScrollsOldOnesOff)
     ASSERT_EQ(window.shows, 1);
     ASSERT_EQ(window.shownWidth, window.width);
     ASSERT_EQ(window.shownHeight, window.height);
-    EXPECT_EQ(Band(window, 0), LoneLine(system, 0, "LINE 1"));
-    EXPECT_EQ(Band(window, 1), LoneLine(system, 0, "LINE 0"));
+    EXPECT_EQ(Band(window, 0), LoneLine(system, kEncodingShiftJis, "LINE 1"));
+    EXPECT_EQ(Band(window, 1), LoneLine(system, kEncodingShiftJis, "LINE 0"));
     EXPECT_FALSE(HasText(Band(window, 2)));
     EXPECT_FALSE(HasText(Band(window, rows - 1)));
 
     for (int i = 2; i < rows + 5; ++i)
         log.AppendLine("LINE " + std::to_string(i));
     log.Refresh();
-    const std::vector<uint32_t> newest = LoneLine(system, 0, "LINE " + std::to_string(rows + 4));
-    const std::vector<uint32_t> oldestShown = LoneLine(system, 0, "LINE 5");
+    const std::vector<uint32_t> newest = LoneLine(system, kEncodingShiftJis, "LINE " + std::to_string(rows + 4));
+    const std::vector<uint32_t> oldestShown = LoneLine(system, kEncodingShiftJis, "LINE 5");
     ASSERT_TRUE(HasText(newest));
     ASSERT_NE(newest, oldestShown);
     EXPECT_EQ(Band(window, 0), newest);
@@ -331,7 +331,7 @@ TEST_F(LogWindowView, DrawsOncePerRefreshAndAgainWhenResizedOrExposed)
         CWindow::Dispatch(message);
         EXPECT_EQ(window.shows, before + 1);
         EXPECT_EQ(window.shownHeight, 240);
-        EXPECT_EQ(Band(window, 0), LoneLine(system, 0, "TWO"));
+        EXPECT_EQ(Band(window, 0), LoneLine(system, kEncodingShiftJis, "TWO"));
     }
 }
 

@@ -10,7 +10,7 @@ TEST(Encoding, TrailBytesFollowTheRuleOfEachEncoding)
 {
     struct Case {
         unsigned char byte;
-        int kind;
+        EncodingKind kind;
         int trail;
     } cases[] = {
         {0x41, kEncodingShiftJis, 0}, {0x80, kEncodingShiftJis, 0}, {0x81, kEncodingShiftJis, 1},
@@ -21,7 +21,7 @@ TEST(Encoding, TrailBytesFollowTheRuleOfEachEncoding)
         {0xA1, kEncodingEucJp, 1}, {0xF4, kEncodingEucJp, 1}, {0xF5, kEncodingEucJp, 0},
         {0x7F, kEncodingUtf8, 0}, {0x80, kEncodingUtf8, 0}, {0xC3, kEncodingUtf8, 1},
         {0xE3, kEncodingUtf8, 2}, {0xF0, kEncodingUtf8, 3}, {0xFF, kEncodingUtf8, 7},
-        {0x81, 7, 0},
+        {0x81, static_cast<EncodingKind>(7), 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TrailByteCount(c.byte, c.kind), c.trail) << std::hex << int(c.byte) << " kind " << c.kind;

@@ -72,7 +72,7 @@ TEST(Directives, ChangeTheParserFromWhereTheyStand)
          {Text(4, A), Tag(5, "bg", {{"file", "black"}})}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ParseScript(c.script, 0, rules), c.expected) << c.name;
+        EXPECT_EQ(ParseScript(c.script, kEncodingShiftJis, rules), c.expected) << c.name;
 }
 
 // An inserted text that would insert itself again is inserted once.

@@ -34,7 +34,7 @@ inline std::shared_ptr<const CIni> MakeRules(const std::string& text)
     return ini;
 }
 
-inline std::vector<CScriptBlock> ParseScript(const std::string& script, int kind = 0,
+inline std::vector<CScriptBlock> ParseScript(const std::string& script, EncodingKind kind = kEncodingShiftJis,
                                              std::shared_ptr<const CIni> rules = nullptr)
 {
     CKelParser parser(std::move(rules));

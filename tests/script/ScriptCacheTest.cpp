@@ -107,7 +107,7 @@ TEST_F(ScriptCacheTest, EveryFileGetsAFreshParserAndTagRules)
 TEST_F(ScriptCacheTest, ParsesWithTheGivenEncoding)
 {
     dir.Write("u.iet", "\xe3\x81\x82[l]");  // UTF-8 あ: its last byte is a Shift_JIS lead byte
-    CScriptCache utf8(factory, 2), sjis(factory);
+    CScriptCache utf8(factory, kEncodingUtf8), sjis(factory);
     std::string name = "u.iet";
     ASSERT_FALSE(utf8.LoadScript(name));
     ASSERT_FALSE(sjis.LoadScript(name));

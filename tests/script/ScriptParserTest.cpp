@@ -38,7 +38,7 @@ struct Case {
 void RunCases(const std::vector<Case>& cases, std::shared_ptr<const CIni> rules = nullptr)
 {
     for (const Case& c : cases)
-        EXPECT_EQ(ParseScript(c.script, c.kind, rules), c.expected) << c.name;
+        EXPECT_EQ(ParseScript(c.script, static_cast<EncodingKind>(c.kind), rules), c.expected) << c.name;
 }
 
 TEST(ScriptParser, ElementsOfShiftJisScripts)

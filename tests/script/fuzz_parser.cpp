@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     // The first byte picks the encoding and whether tag.ini exists.
-    int kind = data[0] % 3;
+    const auto kind = static_cast<EncodingKind>(data[0] % 3);
     bool withRules = (data[0] & 4) != 0;
     std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
 

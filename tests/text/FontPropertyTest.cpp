@@ -105,8 +105,8 @@ TEST(FontProperty, SaveRecordRoundTrips)
 TEST(FontProperty, InstalledFamiliesIncludeTheJapaneseFontsOnce)
 {
     std::vector<std::string> all, japanese;
-    CFontProperty::enumerateFontFamilies(all, true, false, false, false, 2);
-    CFontProperty::enumerateFontFamilies(japanese, false, true, false, true, 2);
+    CFontProperty::enumerateFontFamilies(all, true, false, false, false, kEncodingUtf8);
+    CFontProperty::enumerateFontFamilies(japanese, false, true, false, true, kEncodingUtf8);
     // The engine's own dependencies install the IPAex faces.
     EXPECT_NE(std::find(japanese.begin(), japanese.end(), "IPAexGothic"), japanese.end());
     EXPECT_LE(japanese.size(), all.size());
@@ -115,7 +115,7 @@ TEST(FontProperty, InstalledFamiliesIncludeTheJapaneseFontsOnce)
     EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "each name once";
     // A second call appends nothing already listed.
     const size_t before = all.size();
-    CFontProperty::enumerateFontFamilies(all, true, false, false, false, 2);
+    CFontProperty::enumerateFontFamilies(all, true, false, false, false, kEncodingUtf8);
     EXPECT_EQ(all.size(), before);
 }
 

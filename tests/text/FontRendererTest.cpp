@@ -32,7 +32,7 @@ protected:
     }
     void TearDown() override { CFontRenderer::releaseSharedTables(); }
 
-    std::unique_ptr<CFontRenderer> Make(int32_t encoding = kEncodingShiftJis)
+    std::unique_ptr<CFontRenderer> Make(EncodingKind encoding = kEncodingShiftJis)
     {
         auto renderer = std::make_unique<CFontRenderer>(std::make_shared<CSurfaceFactory>(), loaders, files, rasterizer);
         renderer->setEncoding(encoding);
@@ -123,7 +123,7 @@ TEST_F(FontRendererTest, ShadowAndOutlineGrowTheImage)
 TEST_F(FontRendererTest, SpacesWithoutDataAreBlankCellsOtherCodesHaveNoImage)
 {
     struct Case {
-        int32_t encoding;
+        EncodingKind encoding;
         uint16_t code;
         int32_t width;  // 0: no image
     };
@@ -164,7 +164,7 @@ TEST_F(FontRendererTest, UnderlinedNarrowSpaceDrawsOnlyTheBands)
 TEST_F(FontRendererTest, CodesReachTheRasteriserAsUnicode)
 {
     struct Case {
-        int32_t encoding;
+        EncodingKind encoding;
         std::string bytes;
         uint16_t code;
         char32_t character;

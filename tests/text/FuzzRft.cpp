@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int effects = 0; effects < 2; ++effects) {
         CFontRenderer renderer(std::make_shared<CSurfaceFactory>(), loaders, *files,
                                std::make_shared<test::CFakeRasterizer>());
-        renderer.setEncoding(utf8 ? 2 : 0);
+        renderer.setEncoding(utf8 ? kEncodingUtf8 : kEncodingShiftJis);
         renderer.setFont(true, "F", 20, false, false, effects == 1, effects == 1);
         renderer.setShadow(effects == 1);
         renderer.setOutline(effects == 1);

@@ -13,7 +13,7 @@ namespace {
 TEST(GlyphCodes, CharactersGiveSixteenBitCodes)
 {
     struct Case {
-        int kind;
+        EncodingKind kind;
         std::string bytes;
         uint16_t code;
     };
@@ -29,7 +29,7 @@ TEST(GlyphCodes, CharactersGiveSixteenBitCodes)
         {kEncodingUtf8, "\xE3\x81\x82", 0x3042},    // あ
         {kEncodingUtf8, "\xF0\x9F\x98\x80", 0xF600},  // U+1F600 cut to 16 bits
         {kEncodingUtf8, "\xE3\x81", 0xC1},          // cut short: what is there
-        {3, "A", 0},
+        {static_cast<EncodingKind>(3), "A", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GlyphCode(c.bytes.data(), c.bytes.size(), c.kind), c.code) << c.kind << " " << std::hex << c.code;
@@ -38,7 +38,7 @@ TEST(GlyphCodes, CharactersGiveSixteenBitCodes)
 TEST(GlyphCodes, CodesMapToUnicodeThroughEachEncoding)
 {
     struct Case {
-        int kind;
+        EncodingKind kind;
         uint16_t code;
         char32_t character;
     };
@@ -61,7 +61,7 @@ TEST(GlyphCodes, CodesMapToUnicodeThroughEachEncoding)
         {kEncodingEucJp, 0x82A0, 0},
         {kEncodingUtf8, 0x3042, U'あ'},
         {kEncodingUtf8, 0xD800, 0},
-        {5, 0x41, 0},
+        {static_cast<EncodingKind>(5), 0x41, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GlyphCodeToUnicode(c.code, c.kind), c.character) << c.kind << " " << std::hex << c.code;

@@ -71,7 +71,7 @@ protected:
     }
     void TearDown() override { CFontRenderer::releaseSharedTables(); }
 
-    std::unique_ptr<CFontRenderer> Make(int32_t encoding = kEncodingShiftJis)
+    std::unique_ptr<CFontRenderer> Make(EncodingKind encoding = kEncodingShiftJis)
     {
         auto renderer = std::make_unique<CFontRenderer>(std::make_shared<CSurfaceFactory>(), loaders, files,
                                                         std::make_shared<test::CFakeRasterizer>());

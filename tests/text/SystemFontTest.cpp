@@ -38,13 +38,13 @@ protected:
     }
     void TearDown() override { CFontRenderer::releaseSharedTables(); }
 
-    std::unique_ptr<CFontRenderer> Make(int32_t encoding)
+    std::unique_ptr<CFontRenderer> Make(EncodingKind encoding)
     {
         auto renderer = std::make_unique<CFontRenderer>(std::make_shared<CSurfaceFactory>(), loaders, files);
         renderer->setEncoding(encoding);
         return renderer;
     }
-    static std::string Face(int32_t encoding) { return encoding == kEncodingUtf8 ? "ＭＳ ゴシック" : kSjisGothic; }
+    static std::string Face(EncodingKind encoding) { return encoding == kEncodingUtf8 ? "ＭＳ ゴシック" : kSjisGothic; }
 
     CFileFactory files;
     std::shared_ptr<CGraphicLoaders> loaders = std::make_shared<CGraphicLoaders>(files);
@@ -53,7 +53,7 @@ protected:
 TEST_F(SystemFontTest, SameCharacterLooksTheSameInEveryEncoding)
 {
     struct Case {
-        int32_t encoding;
+        EncodingKind encoding;
         std::string face;
         uint16_t code;
     };
@@ -116,7 +116,7 @@ TEST_F(FontToolTest, GreyFilesDrawLikeTheSystemFont)
 {
     struct Charset {
         const char* name;
-        int32_t encoding;
+        EncodingKind encoding;
         std::vector<uint16_t> codes;  // あ, A, 漢, g, 、
     };
     const Charset charsets[] = {

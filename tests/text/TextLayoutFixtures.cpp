@@ -43,7 +43,7 @@ void TextLayoutTest::TearDown()
     CFontRenderer::releaseSharedTables();
 }
 
-std::shared_ptr<CTextRenderer> TextLayoutTest::Make(int32_t encoding)
+std::shared_ptr<CTextRenderer> TextLayoutTest::Make(EncodingKind encoding)
 {
     auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), loaders, files,
                                                   std::make_shared<CFixedRasterizer>());
@@ -52,7 +52,7 @@ std::shared_ptr<CTextRenderer> TextLayoutTest::Make(int32_t encoding)
     return text;
 }
 
-std::vector<std::string> TextLayoutTest::Characters(const std::string& text, int32_t encoding)
+std::vector<std::string> TextLayoutTest::Characters(const std::string& text, EncodingKind encoding)
 {
     std::vector<std::string> out;
     for (size_t pos = 0; pos < text.size();) {

@@ -33,11 +33,11 @@ class TextLayoutTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    std::shared_ptr<CTextRenderer> Make(int32_t encoding);
+    std::shared_ptr<CTextRenderer> Make(EncodingKind encoding);
 
     // The characters of `text` in `encoding`, one string each, in order: what the character
     // indices of a page laid out from `text` alone refer to.
-    static std::vector<std::string> Characters(const std::string& text, int32_t encoding);
+    static std::vector<std::string> Characters(const std::string& text, EncodingKind encoding);
     // Each line's body characters, joined.
     static std::vector<std::string> LineTexts(const CTextRenderer& renderer, const std::vector<std::string>& chars);
     // Runs the update pass, which lays out and computes every world matrix.

@@ -17,7 +17,7 @@ using COneBlock = CTextRenderer::COneLine::COneBlock;
 
 // Japanese characters by a one-letter token, in Shift_JIS and UTF-8 bytes.
 struct Glyphs {
-    int32_t kind;
+    EncodingKind kind;
     std::map<char, std::string> bytes;
 };
 const Glyphs kSjis{kEncodingShiftJis,
@@ -150,7 +150,7 @@ TEST_F(TextLayoutTest, ProhibitClassesMatchWholeCharacters)
     const std::string sevenBytes = "\xFE\x80\x80\x80\x80\x80\x80";  // a lead announcing six trail bytes
     struct Case {
         const char* what;
-        int32_t encoding;
+        EncodingKind encoding;
         ProhibitSet head, foot;
         std::string unit;
         int32_t expected;

@@ -12,7 +12,7 @@ using velmora::CKelVariables;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // The first byte picks the encoding and whether a macro scope is active.
-    int kind = size > 0 && (data[0] & 1) ? velmora::kEncodingUtf8 : velmora::kEncodingShiftJis;
+    const velmora::EncodingKind kind = size > 0 && (data[0] & 1) ? velmora::kEncodingUtf8 : velmora::kEncodingShiftJis;
     CKelVariables store(kind);
     store.SetInt("i", 3);
     store.SetString("f.s", "abc");

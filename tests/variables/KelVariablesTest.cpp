@@ -98,7 +98,7 @@ TEST(KelVariables, InnermostScopeHidesTheStore)
     store.PushScope();
     CKelVariables* scope = store.InnermostScope();
     ASSERT_NE(scope, nullptr);
-    EXPECT_EQ(scope->EncodingKind(), kEncodingUtf8);
+    EXPECT_EQ(scope->GetEncodingKind(), kEncodingUtf8);
     scope->SetString("x", "param");
 
     EXPECT_EQ(store.GetString("x"), "param");
@@ -172,7 +172,7 @@ TEST(KelVariables, SaveAndLoadKeepGameVariablesAsText)
 
     ASSERT_EQ(loaded.ScopeCount(), 2u);
     EXPECT_EQ(loaded.GetString("q"), "2");
-    EXPECT_EQ(loaded.InnermostScope()->EncodingKind(), kEncodingUtf8);
+    EXPECT_EQ(loaded.InnermostScope()->GetEncodingKind(), kEncodingUtf8);
     loaded.PopScope();
     EXPECT_EQ(loaded.GetString("p"), "1");
 

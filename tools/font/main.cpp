@@ -235,7 +235,7 @@ int main(int argc, char** argv)
     if (renderer.setFont(false, options.face, static_cast<uint8_t>(options.size), options.bold, options.italic,
                          false, false))
         return Error("no font for face " + options.face);
-    const int32_t kind = options.utf8 ? kEncodingUtf8 : kEncodingShiftJis;
+    const EncodingKind kind = options.utf8 ? kEncodingUtf8 : kEncodingShiftJis;
     renderer.setEncoding(kind);
     renderer.setShadow(options.shadow);
     renderer.setOutline(options.outline);

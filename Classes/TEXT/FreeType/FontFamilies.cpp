@@ -39,7 +39,7 @@ bool CoversJapanese(FcPattern* font)
 }  // namespace
 
 void CFontProperty::enumerateFontFamilies(std::vector<std::string>& names, bool excludeVertical, bool trueTypeOnly,
-                                          bool fixedPitchOnly, bool shiftJisOnly, int encodingKind)
+                                          bool fixedPitchOnly, bool shiftJisOnly, EncodingKind encodingKind)
 {
     if (!EnsureFontconfig())
         return;
