@@ -17,6 +17,7 @@
 #include "GRAPHICS/LayerTags.h"
 #include "SAVE/CSaveData.h"
 #include "SCRIPT/CMainScript.h"
+#include "SOUND/CSoundSystem.h"
 
 #include <algorithm>
 #include <fstream>
@@ -47,6 +48,7 @@ CVelmora::~CVelmora()
 {
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_script.reset();
+    m_sound.reset();
     m_sceneRenderer.reset();
     m_saveData.reset();
     m_files.reset();
@@ -102,6 +104,7 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     m_saveData = std::make_unique<CSaveData>(*m_script);
     m_script->SetSaveData(m_saveData.get());
     m_script->SetInput(m_input);
+    m_sound = std::make_unique<CSoundSystem>(*m_script, *m_files, m_options.audioFile);
     AttachScene(*m_script, *m_scene);
     AttachMessageLayers(*m_script, *m_scene, *m_files);
     RegisterScreenshotTags(m_script->GetTags(), *m_sceneRenderer);
@@ -155,6 +158,7 @@ void CVelmora::Update()
         m_fps.SetUnpaced(false);
     m_scene->Update();
     m_script->Step(now);
+    m_sound->MixFrame();
     // The lines this frame logged, drawn once.
     if (CLogWindow* log = CLogWindow::Existing())
         log->Refresh();

@@ -82,6 +82,12 @@ public:
     void SetSaveData(IScriptSaveData* save) { m_saveData = save; }
     void SetSound(IScriptSound* sound) { m_sound = sound; }
     void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
+    // A `var` function of another subsystem (`var system=NAME`), run with the tag's block when
+    // the tag has no `data`.
+    void SetVarFunction(const std::string& system, std::function<void(const CScriptBlock&)> function)
+    {
+        m_varFunctions[system] = std::move(function);
+    }
     // The scene, which the graphics subsystem's tags reach through the interpreter; `reset`
     // recreates its root and message layers at every Init.
     void SetScene(CMainScreen* scene) { m_scene = scene; }
@@ -207,6 +213,7 @@ private:
     CMainScreen* m_scene = nullptr;
     std::function<void()> m_resetScene;
     std::function<void()> m_finishEffect;
+    std::map<std::string, std::function<void(const CScriptBlock&)>> m_varFunctions;
 
     CCaret m_caret;
     std::deque<CCaret> m_callStack;
