@@ -14,6 +14,7 @@ namespace velmora {
 namespace {
 
 constexpr uint32_t kStaticSeconds = 2;  // longer static sounds stream
+constexpr uint32_t kMaxRate = 192000;   // beyond it a header is garbage, not a sound
 
 ALenum FormatOf(const ISound& sound)
 {
@@ -37,7 +38,8 @@ CAlSound::~CAlSound()
 bool CAlSound::Open(std::shared_ptr<ISound> sound, bool isStatic)
 {
     Release();
-    if (!sound || sound->GetBlockAlign() == 0 || sound->GetSampleRate() == 0 || !CAlDevice::IsOpen())
+    if (!sound || sound->GetBlockAlign() == 0 || sound->GetSampleRate() == 0 || sound->GetSampleRate() > kMaxRate ||
+        !CAlDevice::IsOpen())
         return true;
     if (!m_source) {
         alGetError();
@@ -202,7 +204,7 @@ void CAlSound::Stop()
         if (m_streaming)
             Unqueue();
         else
-            alSourceStop(m_source), alSourceRewind(m_source);
+            alSourceRewind(m_source);  // stops and goes back to the start
     }
     if (m_sound && m_streaming)
         m_sound->Rewind();
