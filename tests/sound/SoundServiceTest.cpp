@@ -353,6 +353,37 @@ TEST(SoundTags, VoicesGoIntoThePageHistory)
     EXPECT_TRUE(game.Se(0).isStatic);
 }
 
+TEST(SoundTags, AReplayedVoicePlaysAgainWithoutASecondRecord)
+{
+    SoundGame game("[voice id=v file=se]\n[stop]\n");
+    game.Run(3, [&](CMainScript& script, int frame) {
+        if (frame != 1)
+            return;
+        CScriptBlock voice(CScriptBlock::kTag, 1, "voice");
+        voice.attributes["id"] = "v";
+        voice.attributes["file"] = "se";
+        script.Execute(voice, true);
+    });
+    EXPECT_EQ(game.recorder->Page().size(), 1u);
+    ASSERT_EQ(game.players->logs.size(), 4u);  // two music players, the voice twice
+    EXPECT_TRUE(game.Se(0).destroyed);
+    EXPECT_EQ(game.Se(1).plays, 1);
+}
+
+TEST(SoundTags, ASkippableEffectIsDroppedWhileSkipping)
+{
+    SoundGame game("[seplay id=a file=loop loop=1]\n[wait time=50]\n[seplay id=a file=se skippable=1]\n"
+                   "[seplay id=b file=se skippable=0]\n[stop]\n");
+    game.Run(10, [&](CMainScript& script, int frame) {
+        if (frame == 0)
+            script.SetControlSkip(true);
+    });
+    EXPECT_TRUE(game.Se(0).destroyed);  // the old sound of id a stops even so
+    EXPECT_EQ(game.sound->GetChannels().count("a"), 0u);
+    EXPECT_EQ(game.sound->GetChannels().count("b"), 1u);
+    EXPECT_EQ(game.players->logs.size(), 4u);
+}
+
 TEST(SoundTags, ResetStopsEverythingAndForgetsTheRecords)
 {
     SoundGame game("[splay file=bgm1]\n[sxfade file=bgm2 time=5000]\n[seplay id=a file=loop loop=1 time=5000]\n"
