@@ -303,6 +303,21 @@ TEST(SoundTags, FadesRunOnTheFrameClockAndEndWhereTheySay)
     EXPECT_EQ(game.sound->GetActiveBgm(), 1);
 }
 
+TEST(SoundTags, ChangingBgmvolDuringAFadeWaitsForItsEnd)
+{
+    // The fade-in runs toward the s.bgmvol of its start (1000); the new 300 applies afterwards.
+    SoundGame game("[sfadein file=bgm1 time=500]\n[wait time=100]\n[var name=s.bgmvol data=300]\n[stop]\n");
+    std::vector<int32_t> volumes;
+    game.Run(50, [&](CMainScript&, int) { volumes.push_back(game.Bgm(0).volume); });
+    // The fade ends and the volume step of the same frame applies 300.
+    auto after = std::find(volumes.begin(), volumes.end(), 300);
+    ASSERT_NE(after, volumes.end());
+    ASSERT_GT(after - volumes.begin(), 25);  // 500 ms is 30 frames
+    EXPECT_TRUE(std::is_sorted(volumes.begin(), after));
+    EXPECT_GT(*(after - 1), 900);  // the last frame before the end of an in-sine
+    EXPECT_EQ(volumes.back(), 300);
+}
+
 TEST(SoundTags, AFadeOutDuringACrossFadeLeavesTheOutgoingTrackFading)
 {
     SoundGame game("[splay file=bgm1]\n[wait time=100]\n[sxfade file=bgm2 time=1000]\n[wait time=200]\n"
