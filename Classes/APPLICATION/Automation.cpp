@@ -35,6 +35,7 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     if (value("log", text))
         options.logLevel = StrToInt(text);
     value("vars", options.varsFile);
+    value("audio", options.audioFile);
     if (value("shots", text))
         options.shots = ParseShots(text);
     return options;

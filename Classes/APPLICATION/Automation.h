@@ -21,6 +21,7 @@ struct AutomationOptions {
     std::string inputFile;   // scripted input
     int logLevel = -1;       // log lines at or below it also go to stderr; -1: none
     std::string varsFile;    // every variable as "name=value" at exit
+    std::string audioFile;   // the mix, one frame period per frame, as a WAV file
     // Frame index to PNG file: the composed game picture of that frame (game resolution).
     std::map<uint32_t, std::string> shots;
 

@@ -16,6 +16,7 @@
 #include "GRAPHICS/LayerTags.h"
 #include "SAVE/CSaveData.h"
 #include "SCRIPT/CMainScript.h"
+#include "SOUND/CSoundSystem.h"
 
 #include <algorithm>
 #include <fstream>
@@ -35,6 +36,7 @@ CVelmora::~CVelmora()
 {
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_script.reset();
+    m_sound.reset();
     m_sceneRenderer.reset();
     m_saveData.reset();
     m_files.reset();
@@ -96,6 +98,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_saveData = std::make_unique<CSaveData>(*m_script);
     m_script->SetSaveData(m_saveData.get());
     m_script->SetInput(m_input);
+    m_sound = std::make_unique<CSoundSystem>(*m_script, *m_files, m_options.audioFile);
     m_layerTags = AttachScene(*m_script, *m_scene);
     AttachMessageLayers(*m_script, *m_scene, *m_files);
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
@@ -146,6 +149,7 @@ void CVelmora::Update()
         m_fps.SetUnpaced(false);
     m_scene->Update();
     m_script->Step(now);
+    m_sound->MixFrame();
     // The lines this frame logged, drawn once.
     if (CLogWindow* log = CLogWindow::Existing())
         log->Refresh();

@@ -19,6 +19,7 @@ class CSceneRenderer;
 class CMainScript;
 class CSaveData;
 class CScreenshotTags;
+class CSoundSystem;
 
 class CVelmora final : public CGameApplication, public CGameWindow {
 public:
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<CMainScreen> m_scene;
     // Declared before the interpreter it serves, so it is destroyed after it.
     std::unique_ptr<CSaveData> m_saveData;
+    std::unique_ptr<CSoundSystem> m_sound;
     std::unique_ptr<CMainScript> m_script;
     // What the scene's and the renderer's tags act through.
     std::unique_ptr<CLayerTags> m_layerTags;

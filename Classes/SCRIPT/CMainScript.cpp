@@ -71,8 +71,12 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
     RegisterControlTags(m_tags);
     RegisterDebugTags(m_tags);
     // The assignment tag lives with the variable store.
-    m_tags.Register("var", [](CMainScript& script, const CScriptBlock& block, bool) {
-        ApplyVarTag(script.GetVariables(), block.attributes);
+    m_tags.Register("var", [this](CMainScript& script, const CScriptBlock& block, bool) {
+        if (ApplyVarTag(script.GetVariables(), block.attributes)) {
+            auto function = m_varFunctions.find(block.GetAttribute("system"));
+            if (function != m_varFunctions.end())
+                function->second(block);
+        }
         return false;
     });
 }

@@ -82,6 +82,12 @@ public:
     void SetSaveData(IScriptSaveData* save) { m_saveData = save; }
     void SetSound(IScriptSound* sound) { m_sound = sound; }
     void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
+    // A `var` function of another subsystem (`var system=NAME`), run with the tag's block when
+    // the tag has no `data`.
+    void SetVarFunction(const std::string& system, std::function<void(const CScriptBlock&)> function)
+    {
+        m_varFunctions[system] = std::move(function);
+    }
     // Recreates the scene's root and message layers; run at every Init.
     void SetSceneReset(std::function<void()> reset) { m_resetScene = std::move(reset); }
     // Cuts a running visual effect short: finishes the transition and commits the scene.
@@ -204,6 +210,7 @@ private:
     IScriptHooks* m_hooks = nullptr;
     std::function<void()> m_resetScene;
     std::function<void()> m_finishEffect;
+    std::map<std::string, std::function<void(const CScriptBlock&)>> m_varFunctions;
 
     CCaret m_caret;
     std::deque<CCaret> m_callStack;

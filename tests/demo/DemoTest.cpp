@@ -67,7 +67,7 @@ TEST(Demo, AnInstalledEngineWithoutAGameFolderPlaysTheDemoToTheEnd)
     EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
     EXPECT_TRUE(run.HasVar("s.datapath=" + (prefix / "share/velmora/demo"))) << run.vars;
     // The title, every scene in order, and the last label, whose [exit] ended the run.
-    EXPECT_TRUE(run.HasVar("f.route=start,title,morning,room,evening,night,end")) << run.vars;
+    EXPECT_TRUE(run.HasVar("f.route=start,title,morning,room,sound,evening,night,end")) << run.vars;
     EXPECT_FALSE(run.ranToTheLimit);
     // No error and no warning: every picture is found, every tag known, every page fits.
     EXPECT_EQ(run.process.err, "");

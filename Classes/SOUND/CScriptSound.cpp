@@ -1,0 +1,146 @@
+// The interpreter's sound service: players, manager, fades, the per-frame step and reset.
+#include "SOUND/CScriptSound.h"
+
+#include "SCRIPT/CMainScript.h"
+
+#include <vector>
+
+namespace velmora {
+
+CScriptSound::CScriptSound(CMainScript& script, const CFileFactory& files, std::unique_ptr<ISoundPlayerFactory> players)
+    : m_script(script), m_players(std::move(players)), m_loaders(files)
+{
+    m_loaders.Add(std::make_shared<CVorbisLoader>());
+    m_loaders.Add(std::make_shared<CWaveLoader>());
+    for (Bgm& bgm : m_bgm)
+        bgm.player = m_players->Create();
+    m_manager = std::make_unique<CSoundManager>(*m_players, m_loaders);
+    CKelVariables& variables = m_script.GetVariables();
+    variables.SetInt("s.bgmvol", 1000);
+    variables.SetInt("s.sevol", 1000);
+    variables.SetInt("s.voicevol", 1000);
+}
+
+CScriptSound::~CScriptSound()
+{
+    m_manager.reset();
+    for (Bgm& bgm : m_bgm) {
+        bgm.player.reset();
+        bgm.sound.reset();
+    }
+}
+
+int32_t CScriptSound::BgmVolume() const { return m_script.GetVariables().GetInt("s.bgmvol"); }
+
+void CScriptSound::Update(uint32_t now)
+{
+    m_fades.Advance(now);
+    for (Bgm& bgm : m_bgm)
+        bgm.player->Update();
+    m_manager->Update();
+}
+
+void CScriptSound::ApplyVolumes()
+{
+    // Music follows s.bgmvol except while a fade drives it.
+    const int32_t music = BgmVolume();
+    for (Bgm& bgm : m_bgm) {
+        if (!m_fades.IsRunning(bgm.fade) && bgm.player->GetVolume() != music)
+            bgm.player->SetVolume(music);
+    }
+    const CKelVariables& variables = m_script.GetVariables();
+    const int32_t master = variables.GetInt("s.sevol");
+    if (master != m_manager->GetMasterVolume())
+        m_manager->SetMasterVolume(master);
+
+    // Effects follow their s.segain. variable; finished ones leave the table, unless a fade
+    // still runs for them.
+    std::vector<std::string> finished;
+    for (const auto& [id, handle] : m_channels) {
+        auto fade = m_seFades.find(id);
+        if (fade != m_seFades.end() && m_fades.IsRunning(fade->second))
+            continue;
+        if (m_manager->IsPlaying(handle) == ISoundPlayer::kStopped) {
+            finished.push_back(id);
+            continue;
+        }
+        if (const CVariant* gain = variables.Find("s.segain." + id)) {
+            const int32_t value = gain->ToInt();
+            if (m_manager->GetVolume(handle) != value)
+                m_manager->SetVolume(handle, value);
+        }
+    }
+    for (const std::string& id : finished) {
+        m_channels.erase(id);
+        m_seFades.erase(id);
+    }
+}
+
+void CScriptSound::Reset()
+{
+    // The fades end first, so their completions act on what they were made for.
+    FinishBgmFade(0);
+    FinishBgmFade(1);
+    while (!m_seFades.empty())
+        FinishSeFade(m_seFades.begin()->first);
+    for (Bgm& bgm : m_bgm) {
+        bgm.player->Stop();
+        bgm.sound.reset();
+        bgm.fade = CSoundFades::kNone;
+    }
+    m_active = 0;
+    m_channels.clear();
+    m_seFades.clear();
+    m_manager = std::make_unique<CSoundManager>(*m_players, m_loaders);
+    m_bgmPlaying = false;
+    m_bgmTag = CScriptBlock();
+    m_loopTags.clear();
+}
+
+bool CScriptSound::IsChannelPlaying(const std::string& id)
+{
+    auto it = m_channels.find(id);
+    return it != m_channels.end() && m_manager->IsPlaying(it->second) != ISoundPlayer::kStopped;
+}
+
+void CScriptSound::WriteSoundInfo(const std::string& name)
+{
+    CKelVariables& variables = m_script.GetVariables();
+    variables.SetInt(name + ".playing", m_bgm[m_active].player->GetState());
+    variables.SetInt(name + ".size", static_cast<int32_t>(m_channels.size()));
+    int32_t index = 0;
+    for (const auto& [id, handle] : m_channels) {
+        const std::string prefix = name + "." + std::to_string(index++);
+        variables.SetString(prefix + ".id", id);
+        variables.SetInt(prefix + ".playing", m_manager->IsPlaying(handle));
+        variables.SetInt(prefix + ".gain", m_manager->GetVolume(handle));
+    }
+}
+
+void CScriptSound::FinishBgmFade(int index)
+{
+    const int32_t fade = m_bgm[index].fade;
+    m_bgm[index].fade = CSoundFades::kNone;
+    m_fades.Finish(fade);
+}
+
+void CScriptSound::FinishSeFade(const std::string& id)
+{
+    auto it = m_seFades.find(id);
+    if (it == m_seFades.end())
+        return;
+    const int32_t fade = it->second;
+    m_seFades.erase(it);
+    m_fades.Finish(fade);
+}
+
+void CScriptSound::StopChannel(const std::string& id)
+{
+    auto it = m_channels.find(id);
+    if (it == m_channels.end())
+        return;
+    m_manager->Remove(it->second);
+    m_channels.erase(it);
+}
+
+}  // namespace velmora

@@ -1,0 +1,97 @@
+// The interpreter's sound service: the two music players, the effect manager, their fades,
+// the sound tags and the sound state that saves keep.
+#pragma once
+
+#include "SCRIPT/CScriptBlock.h"
+#include "SCRIPT/ScriptServices.h"
+#include "SOUND/CSoundFades.h"
+#include "SOUND/CSoundLoaders.h"
+#include "SOUND/CSoundManager.h"
+#include "SOUND/ISoundPlayer.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+class CFileFactory;
+class CMainScript;
+class CTagTable;
+
+// Music plays on two streaming players, A and B, of which one is active; a cross-fade brings
+// the other one in. Effects and voices play in the manager under script-chosen ids. Fade ids
+// are CSoundFades::kNone when no fade drives a player.
+class CScriptSound final : public IScriptSound {
+public:
+    static constexpr const char* kMessageFileNotFound =
+        "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
+
+    // Sets s.bgmvol, s.sevol and s.voicevol to 1000 (the system file may replace them).
+    CScriptSound(CMainScript& script, const CFileFactory& files, std::unique_ptr<ISoundPlayerFactory> players);
+    ~CScriptSound() override;
+
+    // splay sfadein sfadeout sstop sxfade seplay sefadein sefadeout sestop voice /voice, and
+    // the `var` function get_sound_info.
+    void Register();
+
+    // IScriptSound
+    void Update(uint32_t now) override;
+    void ApplyVolumes() override;
+    void Reset() override;
+    bool IsChannelPlaying(const std::string& id) override;
+
+    // `var system=get_sound_info name=N`: N.playing (the music's state), N.size, and per
+    // effect channel i in id order N.i.id, N.i.playing, N.i.gain.
+    void WriteSoundInfo(const std::string& name);
+
+    // What a save keeps: whether music plays and the tag that started it, and the tags of the
+    // looping effects by id. Cleared at every interpreter initialisation.
+    bool IsBgmPlaying() const { return m_bgmPlaying; }
+    const CScriptBlock& GetBgmTag() const { return m_bgmTag; }
+    const std::map<std::string, CScriptBlock>& GetLoopTags() const { return m_loopTags; }
+
+    ISoundPlayer& GetBgmPlayer(int index) { return *m_bgm[index].player; }
+    int GetActiveBgm() const { return m_active; }
+    CSoundManager& GetManager() { return *m_manager; }
+    const std::map<std::string, int32_t>& GetChannels() const { return m_channels; }
+    CSoundFades& GetFades() { return m_fades; }
+
+private:
+    struct Bgm {
+        std::unique_ptr<ISoundPlayer> player;
+        std::shared_ptr<ISound> sound;
+        int32_t fade = CSoundFades::kNone;
+    };
+
+    bool PlayBgm(const CScriptBlock& block, bool replay);      // splay, sfadein
+    bool FadeOutBgm(const CScriptBlock& block, bool replay);   // sfadeout, sstop
+    bool CrossFadeBgm(const CScriptBlock& block, bool replay); // sxfade
+    bool PlaySe(const CScriptBlock& block, bool replay);       // seplay, sefadein
+    bool StopSe(const CScriptBlock& block, bool replay);       // sefadeout, sestop
+    bool Voice(const CScriptBlock& block, bool replay);
+    bool VoiceEnd(const CScriptBlock& block, bool replay);     // /voice
+
+    void ReportNotFound(const CScriptBlock& block);
+    void FinishBgmFade(int index);
+    void FinishSeFade(const std::string& id);
+    void StopChannel(const std::string& id);
+    int32_t BgmVolume() const;
+
+    CMainScript& m_script;
+    std::unique_ptr<ISoundPlayerFactory> m_players;
+    CSoundLoaders m_loaders;
+    std::array<Bgm, 2> m_bgm;
+    int m_active = 0;  // 0 = A, 1 = B
+    std::unique_ptr<CSoundManager> m_manager;
+    std::map<std::string, int32_t> m_channels;  // effect id to manager handle
+    std::map<std::string, int32_t> m_seFades;   // effect id to its fade
+    CSoundFades m_fades;
+
+    bool m_bgmPlaying = false;
+    CScriptBlock m_bgmTag;
+    std::map<std::string, CScriptBlock> m_loopTags;
+};
+
+}  // namespace velmora

@@ -1,0 +1,89 @@
+// The sound decoder registry: finds a sound file (with extension search) and picks its decoder.
+#include "SOUND/CSoundLoaders.h"
+
+#include "FILE/CFile.h"
+#include "FILE/CFileName.h"
+#include "SOUND/CVorbis.h"
+#include "SOUND/CWave.h"
+
+#include <algorithm>
+
+namespace velmora {
+
+namespace {
+
+template <class Decoder>
+bool LoadWith(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file)
+{
+    auto sound = std::make_shared<Decoder>();
+    if (sound->Open(std::move(file)))
+        return true;
+    out = std::move(sound);
+    return false;
+}
+
+// Each attempt starts at the first byte, since a failed one may have read part of the file.
+bool TryLoader(ISoundLoader& loader, std::shared_ptr<ISound>& out, const std::shared_ptr<CFile>& file)
+{
+    if (file->Seek(0, 0) != 0)
+        return true;
+    return loader.Load(out, file);
+}
+
+}  // namespace
+
+bool CWaveLoader::Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file)
+{
+    return LoadWith<CWave>(out, std::move(file));
+}
+
+bool CVorbisLoader::Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file)
+{
+    return LoadWith<CVorbis>(out, std::move(file));
+}
+
+bool CSoundLoaders::Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file)
+{
+    for (const auto& loader : m_loaders) {
+        if (!TryLoader(*loader, out, file))
+            return false;
+    }
+    return true;
+}
+
+void CSoundLoaders::Add(std::shared_ptr<ISoundLoader> loader)
+{
+    if (loader && std::find(m_loaders.begin(), m_loaders.end(), loader) == m_loaders.end())
+        m_loaders.push_back(std::move(loader));
+}
+
+bool CSoundLoaders::LoadFile(std::shared_ptr<ISound>& out, const std::string& name)
+{
+    std::shared_ptr<CFile> file = m_files.Create();
+    if (!file->Open(name)) {
+        const std::string extension = CFileName(name).GetExtension();
+        std::vector<std::string> extensions;
+        if (!extension.empty()) {
+            for (const auto& loader : m_loaders) {
+                loader->GetExtensions(extensions);
+                if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end() &&
+                    !TryLoader(*loader, out, file))
+                    return false;
+            }
+        }
+        if (!Load(out, file))
+            return false;
+    }
+    for (const auto& loader : m_loaders) {
+        std::vector<std::string> extensions;
+        loader->GetExtensions(extensions);
+        for (const std::string& extension : extensions) {
+            std::shared_ptr<CFile> candidate = m_files.Create();
+            if (!candidate->Open(name + "." + extension) && !TryLoader(*loader, out, candidate))
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,59 @@
+// The sound decoder registry: finds a sound file (with extension search) and picks its decoder.
+#pragma once
+
+#include "SOUND/ISound.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velmora {
+
+class CFile;
+class CFileFactory;
+
+class ISoundLoader {
+public:
+    virtual ~ISoundLoader() = default;
+    virtual void GetExtensions(std::vector<std::string>& out) const = 0;
+    // Decodes the open file from its start. Returns true on failure (and no sound).
+    virtual bool Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) = 0;
+};
+
+class CWaveLoader final : public ISoundLoader {
+public:
+    void GetExtensions(std::vector<std::string>& out) const override { out = {"wav", "WAV"}; }
+    bool Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) override;
+};
+
+class CVorbisLoader final : public ISoundLoader {
+public:
+    void GetExtensions(std::vector<std::string>& out) const override { out = {"ogg", "OGG"}; }
+    bool Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) override;
+};
+
+// The loaders in registration order: the engine registers Ogg Vorbis, then WAVE.
+class CSoundLoaders final : public ISoundLoader {
+public:
+    // The factory (the pack-aware one in the engine) must outlive the registry.
+    explicit CSoundLoaders(const CFileFactory& files) : m_files(files) {}
+
+    void GetExtensions(std::vector<std::string>& out) const override { out.clear(); }
+    // The first loader that decodes the file wins; each one reads it from its first byte.
+    bool Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) override;
+    // Appends a loader unless it is null or registered already.
+    void Add(std::shared_ptr<ISoundLoader> loader);
+
+    // Decodes the sound called `name`. Returns true on failure.
+    // A file that opens under `name` itself goes first to the loaders claiming its extension
+    // (exact, case-sensitive), then to every loader. Otherwise `name` + "." + each loader's
+    // extensions are tried in registration order: "bgm01" finds bgm01.ogg, bgm01.OGG,
+    // bgm01.wav, bgm01.WAV, in this order.
+    bool LoadFile(std::shared_ptr<ISound>& out, const std::string& name);
+
+private:
+    const CFileFactory& m_files;
+    std::vector<std::shared_ptr<ISoundLoader>> m_loaders;
+};
+
+}  // namespace velmora

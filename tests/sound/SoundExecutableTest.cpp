@@ -1,0 +1,176 @@
+// The engine's mix, captured through the loopback device with -audio, measured in frequency
+// and level: intro and loop of the music, a one-shot and a fading looped effect, a cross-fade,
+// silence after sstop, and what get_sound_info reported.
+#include "SOUND/CWave.h"
+#include "SoundFixtures.h"
+#include "graphics/MemoryFile.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+
+namespace velmora {
+namespace {
+
+constexpr double kRate = 44100.0;
+
+// The captured file's left channel as floats.
+std::vector<float> LeftChannel(const std::string& wavBytes, uint32_t& channels)
+{
+    test::CMemoryFileFactory files;
+    files.Add("mix.wav", wavBytes);
+    std::shared_ptr<CFile> file = files.Create();
+    CWave wave;
+    if (file->Open("mix.wav") || wave.Open(file))
+        return {};
+    channels = wave.GetChannels();
+    std::string pcm(wave.GetDataSize(), '\0');
+    pcm.resize(static_cast<size_t>(std::max(0, wave.Read(pcm.data(), static_cast<uint32_t>(pcm.size())))));
+    std::vector<int16_t> samples = test::Samples(pcm);
+    std::vector<float> left;
+    for (size_t i = 0; i < samples.size(); i += channels)
+        left.push_back(samples[i] / 32768.0f);
+    return left;
+}
+
+// Amplitude of `frequency` in a Hann-windowed stretch of 2048 samples centred on `seconds`.
+double Level(const std::vector<float>& signal, double seconds, double frequency)
+{
+    constexpr size_t kWindow = 2048;
+    const size_t centre = static_cast<size_t>(seconds * kRate);
+    if (centre < kWindow / 2 || centre + kWindow / 2 > signal.size())
+        return -1.0;
+    double re = 0.0, im = 0.0, weights = 0.0;
+    for (size_t i = 0; i < kWindow; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kWindow - 1));
+        const double x = signal[centre - kWindow / 2 + i] * w;
+        const double phase = 2.0 * M_PI * frequency * double(i) / kRate;
+        re += x * std::cos(phase);
+        im -= x * std::sin(phase);
+        weights += w;
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / weights;
+}
+
+double Peak(const std::vector<float>& signal, double from, double to)
+{
+    double peak = 0.0;
+    for (size_t i = static_cast<size_t>(from * kRate); i < static_cast<size_t>(to * kRate) && i < signal.size(); ++i)
+        peak = std::max(peak, double(std::fabs(signal[i])));
+    return peak;
+}
+
+struct Capture {
+    test::TempDir work;
+    test::ProcessResult process;
+    std::string wav;
+    std::map<std::string, std::string> vars;
+};
+
+// Timeline of the script, in seconds of the mix (frame n is mixed from n × 17066/1024 ms):
+//   0.0 music: op_a (440 Hz, 0.5 s) then op_b (880 Hz, 0.5 s) looping
+//   1.5 one-shot effect, 2000 Hz, 0.2 s, at full volume
+//   2.0 looping effect, 1300 Hz; 2.5 faded out over 0.5 s
+//   3.2 cross-fade over 0.5 s to the third track, 660 Hz
+//   4.2 sstop
+const char* const kScript =
+    "[&linetag allow=0]\n"
+    "[splay file=bgm/op_a]\n[wait time=1500]\n"
+    "[seplay id=hit file=se/hit]\n[wait time=500]\n"
+    "[seplay id=lp file=se/loop loop=1]\n[wait time=500]\n"
+    "[sefadeout id=lp time=500]\n[wait time=700]\n"
+    "[sxfade file=bgm/third time=500]\n[wait time=1000]\n"
+    "[var name=t.x system=get_sound_info name=f.info]\n"
+    "[sstop]\n[wait time=100]\n"
+    "[var name=t.x system=get_sound_info name=f.after]\n[stop]\n";
+
+void RunCapture(int frames, Capture& capture)
+{
+    test::TempDir& game = capture.work;
+    game.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("game/main.iet", kScript);
+    game.Write("game/bgm/op_a.ogg", test::EncodeVorbis(test::Tone(440, 0.5, 44100, 1, 0.25)));
+    game.Write("game/bgm/op_b.ogg", test::EncodeVorbis(test::Tone(880, 0.5, 44100, 1, 0.25)));
+    game.Write("game/bgm/third.ogg", test::EncodeVorbis(test::Tone(660, 1.0, 44100, 2, 0.25), 2));
+    game.Write("game/se/hit.wav", test::Wave(test::Tone(2000, 0.2, 44100, 1, 0.25)));
+    game.Write("game/se/loop.wav", test::Wave(test::Tone(1300, 0.3, 44100, 1, 0.25)));
+    const std::vector<std::string> args{game / "game", "-frames", std::to_string(frames), "-vars", game / "vars.txt",
+                                        "-log", "2", "-savedir", game / "save", "-audio", game / "mix.wav",
+                                        "-fixedstep", "-headless"};
+    capture.process = test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + game.Path()});
+    capture.wav = test::ReadFileBytes(game / "mix.wav");
+    std::istringstream lines(test::ReadFileBytes(game / "vars.txt"));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            capture.vars[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+}
+
+TEST(SoundCapture, TheMixFollowsTheScript)
+{
+    Capture run;
+    RunCapture(290, run);
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.process.err, "");  // nothing at level 1 or 2
+    uint32_t channels = 0;
+    const std::vector<float> mix = LeftChannel(run.wav, channels);
+    EXPECT_EQ(channels, 2u);
+    // 290 frames of 44100 × 17066 / 1024000 samples, the fraction carried.
+    EXPECT_EQ(mix.size(), size_t(290ull * 44100 * 17066 / 1024000));
+
+    // Every tone is mixed at the same amplitude, so one reference level serves them all.
+    const double full = Level(mix, 0.25, 440);
+    ASSERT_GT(full, 0.1);
+    auto near = [&](double level) { return level > full * 0.8 && level < full * 1.25; };
+    auto absent = [&](double level) { return level < full * 0.02; };
+
+    // The intro once, then the loop part over and over.
+    EXPECT_TRUE(absent(Level(mix, 0.25, 880)));
+    for (double t : {0.75, 1.25, 1.75, 2.75, 3.1}) {
+        EXPECT_TRUE(near(Level(mix, t, 880))) << t;
+        EXPECT_TRUE(absent(Level(mix, t, 440))) << t;
+    }
+    // The one-shot effect starts within a frame and plays 0.2 s at the same level.
+    EXPECT_TRUE(absent(Level(mix, 1.45, 2000)));
+    EXPECT_TRUE(near(Level(mix, 1.6, 2000)));
+    EXPECT_TRUE(absent(Level(mix, 1.8, 2000)));
+    // The looping effect, then its fade-out: lower half-way, gone at the end.
+    EXPECT_TRUE(near(Level(mix, 2.25, 1300)));
+    EXPECT_TRUE(near(Level(mix, 2.45, 1300)));
+    const double midFade = Level(mix, 2.9, 1300);
+    EXPECT_LT(midFade, full * 0.6);
+    EXPECT_GT(midFade, full * 0.02);
+    EXPECT_TRUE(absent(Level(mix, 3.1, 1300)));
+    // The cross-fade: both tracks half-way, the new one alone after it (a stereo track, which
+    // reaches the left channel without the centre panning of the mono ones).
+    EXPECT_TRUE(absent(Level(mix, 3.1, 660)));
+    EXPECT_GT(Level(mix, 3.45, 660), full * 0.05);
+    EXPECT_GT(Level(mix, 3.45, 880), full * 0.05);
+    for (double t : {3.8, 4.1}) {
+        EXPECT_GT(Level(mix, t, 660), full * 0.8) << t;
+        EXPECT_TRUE(absent(Level(mix, t, 880))) << t;
+    }
+    // sstop (each wait ends on a frame, so the script runs a few frames behind the plan): silence.
+    EXPECT_GT(Peak(mix, 4.1, 4.2), 0.1);
+    EXPECT_EQ(Peak(mix, 4.35, 4.8), 0.0);
+
+    EXPECT_EQ(run.vars["f.info.playing"], "2");
+    EXPECT_EQ(run.vars["f.info.size"], "0");  // both effects are gone by then
+    EXPECT_EQ(run.vars["f.after.playing"], "0");
+}
+
+TEST(SoundCapture, AFixedStepRunWritesTheSameMixEveryTime)
+{
+    Capture first, second;
+    RunCapture(120, first);
+    RunCapture(120, second);
+    ASSERT_FALSE(first.wav.empty());
+    EXPECT_TRUE(first.wav == second.wav);
+}
+
+}  // namespace
+}  // namespace velmora
