@@ -15,6 +15,7 @@
 #include "GRAPHICS/ScreenshotTags.h"
 #include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/LayerTags.h"
+#include "LUA/CKelLua.h"
 #include "SAVE/CSaveData.h"
 #include "SCRIPT/CMainScript.h"
 
@@ -47,6 +48,7 @@ CVelmora::~CVelmora()
 {
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_script.reset();
+    m_lua.reset();
     m_sceneRenderer.reset();
     m_saveData.reset();
     m_files.reset();
@@ -105,6 +107,7 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     AttachScene(*m_script, *m_scene);
     AttachMessageLayers(*m_script, *m_scene, *m_files);
     RegisterScreenshotTags(m_script->GetTags(), *m_sceneRenderer);
+    m_lua = AttachLua(*m_script, *m_files, m_input);
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     if (m_options.logLevel >= 0)
         m_script->GetLog().SetMirror(m_options.logLevel);

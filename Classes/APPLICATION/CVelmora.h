@@ -16,6 +16,7 @@ class CMainScreen;
 class CSceneRenderer;
 class CMainScript;
 class CSaveData;
+class CKelLua;
 
 // How the game picture sits in the window without side cut: scaled to fit, centred, the rest
 // letter-boxed (the renderer's screen fit, as the input mapping sees it).
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<CMainScreen> m_scene;
     // Declared before the interpreter it serves, so it is destroyed after it.
     std::unique_ptr<CSaveData> m_saveData;
+    std::unique_ptr<CKelLua> m_lua;  // the interpreter's Lua host, destroyed after it
     std::unique_ptr<CMainScript> m_script;
 
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one
