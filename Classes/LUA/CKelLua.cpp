@@ -84,7 +84,8 @@ int Tag(CKelLua& host, lua_State* state)
     }
     if (block.text.empty())
         return 0;
-    host.GetScript().Execute(block, false);
+    if (host.GetScript().Execute(block, false))
+        host.RequestStop();
     return 0;
 }
 
@@ -307,12 +308,17 @@ void CKelLua::RegisterTags(CTagTable& table)
     table.Register(*this, kTags);
 }
 
-// calllua function=NAME ...: NAME(host, {every attribute, function included}).
+// calllua function=NAME ...: NAME(host, {every attribute, function included}). A tag the
+// function ran that stops execution for the frame (`@`, `wait`) stops it as if it stood here.
 bool CKelLua::CallLua(const CScriptBlock& block, bool)
 {
+    bool outer = m_stopRequested;
+    m_stopRequested = false;
     if (CallFunction(block.GetAttribute("function"), block.attributes))
         m_script.Log(1, kMessageLuaError, m_script.FileName(), block.line, GetLastError().c_str());
-    return false;
+    bool stop = m_stopRequested;
+    m_stopRequested = outer;
+    return stop;
 }
 
 // The code of a lua block ran when its file was loaded.

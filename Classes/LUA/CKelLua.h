@@ -42,6 +42,8 @@ public:
 
     CMainScript& GetScript() { return m_script; }
     IInput* GetInput() { return m_input; }
+    // A tag run by the host's `tag` asked to stop execution for this frame.
+    void RequestStop() { m_stopRequested = true; }
 
 protected:
     void OnPrint(const std::string& text) override;
@@ -50,6 +52,7 @@ protected:
 private:
     CMainScript& m_script;
     IInput* m_input;
+    bool m_stopRequested = false;  // during a calllua
 };
 
 // Creates the host, makes it the interpreter's hooks and the script cache's Lua runner, and
