@@ -90,6 +90,20 @@ TEST_F(LuaHostTest, CallluaLogsFailuresWithTheTagsLineAndGoesOn)
                          "main.iet(4): [Lua] attempt to call global 'missing' (a nil value)\n");
 }
 
+// calllua that runs calllua of itself without end meets Lua's limit on nested C calls, once,
+// at the deepest level; every level above it goes on.
+TEST_F(LuaHostTest, EndlessCallluaRecursionEndsInOneError)
+{
+    Boot("[lua]DEPTH = 0 function again(h) DEPTH = DEPTH + 1 h:tag{'calllua', ['function'] = 'again'} end[/lua]\n"
+         "[calllua function=again][var name=f.after data=1][stop]\n");
+    script->Step(1000);
+    EXPECT_EQ(script->GetVariables().GetString("f.after"), "1");
+    EXPECT_EQ(log.size(), 1u) << LogText();
+    EXPECT_EQ(Count("[Lua] "), 1u) << LogText();
+    EXPECT_EQ(Count("stack overflow"), 1u) << LogText();
+    EXPECT_GT(std::stoi(Eval("DEPTH")), 50);
+}
+
 // A hook that raises is reported once and forgotten; the game goes on.
 TEST_F(LuaHostTest, AFailingHookIsUnregistered)
 {
