@@ -90,7 +90,7 @@ public:
     virtual bool IsChannelPlaying(const std::string& id) = 0;
 };
 
-// Calls a global function of the game's Lua code with no arguments.
+// Calls a global function of the game's Lua code with the Lua host object as its only argument.
 class IScriptHooks {
 public:
     virtual ~IScriptHooks() = default;
