@@ -133,6 +133,13 @@ CPoint CInput::getMousePoint()
     return m_mouse;
 }
 
+void CInput::GetMousePoint(int32_t& x, int32_t& y)
+{
+    RefreshMouse();
+    x = m_mouse.getX();
+    y = m_mouse.getY();
+}
+
 CPoint CInput::getClientMousePoint()
 {
     RefreshMouse();

@@ -14,6 +14,7 @@
 #include "GRAPHICS/ScreenshotTags.h"
 #include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/LayerTags.h"
+#include "LUA/CKelLua.h"
 #include "SAVE/CSaveData.h"
 #include "SCRIPT/CMainScript.h"
 #include "SOUND/CSoundSystem.h"
@@ -37,6 +38,7 @@ CVelmora::~CVelmora()
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_script.reset();
     m_sound.reset();
+    m_lua.reset();
     m_sceneRenderer.reset();
     m_saveData.reset();
     m_files.reset();
@@ -103,6 +105,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     AttachMessageLayers(*m_script, *m_scene, *m_files);
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
+    m_lua = AttachLua(*m_script, *m_files, m_input);
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     // The game plays on as well with the software renderer: the reason is trace for authors.
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())

@@ -18,6 +18,7 @@ class CMainScreen;
 class CSceneRenderer;
 class CMainScript;
 class CSaveData;
+class CKelLua;
 class CScreenshotTags;
 class CSoundSystem;
 
@@ -84,6 +85,7 @@ private:
     // Declared before the interpreter it serves, so it is destroyed after it.
     std::unique_ptr<CSaveData> m_saveData;
     std::unique_ptr<CSoundSystem> m_sound;
+    std::unique_ptr<CKelLua> m_lua;  // the interpreter's Lua host, destroyed after it
     std::unique_ptr<CMainScript> m_script;
     // What the scene's and the renderer's tags act through.
     std::unique_ptr<CLayerTags> m_layerTags;

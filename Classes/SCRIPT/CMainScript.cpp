@@ -410,6 +410,7 @@ void CMainScript::SetState(STAT state)
 {
     if (m_caret.state == FROZEN)
         return;
+    STAT leaving = m_caret.state;
     m_caret.previousState = m_caret.state;
     m_caret.state = state;
     if ((state == CLICK || state == STOP) && !IsSkipping())
@@ -420,6 +421,9 @@ void CMainScript::SetState(STAT state)
         RunHandler(m_handlers[EVENT_BACKLOG_IN]);
     else if (state == CLICK)
         CallHook(HOOK_CLICK_WAIT_IN, "[Lua] OnClickWaitIn -> %s(): %s");
+    // A click wait mostly ends here (a click, automode's wake), not through LeaveWait.
+    if (leaving == CLICK && state != CLICK)
+        CallHook(HOOK_CLICK_WAIT_OUT, "[Lua] OnClickWaitOut -> %s(): %s");
 }
 
 void CMainScript::LeaveWait()

@@ -22,7 +22,8 @@ CScriptCache::CScriptCache(const CFileFactory& factory, EncodingKind encodingKin
 }
 
 // 1. A cached `name`, or `name` + ".iet", is done.
-// 2. Open `name`, else `name` + ".iet"; neither: failure.
+// 2. Open `name`, else `name` + ".iet"; neither, or a file whose lua blocks are running now
+//    (Lua that reaches back into it): failure.
 // 3. Read it all and parse it with a fresh parser (tag.ini read anew).
 // 4. Index the labels (a later label of the same name wins). Each `lua` tag's source runs
 //    now, once, through the Lua runner; afterwards the block keeps an empty "script" and
@@ -38,6 +39,8 @@ bool CScriptCache::LoadScript(std::string& name)
         return false;
     }
 
+    if (m_loading.count(name) || m_loading.count(withExtension))
+        return true;
     std::unique_ptr<CFile> file = m_factory.Create();
     if (!file)
         return true;
@@ -55,8 +58,8 @@ bool CScriptCache::LoadScript(std::string& name)
     parser.Parse(text);
     Blocks blocks = parser.TakeBlocks();
 
-    Labels& labels = m_labels[name];
-    labels.clear();
+    Labels labels;
+    m_loading.insert(name);
     for (size_t i = 0; i < blocks.size(); ++i) {
         CScriptBlock& block = blocks[i];
         if (block.type == CScriptBlock::kLabel) {
@@ -70,6 +73,8 @@ bool CScriptCache::LoadScript(std::string& name)
             block.attributes[kLuaSource].clear();
         }
     }
+    m_loading.erase(name);
+    m_labels[name] = std::move(labels);
     m_scripts[name] = std::move(blocks);
     return false;
 }

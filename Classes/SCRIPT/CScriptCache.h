@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ private:
     Logger m_logger;
     std::map<std::string, Blocks> m_scripts;
     std::map<std::string, Labels> m_labels;
+    // Files whose lua blocks are running: Lua that reaches back into one of them finds it
+    // missing instead of loading it again.
+    std::set<std::string> m_loading;
 };
 
 }  // namespace velmora

@@ -25,6 +25,8 @@ public:
     virtual bool isPush(int key) = 0;
     // Released in this frame.
     virtual bool isUpEdge(int key) = 0;
+    // The pointer in game pixels (origin at the game picture's top left).
+    virtual void GetMousePoint(int32_t& x, int32_t& y) { x = y = 0; }
 };
 
 // The current message layer's text renderer, as the interpreter drives it: text goes in,
@@ -90,7 +92,7 @@ public:
     virtual bool IsChannelPlaying(const std::string& id) = 0;
 };
 
-// Calls a global function of the game's Lua code with no arguments.
+// Calls a global function of the game's Lua code with the Lua host object as its only argument.
 class IScriptHooks {
 public:
     virtual ~IScriptHooks() = default;

@@ -142,6 +142,28 @@ TEST_F(ScriptCacheTest, RunsLuaBlocksOnceAtLoad)
     EXPECT_EQ(ran.size(), 2u);
 }
 
+// Lua that asks for the file whose blocks it is running gets a failure, not a second load.
+TEST_F(ScriptCacheTest, AFileWhoseLuaBlocksRunIsNotLoadedAgain)
+{
+    dir.Write("main.iet", "[lua]x[/lua]*after\n");
+    CScriptCache cache(factory);
+    int runs = 0;
+    std::vector<bool> reentered;
+    cache.SetLuaRunner([&](const std::string&, const CScriptBlock&, std::string&) {
+        ++runs;
+        for (std::string name : {"main", "main.iet"})
+            reentered.push_back(cache.LoadScript(name));
+        return false;
+    });
+    std::string name = "main";
+    ASSERT_FALSE(cache.LoadScript(name));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(reentered, (std::vector<bool>{true, true}));
+    EXPECT_EQ(cache.FindLabel("main.iet", "after"), 1);
+    ASSERT_FALSE(cache.LoadScript(name));  // and afterwards it is cached as usual
+    EXPECT_EQ(runs, 1);
+}
+
 TEST_F(ScriptCacheTest, WithoutALuaHostLuaBlocksKeepTheirSource)
 {
     dir.Write("main.iet", "[lua]a()[/lua]");

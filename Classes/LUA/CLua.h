@@ -1,0 +1,89 @@
+// The engine's Lua state: chunks and calls from the engine into Lua, and the host object.
+#pragma once
+
+#include "BASE/CAttributeMap.h"
+
+#include <string>
+
+struct lua_State;
+
+namespace velmora {
+
+class CFileFactory;
+
+// One state with every standard library, alive as long as this object. Nothing the engine
+// does through it raises: a Lua error, a C++ exception thrown under a Lua call or a panic
+// becomes the last error and a true result. Only files of this folder include Lua's headers.
+//
+// The host object is one full userdata, made once and kept in the registry, whose metatable
+// gives the methods a subclass registers. It is the first argument of every call the engine
+// makes into Lua.
+class CLua {
+public:
+    // With `files`, `require`, `dofile` and `loadfile` also find the game's own Lua files
+    // through it (loose files first, then the pack archives); `files` must outlive this.
+    explicit CLua(const CFileFactory* files = nullptr);
+    virtual ~CLua();
+    CLua(const CLua&) = delete;
+    CLua& operator=(const CLua&) = delete;
+
+    // Compiles `code` as a chunk and runs it without arguments. `chunkName` names the file the
+    // code comes from, so that messages read "file:line:"; the code's first line is line
+    // `firstLine` of that file. Returns true on failure (compile or run error, message in
+    // GetLastError).
+    bool DoString(const std::string& code, const std::string& chunkName = "=(lua)", int firstLine = 1);
+    // Calls the global function `function` with the host object, and when `attributes` is not
+    // empty a second argument: a new table of every attribute as name = value (strings).
+    // The global is looked up inside the protected call, so a strict global table only makes
+    // the call fail. Returns true on failure.
+    bool CallFunction(const std::string& function, const CAttributeMap& attributes = {});
+
+    const std::string& GetLastError() const { return m_lastError; }
+    // Null when the state could not be created (every call then fails).
+    lua_State* GetState() const { return m_state; }
+
+    // The object behind the host userdata at `index`, or null (another value, or a host whose
+    // engine object is gone).
+    static CLua* ToHost(lua_State* state, int index);
+    void PushHost(lua_State* state) const;
+
+    // An error value as text: a string or number as it is, anything else named by its type.
+    static std::string DescribeError(lua_State* state, int index);
+
+protected:
+    struct Method {
+        const char* name;
+        int (*function)(lua_State* state);
+    };
+    // Adds methods to the host object (called by a subclass's constructor).
+    void RegisterMethods(const Method* methods, size_t count);
+
+    // Lua's `print` (its arguments joined by tabs) and a panic of the state.
+    virtual void OnPrint(const std::string& text) {}
+    virtual void OnPanic(const std::string& message) {}
+
+private:
+    static void* Allocate(void* self, void* block, size_t oldSize, size_t newSize);
+    static int Panic(lua_State* state);
+    static int Open(lua_State* state);
+    static int Print(lua_State* state);
+    static int Searcher(lua_State* state);
+    static int DoFile(lua_State* state);
+    static int LoadFile(lua_State* state);
+    static CLua& Self(lua_State* state);
+    // The bytes of the game file `name`; false when it cannot be opened.
+    bool ReadGameFile(lua_State* state, const std::string& name, std::string& text);
+    // Pushes the chunk of the game file `name`; false (and nothing pushed) when it cannot be
+    // opened; raises a Lua error when it does not compile.
+    bool LoadGameFile(lua_State* state, const std::string& name);
+    // Takes the error value on top of the stack into the last error.
+    void TakeError();
+
+    const CFileFactory* m_files;
+    std::string m_lastError;
+    lua_State* m_state = nullptr;
+    int m_hostRef = -1;
+    int m_methodsRef = -1;
+};
+
+}  // namespace velmora
