@@ -15,6 +15,7 @@
 #include "GRAPHICS/ScreenshotTags.h"
 #include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/LayerTags.h"
+#include "NETWORK/CKelHttp.h"
 #include "SAVE/CSaveData.h"
 #include "SCRIPT/CMainScript.h"
 
@@ -105,6 +106,7 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     AttachScene(*m_script, *m_scene);
     AttachMessageLayers(*m_script, *m_scene, *m_files);
     RegisterScreenshotTags(m_script->GetTags(), *m_sceneRenderer);
+    m_http = AttachHttp(*m_script);
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     if (m_options.logLevel >= 0)
         m_script->GetLog().SetMirror(m_options.logLevel);

@@ -12,6 +12,7 @@
 namespace velmora {
 
 class CFileFactory;
+class CKelHttp;
 class CMainScreen;
 class CSceneRenderer;
 class CMainScript;
@@ -85,6 +86,7 @@ private:
     std::unique_ptr<CMainScreen> m_scene;
     // Declared before the interpreter it serves, so it is destroyed after it.
     std::unique_ptr<CSaveData> m_saveData;
+    std::unique_ptr<CKelHttp> m_http;  // the HTTP tags' request: also destroyed after the interpreter
     std::unique_ptr<CMainScript> m_script;
 
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one

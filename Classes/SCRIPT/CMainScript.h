@@ -82,6 +82,7 @@ public:
     void SetSaveData(IScriptSaveData* save) { m_saveData = save; }
     void SetSound(IScriptSound* sound) { m_sound = sound; }
     void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
+    void SetHttp(IScriptHttp* http) { m_http = http; }
     // The scene, which the graphics subsystem's tags reach through the interpreter; `reset`
     // recreates its root and message layers at every Init.
     void SetScene(CMainScreen* scene) { m_scene = scene; }
@@ -204,6 +205,7 @@ private:
     IScriptSaveData* m_saveData = nullptr;
     IScriptSound* m_sound = nullptr;
     IScriptHooks* m_hooks = nullptr;
+    IScriptHttp* m_http = nullptr;
     CMainScreen* m_scene = nullptr;
     std::function<void()> m_resetScene;
     std::function<void()> m_finishEffect;
