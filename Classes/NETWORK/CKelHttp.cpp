@@ -67,16 +67,23 @@ void CKelHttp::RegisterTags(CTagTable& table)
 
 bool CKelHttp::HttpGet(const CScriptBlock& block, bool)
 {
-    m_script.SetState(CMainScript::HTTP);
+    EnterWait();
     Start(block, false);
     return true;
 }
 
 bool CKelHttp::HttpPost(const CScriptBlock& block, bool)
 {
-    m_script.SetState(CMainScript::HTTP);
+    EnterWait();
     Start(block, true);
     return true;
+}
+
+void CKelHttp::EnterWait()
+{
+    // A tag met inside the wait (a handler's) keeps the state to return to.
+    if (m_script.GetState() != CMainScript::HTTP)
+        m_script.SetState(CMainScript::HTTP);
 }
 
 bool CKelHttp::Start(const CScriptBlock& tag, bool post)

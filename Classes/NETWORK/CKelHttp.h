@@ -43,6 +43,7 @@ public:
     bool IsActive() const { return m_request != nullptr; }
 
 private:
+    void EnterWait();
     // Returns true when nothing was started because a request is already active.
     bool Start(const CScriptBlock& tag, bool post);
     // Fills the form body of `request` from keyN/valueN/fileN and tells its content type;
