@@ -59,6 +59,16 @@ std::string Pattern(size_t n, const std::string& block)
     return out;
 }
 
+// A self-signed certificate and key for 127.0.0.1, made with `openssl req`; true on failure.
+bool MakeSelfSignedCertificate(const std::string& certificate, const std::string& key)
+{
+    ProcessResult result = RunProcess("/usr/bin/openssl",
+                                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                       "-nodes", "-keyout", key, "-out", certificate, "-days", "1", "-subj",
+                                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    return result.exitCode != 0;
+}
+
 // Every byte value once, in order.
 std::string AllBytes()
 {

@@ -1,8 +1,6 @@
 // Starting and stopping the network tests' HTTP server.
 #include "network/TestServer.h"
 
-#include "support/TestSupport.h"
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -107,15 +105,6 @@ int UnusedPort()
         port = ntohs(address.sin_port);
     close(s);
     return port;
-}
-
-bool MakeSelfSignedCertificate(const std::string& certificate, const std::string& key)
-{
-    ProcessResult result = RunProcess("/usr/bin/openssl",
-                                      {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
-                                       "-nodes", "-keyout", key, "-out", certificate, "-days", "1", "-subj",
-                                       "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
-    return result.exitCode != 0;
 }
 
 }  // namespace velmora::test

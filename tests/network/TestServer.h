@@ -29,9 +29,6 @@ private:
 // A port on 127.0.0.1 that nobody listens on (bound, then closed).
 int UnusedPort();
 
-// Makes a self-signed certificate and key for 127.0.0.1 with `openssl req`; true on failure.
-bool MakeSelfSignedCertificate(const std::string& certificate, const std::string& key);
-
 // Polls `poll` (true once finished) with 1 ms pauses, at most `seconds`; true when it finished.
 template <class Poll>
 bool PollFor(Poll poll, double seconds = 10.0);
