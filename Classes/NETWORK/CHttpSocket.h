@@ -77,7 +77,6 @@ public:
 
 private:
     struct CTransfer;  // the transfer library's handles, in the back end
-    friend struct CTransfer;
 
     void Fail(int result, int location, int systemError);
     void Complete(int curlResult);

@@ -29,6 +29,17 @@ const char* FailureText(int result)
     }
 }
 
+// Headers the engine writes itself, or that frame the body: a script's copy is dropped rather
+// than sent twice.
+bool IsEngineHeader(const std::string& name)
+{
+    for (const char* own : {"Host", "User-Agent", "Connection", "Cache-Control", "Content-Length", "Transfer-Encoding"}) {
+        if (EqualsIgnoreCase(name, own))
+            return true;
+    }
+    return false;
+}
+
 // The whole of a loose file of the game folder; true on failure.
 bool ReadGameFile(const std::string& name, std::string& bytes)
 {
@@ -112,7 +123,8 @@ bool CKelHttp::Start(const CScriptBlock& tag, bool post)
             FinishFailed(CHttpSocket::kFailedToStart, CHttpSocket::kResolve, 0);
             return false;
         }
-        headers[name] = text;
+        if (!IsEngineHeader(name))
+            headers[name] = text;
     }
 
     if (tag.HasAttribute("filename")) {

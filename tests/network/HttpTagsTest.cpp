@@ -74,15 +74,16 @@ TEST_F(HttpTagsTest, CompletionRunsCallAndHandlerAttributes)
     EXPECT_EQ(result.Var("f.after"), "7");    // before the script went on
 }
 
-TEST_F(HttpTagsTest, HeadersAreReadUpToTheFirstMissingPair)
+TEST_F(HttpTagsTest, HeadersAreReadUpToTheFirstMissingPairAndNeverReplaceTheEngines)
 {
     ScenarioResult result = RunScenario(Game(
         "[httpget url={URL}/echo varname_code=f.c varname_data=f.d header_key0=X-Zero header_value0=0 "
-        "header_key2=X-Two header_value2=2]\n[exit]\n"));
+        "header_key1=host header_value1=evil header_key3=X-Three header_value3=3]\n[exit]\n"));
     EXPECT_EQ(result.Var("f.c"), "200");
     const std::string echo = result.Var("f.d");
     EXPECT_NE(echo.find("\r\nX-Zero: 0\r\n"), std::string::npos) << echo;
-    EXPECT_EQ(echo.find("X-Two"), std::string::npos) << echo;
+    EXPECT_EQ(echo.find("X-Three"), std::string::npos) << echo;  // after the gap at 2
+    EXPECT_EQ(echo.find("evil"), std::string::npos) << echo;     // the engine's own Host stays
 }
 
 TEST_F(HttpTagsTest, PostSendsAnEncodedFormOrMultipartParts)
