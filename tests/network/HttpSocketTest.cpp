@@ -129,6 +129,7 @@ TEST_F(HttpSocketTest, ResponsesCompleteWithTheirStatusAndBody)
         {"/nocontent", 204, ""},
         {"/missing", 404, "not found"},
         {"/redirect", 302, "moved"},  // not followed
+        {"/close", 200, "until the end"},  // no length: the body ends with the connection
         {"/big?2097152", 200, Pattern(2097152, "0123456789abcdef")},
     };
     for (const Case& c : cases) {

@@ -64,6 +64,8 @@ def handle(conn, request, args):
         respond(conn, 200, pattern(int(query or "0"), b"0123456789abcdef"))
     elif path == "/bin":
         respond(conn, 200, pattern(int(query or "0"), bytes(range(256))))
+    elif path == "/close":
+        conn.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end")
     elif path == "/cut":
         conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")
     elif path == "/silent":
