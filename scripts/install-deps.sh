@@ -8,13 +8,13 @@ packages=(
   # platform libraries
   libsdl2-dev libepoxy-dev libopenal-dev liblua5.1-0-dev
   libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
-  libogg-dev libvorbis-dev
+  libogg-dev libvorbis-dev libcurl4-openssl-dev ca-certificates
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # fonts, asset tools, headless graphics
   fonts-ipaexfont-gothic fonts-ipaexfont-mincho fontconfig
-  ffmpeg sox vorbis-tools imagemagick
+  ffmpeg sox vorbis-tools imagemagick openssl
   xvfb libgl1-mesa-dri libegl1 libegl-mesa0 mesa-utils
 )
 

@@ -15,6 +15,7 @@
 #include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/LayerTags.h"
 #include "LUA/CKelLua.h"
+#include "NETWORK/CKelHttp.h"
 #include "SAVE/CSaveData.h"
 #include "SCRIPT/CMainScript.h"
 #include "SOUND/CSoundSystem.h"
@@ -106,6 +107,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);
+    m_http = AttachHttp(*m_script);
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     // The game plays on as well with the software renderer: the reason is trace for authors.
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())

@@ -13,6 +13,7 @@
 namespace velmora {
 
 class CFileFactory;
+class CKelHttp;
 class CLayerTags;
 class CMainScreen;
 class CSceneRenderer;
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<CSaveData> m_saveData;
     std::unique_ptr<CSoundSystem> m_sound;
     std::unique_ptr<CKelLua> m_lua;  // the interpreter's Lua host, destroyed after it
+    std::unique_ptr<CKelHttp> m_http;  // the HTTP tags' request: also destroyed after the interpreter
     std::unique_ptr<CMainScript> m_script;
     // What the scene's and the renderer's tags act through.
     std::unique_ptr<CLayerTags> m_layerTags;

@@ -41,6 +41,11 @@ std::string Trim(const std::string& text, const char* chars = " \t\r\n");
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 std::string ToLowerAscii(std::string text);
 
+// Percent-encoding of a byte string: every byte except A-Z, a-z, 0-9, "-", ".", "_" and "~"
+// becomes "%" and two upper-case hexadecimal digits (a space gives "%20"). Used for form
+// bodies and URL parts.
+std::string UrlEncode(const std::string& bytes);
+
 // printf into a std::string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

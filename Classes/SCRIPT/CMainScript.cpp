@@ -119,6 +119,8 @@ bool CMainScript::Init()
 
     if (m_sound)
         m_sound->Reset();
+    if (m_http)
+        m_http->Reset();
     if (m_resetScene)
         m_resetScene();
     m_textOutput->Reset();
@@ -224,9 +226,14 @@ bool CMainScript::RunLoop()
             m_variables.SetInt("s.clickskip", 1);
             break;
         }
+        case HTTP:
+            // Polled once a frame; the script goes on in the next frame either way.
+            if (!m_http || m_http->Update())
+                LeaveWait();
+            return false;
         case EXIT:
             return true;
-        default:  // HIDE, BACKLOG, VIDEO, HTTP are left by their owners; FROZEN waits
+        default:  // HIDE, BACKLOG, VIDEO are left by their owners; FROZEN waits
             return false;
         }
     }

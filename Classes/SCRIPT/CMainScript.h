@@ -82,6 +82,7 @@ public:
     void SetSaveData(IScriptSaveData* save) { m_saveData = save; }
     void SetSound(IScriptSound* sound) { m_sound = sound; }
     void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
+    void SetHttp(IScriptHttp* http) { m_http = http; }
     // A `var` function of another subsystem (`var system=NAME`), run with the tag's block when
     // the tag has no `data`.
     void SetVarFunction(const std::string& system, std::function<void(const CScriptBlock&)> function)
@@ -208,6 +209,7 @@ private:
     IScriptSaveData* m_saveData = nullptr;
     IScriptSound* m_sound = nullptr;
     IScriptHooks* m_hooks = nullptr;
+    IScriptHttp* m_http = nullptr;
     std::function<void()> m_resetScene;
     std::function<void()> m_finishEffect;
     std::map<std::string, std::function<void(const CScriptBlock&)>> m_varFunctions;

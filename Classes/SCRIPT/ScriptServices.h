@@ -92,6 +92,16 @@ public:
     virtual bool IsChannelPlaying(const std::string& id) = 0;
 };
 
+// The request of the httpget/httppost tags, as the HTTP wait polls it.
+class IScriptHttp {
+public:
+    virtual ~IScriptHttp() = default;
+    // Called once a frame in state HTTP; true when the wait is over (the interpreter leaves it).
+    virtual bool Update() = 0;
+    // Abandons an active request without reporting it (interpreter initialisation).
+    virtual void Reset() = 0;
+};
+
 // Calls a global function of the game's Lua code with the Lua host object as its only argument.
 class IScriptHooks {
 public:

@@ -44,5 +44,21 @@ TEST(StringUtil, TrimAndCase)
     EXPECT_EQ(Format("%s(%d): %s", "a.iet", 3, "x"), "a.iet(3): x");
 }
 
+TEST(StringUtil, UrlEncodeKeepsOnlyUnreservedBytes)
+{
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"a b", "a%20b"},
+        {"AZaz09-._~", "AZaz09-._~"},
+        {"a&b=c+d/e?f%", "a%26b%3Dc%2Bd%2Fe%3Ff%25"},
+        {std::string("\x00\r\n", 3), "%00%0D%0A"},
+        {"\x82\xa0\xff", "%82%A0%FF"},  // multi-byte text goes byte by byte
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(UrlEncode(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,0 +1,259 @@
+// The httpget and httppost tags: building the request, polling it, reporting the result.
+#include "NETWORK/CKelHttp.h"
+
+#include "APPLICATION/CDynamicVariables.h"
+#include "BASE/StringUtil.h"
+#include "FILE/CFileName.h"
+#include "FILE/Folders.h"
+#include "NETWORK/CMimeMultiPart.h"
+#include "SCRIPT/CMainScript.h"
+
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+const char* FailureText(int result)
+{
+    switch (result) {
+    case CHttpSocket::kFailedToStart:
+        return CKelHttp::kTextStartFailed;
+    case CHttpSocket::kSendFailed:
+        return CKelHttp::kTextSendFailed;
+    default:
+        return CKelHttp::kTextReceiveFailed;
+    }
+}
+
+// Headers the engine writes itself, or that frame the body: a script's copy is dropped rather
+// than sent twice.
+bool IsEngineHeader(const std::string& name)
+{
+    for (const char* own : {"Host", "User-Agent", "Connection", "Cache-Control", "Content-Length", "Transfer-Encoding"}) {
+        if (EqualsIgnoreCase(name, own))
+            return true;
+    }
+    return false;
+}
+
+// The whole of a loose file of the game folder; true on failure.
+bool ReadGameFile(const std::string& name, std::string& bytes)
+{
+    if (!IsGameRelativePath(name))
+        return true;
+    FileHandle file(OpenForReading(name));
+    if (!file)
+        return true;
+    char buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        bytes.append(buffer, n);
+    return std::ferror(file.get()) != 0;
+}
+
+}  // namespace
+
+CKelHttp::CKelHttp(CMainScript& script) : m_script(script)
+{
+    StringMap arguments = CDynamicVariables::Instance().GetMap("ApplicationArguments");
+    auto timeout = arguments.find("httptimeout");
+    if (timeout != arguments.end() && StrToInt(timeout->second) > 0)
+        m_idleTimeout = static_cast<uint32_t>(StrToInt(timeout->second));
+}
+
+CKelHttp::~CKelHttp() = default;
+
+void CKelHttp::RegisterTags(CTagTable& table)
+{
+    static const TagMethod<CKelHttp> kTags[] = {
+        {"httpget", &CKelHttp::HttpGet},
+        {"httppost", &CKelHttp::HttpPost},
+    };
+    table.Register(*this, kTags);
+}
+
+bool CKelHttp::HttpGet(const CScriptBlock& block, bool)
+{
+    EnterWait();
+    Start(block, false);
+    return true;
+}
+
+bool CKelHttp::HttpPost(const CScriptBlock& block, bool)
+{
+    EnterWait();
+    Start(block, true);
+    return true;
+}
+
+void CKelHttp::EnterWait()
+{
+    // A tag met inside the wait (a handler's) keeps the state to return to.
+    if (m_script.GetState() != CMainScript::HTTP)
+        m_script.SetState(CMainScript::HTTP);
+}
+
+bool CKelHttp::Start(const CScriptBlock& tag, bool post)
+{
+    if (m_request)
+        return true;  // the wait polls the active request instead
+    m_tag = tag;
+    HttpRequest request;
+    request.post = post;
+    if (ParseHttpUrl(tag.GetAttribute("url"), request)) {
+        FinishFailed(CHttpSocket::kFailedToStart, CHttpSocket::kResolve, 0);
+        return false;
+    }
+
+    // header_keyN/header_valueN up to the first N missing either; sent in ascending name order.
+    std::map<std::string, std::string> headers;
+    for (int n = 0;; ++n) {
+        const std::string key = "header_key" + std::to_string(n);
+        const std::string value = "header_value" + std::to_string(n);
+        if (!tag.HasAttribute(key) || !tag.HasAttribute(value))
+            break;
+        const std::string& name = tag.GetAttribute(key);
+        const std::string& text = tag.GetAttribute(value);
+        // A line break would start a header of its own (or the body).
+        if (name.empty() || name.find(':') != std::string::npos || HasLineBreak(name) || HasLineBreak(text)) {
+            FinishFailed(CHttpSocket::kFailedToStart, CHttpSocket::kResolve, 0);
+            return false;
+        }
+        if (!IsEngineHeader(name))
+            headers[name] = text;
+    }
+
+    if (tag.HasAttribute("filename")) {
+        const std::string& name = tag.GetAttribute("filename");
+        if (!IsGameRelativePath(name)) {
+            FinishFailed(CHttpSocket::kFailedToStart, CHttpSocket::kResolve, 0);
+            return false;
+        }
+        request.downloadPath = name;
+    }
+
+    if (post) {
+        std::string contentType;
+        if (BuildForm(tag, request, contentType)) {
+            FinishFailed(CHttpSocket::kFailedToStart, CHttpSocket::kResolve, 0);
+            return false;
+        }
+        // The form's own type replaces one among the extra headers.
+        for (auto it = headers.begin(); it != headers.end();)
+            it = EqualsIgnoreCase(it->first, "Content-Type") ? headers.erase(it) : std::next(it);
+        headers["Content-Type"] = contentType;
+    }
+    request.headers.assign(headers.begin(), headers.end());
+
+    m_request = std::make_unique<CHttpSocket>();
+    m_request->SetIdleTimeout(m_idleTimeout);
+    if (m_request->Start(request))
+        FinishFailed(m_request->GetResult(), m_request->GetErrorCode(), m_request->GetSystemError());
+    return false;
+}
+
+bool CKelHttp::BuildForm(const CScriptBlock& tag, HttpRequest& request, std::string& contentType)
+{
+    std::string encoded;
+    std::vector<CMimeMultiPart> parts;
+    bool anyFile = false;
+    for (int n = 0;; ++n) {
+        const std::string keyName = "key" + std::to_string(n);
+        const std::string valueName = "value" + std::to_string(n);
+        const std::string fileName = "file" + std::to_string(n);
+        if (!tag.HasAttribute(keyName))
+            break;
+        const std::string& key = tag.GetAttribute(keyName);
+        if (tag.HasAttribute(valueName)) {
+            const std::string& value = tag.GetAttribute(valueName);
+            if (!encoded.empty())
+                encoded += '&';
+            encoded += UrlEncode(key);
+            encoded += '=';
+            encoded += UrlEncode(value);
+            parts.push_back(CMimeMultiPart::Field(key, value));
+        } else if (tag.HasAttribute(fileName)) {
+            const std::string& path = tag.GetAttribute(fileName);
+            std::string bytes;
+            if (ReadGameFile(path, bytes)) {
+                m_script.Log(0, kMessageFileMissing, fileName.c_str());
+                continue;
+            }
+            parts.push_back(CMimeMultiPart::File(key, CFileName(path).GetFileName(), std::move(bytes)));
+            anyFile = true;
+        } else {
+            m_script.Log(0, kMessageFieldIncomplete, keyName.c_str(), valueName.c_str(), fileName.c_str());
+        }
+    }
+    if (!anyFile) {
+        request.body = std::move(encoded);
+        contentType = "application/x-www-form-urlencoded";
+        return false;
+    }
+    for (const CMimeMultiPart& part : parts) {
+        if (HasLineBreak(part.GetHeader()))
+            return true;
+    }
+    const std::string boundary = CMimeMultiPart::MakeBoundary();
+    request.body = CMimeMultiPart::BuildBody(parts, boundary);
+    contentType = "multipart/form-data; boundary=" + boundary;
+    return false;
+}
+
+bool CKelHttp::Update()
+{
+    if (!m_request)
+        return true;
+    if (m_script.GetVariables().GetInt("s.http.cancel") != 0) {
+        Reset();
+        return true;
+    }
+    if (!m_request->Poll())
+        return false;
+    std::unique_ptr<CHttpSocket> request = std::move(m_request);
+    if (request->GetResult() < 0)
+        FinishFailed(request->GetResult(), request->GetErrorCode(), request->GetSystemError());
+    else
+        Finish(request->GetResult(), request->GetBody());
+    return false;  // the wait ends in the next frame
+}
+
+void CKelHttp::Reset()
+{
+    m_request.reset();
+    m_tag = CScriptBlock();
+}
+
+void CKelHttp::FinishFailed(int result, int location, int systemError)
+{
+    m_request.reset();
+    Finish(result, Format("%s(%d,%d)", FailureText(result), location, systemError));
+}
+
+void CKelHttp::Finish(int code, const std::string& text)
+{
+    CKelVariables& variables = m_script.GetVariables();
+    const std::string& codeName = m_tag.GetAttribute("varname_code");
+    if (!codeName.empty())
+        variables.SetInt(codeName, code);
+    const std::string& dataName = m_tag.GetAttribute("varname_data");
+    if (!dataName.empty())
+        variables.SetString(dataName, text);
+    CScriptBlock tag = std::move(m_tag);
+    m_tag = CScriptBlock();
+    m_script.RunHandler(tag);
+}
+
+std::unique_ptr<CKelHttp> AttachHttp(CMainScript& script)
+{
+    auto http = std::make_unique<CKelHttp>(script);
+    http->RegisterTags(script.GetTags());
+    script.SetHttp(http.get());
+    return http;
+}
+
+}  // namespace velmora

@@ -1,0 +1,64 @@
+// The httpget and httppost tags and the request the interpreter's HTTP wait polls.
+#pragma once
+
+#include "NETWORK/CHttpSocket.h"
+#include "SCRIPT/CScriptBlock.h"
+#include "SCRIPT/ScriptServices.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace velmora {
+
+class CMainScript;
+class CTagTable;
+
+// At most one request is active. A tag starts it and puts the interpreter into HTTP; the wait
+// polls it once a frame. On completion the tag's variables are set (varname_code: the status
+// or -1/-2/-3; varname_data: the body, or the error text) and its file/label/call/handler
+// attributes run; the frame after, the wait ends. `s.http.cancel` (non-zero) and the
+// interpreter's initialisation abandon the request without reporting it.
+class CKelHttp final : public IScriptHttp {
+public:
+    static constexpr const char* kMessageFileMissing = "httppostタグ %sパラメータで指定されたファイルが見つかりません。";
+    static constexpr const char* kMessageFieldIncomplete =
+        "httppostタグ %sパラメータに対応する %sパラメータまたは %sパラメータがありません。";
+    static constexpr const char* kTextStartFailed = "ドメインが見つからないか、不正なURLです";
+    static constexpr const char* kTextSendFailed = "サーバとの通信に失敗しました";
+    static constexpr const char* kTextReceiveFailed = "サーバからの受信に失敗しました";
+
+    // The idle time-out comes from the `-httptimeout MS` switch when given.
+    explicit CKelHttp(CMainScript& script);
+    ~CKelHttp() override;
+
+    void RegisterTags(CTagTable& table);
+    bool HttpGet(const CScriptBlock& block, bool replay);
+    bool HttpPost(const CScriptBlock& block, bool replay);
+
+    bool Update() override;
+    void Reset() override;
+
+    void SetIdleTimeout(uint32_t ms) { m_idleTimeout = ms; }
+    bool IsActive() const { return m_request != nullptr; }
+
+private:
+    void EnterWait();
+    // Returns true when nothing was started because a request is already active.
+    bool Start(const CScriptBlock& tag, bool post);
+    // Fills the form body of `request` from keyN/valueN/fileN and tells its content type;
+    // true when it must be refused.
+    bool BuildForm(const CScriptBlock& tag, HttpRequest& request, std::string& contentType);
+    void FinishFailed(int result, int location, int systemError);
+    void Finish(int code, const std::string& text);
+
+    CMainScript& m_script;
+    std::unique_ptr<CHttpSocket> m_request;
+    CScriptBlock m_tag;  // the tag that started the request
+    uint32_t m_idleTimeout = CHttpSocket::kDefaultIdleTimeout;
+};
+
+// Creates the request object, registers its tags and makes it the interpreter's HTTP wait.
+std::unique_ptr<CKelHttp> AttachHttp(CMainScript& script);
+
+}  // namespace velmora
