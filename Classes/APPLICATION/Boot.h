@@ -15,7 +15,9 @@ struct AutomationOptions;
 struct BootOutcome {
     bool run = true;       // false: screen-saver preview or settings request, end at once
     int exitCode = 0;
-    std::vector<std::string> notes;  // what boot decided that the log should say
+    // What boot decided about the folders, printed to stderr at `-log 2` and above (the log
+    // does not exist yet).
+    std::vector<std::string> notes;
 };
 
 struct BootOptions {

@@ -1,7 +1,7 @@
 // Per-frame input state: key and button edges with repeat, the wheel, the mouse position.
 #pragma once
 
-#include "APPLICATION/VirtualKeys.h"
+#include "SCRIPT/VirtualKeys.h"
 #include "APPLICATION/WindowSystem.h"
 #include "GRAPHICS/Geometry.h"
 #include "SCRIPT/ScriptServices.h"

@@ -8,8 +8,7 @@
 
 namespace velmora {
 
-// A CPackFile whose clones are CKelPackFiles. The script loader and the system.ini and tag.ini
-// readers construct it directly; every other loader gets it from CKelPackFileFactory.
+// A CPackFile whose clones are CKelPackFiles; loaders get it from CKelPackFileFactory.
 class CKelPackFile final : public CPackFile {
 public:
     CKelPackFile() = default;

@@ -1,4 +1,4 @@
-// The renderer interface every back end implements, and what the layers draw through.
+// What a renderer back end does for the scene: frames, render targets, surfaces and captures.
 #pragma once
 
 #include "GRAPHICS/ISurface.h"

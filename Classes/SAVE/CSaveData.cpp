@@ -76,7 +76,7 @@ bool CSaveData::LoadFile(const std::string& name)
     case kSaveGlobal: {
         std::map<std::string, std::set<uint32_t>> readBlocks;
         document.Read(readBlocks, 1);
-        m_script.GetReadBlocks() = std::move(readBlocks);
+        m_script.SetReadBlocks(std::move(readBlocks));
         document.Read(values, 2);
         break;
     }

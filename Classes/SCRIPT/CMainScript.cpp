@@ -17,11 +17,6 @@ namespace {
 const char* const kMessageUnknownTag = "%s(%d): [%s] 未知のタグ、または未定義のマクロです。";
 const char* const kMessageTooDeep = "%s(%d): [%s] 呼び出しが深すぎるため無視されます。";
 
-// Keys that advance a click wait: left button, Enter, wheel down.
-constexpr int kKeyLeftButton = 1;
-constexpr int kKeyEnter = 13;
-constexpr int kKeyWheelDown = 137;
-
 // A frame that has executed this many blocks ends, and the script goes on in the next frame:
 // a script that loops without ever waiting keeps the window alive instead of hanging it.
 constexpr uint32_t kMaxBlocksPerFrame = 1000000;
@@ -213,10 +208,7 @@ bool CMainScript::RunLoop()
                 break;
             return false;
         case EFFECT: {
-            bool pressed = m_input && (m_input->isDownEdge(kKeyLeftButton) ||
-                                       m_input->isDownEdge(kKeyEnter) ||
-                                       m_input->isDownEdge(kKeyWheelDown));
-            if (!pressed && !IsSkipping())
+            if (!ClickPressed() && !IsSkipping())
                 return false;
             if (m_finishEffect)
                 m_finishEffect();
@@ -242,10 +234,7 @@ bool CMainScript::RunLoop()
 // Click handling in CLICK: returns true when the wait ended (state RUN).
 bool CMainScript::HandleClick()
 {
-    bool pressed = IsSkipping() ||
-                   (m_input && (m_input->isDownEdge(kKeyLeftButton) || m_input->isDownEdge(kKeyEnter) ||
-                                m_input->isDownEdge(kKeyWheelDown)));
-    if (pressed) {
+    if (IsSkipping() || ClickPressed()) {
         if (m_textOutput->IsAppearFinished()) {
             m_caret.wakeTime = 0;
             m_textOutput->HideGlyph();
@@ -261,6 +250,13 @@ bool CMainScript::HandleClick()
             m_caret.wakeTime = m_now + static_cast<uint32_t>(m_variables.GetInt("s.automodewait"));
     }
     return false;
+}
+
+// What advances a wait for the player: the left button, Enter or a wheel step down.
+bool CMainScript::ClickPressed()
+{
+    return m_input && (m_input->isDownEdge(vk::kLButton) || m_input->isDownEdge(vk::kReturn) ||
+                       m_input->isDownEdge(vk::kWheelDown));
 }
 
 // The wake time and the wait flags in CLICK, STOP and WAIT: true when the wait ended.
@@ -546,33 +542,34 @@ void CMainScript::Log(int level, const char* format, ...)
     va_end(arguments);
 }
 
+bool CMainScript::SwitchPlayMode(bool& mode, bool allowed, bool on, const char* status, SYSTEM_EVENT in,
+                                 SYSTEM_EVENT out)
+{
+    if (!allowed || mode == on)
+        return false;
+    mode = on;
+    m_variables.SetInt(status, on ? 1 : 0);
+    if (!on && &mode == &m_automode && m_caret.state == CLICK)
+        m_caret.wakeTime = 0;  // a pending automatic advance is cancelled
+    RunHandler(m_handlers[on ? in : out]);
+    return true;
+}
+
 void CMainScript::SetAutomode(bool on)
 {
-    if (!m_automodeAllowed || m_automode == on)
-        return;
-    m_automode = on;
-    m_variables.SetInt("s.status.automode", on ? 1 : 0);
-    if (!on && m_caret.state == CLICK)
-        m_caret.wakeTime = 0;  // a pending automatic advance is cancelled
-    RunHandler(m_handlers[on ? EVENT_AUTOMODE_IN : EVENT_AUTOMODE_OUT]);
+    SwitchPlayMode(m_automode, m_automodeAllowed, on, "s.status.automode", EVENT_AUTOMODE_IN, EVENT_AUTOMODE_OUT);
 }
 
 void CMainScript::SetCommandSkip(bool on)
 {
-    if (!m_skipAllowed || m_commandSkip == on)
-        return;
-    m_commandSkip = on;
-    m_variables.SetInt("s.status.commandskip", on ? 1 : 0);
-    RunHandler(m_handlers[on ? EVENT_COMMANDSKIP_IN : EVENT_COMMANDSKIP_OUT]);
+    SwitchPlayMode(m_commandSkip, m_skipAllowed, on, "s.status.commandskip", EVENT_COMMANDSKIP_IN,
+                   EVENT_COMMANDSKIP_OUT);
 }
 
 void CMainScript::SetControlSkip(bool on)
 {
-    if (!m_skipAllowed || m_controlSkip == on)
-        return;
-    m_controlSkip = on;
-    m_variables.SetInt("s.status.controlskip", on ? 1 : 0);
-    RunHandler(m_handlers[on ? EVENT_CONTROLSKIP_IN : EVENT_CONTROLSKIP_OUT]);
+    SwitchPlayMode(m_controlSkip, m_skipAllowed, on, "s.status.controlskip", EVENT_CONTROLSKIP_IN,
+                   EVENT_CONTROLSKIP_OUT);
 }
 
 void CMainScript::SetAutomodeAllowed(bool allowed)

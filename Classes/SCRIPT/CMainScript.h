@@ -92,7 +92,8 @@ public:
     // Recreates the scene's root and message layers; run at every Init.
     void SetSceneReset(std::function<void()> reset) { m_resetScene = std::move(reset); }
     // Cuts a running visual effect short: finishes the transition and commits the scene.
-    // Called when a click or skipping ends an EFFECT wait, before LeaveWait.
+    // Called when a click or skipping ends an EFFECT wait, before LeaveWait. Transitions set it;
+    // until then nothing waits in EFFECT.
     void SetEffectFinisher(std::function<void()> finish) { m_finishEffect = std::move(finish); }
     CScriptLog& GetLog() { return m_log; }
 
@@ -151,10 +152,12 @@ public:
     CKelVariables& GetVariables() { return m_variables; }
     std::vector<std::string>& GetMacroFiles() { return m_macroFiles; }
     // File name to the indices of blocks executed at least once (kept in the global save).
-    std::map<std::string, std::set<uint32_t>>& GetReadBlocks()
+    const std::map<std::string, std::set<uint32_t>>& GetReadBlocks() const { return m_readBlocks; }
+    // Replaces the table (a loaded global save); the current file's view of it is made again.
+    void SetReadBlocks(std::map<std::string, std::set<uint32_t>> table)
     {
-        m_view = FileView();  // the caller may replace the table
-        return m_readBlocks;
+        m_readBlocks = std::move(table);
+        m_view = FileView();
     }
     EncodingKind GetEncodingKind() const { return m_start.encoding; }
     // Frame time of the current step; the engine's clock for waits.
@@ -163,7 +166,8 @@ public:
     int32_t DrawRandom() { return static_cast<int32_t>((m_random() >> 15) % 65536); }
     std::mt19937& GetRandom() { return m_random; }
 
-    // Play modes (changed by the player's keys, `exec`, `automode`, `skip`).
+    // Play modes (changed by the player's keys, `exec`, `automode`, `skip`; the tags and keys
+    // that change them come with the play-mode tags).
     bool IsAutomode() const { return m_automode; }
     void SetAutomode(bool on);
     void SetCommandSkip(bool on);
@@ -174,6 +178,7 @@ public:
     void SetStopEndsAutomode(bool on) { m_stopEndsAutomode = on; }
     void SetWaitFlags(bool appear, bool disappear) { m_waitAppear = appear; m_waitDisappear = disappear; }
 
+    // System-event handler blocks and key bindings; the `seton...` tags fill them.
     CScriptBlock& GetHandler(SYSTEM_EVENT event) { return m_handlers[event]; }
     std::map<int, CScriptBlock>& GetKeyBindings() { return m_keyBindings; }
     void SetHookName(HOOK hook, const std::string& function) { m_hookNames[hook] = function; }
@@ -189,6 +194,10 @@ private:
     bool RunLoop();
     bool RunPass();
     bool HandleClick();
+    bool ClickPressed();
+    // Turns a play mode on or off when allowed: its status variable, then its event handler.
+    // Returns true when the mode changed.
+    bool SwitchPlayMode(bool& mode, bool allowed, bool on, const char* status, SYSTEM_EVENT in, SYSTEM_EVENT out);
     bool CheckWake();
     void HandOffText(const CScriptBlock& block, bool replay);
     bool CallMacro(const CScriptBlock& block);

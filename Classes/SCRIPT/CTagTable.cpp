@@ -3,9 +3,13 @@
 
 namespace velmora {
 
-bool CTagTable::Register(const std::string& name, TagHandler handler)
+bool CTagTable::Register(const std::string& name, TagHandler handler, const char* description)
 {
-    return !m_handlers.emplace(name, std::move(handler)).second;
+    if (!m_handlers.emplace(name, std::move(handler)).second)
+        return true;
+    if (description)
+        m_descriptions.emplace(name, description);
+    return false;
 }
 
 }  // namespace velmora

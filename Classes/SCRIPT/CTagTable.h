@@ -23,6 +23,7 @@ template <class Owner>
 struct TagMethod {
     const char* name;
     bool (Owner::*method)(const CScriptBlock& block, bool replay);
+    const char* description = nullptr;  // one line for the tag reference
 };
 
 // Names are compared byte for byte and each has one handler. Every subsystem registers the
@@ -30,15 +31,19 @@ struct TagMethod {
 class CTagTable final {
 public:
     // Returns true when `name` already has a handler; the first registration stays.
-    bool Register(const std::string& name, TagHandler handler);
+    // `description` is the tag's one line in the tag reference.
+    bool Register(const std::string& name, TagHandler handler, const char* description = nullptr);
     // Registers a subsystem's tags with `owner` bound in; `owner` must outlive the table's use.
     template <class Owner, size_t N>
     void Register(Owner& owner, const TagMethod<Owner> (&methods)[N])
     {
         for (const TagMethod<Owner>& entry : methods) {
-            Register(entry.name, [&owner, method = entry.method](CMainScript&, const CScriptBlock& block, bool replay) {
-                return (owner.*method)(block, replay);
-            });
+            Register(
+                entry.name,
+                [&owner, method = entry.method](CMainScript&, const CScriptBlock& block, bool replay) {
+                    return (owner.*method)(block, replay);
+                },
+                entry.description);
         }
     }
     // The handler, or null.
@@ -49,9 +54,16 @@ public:
     }
     bool Contains(const std::string& name) const { return m_handlers.count(name) != 0; }
     size_t Size() const { return m_handlers.size(); }
+    // The tag's line in the tag reference, or null.
+    const char* Describe(const std::string& name) const
+    {
+        auto found = m_descriptions.find(name);
+        return found != m_descriptions.end() ? found->second : nullptr;
+    }
 
 private:
     std::unordered_map<std::string, TagHandler> m_handlers;
+    std::unordered_map<std::string, const char*> m_descriptions;
 };
 
 }  // namespace velmora

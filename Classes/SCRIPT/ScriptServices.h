@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BASE/Encoding.h"
+#include "SCRIPT/VirtualKeys.h"
 
 #include <cstdint>
 #include <string>
@@ -11,9 +12,8 @@ namespace velmora {
 class CScriptBlock;
 
 // This frame's state of the player's keys and buttons. Key codes are the engine's virtual-key
-// numbers: 1 left button, 2 right button, 13 Enter, 16 Shift, 17 Ctrl, 27 Escape, 32 Space,
-// 38 Up, 40 Down, 65-90 letters; 136 and 137 are the wheel steps up and down, which the
-// first press test that sees them consumes.
+// numbers (VirtualKeys.h); the wheel steps up and down (vk::kWheelUp, vk::kWheelDown) are
+// consumed by the first press test that sees them.
 class IInput {
 public:
     virtual ~IInput() = default;

@@ -45,7 +45,7 @@ TEST(SaveData, GlobalAndSystemFilesHoldTheirNameSpacesByteForByte)
     f.script.GetVariables().SetString("g.a", "x");
     f.script.GetVariables().SetInt("s.volume", 500);
     f.script.GetVariables().SetString("f.local", "not saved here");
-    f.script.GetReadBlocks()["main.iet"] = {0, 2};
+    f.script.SetReadBlocks({{"main.iet", {0, 2}}});
     f.save.SaveGlobal();
     f.save.SaveSystem();
 
@@ -72,7 +72,7 @@ TEST(SaveData, LoadingRestoresVariablesAsTextAndTheReadBlocks)
         Fixture f(dir.Path());
         f.script.GetVariables().SetInt("g.count", 7);
         f.script.GetVariables().SetString("s.name", "ok");
-        f.script.GetReadBlocks()["a.iet"] = {3};
+        f.script.SetReadBlocks({{"a.iet", {3}}});
         f.save.SaveGlobal();
         f.save.SaveSystem();
     }
@@ -83,7 +83,7 @@ TEST(SaveData, LoadingRestoresVariablesAsTextAndTheReadBlocks)
     EXPECT_TRUE(count->IsString());
     EXPECT_EQ(count->ToString(), "7");
     EXPECT_EQ(f.script.GetVariables().GetString("s.name"), "ok");
-    EXPECT_EQ(f.script.GetReadBlocks()["a.iet"], std::set<uint32_t>{3});
+    EXPECT_EQ(f.script.GetReadBlocks().at("a.iet"), std::set<uint32_t>{3});
     EXPECT_EQ(f.save.GetLoadedVersion(), 1000u);
 }
 

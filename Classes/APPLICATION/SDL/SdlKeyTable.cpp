@@ -1,7 +1,7 @@
 // The one table from SDL scancodes to the engine's virtual-key codes.
 #include "APPLICATION/SDL/SdlKeyTable.h"
 
-#include "APPLICATION/VirtualKeys.h"
+#include "SCRIPT/VirtualKeys.h"
 
 #include <SDL2/SDL_scancode.h>
 

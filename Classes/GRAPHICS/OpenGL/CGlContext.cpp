@@ -43,7 +43,7 @@ std::shared_ptr<CGlContext> CGlContext::Create(uint32_t windowId, std::string& n
         description = std::string("OpenGL 3.3 core needed, the driver gives ") + (text ? text : "none");
         return nullptr;
     }
-    // The engine paces its own frames; a swap waits for the display like the original device.
+    // The engine paces its own frames; a swap also waits for the display's refresh.
     SDL_GL_SetSwapInterval(1);
     return result;
 }
