@@ -78,6 +78,22 @@ struct WindowMessage {
     std::string text;
 };
 
+// Where the current up/down state of the keys and the pointer come from: the window
+// system, or scripted input in automated runs.
+class IInputSource {
+public:
+    virtual ~IInputSource() = default;
+    // The physical state of a virtual key; buttons numbered as the system numbers them.
+    virtual bool IsKeyDown(int key) const = 0;
+    // The pointer relative to the game window's client area.
+    virtual void GetPointer(int32_t& clientX, int32_t& clientY) const = 0;
+    virtual WindowSize GetClientSize() const = 0;
+    // The game window (or its owner) receives the player's input.
+    virtual bool HasFocus() const = 0;
+    // The primary and secondary mouse buttons are exchanged by the system.
+    virtual bool ButtonsSwapped() const { return false; }
+};
+
 // One native top-level window.
 class INativeWindow {
 public:

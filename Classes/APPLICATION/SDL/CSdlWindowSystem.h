@@ -1,8 +1,8 @@
 // The window system on SDL2: windows, the event pump and the player's keys and mouse.
 #pragma once
 
-#include "APPLICATION/CInput.h"
 #include "APPLICATION/WindowSystem.h"
+#include "SCRIPT/VirtualKeys.h"
 
 #include <array>
 #include <deque>
