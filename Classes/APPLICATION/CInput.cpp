@@ -16,6 +16,8 @@ CInput& CInput::Instance(IInputSource* source)
     std::unique_ptr<CInput>& slot = Slot();
     if (!slot)
         slot = std::make_unique<CInput>(source);
+    else if (source)
+        slot->SetSource(source);
     return *slot;
 }
 

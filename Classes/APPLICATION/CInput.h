@@ -19,7 +19,8 @@ public:
     // Key states.
     enum : int32_t { kUp = 0, kPressed = 1, kHeld = 2, kRepeating = 3, kReleased = 4 };
 
-    // The process-wide object; the first call with a source creates it for that source.
+    // The process-wide object, made by the first call; a call with a source also makes it the
+    // object's source.
     static CInput& Instance(IInputSource* source = nullptr);
     static void Release();
     static bool Exists();

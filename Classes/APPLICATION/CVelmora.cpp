@@ -76,7 +76,6 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         source = m_scriptedInput.get();
     }
     m_input = &CInput::Instance(source);
-    m_input->SetSource(source);
 
     // The scene, from what exists so far: the screen's logical size and the file factory.
     m_gameWidth = m_settings.width;
