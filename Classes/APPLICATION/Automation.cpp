@@ -35,6 +35,8 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     if (value("log", text))
         options.logLevel = StrToInt(text);
     value("vars", options.varsFile);
+    if (value("httptimeout", text) && StrToInt(text) > 0)
+        options.httpTimeout = static_cast<uint32_t>(StrToInt(text));
     value("audio", options.audioFile);
     if (value("shots", text))
         options.shots = ParseShots(text);

@@ -20,6 +20,7 @@ struct AutomationOptions {
     std::optional<uint32_t> seed;  // of the random generator; the calendar time without one
     std::string inputFile;   // scripted input
     int logLevel = -1;       // log lines at or below it also go to stderr; -1: none
+    uint32_t httpTimeout = 0;  // ms an HTTP transfer may stay idle; 0 keeps the default
     std::string varsFile;    // every variable as "name=value" at exit
     std::string audioFile;   // the mix, one frame period per frame, as a WAV file
     // Frame index to PNG file: the composed game picture of that frame (game resolution).

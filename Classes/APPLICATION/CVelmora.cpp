@@ -107,6 +107,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);
     m_http = AttachHttp(*m_script);
+    if (m_options.httpTimeout != 0)
+        m_http->SetIdleTimeout(m_options.httpTimeout);
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     // The game plays on as well with the software renderer: the reason is trace for authors.
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())

@@ -1,7 +1,6 @@
 // The httpget and httppost tags: building the request, polling it, reporting the result.
 #include "NETWORK/CKelHttp.h"
 
-#include "APPLICATION/CDynamicVariables.h"
 #include "BASE/StringUtil.h"
 #include "FILE/CFileName.h"
 #include "FILE/Folders.h"
@@ -57,13 +56,7 @@ bool ReadGameFile(const std::string& name, std::string& bytes)
 
 }  // namespace
 
-CKelHttp::CKelHttp(CMainScript& script) : m_script(script)
-{
-    StringMap arguments = CDynamicVariables::Instance().GetMap("ApplicationArguments");
-    auto timeout = arguments.find("httptimeout");
-    if (timeout != arguments.end() && StrToInt(timeout->second) > 0)
-        m_idleTimeout = static_cast<uint32_t>(StrToInt(timeout->second));
-}
+CKelHttp::CKelHttp(CMainScript& script) : m_script(script) {}
 
 CKelHttp::~CKelHttp() = default;
 
