@@ -7,6 +7,7 @@
 #include "FILE/CKelPackFile.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSceneRenderer.h"
+#include "GRAPHICS/IGraphicLoader.h"
 #include "TEXT/CMessageLayers.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
@@ -84,6 +85,14 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         m_gameWidth = getClientWidth();  // the window's (and so the renderer's) size
     if (m_gameHeight <= 0)
         m_gameHeight = getClientHeight();
+    // Every picture of the game (the back buffer, shots, captures) is at most this big.
+    if (m_gameWidth > kMaxGameSide || m_gameHeight > kMaxGameSide ||
+        static_cast<int64_t>(m_gameWidth) * m_gameHeight > kMaxImagePixels) {
+        m_failure = "the game size " + std::to_string(m_gameWidth) + "x" + std::to_string(m_gameHeight) +
+                    " is larger than the engine draws (" + std::to_string(kMaxGameSide) + " a side, " +
+                    std::to_string(kMaxImagePixels) + " pixels)";
+        return true;
+    }
     m_files = std::make_unique<CKelPackFileFactory>();
     // Images come through the pack-aware files: loose first, then the archives.
     m_scene = std::make_unique<CMainScreen>(*m_files);

@@ -26,6 +26,7 @@ class CSoundSystem;
 class CVelmora final : public CGameApplication, public CGameWindow {
 public:
     static constexpr const char* kDesktopTooSmall = "デスクトップ解像度が不足しているため起動できません。";
+    static constexpr int32_t kMaxGameSide = 16384;  // WIDTH and HEIGHT of system.ini
 
     // `systemInput` reports the player's keys and pointer; scripted input replaces it.
     CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clock, const AutomationOptions& options);

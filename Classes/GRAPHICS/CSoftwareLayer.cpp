@@ -66,7 +66,23 @@ inline bool Sample(const Source& src, int64_t sx, int64_t sy, bool smoothing, ui
     return true;
 }
 
-inline int32_t FloorToInt(float v) { return static_cast<int32_t>(std::floor(v)); }
+constexpr int32_t kFarAway = 1 << 30;  // bounds beyond it are held there
+
+inline int32_t FloorToInt(float v)
+{
+    if (!(v > -static_cast<float>(kFarAway)))  // NaN too
+        return -kFarAway;
+    if (v > static_cast<float>(kFarAway))
+        return kFarAway;
+    return static_cast<int32_t>(std::floor(v));
+}
+
+int64_t PixelCount(const PixelBounds& b)
+{
+    if (b.empty())
+        return 0;
+    return (static_cast<int64_t>(b.right) - b.left + 1) * (static_cast<int64_t>(b.bottom) - b.top + 1);
+}
 
 // The sampled part of the layer's image; false when there is none.
 bool SourceOf(const CLayer& layer, Source& src, bool& clipped)
@@ -107,7 +123,8 @@ PixelBounds BoundsOf(const CMatrix2D& world, int32_t width, int32_t height)
 
 }  // namespace
 
-bool PrepareLayerImage(const CLayer& layer, const CMatrix2D& world, bool smoothing, PreparedImage& out)
+bool PrepareLayerImage(const CLayer& layer, const CMatrix2D& world, bool smoothing, PreparedImage& out,
+                       const PixelBounds* visible)
 {
     Source src{};
     bool clipped = false;
@@ -122,6 +139,16 @@ bool PrepareLayerImage(const CLayer& layer, const CMatrix2D& world, bool smoothi
         return true;
     }
 
+    out.cut = false;
+    if (PixelCount(out.bounds) > kMaxPreparedPixels) {
+        if (!visible)
+            return false;
+        out.bounds = {std::max(out.bounds.left, visible->left), std::max(out.bounds.top, visible->top),
+                      std::min(out.bounds.right, visible->right), std::min(out.bounds.bottom, visible->bottom)};
+        out.cut = true;
+        if (out.bounds.empty() || PixelCount(out.bounds) > kMaxPreparedPixels)
+            return false;
+    }
     const int32_t dw = out.bounds.right - out.bounds.left + 1, dh = out.bounds.bottom - out.bounds.top + 1;
     auto cache = std::make_shared<CSurface>();
     if (dw <= 0 || dh <= 0 || cache->create(dw, dh, ISurface::PIXEL_ARGB32))
@@ -274,7 +301,8 @@ void CSoftwareLayer::prepareImage(const CMatrix2D& world, int32_t flags)
     const bool stale = !m_prepareValid || !getImageCache();
     if (!stale && !(flags & (CHANGE_TRANSFORM | CHANGE_CONTENT)))
         return;
-    if (!stale && !(flags & CHANGE_CONTENT)) {
+    // A cut image holds only what was visible: moving it needs the rest.
+    if (!stale && !(flags & CHANGE_CONTENT) && !m_prepared.cut) {
         // Moved only: the prepared pixels still hold, they land elsewhere.
         Source src{};
         bool clipped = false;
@@ -284,14 +312,18 @@ void CSoftwareLayer::prepareImage(const CMatrix2D& world, int32_t flags)
                 m_prepared.bounds = moved;
             } else {
                 // Keep the prepared size; only the corner moves.
-                const int32_t dx = moved.left - m_prepared.bounds.left, dy = moved.top - m_prepared.bounds.top;
-                m_prepared.bounds = {moved.left, moved.top, m_prepared.bounds.right + dx, m_prepared.bounds.bottom + dy};
+                const int32_t width = m_prepared.bounds.right - m_prepared.bounds.left;
+                const int32_t height = m_prepared.bounds.bottom - m_prepared.bounds.top;
+                m_prepared.bounds = {moved.left, moved.top, moved.left + width, moved.top + height};
             }
             return;
         }
     }
     m_prepared = PreparedImage();
-    m_prepareValid = PrepareLayerImage(*this, world, m_smoothing, m_prepared);
+    // What the back buffer shows is all a huge image needs.
+    const PixelBounds screen{0, 0, m_renderer ? m_renderer->getWidth() - 1 : -1,
+                             m_renderer ? m_renderer->getHeight() - 1 : -1};
+    m_prepareValid = PrepareLayerImage(*this, world, m_smoothing, m_prepared, &screen);
     setImageCache(m_prepared.image);
 }
 

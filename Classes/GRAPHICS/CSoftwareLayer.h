@@ -3,6 +3,7 @@
 
 #include "GRAPHICS/CLayer.h"
 #include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/IGraphicLoader.h"
 #include "GRAPHICS/IGraphicRenderer.h"
 
 #include <vector>
@@ -21,6 +22,7 @@ struct PreparedImage {
     std::shared_ptr<ISurface> image;  // the layer's own image when no resampling was needed
     PixelBounds bounds;
     bool hasAlpha = false;  // the fourth byte of `image` is an alpha channel
+    bool cut = false;       // only the part inside the visible area was prepared
 };
 
 // Resamples `layer`'s image (its clip, its mask) through `world`:
@@ -32,8 +34,13 @@ struct PreparedImage {
 //   all four bytes 0. A mask scales the alpha: alpha x (mask + 1) >> 8, with the alpha of an
 //   opaque source taken as 255. An opaque source that gains empty pixels there gets an alpha
 //   channel, so that rotated corners stay transparent.
+// A resampled image larger than kMaxPreparedPixels is prepared only where it meets `visible`
+// (`cut` is then set); without `visible` it is not prepared. Bounds far outside any picture
+// are held at ±2^30, so arithmetic on them stays in 32 bits.
 // Returns false when there is nothing to draw (no image, 8-bit image, empty source).
-bool PrepareLayerImage(const CLayer& layer, const CMatrix2D& world, bool smoothing, PreparedImage& out);
+constexpr int64_t kMaxPreparedPixels = kMaxImagePixels;
+bool PrepareLayerImage(const CLayer& layer, const CMatrix2D& world, bool smoothing, PreparedImage& out,
+                       const PixelBounds* visible = nullptr);
 
 // Blends a prepared image into `target` (format 1 or 2) with a layer mode and opacity 0..255.
 void BlendPrepared(ISurface& target, const PreparedImage& prepared, int32_t mode, int32_t alpha,

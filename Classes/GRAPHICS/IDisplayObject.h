@@ -4,6 +4,8 @@
 #include "GRAPHICS/CMatrix2D.h"
 #include "GRAPHICS/Geometry.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <memory>
 
@@ -70,10 +72,12 @@ public:
 };
 
 // Script percent to 16.16 without losing the exact 100 % = 65536 (C integer division):
-// 150 gives 98304, -50 gives -32768, 1 gives 655.
+// 150 gives 98304, -50 gives -32768, 1 gives 655. Beyond what 16.16 holds (about ±32767 times)
+// the scale stays at the largest it can be.
 inline int32_t PercentToScale(int32_t percent)
 {
-    return (percent / 100) * 65536 + (percent % 100) * 65536 / 100;
+    const int64_t scale = static_cast<int64_t>(percent / 100) * 65536 + (percent % 100) * 65536 / 100;
+    return static_cast<int32_t>(std::clamp<int64_t>(scale, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace velmora

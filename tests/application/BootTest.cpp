@@ -36,6 +36,25 @@ TEST(Boot, ResolvesTheGameFolderAndReadsItsConfiguration)
     EXPECT_TRUE(Has(r, "ApplicationArguments[log]=3")) << r.err;
 }
 
+TEST(Boot, AGameLargerThanAnyPictureIsRefusedOnBothBackEnds)
+{
+    struct Case {
+        const char* size;
+        bool refused;
+    } cases[] = {{"WIDTH=100000\nHEIGHT=100000", true}, {"WIDTH=16385\nHEIGHT=16", true},
+                 {"WIDTH=16384\nHEIGHT=8192", true}, {"WIDTH=320\nHEIGHT=240", false}};
+    for (const Case& c : cases) {
+        for (const char* backEnd : {"-headless", "-fsr"}) {
+            test::TempDir game, home;
+            game.Write("system.ini", std::string("[WINDOW]\n") + c.size + "\n");
+            game.Write("main.iet", "[&linetag allow=0][exit]");
+            auto r = Boot({game.Path(), backEnd, "-headless"}, home);
+            EXPECT_EQ(r.exitCode, c.refused ? 1 : 0) << c.size << " " << backEnd << "\n" << r.err;
+            EXPECT_EQ(r.err.find("is larger than the engine draws") != std::string::npos, c.refused) << r.err;
+        }
+    }
+}
+
 TEST(Boot, SaveFolderFollowsSavePath)
 {
     struct Case {

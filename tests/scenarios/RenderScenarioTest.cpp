@@ -190,5 +190,44 @@ TEST(ShotsSwitch, ParsesFramesAndFiles)
     EXPECT_EQ(shots.at(10), "dir/b.png");
 }
 
+// Scales and positions at the ends of their ranges: nothing overflows (the sanitizer build
+// traps on it), a layer far off screen draws nothing, and one scaled past any picture size is
+// drawn where it meets the screen.
+TEST(RenderScenario, ExtremeScalesAndPositionsDrawWhatIsVisible)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=64\nHEIGHT=48\n");
+    CSurface red;
+    ASSERT_FALSE(red.create(4, 4, ISurface::PIXEL_ARGB32));
+    red.fill(0xFFFF0000u);
+    std::string png;
+    ASSERT_FALSE(CPng().saveSimple(red, png, -1));
+    game.Write("red.png", png);
+    game.Write("main.iet",
+               "[&linetag allow=0]"
+               "[lyc id=far file=red][lyprop id=far left=2147483647 top=-2147483648 xscale=300]"
+               "[lyc id=big file=red][lyprop id=big left=32 top=24 xscale=99999999 yscale=400000][flip]"
+               "[lytween id=far param=xscale from=100 to=100000000 msec=50]"
+               "[lytween id=far param=yscale from=-100000000 to=100 msec=50]"
+               "[wait time=200][exit]");
+    test::TempDir work;
+    test::ProcessResult process = test::RunProcess(
+        VELMORA_EXECUTABLE,
+        {game.Path(), "-frames", "30", "-log", "2", "-savedir", work / "save", "-shots", "2:" + work / "shot.png",
+         "-fsr", "-fixedstep", "-headless"},
+        {"XDG_DATA_HOME=" + work.Path()});
+    ASSERT_EQ(process.exitCode, 0) << process.err;
+    EXPECT_EQ(process.err, "");
+    CSurface shot;
+    ASSERT_TRUE(LoadPng(work / "shot.png", shot));
+    ASSERT_EQ(shot.getWidth(), 64);
+    // Red, give or take the resampling's rounding.
+    for (const CPoint& point : {CPoint(0, 0), CPoint(63, 47), CPoint(32, 24)}) {
+        const uint32_t pixel = shot.getPixel(point);
+        EXPECT_GE((pixel >> 16) & 0xFF, 0xF0u) << point.getX() << "," << point.getY();
+        EXPECT_EQ(pixel & 0xFFFFu, 0u) << point.getX() << "," << point.getY();
+    }
+}
+
 }  // namespace
 }  // namespace velmora
