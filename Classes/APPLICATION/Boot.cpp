@@ -12,6 +12,7 @@
 #include "FILE/CFileName.h"
 #include "FILE/Folders.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -68,14 +69,18 @@ bool CanOpen(const std::string& path)
 std::string ChooseSaveFolder(const std::string& gameFolder, const StringMap& arguments,
                              bool isDemo, std::vector<std::string>& notes)
 {
+    std::string fallback = FallbackSaveFolder(gameFolder);
     auto savedir = arguments.find("savedir");
     if (savedir != arguments.end() && !savedir->second.empty()) {
         std::string folder = AbsoluteFolder(savedir->second);
         std::error_code error;
         fs::create_directories(folder, error);
-        return folder;
+        if (FolderIsWritable(folder))
+            return folder;
+        notes.push_back("save folder " + folder + " cannot be written; saving to " + fallback);
+        CopySaves(folder, fallback, notes);
+        return fallback;
     }
-    std::string fallback = FallbackSaveFolder(gameFolder);
     if (isDemo) {
         notes.push_back("save folder: " + fallback);
         return fallback;
@@ -91,10 +96,31 @@ std::string ChooseSaveFolder(const std::string& gameFolder, const StringMap& arg
     if (FolderIsWritable(folder))
         return folder;
     notes.push_back("save folder " + folder + " cannot be written; saving to " + fallback);
+    CopySaves(folder, fallback, notes);
     return fallback;
 }
 
 }  // namespace
+
+void CopySaves(const std::string& from, const std::string& to, std::vector<std::string>& notes)
+{
+    std::error_code error;
+    fs::create_directories(to, error);
+    for (fs::directory_iterator it(from, error), end; !error && it != end; it.increment(error)) {
+        if (!it->is_regular_file(error))
+            continue;
+        const fs::path target = fs::path(to) / it->path().filename();
+        if (fs::exists(target, error))
+            continue;
+        char magic[3] = {};
+        FileHandle file(std::fopen(it->path().c_str(), "rb"));
+        if (!file || std::fread(magic, 1, 3, file.get()) != 3 || std::string(magic, 3) != "BOW")
+            continue;
+        file.reset();
+        if (fs::copy_file(it->path(), target, error))
+            notes.push_back("save " + it->path().string() + " copied to " + target.string());
+    }
+}
 
 std::string FallbackSaveFolder(const std::string& gameFolder)
 {

@@ -48,6 +48,11 @@ struct GameSettings {
     ScriptStart ScriptStartFor(const AutomationOptions& options) const;
 };
 
+// Copies the engine's own save files (those in its envelope) from `from` to `to`, leaving
+// alone what `to` already has: a player whose save folder became read-only keeps the saves
+// made before. One note per file copied.
+void CopySaves(const std::string& from, const std::string& to, std::vector<std::string>& notes);
+
 // The folder used when the game's own save folder cannot be written:
 // $XDG_DATA_HOME/velmora/<game folder name> (default ~/.local/share/velmora/...).
 std::string FallbackSaveFolder(const std::string& gameFolder);

@@ -108,6 +108,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_script = std::make_unique<CMainScript>(*m_files, m_settings.ScriptStartFor(m_options));
     m_saveData = std::make_unique<CSaveData>(*m_script);
     m_script->SetSaveData(m_saveData.get());
+    m_saveData->SetWriteFailureNotice(
+        [](const std::string& text) { ShowMessageBox("Velmora", text, MessageBoxIcon::kWarning); });
     m_script->SetInput(m_input);
     m_sound = std::make_unique<CSoundSystem>(*m_script, *m_files, m_options.audioFile);
     m_layerTags = AttachScene(*m_script, *m_scene);

@@ -1,4 +1,5 @@
 // Start-up through the real executable: game and save folders, archives, screen-saver modes.
+#include "APPLICATION/Boot.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,36 @@ TEST(Boot, UnwritableSaveFolderFallsBackToTheUserDataFolder)
     std::string fallback = home.Path() + "/velmora/" + fs::path(game.Path()).filename().string();
     EXPECT_TRUE(Has(r, "SaveDataPath=" + fallback)) << r.err;
     EXPECT_NE(r.err.find("cannot be written"), std::string::npos) << r.err;
+}
+
+TEST(Boot, ASaveDirThatIsAFileFallsBackLikeAnUnwritableSavePath)
+{
+    test::TempDir game, home;
+    game.Write("blocker", "not a folder");
+    auto r = Boot({game.Path(), "-savedir", game / "blocker", "-log", "3"}, home);
+    std::string fallback = home.Path() + "/velmora/" + fs::path(game.Path()).filename().string();
+    EXPECT_TRUE(Has(r, "SaveDataPath=" + fallback)) << r.err;
+    EXPECT_NE(r.err.find("cannot be written"), std::string::npos) << r.err;
+    EXPECT_EQ(test::ReadFileBytes(game / "blocker"), "not a folder");
+}
+
+TEST(Boot, SavesOfTheOldFolderAreCopiedToTheFallbackOnce)
+{
+    test::TempDir from, to;
+    from.Write("saveg.dat", "BOWG old global");
+    from.Write("save01.dat", "BOWS a game");
+    from.Write("system.dat", "BOWX old system");
+    from.Write("main.iet", "not a save");
+    from.Write("thumb.png", "\x89PNG");
+    to.Write("system.dat", "BOWX newer system");
+    std::vector<std::string> notes;
+    CopySaves(from.Path(), to.Path(), notes);
+    EXPECT_EQ(test::ReadFileBytes(to / "saveg.dat"), "BOWG old global");
+    EXPECT_EQ(test::ReadFileBytes(to / "save01.dat"), "BOWS a game");
+    EXPECT_EQ(test::ReadFileBytes(to / "system.dat"), "BOWX newer system");
+    EXPECT_FALSE(fs::exists(to / "main.iet"));
+    EXPECT_FALSE(fs::exists(to / "thumb.png"));
+    EXPECT_EQ(notes.size(), 2u);
 }
 
 TEST(Boot, SaveDirSwitchWins)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace velmora {
 namespace {
 
@@ -110,18 +112,53 @@ TEST(SaveData, EnvelopeIsChecked)
     }
 }
 
-TEST(SaveData, DamagedFilesLeaveTheInterpreterAlone)
+TEST(SaveData, DamagedFilesAreKeptBesideAndLeaveTheInterpreterAlone)
 {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", ""},
+        {"another envelope", "PNG\r\n"},
+        {"unknown version", "BOWG" + U32(2000) + U32(0)},
+        {"field table cut short", "BOWG" + U32(1000) + U32(5)},
+        {"a value cut short", "BOWG" + U32(1000) + U32(1) + U32(2) + U32(12) + U32(1) + Str("g.k")},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        Fixture f(dir.Path());
+        f.script.GetVariables().SetString("g.keep", "1");
+        dir.Write("saveg.dat", c.bytes);
+        EXPECT_TRUE(f.save.LoadFile("saveg.dat")) << c.what;
+        EXPECT_EQ(f.script.GetVariables().GetString("g.keep"), "1") << c.what;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            names.push_back(entry.path().filename().string());
+        ASSERT_EQ(names.size(), 1u) << c.what;
+        EXPECT_EQ(names[0].rfind("saveg.dat.bad-", 0), 0u) << names[0];
+        EXPECT_EQ(test::ReadFileBytes(dir / names[0]), c.bytes) << c.what;
+        ASSERT_EQ(f.log.size(), 1u) << c.what;
+        EXPECT_NE(f.log[0].find("saveg.dat"), std::string::npos) << f.log[0];
+    }
+    // A missing file is a first start: nothing to say.
     test::TempDir dir;
     Fixture f(dir.Path());
-    f.script.GetVariables().SetString("g.keep", "1");
-    dir.Write("saveg.dat", "BOWG" + U32(2000) + U32(0));
-    EXPECT_TRUE(f.save.LoadFile("saveg.dat"));
     EXPECT_TRUE(f.save.LoadFile("missing.dat"));
-    // A truncated document loads what it holds: nothing here.
-    dir.Write("saveg.dat", "BOWG" + U32(1000) + U32(5));
-    EXPECT_FALSE(f.save.LoadFile("saveg.dat"));
-    EXPECT_EQ(f.script.GetVariables().GetString("g.keep"), "1");
+    EXPECT_TRUE(f.log.empty());
+}
+
+TEST(SaveData, AWriteFailureIsReportedOnce)
+{
+    test::TempDir dir;
+    dir.Write("saves", "a file where the folder should be");
+    Fixture f(dir / "saves");
+    std::vector<std::string> notices;
+    f.save.SetWriteFailureNotice([&notices](const std::string& text) { notices.push_back(text); });
+    f.save.SaveGlobal();
+    f.save.SaveSystem();
+    f.save.SaveGlobal();
+    EXPECT_EQ(f.log.size(), 1u);
+    EXPECT_EQ(notices.size(), 1u);
 }
 
 TEST(SaveData, AFileThatCannotBeWrittenIsReportedAndTheOldOneKept)
