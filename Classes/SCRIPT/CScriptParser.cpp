@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 namespace velmora {
 
@@ -115,7 +116,10 @@ private:
     std::string m_attrName;   // the pending attribute name
     std::string m_value;      // attribute value or line-tag parameter
     Parameters m_parameters;
-    Attributes m_attributes;  // the tag being read; keeps its capacity from tag to tag
+    // The tag being read, in the order written (a later value of a name wins); kept as a list
+    // so that a tag of many attributes costs a sort, not an insertion each. Keeps its capacity
+    // from tag to tag.
+    std::vector<std::pair<std::string, std::string>> m_attributes;
     std::string m_rawTag;     // name of the raw-block tag being collected
     size_t m_lastCharLength = 0;  // byte length of the last character collected
 
@@ -260,8 +264,9 @@ bool CScriptParser::CTokeniser::CompleteTag(const std::string& name)
 // that live as long as the script, while the working map keeps its room for the next tag.
 CScriptParser::Attributes CScriptParser::CTokeniser::TakeAttributes()
 {
-    Attributes attributes(std::make_move_iterator(m_attributes.begin()),
-                          std::make_move_iterator(m_attributes.end()));
+    // Backwards, so that of a repeated name the last value is the first the map sees.
+    Attributes attributes(std::make_move_iterator(m_attributes.rbegin()),
+                          std::make_move_iterator(m_attributes.rend()));
     m_attributes.clear();
     return attributes;
 }
@@ -512,7 +517,7 @@ void CScriptParser::CTokeniser::StepAttrName()
     case ']':
         ++m_pos;
         if (!m_attrName.empty())
-            m_attributes[m_attrName].clear();
+            m_attributes.emplace_back(m_attrName, std::string());
         if (!CompleteTag(m_buffer))
             m_state = kIdle;
         return;
@@ -521,7 +526,7 @@ void CScriptParser::CTokeniser::StepAttrName()
         return;
     default:  // a blank: the name has no value unless '=' follows
         ++m_pos;
-        m_attributes[m_attrName].clear();
+        m_attributes.emplace_back(m_attrName, std::string());
         m_state = kAfterAttrName;
         return;
     }
@@ -555,7 +560,7 @@ void CScriptParser::CTokeniser::StepAttrValue()
             return;
         }
         ++m_pos;
-        m_attributes[m_attrName] = std::move(m_value);
+        m_attributes.emplace_back(m_attrName, std::move(m_value));
         m_value.clear();
         m_state = kAttrName;
         return;
@@ -568,7 +573,7 @@ void CScriptParser::CTokeniser::StepAttrValue()
         BadTag();
         return;
     }
-    m_attributes[m_attrName] = std::move(m_value);
+    m_attributes.emplace_back(m_attrName, std::move(m_value));
     m_value.clear();
     if (c != ']') {
         m_state = kAttrName;
@@ -600,7 +605,7 @@ void CScriptParser::CTokeniser::StepRawBlock()
                    std::memcmp(m_text + m_pos, m_rawTag.data(), m_rawTag.size()) == 0) {
             m_value.append(m_text + run, m_pos - run);
             m_pos += m_rawTag.size();
-            m_attributes["script"] = std::move(m_value);
+            m_attributes.emplace_back("script", std::move(m_value));
             m_value.clear();
             m_parser.OnTag(m_buffer, TakeAttributes());
             ClearTag();

@@ -105,5 +105,23 @@ void BM_TokeniseShiftJisScenario(benchmark::State& state)
 }
 BENCHMARK(BM_TokeniseShiftJisScenario)->Unit(benchmark::kMillisecond);
 
+// One tag of 100,000 attributes in no order: the tag costs a sort, not an insertion each.
+void BM_TagWithManyAttributes(benchmark::State& state)
+{
+    std::string script = "[tag";
+    for (int i = 0; i < 100000; ++i)
+        script += " a" + std::to_string((i * 7919) % 100000) + "=" + std::to_string(i);
+    script += "]";
+    size_t attributes = 0;
+    for (auto _ : state) {
+        CKelParser parser(nullptr);
+        parser.Parse(script);
+        attributes = parser.GetBlocks().empty() ? 0 : parser.GetBlocks()[0].attributes.size();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
+    state.counters["attributes"] = static_cast<double>(attributes);
+}
+BENCHMARK(BM_TagWithManyAttributes)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace velmora

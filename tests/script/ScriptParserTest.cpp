@@ -54,6 +54,8 @@ TEST(ScriptParser, ElementsOfShiftJisScripts)
         {"empty quoted value", "[t a=\"\"]", 0, {Tag(1, "t", {{"a", ""}})}},
         {"escaped quote inside quotes", "[t a=\"x\\\"y\"]", 0, {Tag(1, "t", {{"a", "x\"y"}})}},
         {"a repeated name replaces the value", "[t a=1 a=2]", 0, {Tag(1, "t", {{"a", "2"}})}},
+        {"the last of a name wins, valueless or not", "[t b a=1 c a b=\"x y\" a=3 c]", 0,
+         {Tag(1, "t", {{"a", "3"}, {"b", "x y"}, {"c", ""}})}},
         {"a bare value runs to a blank or bracket", "[t a= b=1]", 0, {Tag(1, "t", {{"a", "b=1"}})}},
         {"escaped bracket in a tag name", "[a\\]b]", 0, {Tag(1, "a]b")}},
         {"two-byte characters in names and values", "[" + A + " " + I + "=" + kLongBar + "]", 0,
