@@ -1,6 +1,7 @@
 // The script's layer node: containers, image layers and other display objects under paths.
 #include "GRAPHICS/CKelLayer.h"
 
+#include "GRAPHICS/CAnimationLayer.h"
 #include "GRAPHICS/CSurfaceManager.h"
 #include "GRAPHICS/CTweenRegistry.h"
 
@@ -46,6 +47,21 @@ std::set<std::shared_ptr<ISurface>> CKelLayer::heldImages() const
             images.insert(surface);
         if (auto mask = layer->getMask())
             images.insert(mask);
+    }
+    // An animation's frames: shared between the generations, held once.
+    for (const auto& object : {getFrontObject(), getBackObject()}) {
+        auto* animation = dynamic_cast<const CAnimationLayer*>(object.get());
+        if (!animation)
+            continue;
+        for (const auto& entry : animation->getFrames()) {
+            auto* frame = dynamic_cast<const ILayer*>(entry.second.get());
+            if (!frame)
+                continue;
+            if (auto surface = frame->getSurface())
+                images.insert(surface);
+            if (auto mask = frame->getMask())
+                images.insert(mask);
+        }
     }
     return images;
 }
