@@ -33,7 +33,6 @@ CTransitionTags::CTransitionTags(CMainScript& script, CMainScreen& scene, CLayer
 
 CTransitionTags::~CTransitionTags()
 {
-    m_script.SetEffectFinisher(nullptr);
     // The tween's setter and completion point here.
     if (m_tween >= 0 && CTweenRegistry::Exists())
         CTweenRegistry::Instance().Stop(m_tween);

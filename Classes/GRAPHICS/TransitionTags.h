@@ -14,8 +14,8 @@ class CMainScript;
 class CScriptBlock;
 class CTagTable;
 
-// `trans`, `anime` and `animedel`. The interpreter, the scene and the layer tags must outlive
-// this object. It holds the running transition's tween and the wait that transition put the
+// `trans`, `anime` and `animedel`. The scene and the layer tags must outlive this object, and
+// it must outlive the interpreter's last step (the interpreter calls its effect finisher). It holds the running transition's tween and the wait that transition put the
 // interpreter in: a completion leaves that wait only while it is still the current one.
 class CTransitionTags final {
 public:

@@ -1,0 +1,111 @@
+// Transitions and animation layers through the engine on the software back end: shots of a
+// cross-fade cut short by a click, a refused rule, a rule wipe no click cuts, and a looping
+// animation.
+#include "FILE/CFile.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace velmora {
+namespace {
+
+std::string Scenario(const std::string& name) { return std::string(VELMORA_TEST_DATA) + "/scenarios/" + name; }
+
+struct Colour {
+    int r, g, b;
+};
+
+// The pixel's colour is `want` within `tolerance` per channel.
+::testing::AssertionResult PixelIs(const std::string& path, int32_t x, int32_t y, Colour want, int tolerance = 2)
+{
+    CSurface picture;
+    CFile file;
+    CPng png;
+    if (file.Open(path) || png.load(&picture, file))
+        return ::testing::AssertionFailure() << "no picture at " << path;
+    const uint8_t* p = picture.getRow(y) + x * 4;  // B, G, R in memory
+    if (std::abs(p[2] - want.r) > tolerance || std::abs(p[1] - want.g) > tolerance || std::abs(p[0] - want.b) > tolerance)
+        return ::testing::AssertionFailure() << path << " (" << x << ", " << y << ") is " << int(p[2]) << ","
+                                             << int(p[1]) << "," << int(p[0]) << ", wanted " << want.r << ","
+                                             << want.g << "," << want.b;
+    return ::testing::AssertionSuccess();
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// White is shown; red comes by a 1000 ms cross-fade that the click at frame 30 cuts short; a
+// rule of the wrong size is refused at once; black comes by a hard wipe from the left (a
+// horizontal grey ramp) that the click at frame 75 cannot cut.
+TEST(TransitionScenario, CrossFadeRuleWipeAndTheirInputs)
+{
+    test::TempDir work;
+    const std::string game = Scenario("transitions");
+    const test::ProcessResult run = test::RunProcess(
+        VELMORA_EXECUTABLE,
+        {game, "-frames", "200", "-input", game + "/input.txt", "-vars", work / "vars.txt", "-log", "2", "-savedir",
+         work / "save", "-shots",
+         "0:" + work / "white.png,29:" + work / "half.png,31:" + work / "cut.png,90:" + work / "wipe.png", "-fsr",
+         "-fixedstep", "-headless"},
+        {"XDG_DATA_HOME=" + work.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string vars = test::ReadFileBytes(work / "vars.txt");
+    EXPECT_NE(vars.find("f.a=1\n"), std::string::npos) << vars;
+    EXPECT_NE(vars.find("f.b=1\n"), std::string::npos) << "the wipe ended and the script went on";
+    EXPECT_NE(vars.find("s.clickskip=1\n"), std::string::npos);
+    // The one message: the refused rule, with its line.
+    EXPECT_EQ(Count(run.err, "\n"), 1u) << run.err;
+    EXPECT_NE(run.err.find("main.iet(6): エクスターナルトランジション用のルール画像のサイズ"), std::string::npos) << run.err;
+
+    EXPECT_TRUE(PixelIs(work / "white.png", 160, 120, {255, 255, 255}));
+    // Frame 29 of a fade that began at frame 1: about half way from white to red.
+    EXPECT_TRUE(PixelIs(work / "half.png", 10, 10, {255, 136, 136}, 12));
+    EXPECT_TRUE(PixelIs(work / "half.png", 310, 230, {255, 136, 136}, 12));
+    EXPECT_TRUE(PixelIs(work / "cut.png", 160, 120, {255, 0, 0}, 0));
+    // Half way through the wipe: black up to a vertical boundary, red beyond it.
+    for (int32_t y : {0, 120, 239}) {
+        EXPECT_TRUE(PixelIs(work / "wipe.png", 20, y, {0, 0, 0}, 0));
+        EXPECT_TRUE(PixelIs(work / "wipe.png", 120, y, {0, 0, 0}, 0));
+        EXPECT_TRUE(PixelIs(work / "wipe.png", 200, y, {255, 0, 0}, 0));
+        EXPECT_TRUE(PixelIs(work / "wipe.png", 300, y, {255, 0, 0}, 0));
+    }
+}
+
+// Frames at 0, 100 and 200 ms with the loop end at 300 ms: each shows for 100 ms (six frames
+// at 60 fps), and the fourth 100 ms is the first frame again. `anime mode=add` before `init`
+// and `mode=end` without a time are refused with a message.
+TEST(TransitionScenario, AnimationLayerCyclesItsFrames)
+{
+    test::TempDir work;
+    const test::ProcessResult run = test::RunProcess(
+        VELMORA_EXECUTABLE,
+        {Scenario("anime"), "-frames", "30", "-log", "2", "-savedir", work / "save", "-shots",
+         "3:" + work / "a.png,9:" + work / "b.png,15:" + work / "c.png,21:" + work / "d.png", "-fsr", "-fixedstep",
+         "-headless"},
+        {"XDG_DATA_HOME=" + work.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("main.iet(4): [anime id=\"a\"] 指定されたアニメーションが見つかりません。"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("main.iet(11): [anime id=\"b\"]"), std::string::npos) << run.err;
+    EXPECT_EQ(Count(run.err, "\n"), 2u) << run.err;
+    const Colour red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, black{0, 0, 0};
+    EXPECT_TRUE(PixelIs(work / "a.png", 160, 120, red, 0));
+    EXPECT_TRUE(PixelIs(work / "b.png", 160, 120, green, 0));
+    EXPECT_TRUE(PixelIs(work / "c.png", 160, 120, blue, 0));
+    EXPECT_TRUE(PixelIs(work / "d.png", 160, 120, red, 0));
+    // Animation b has no loop end: its only frame is never shown.
+    EXPECT_TRUE(PixelIs(work / "b.png", 20, 20, black, 0));
+}
+
+}  // namespace
+}  // namespace velmora
