@@ -1,9 +1,14 @@
 // Transitions and animation layers through the engine on the software back end: shots of a
 // cross-fade cut short by a click, a refused rule, a rule wipe no click cuts, and a looping
 // animation.
+#include "support/SceneScenario.h"
+
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/LayerTags.h"
 #include "GRAPHICS/PNG/CPng.h"
+#include "GRAPHICS/TransitionTags.h"
+#include "SCRIPT/CMainScript.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +110,95 @@ TEST(TransitionScenario, AnimationLayerCyclesItsFrames)
     EXPECT_TRUE(PixelIs(work / "d.png", 160, 120, red, 0));
     // Animation b has no loop end: its only frame is never shown.
     EXPECT_TRUE(PixelIs(work / "b.png", 20, 20, black, 0));
+}
+
+// The trans tags on a scene without a renderer, with `observe` after each frame's step.
+struct TransitionRun {
+    std::unique_ptr<CLayerTags> layerTags;
+    std::unique_ptr<CTransitionTags> tags;
+    test::LayerResult result;
+
+    TransitionRun(const test::Game& game, std::function<void(CMainScript&, CMainScreen&, int)> observe = nullptr)
+    {
+        CMainScreen* scene = nullptr;
+        test::LayerRun run;
+        run.game = &game;
+        run.frames = 150;
+        run.input = "5 click 10 10\n";
+        run.prepare = [&scene](CMainScreen& s) { scene = &s; };
+        run.setup = [&](CMainScript& script) {
+            layerTags = std::make_unique<CLayerTags>(script, *scene);
+            tags = std::make_unique<CTransitionTags>(
+                script, *scene, *layerTags, [] { return test::FrameTime(0); }, 64, 48);
+            tags->RegisterTags(script.GetTags());
+        };
+        run.observe = std::move(observe);
+        result = test::RunLayers(run);
+    }
+};
+
+// A missing rule image waits for nothing; time 0 commits within two sweeps; `input=2` is not
+// cut by a click unless skipping; an unknown type only ends the step; type 0 commits at once.
+TEST(TransitionTags, WaitsAndTheirEnds)
+{
+    test::Game game = test::Game::Script(
+                                "[lyc id=bg file=a][trans type=2 rule=missing time=100][var name=f.same data=1]\n"
+                                "[trans type=1 time=0][var name=f.zero data=1]\n"
+                                "[trans type=1 time=300 input=2][var name=f.two data=1]\n"
+                                "[trans type=9][var name=f.unknown data=1]\n"
+                                "[lyc id=bg2 file=a][trans type=0][var name=f.instant data=1][stop]\n");
+    game.Image("a", 64, 48);
+    std::map<int, int> alpha;
+    TransitionRun run(game, [&](CMainScript&, CMainScreen& scene, int frame) {
+        if (scene.GetTransition().active)
+            alpha[frame] = scene.GetTransition().alpha;
+    });
+    const test::LayerResult& r = run.result;
+    EXPECT_EQ(r.At("f.same"), 0) << "the next block ran in the frame of the tag";
+    EXPECT_TRUE(r.result.Logged("main.iet(2): [trans rule=\"missing\"]")) << r.result.LogText();
+    EXPECT_EQ(alpha[0], 0) << "the frame of the tag draws the capture unseen";
+    EXPECT_GE(r.At("f.zero"), 1);
+    EXPECT_LE(r.At("f.zero"), 2);
+    // 300 ms is 18 frames; the click at frame 5 changed nothing.
+    EXPECT_GE(r.At("f.two") - r.At("f.zero"), 18);
+    EXPECT_EQ(r.result.Var("s.clickskip"), "<unset>");
+    EXPECT_EQ(r.At("f.unknown"), r.At("f.two") + 1);
+    EXPECT_EQ(r.At("f.instant"), r.At("f.unknown") + 1);
+    ASSERT_TRUE(r.scene->GetRoot()->findLayerRaw("bg2"));
+    EXPECT_EQ(r.scene->GetRoot()->getFrontChildren().count("bg2"), 1u);
+    EXPECT_FALSE(r.scene->GetTransition().active);
+}
+
+// A transition's end leaves only its own wait: when something else (Lua, a key binding) left
+// it already and the script went on into a timed wait, that wait runs its full time. A flip
+// during a transition commits and ends the transition, but not the wait.
+TEST(TransitionTags, TheEndLeavesOnlyItsOwnWait)
+{
+    test::Game game = test::Game::Script(
+                                "[lyc id=bg file=a][trans type=1 time=200 input=0][var name=f.left data=1]"
+                                "[wait time=1000][var name=f.waited data=1][stop]\n");
+    game.Image("a", 64, 48);
+    TransitionRun left(game, [](CMainScript& script, CMainScreen&, int frame) {
+        if (frame == 3)
+            script.LeaveWait();
+    });
+    EXPECT_EQ(left.result.At("f.left"), 4);
+    EXPECT_GE(left.result.At("f.waited") - left.result.At("f.left"), 59);
+
+    bool activeAfterFlip = true;
+    int stateAfterFlip = -1;
+    TransitionRun flipped(game, [&](CMainScript& script, CMainScreen& scene, int frame) {
+        if (frame == 3) {
+            scene.Flip();
+            activeAfterFlip = scene.GetTransition().active;
+            stateAfterFlip = script.GetState();
+        }
+    });
+    EXPECT_FALSE(activeAfterFlip);
+    EXPECT_EQ(stateAfterFlip, CMainScript::WAIT);
+    // The wait ends with the tween, 200 ms (12 frames) after the tag.
+    EXPECT_GE(flipped.result.At("f.left"), 12);
+    EXPECT_LE(flipped.result.At("f.left"), 14);
 }
 
 }  // namespace
