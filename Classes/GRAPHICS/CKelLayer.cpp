@@ -48,11 +48,9 @@ std::set<std::shared_ptr<ISurface>> CKelLayer::heldImages() const
         if (auto mask = layer->getMask())
             images.insert(mask);
     }
-    // An animation's frames: shared between the generations, held once.
-    for (const auto& object : {getFrontObject(), getBackObject()}) {
-        auto* animation = dynamic_cast<const CAnimationLayer*>(object.get());
-        if (!animation)
-            continue;
+    // An animation holds one use of each distinct image of its back generation's frames (the
+    // anime tag gives back those of frames it replaces; the front may still draw them).
+    if (auto* animation = dynamic_cast<const CAnimationLayer*>(getBackObject().get())) {
         for (const auto& entry : animation->getFrames()) {
             auto* frame = dynamic_cast<const ILayer*>(entry.second.get());
             if (!frame)

@@ -12,6 +12,8 @@
 #include "GRAPHICS/LayerTags.h"
 #include "SCRIPT/CMainScript.h"
 
+#include <set>
+
 namespace velmora {
 
 namespace {
@@ -229,8 +231,11 @@ bool CTransitionTags::Anime(const CScriptBlock& block, bool replay)
         return false;
     }
     if (mode == "add") {
+        auto replaced = animation->getFrames().find(time);
+        std::shared_ptr<IDisplayObject> old = replaced != animation->getFrames().end() ? replaced->second : nullptr;
         animation->addFrame(frame, time);
         giveBack(animation);
+        ReleaseUnheld(*animation, old);
     } else if (mode == "end") {
         // A loop of no length would start over without end.
         if (time <= 0) {
@@ -245,6 +250,28 @@ bool CTransitionTags::Anime(const CScriptBlock& block, bool replay)
     if (!replay)
         m_scene.GetLayerHistory().Append(id, block);
     return false;
+}
+
+// A frame the animation no longer has gives its images back unless another frame shows them.
+// The front generation may still draw it until the next commit: it keeps the image alive.
+void CTransitionTags::ReleaseUnheld(const CAnimationLayer& animation, const std::shared_ptr<IDisplayObject>& frame)
+{
+    auto* layer = dynamic_cast<const ILayer*>(frame.get());
+    if (!layer)
+        return;
+    std::set<const ISurface*> held;
+    for (const auto& entry : animation.getFrames()) {
+        if (entry.second == frame)
+            return;
+        if (auto* other = dynamic_cast<const ILayer*>(entry.second.get())) {
+            held.insert(other->getSurface().get());
+            held.insert(other->getMask().get());
+        }
+    }
+    for (const auto& surface : {layer->getSurface(), layer->getMask()}) {
+        if (surface && !held.count(surface.get()))
+            m_scene.GetSurfaceManager()->release(surface);
+    }
 }
 
 bool CTransitionTags::AnimeDelete(const CScriptBlock& block, bool replay) { return m_layerTags.LayerDelete(block, replay); }

@@ -4,6 +4,7 @@
 #include "GRAPHICS/CAnimationLayer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace velmora {
@@ -54,6 +55,7 @@ private:
     // Puts the interpreter into `state` and remembers that wait.
     void EnterWait(int32_t state);
     void Complete(uint32_t serial, uint64_t wait);
+    void ReleaseUnheld(const CAnimationLayer& animation, const std::shared_ptr<IDisplayObject>& frame);
 
     CMainScript& m_script;
     CMainScreen& m_scene;

@@ -57,7 +57,7 @@ TEST(SceneTween, FillsAndClearsTheNamedLists)
         if (const CMessageLayers::MessageLayer* layer = layers.FindLayer("other"))
             other = Describe(layer->animations.in);
     };
-    const LayerResult result = RunLayers(run);
+    RunLayers(run);
     EXPECT_EQ(in, "[3 ease=" + std::to_string(EaseFromName("easeout_quad")) +
                       " diff=98304 msec=300 delay=20 in][2e ease=0 diff=-255 msec=200 delay=0 random in]");
     EXPECT_EQ(out, "[1 ease=31 diff=10 msec=100 delay=0 out]");

@@ -5,6 +5,7 @@
 
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/CSurfaceManager.h"
 #include "GRAPHICS/LayerTags.h"
 #include "GRAPHICS/PNG/CPng.h"
 #include "GRAPHICS/TransitionTags.h"
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -199,6 +201,32 @@ TEST(TransitionTags, TheEndLeavesOnlyItsOwnWait)
     // The wait ends with the tween, 200 ms (12 frames) after the tag.
     EXPECT_GE(flipped.result.At("f.left"), 12);
     EXPECT_LE(flipped.result.At("f.left"), 14);
+}
+
+// An animation holds one use of each distinct frame image: a replaced frame gives its image
+// back once no other frame shows it, and when the node goes every image goes back to the
+// cache, however many frames showed it.
+TEST(TransitionTags, DeletingAnAnimationGivesBackEveryFrameImage)
+{
+    test::Game game = test::Game::Script(
+        "[anime id=a mode=init file=a][anime id=a mode=add file=b time=100][anime id=a mode=add file=a time=200]\n"
+        "[anime id=a mode=end time=300][flip][anime id=a mode=add file=c time=250][anime id=a mode=add file=a "
+        "time=50]\n"
+        // b replaced: the front generation still draws it, but the animation no longer has it.
+        "[anime id=a mode=add file=c time=100][wait time=50]\n"
+        "[flip][anime id=a mode=add file=a time=250][anime id=a mode=add file=a time=100][flip][wait time=50]\n"
+        "[animedel id=a][flip][stop]\n");
+    game.Image("a", 8, 8).Image("b", 8, 8).Image("c", 8, 8);
+    std::map<int, std::string> active;
+    TransitionRun run(game, [&](CMainScript&, CMainScreen& scene, int frame) {
+        for (const auto& entry : scene.GetSurfaceManager()->getActive())
+            active[frame] += entry.first;
+    });
+    EXPECT_EQ(active[0], "ac");
+    EXPECT_EQ(active[5], "a") << "c replaced twice";
+    EXPECT_TRUE(run.result.scene->GetSurfaceManager()->getActive().empty());
+    EXPECT_EQ(run.result.scene->GetSurfaceManager()->getCached().size(), 3u);
+    EXPECT_EQ(run.result.result.LogText(), "");
 }
 
 }  // namespace
