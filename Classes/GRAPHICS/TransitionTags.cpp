@@ -3,7 +3,6 @@
 
 #include "BASE/StringUtil.h"
 #include "GRAPHICS/CGraphicLoaders.h"
-#include "GRAPHICS/CLayer.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CSurfaceManager.h"
@@ -181,8 +180,14 @@ bool CTransitionTags::Anime(const CScriptBlock& block, bool replay)
         image->upload();
         frame = m_scene.GetLayerFactory().createLayer();
         frame->setSurface(image);
-        if (mask)
+        if (mask) {
             frame->setMask(mask);
+            // A mask that does not fit is ignored; the frame does not hold it.
+            if (frame->getMask() != mask) {
+                surfaces.release(mask);
+                mask.reset();
+            }
+        }
         frame->setAnchorX(frame->getWidth() / 2);
         frame->setAnchorY(frame->getHeight() / 2);
         ApplyDisplayAttributes(*frame, block.attributes);
