@@ -15,6 +15,7 @@
 #include "GRAPHICS/ScreenshotTags.h"
 #include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/LayerTags.h"
+#include "GRAPHICS/TransitionTags.h"
 #include "LUA/CKelLua.h"
 #include "NETWORK/CKelHttp.h"
 #include "SAVE/CSaveData.h"
@@ -113,6 +114,9 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_script->SetInput(m_input);
     m_sound = std::make_unique<CSoundSystem>(*m_script, *m_files, m_options.audioFile);
     m_layerTags = AttachScene(*m_script, *m_scene);
+    m_transitionTags = std::make_unique<CTransitionTags>(
+        *m_script, *m_scene, *m_layerTags, [] { return CTimer::Instance().now(); }, m_gameWidth, m_gameHeight);
+    m_transitionTags->RegisterTags(m_script->GetTags());
     AttachMessageLayers(*m_script, *m_scene, *m_files);
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());

@@ -15,6 +15,7 @@ namespace velmora {
 class CFileFactory;
 class CKelHttp;
 class CLayerTags;
+class CTransitionTags;
 class CMainScreen;
 class CSceneRenderer;
 class CMainScript;
@@ -92,6 +93,7 @@ private:
     std::unique_ptr<CMainScript> m_script;
     // What the scene's and the renderer's tags act through.
     std::unique_ptr<CLayerTags> m_layerTags;
+    std::unique_ptr<CTransitionTags> m_transitionTags;  // after the layer tags it deletes through
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
 
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one

@@ -55,6 +55,12 @@ void CGraphicRenderer::Clear()
         backend->renderer->Clear();
 }
 
+void CGraphicRenderer::fillRenderTarget(uint32_t argb)
+{
+    if (const Backend* backend = selected())
+        backend->renderer->fillRenderTarget(argb);
+}
+
 int32_t CGraphicRenderer::getWidth() const
 {
     const Backend* backend = selected();

@@ -28,6 +28,7 @@ public:
     int32_t getHeight() const override;
     std::shared_ptr<ISurface> getRenderTarget() const override;
     void setRenderTarget(std::shared_ptr<ISurface> surface) override;
+    void fillRenderTarget(uint32_t argb) override;
     void takeScreenshot(ISurface& surface) override;
     std::string getLastError() const override;
 

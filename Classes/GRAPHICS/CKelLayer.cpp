@@ -1,6 +1,7 @@
 // The script's layer node: containers, image layers and other display objects under paths.
 #include "GRAPHICS/CKelLayer.h"
 
+#include "GRAPHICS/CAnimationLayer.h"
 #include "GRAPHICS/CSurfaceManager.h"
 #include "GRAPHICS/CTweenRegistry.h"
 
@@ -46,6 +47,19 @@ std::set<std::shared_ptr<ISurface>> CKelLayer::heldImages() const
             images.insert(surface);
         if (auto mask = layer->getMask())
             images.insert(mask);
+    }
+    // An animation holds one use of each distinct image of its back generation's frames (the
+    // anime tag gives back those of frames it replaces; the front may still draw them).
+    if (auto* animation = dynamic_cast<const CAnimationLayer*>(getBackObject().get())) {
+        for (const auto& entry : animation->getFrames()) {
+            auto* frame = dynamic_cast<const ILayer*>(entry.second.get());
+            if (!frame)
+                continue;
+            if (auto surface = frame->getSurface())
+                images.insert(surface);
+            if (auto mask = frame->getMask())
+                images.insert(mask);
+        }
     }
     return images;
 }

@@ -88,6 +88,8 @@ CKelLayer::LayerMap CMainScreen::DeleteLayer(const std::string& path)
 
 void CMainScreen::Update()
 {
+    if (m_transition.active)
+        return;
     m_root->update(m_screenMatrix, 255.0f);
     // Copied: an input handler may change the table.
     MessageLayers layers = m_messageLayers;
@@ -97,12 +99,25 @@ void CMainScreen::Update()
 
 void CMainScreen::Draw()
 {
-    m_root->draw(m_screenMatrix, 255.0f);
+    DrawRoot();
+    DrawMessageLayers();
+}
+
+void CMainScreen::DrawRoot() { m_root->draw(m_screenMatrix, 255.0f); }
+
+void CMainScreen::DrawMessageLayers()
+{
     for (const auto& entry : m_messageLayers)
         entry.second->draw(m_screenMatrix, 255.0f);
 }
 
-void CMainScreen::Flip() { m_root->commit(); }
+void CMainScreen::Flip()
+{
+    if (m_transition.active)
+        m_transition.End();
+    m_transition.captureNeeded = true;
+    m_root->commit();
+}
 
 void CMainScreen::Reset()
 {
@@ -111,6 +126,7 @@ void CMainScreen::Reset()
     m_queueIds.clear();
     m_queueWaits = false;
     m_history.Clear();
+    m_transition.End();
     m_root = CKelLayer::CreateContainer(m_surfaces);
 }
 

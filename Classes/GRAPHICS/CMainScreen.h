@@ -4,6 +4,7 @@
 #include "GRAPHICS/CKelLayer.h"
 #include "GRAPHICS/CLayerHistory.h"
 #include "GRAPHICS/CMatrix2D.h"
+#include "GRAPHICS/CTransition.h"
 #include "GRAPHICS/CTweenQueue.h"
 #include "GRAPHICS/ILayer.h"
 
@@ -64,10 +65,17 @@ public:
     // Removes the node at `path` from the back generation; returns the names it took away.
     CKelLayer::LayerMap DeleteLayer(const std::string& path);
 
+    // While a transition runs the update pass skips the tree and the message layers: nothing
+    // receives input until the new picture is shown.
     void Update();
+    // The front generation, then the message layers; a transition's composite goes between
+    // the two (the scene renderer draws it).
     void Draw();
-    // The back generation becomes the front.
+    void DrawRoot();
+    void DrawMessageLayers();
+    // The back generation becomes the front; a running transition ends.
     void Flip();
+    CTransition& GetTransition() { return m_transition; }
     // A new empty root, an empty history, no open tween queue, no message-layer tweens.
     void Reset();
 
@@ -104,6 +112,7 @@ private:
     std::unique_ptr<CTweenQueue> m_queue;
     std::vector<std::string> m_queueIds;
     bool m_queueWaits = false;
+    CTransition m_transition;
 };
 
 }  // namespace velmora

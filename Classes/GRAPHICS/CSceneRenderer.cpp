@@ -110,7 +110,10 @@ void CSceneRenderer::DrawFrame(CMainScreen& scene)
         m_renderer->Clear();
     if (m_clearCount > 0)
         --m_clearCount;
-    scene.Draw();
+    scene.DrawRoot();
+    if (scene.GetTransition().active)
+        DrawTransition(scene);
+    scene.DrawMessageLayers();
     // The bars are in back-buffer pixels, over everything.
     if (m_fit.barsVisible && m_barSurface) {
         const CMatrix2D identity;
@@ -118,6 +121,54 @@ void CSceneRenderer::DrawFrame(CMainScreen& scene)
             bar->draw(identity, 255.0f);
     }
     m_renderer->RenderEnd();
+}
+
+bool CSceneRenderer::PrepareTransition()
+{
+    if (m_transitionLayer)
+        return false;
+    std::shared_ptr<ISurfaceFactory> surfaces = m_renderer->getSurfaceFactory();
+    std::shared_ptr<ILayerFactory> layers = m_renderer->getLayerFactory();
+    if (!surfaces || !layers)
+        return true;
+    m_capture = surfaces->createSurface();
+    if (m_capture->create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32, 1)) {
+        m_capture.reset();
+        return true;
+    }
+    // The mask is rewritten from memory every frame of a wipe: a memory surface on every back
+    // end, 8-bit where it can be, else with the value in its alpha byte.
+    m_mask = std::make_shared<CSurface>();
+    if (m_mask->create(m_gameWidth, m_gameHeight, ISurface::PIXEL_GRAY8) &&
+        m_mask->create(m_gameWidth, m_gameHeight, ISurface::PIXEL_ARGB32))
+        m_mask.reset();
+    m_transitionLayer = layers->createLayer();
+    m_transitionLayer->setSurface(m_capture);
+    return false;
+}
+
+void CSceneRenderer::DrawTransition(CMainScreen& scene)
+{
+    if (PrepareTransition())
+        return;
+    CTransition& transition = scene.GetTransition();
+    if (transition.captureNeeded || scene.GetRoot()->isAnimating()) {
+        transition.captureNeeded = false;
+        ++m_captures;
+        m_renderer->setRenderTarget(m_capture);
+        m_renderer->fillRenderTarget(0xFF000000u);
+        scene.GetRoot()->drawBack(CMatrix2D(), 255.0f);
+        m_renderer->setRenderTarget(nullptr);
+        m_transitionLayer->setSurface(m_capture);  // new pixels: what was derived from them goes
+    }
+    if (transition.rule && m_mask) {
+        FillRuleMask(*transition.rule, *m_mask, transition.threshold, transition.vague);
+        m_transitionLayer->setMask(m_mask);  // marks the content changed
+    } else if (m_transitionLayer->getMask()) {
+        m_transitionLayer->setMask(nullptr);
+    }
+    m_transitionLayer->setAlpha(transition.alpha);
+    m_transitionLayer->draw(scene.GetScreenMatrix(), 255.0f);
 }
 
 void CSceneRenderer::TakeScreenshot()

@@ -6,6 +6,7 @@
 #include "GRAPHICS/Geometry.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace velmora {
@@ -47,9 +48,11 @@ public:
     void Layout(CMainScreen& scene);
     const ScreenFit& GetFit() const { return m_fit; }
 
-    // One frame: start, clear (the first two frames, and while the root is empty), the layer
-    // tree and message layers, the bars, and show.
+    // One frame: start, clear (the first two frames, and while the root is empty), the front
+    // generation, a running transition's composite, the message layers, the bars, and show.
     void DrawFrame(CMainScreen& scene);
+    // How many times the back generation was drawn into the capture so far.
+    uint32_t GetCaptureCount() const { return m_captures; }
 
     // takess: the back buffer into the screenshot surface.
     void TakeScreenshot();
@@ -65,6 +68,12 @@ public:
     int32_t GetGameHeight() const { return m_gameHeight; }
 
 private:
+    // The transition's composite: the back generation captured at game size (again only when
+    // it moves), masked by the rule for a wipe, drawn over the front at the transition's alpha.
+    void DrawTransition(CMainScreen& scene);
+    // The capture, mask and transition layer, made once from the selected back end.
+    bool PrepareTransition();
+
     std::shared_ptr<CGraphicRenderer> m_renderer;
     int32_t m_gameWidth, m_gameHeight;
     bool m_sideCut;
@@ -73,6 +82,10 @@ private:
     std::shared_ptr<ISurface> m_barSurface;
     std::array<std::shared_ptr<ILayer>, 2> m_bars;
     std::shared_ptr<ISurface> m_screenshot;
+    std::shared_ptr<ISurface> m_capture;
+    std::shared_ptr<ISurface> m_mask;
+    std::shared_ptr<ILayer> m_transitionLayer;
+    uint32_t m_captures = 0;
 };
 
 }  // namespace velmora

@@ -39,6 +39,13 @@ public:
     // A surface of this back end's surface factory (made with flags bit 1 where the back end
     // needs that); null restores the back buffer.
     virtual void setRenderTarget(std::shared_ptr<ISurface> surface) = 0;
+    // Fills the current render target with one colour (0xAARRGGBB): where the surface's pixels
+    // live, so a GPU target is cleared on the GPU.
+    virtual void fillRenderTarget(uint32_t argb)
+    {
+        if (std::shared_ptr<ISurface> target = getRenderTarget())
+            target->fill(argb);
+    }
     // Copies the back buffer into `surface`, which is re-created as width x height, format 1.
     virtual void takeScreenshot(ISurface& surface) = 0;
 

@@ -64,6 +64,7 @@ void CMessageLayers::Reset()
     for (const auto& entry : m_layers)
         m_scene.GetMessageLayers().erase(entry.first);
     m_layers.clear();
+    m_backlogAnimations = BacklogAnimationLists();
     m_current = nullptr;
     m_previousNames.clear();
     m_defaultFont = CFontProperty();

@@ -50,6 +50,11 @@ public:
     struct AnimationLists {
         TweenList in, out, show, hide;
     };
+    // The backlog's text animations, one set for every layer: its pages scrolling down and up,
+    // coming in and going out.
+    struct BacklogAnimationLists {
+        TweenList downIn, downOut, upIn, upOut;
+    };
     using FontStack = std::deque<CFontProperty>;  // bottom first; the last is in force
     using PageHistory = std::vector<CScriptBlock>;
     using Renderer = std::shared_ptr<CLinkableTextRenderer>;
@@ -92,6 +97,7 @@ public:
     // The layer called `name`, or null.
     MessageLayer* FindLayer(const std::string& name);
     const LayerTable& Layers() const { return m_layers; }
+    BacklogAnimationLists& BacklogAnimations() { return m_backlogAnimations; }
 
     CFontProperty& DefaultFont() { return m_defaultFont; }
     const std::vector<std::string>& PreviousNames() const { return m_previousNames; }
@@ -99,7 +105,8 @@ public:
     const std::string& ShownGlyph() const { return m_shownGlyph; }
 
     // The tags `fontdefault`, `fontinit`, `font`, `/font`, `chgmsg`, `/chgmsg`, `rt`, `rp`,
-    // `ruby`, `/ruby`, `prohibit` and `glyph`, this object bound in.
+    // `ruby`, `/ruby`, `prohibit` and `glyph`, and the text animation tags `scetween`, `scein`
+    // and `sceout`, this object bound in.
     void RegisterTags(CTagTable& table);
 
 private:
@@ -127,11 +134,20 @@ private:
     bool Prohibit(const CScriptBlock& block, bool replay);
     bool Glyph(const CScriptBlock& block, bool replay);
 
+    // Text animation tags (SceneTextTags.cpp).
+    void RegisterSceneTags(CTagTable& table);
+    // The list a `scetween` type names, or null.
+    TweenList* AnimationList(const std::string& type);
+    bool SceneTween(const CScriptBlock& block, bool replay);
+    bool SceneIn(const CScriptBlock& block, bool replay);
+    bool SceneOut(const CScriptBlock& block, bool replay);
+
     CMainScript& m_script;
     CMainScreen& m_scene;
     const CFileFactory& m_files;
 
     LayerTable m_layers;
+    BacklogAnimationLists m_backlogAnimations;
     MessageLayer* m_current = nullptr;  // a node of m_layers, which never moves
     std::string m_currentName;
     std::vector<std::string> m_previousNames;

@@ -41,6 +41,7 @@ void CMessageLayers::RegisterTags(CTagTable& table)
         {"prohibit", &CMessageLayers::Prohibit},       {"glyph", &CMessageLayers::Glyph},
     };
     table.Register(*this, kTags);
+    RegisterSceneTags(table);
 }
 
 bool CMessageLayers::FontDefault(const CScriptBlock& block, bool)

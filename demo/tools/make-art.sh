@@ -104,6 +104,18 @@ convert -size 48x48 xc:none -fill 'rgba(255,250,220,0.95)' \
     "$work/sparkle.png"
 save_png "$work/sparkle.png" "$out/sparkle.png"
 
+# --- Rule images of the scene wipes: 8-bit grey at the game's size; dark parts change first. ---
+# 8-bit grey PNGs (a transition refuses any other format).
+save_rule() { local src=$1 dst=$2; convert "$src" -strip -colorspace Gray -depth 8 -define png:color-type=0 \
+    -define png:bit-depth=8 -define png:exclude-chunks=date,time "$dst"; }
+# A sweep from the left edge to the right, with a gentle wave along the edge.
+convert -size 1280x720 -define gradient:direction=east gradient:black-white \
+    \( -size 1280x720 xc:gray50 -fx '0.5 + 0.04 * sin(j / 40)' \) -compose Overlay -composite "$work/rule_sweep.png"
+save_rule "$work/rule_sweep.png" "$out/rule_sweep.png"
+# An opening circle from the centre outwards.
+convert -size 1280x720 radial-gradient:black-white "$work/rule_circle.png"
+save_rule "$work/rule_circle.png" "$out/rule_circle.png"
+
 # --- Characters: a head, hair and a body, filled with a soft top-to-bottom tint. ----------------
 # character NAME TOP-COLOUR BOTTOM-COLOUR HAIR-DRAW W H
 character() {

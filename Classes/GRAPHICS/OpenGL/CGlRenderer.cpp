@@ -236,6 +236,18 @@ void CGlRenderer::Clear()
     BindTarget();
 }
 
+void CGlRenderer::fillRenderTarget(uint32_t argb)
+{
+    auto* target = dynamic_cast<CGlSurface*>(getRenderTarget().get());
+    if (!m_context || !target || !target->framebuffer())
+        return;
+    BindTarget();
+    glClearColor(static_cast<float>((argb >> 16) & 255) / 255.0f, static_cast<float>((argb >> 8) & 255) / 255.0f,
+                 static_cast<float>(argb & 255) / 255.0f, static_cast<float>(argb >> 24) / 255.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    target->markDrawn();
+}
+
 void CGlRenderer::takeScreenshot(ISurface& surface)
 {
     if (!m_backBuffer || surface.create(m_width, m_height, ISurface::PIXEL_XRGB32, 0))

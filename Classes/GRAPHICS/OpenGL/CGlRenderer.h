@@ -35,6 +35,7 @@ public:
     void RenderStart() override;
     void RenderEnd() override;
     void Clear() override;
+    void fillRenderTarget(uint32_t argb) override;
     int32_t getWidth() const override { return m_width; }
     int32_t getHeight() const override { return m_height; }
     std::shared_ptr<ISurface> getRenderTarget() const override;
