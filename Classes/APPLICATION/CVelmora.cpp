@@ -13,6 +13,7 @@
 #include "GRAPHICS/RendererSetup.h"
 #include "GRAPHICS/ScreenshotTags.h"
 #include "GRAPHICS/CTweenRegistry.h"
+#include "GRAPHICS/LayerEventTags.h"
 #include "GRAPHICS/LayerTags.h"
 #include "LUA/CKelLua.h"
 #include "NETWORK/CKelHttp.h"
@@ -103,6 +104,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_script->SetInput(m_input);
     m_sound = std::make_unique<CSoundSystem>(*m_script, *m_files, m_options.audioFile);
     m_layerTags = AttachScene(*m_script, *m_scene);
+    m_layerEventTags = AttachLayerEvents(*m_script, *m_scene);
+    m_scene->SetInput(m_input);
     AttachMessageLayers(*m_script, *m_scene, *m_files);
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());

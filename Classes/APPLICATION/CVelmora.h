@@ -14,6 +14,7 @@ namespace velmora {
 
 class CFileFactory;
 class CKelHttp;
+class CLayerEventTags;
 class CLayerTags;
 class CMainScreen;
 class CSceneRenderer;
@@ -91,6 +92,7 @@ private:
     std::unique_ptr<CMainScript> m_script;
     // What the scene's and the renderer's tags act through.
     std::unique_ptr<CLayerTags> m_layerTags;
+    std::unique_ptr<CLayerEventTags> m_layerEventTags;
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
 
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one

@@ -18,6 +18,7 @@ namespace velmora {
 
 class CFileFactory;
 class CGraphicLoaders;
+class IInput;
 class CSurfaceManager;
 
 // One per engine. The root exists from creation on (Reset replaces it). Layer tags edit the
@@ -64,6 +65,9 @@ public:
     // Removes the node at `path` from the back generation; returns the names it took away.
     CKelLayer::LayerMap DeleteLayer(const std::string& path);
 
+    // Where the update pass's hit tests read the pointer and the left button; without one
+    // (unit tests of drawing) nothing is tested.
+    void SetInput(IInput* input) { m_input = input; }
     void Update();
     void Draw();
     // The back generation becomes the front.
@@ -104,6 +108,7 @@ private:
     std::unique_ptr<CTweenQueue> m_queue;
     std::vector<std::string> m_queueIds;
     bool m_queueWaits = false;
+    IInput* m_input = nullptr;
 };
 
 }  // namespace velmora
