@@ -163,5 +163,64 @@ TEST(EventScenario, PenetrationLetsTheLayerBelowSeeTheClickToo)
     EXPECT_EQ(run.Count("debugprint enter"), 1);
 }
 
+TEST(EventScenario, TransparentPixelsBelowTheThresholdAreNotHit)
+{
+    // h's left half is clear: with threshold 128 only its right half counts, and moving from
+    // an opaque pixel onto a clear one rolls out.
+    EventGame game("[lyc id=h file=half][lyprop id=h left=100 top=100 clickablethreshold=128][flip]\n"
+                   "[setonclick id=h handler=debugprint data=h-click]\n"
+                   "[setonrollout id=h handler=debugprint data=h-rollout]\n"
+                   "[stop]\n");
+    game.Image("half", 64, 64, 0xFFFFFFFFu, true);
+    EngineRun run;
+    RunGame(run, game, 20, "3 click 110 110\n6 click 150 110\n10 move 120 110\n");
+    EXPECT_EQ(run.Count("debugprint h-click"), 1) << run.process.err;
+    EXPECT_EQ(run.Count("debugprint h-rollout"), 1);
+}
+
+TEST(EventScenario, AClickALayerTookDoesNotEndTheClickWait)
+{
+    EventGame game("[lyc id=a file=red][flip]\n"
+                   "[setonclick id=a handler=var name=f.clicked data=1]\n"
+                   "@[var name=f.after data=1][stop]\n");
+    game.Image("red", 64, 64, 0xFFFF0000u);
+    EngineRun first;
+    RunGame(first, game, 10, "3 click 10 10\n");
+    EXPECT_NE(first.Vars().find("f.clicked=1\n"), std::string::npos) << first.process.err;
+    EXPECT_EQ(first.Vars().find("f.after="), std::string::npos);
+    EngineRun second;
+    RunGame(second, game, 10, "3 click 10 10\n6 click 300 300\n");
+    EXPECT_NE(second.Vars().find("f.after=1\n"), std::string::npos);
+}
+
+TEST(EventScenario, AHandlerWithoutAFileJumpsWithinTheFileThatBoundIt)
+{
+    EventGame game("[lyc id=a file=red][flip]\n"
+                   "[setonclick id=a label=hit]\n"
+                   "[jump file=b.iet]\n"
+                   "*hit\n[var name=f.hit data=main][stop]\n");
+    game.File("b.iet", "[var name=f.inb data=1][stop]\n*hit\n[var name=f.hit data=b][stop]\n");
+    game.Image("red", 64, 64, 0xFFFF0000u);
+    EngineRun run;
+    RunGame(run, game, 10, "5 click 10 10\n");
+    const std::string vars = run.Vars();
+    EXPECT_NE(vars.find("f.inb=1\n"), std::string::npos) << run.process.err;
+    EXPECT_NE(vars.find("f.hit=main\n"), std::string::npos) << vars;
+}
+
+TEST(EventScenario, DeletedHandlersAndBindingsDoNothing)
+{
+    EventGame game("[lyc id=a file=red][flip]\n"
+                   "[setonclick id=a handler=debugprint data=a-click]\n"
+                   "[setonpush key=65 handler=debugprint data=key-a]\n"
+                   "[delonclick id=a][delonpush key=65]\n"
+                   "[setonclick id=ghost handler=debugprint data=ghost][delonclick id=ghost]\n"
+                   "[stop]\n");
+    game.Image("red", 64, 64, 0xFFFF0000u);
+    EngineRun run;
+    RunGame(run, game, 10, "3 click 10 10\n5 key a\n");
+    EXPECT_EQ(run.process.err, "");
+}
+
 }  // namespace
 }  // namespace velmora::test
