@@ -99,7 +99,7 @@ public:
     const std::string& ShownGlyph() const { return m_shownGlyph; }
 
     // The tags `fontdefault`, `fontinit`, `font`, `/font`, `chgmsg`, `/chgmsg`, `rt`, `rp`,
-    // `ruby`, `/ruby`, `prohibit` and `glyph`, this object bound in.
+    // `ruby`, `/ruby`, `prohibit`, `glyph` and the link tags, this object bound in.
     void RegisterTags(CTagTable& table);
 
 private:
@@ -126,6 +126,11 @@ private:
     bool RubyEnd(const CScriptBlock& block, bool replay);
     bool Prohibit(const CScriptBlock& block, bool replay);
     bool Glyph(const CScriptBlock& block, bool replay);
+    // Link tags (LinkTags.cpp).
+    bool Link(const CScriptBlock& block, bool replay);
+    bool LinkEnd(const CScriptBlock& block, bool replay);
+    bool LinkEnable(const CScriptBlock& block, bool replay);
+    bool LinkDisable(const CScriptBlock& block, bool replay);
 
     CMainScript& m_script;
     CMainScreen& m_scene;
