@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -220,6 +221,42 @@ TEST(EventScenario, DeletedHandlersAndBindingsDoNothing)
     EngineRun run;
     RunGame(run, game, 10, "3 click 10 10\n5 key a\n");
     EXPECT_EQ(run.process.err, "");
+}
+
+// Mean of the three colour channels over x 0..60 and rows [top, top + 24).
+double RowBrightness(CSurface& surface, int32_t top)
+{
+    double sum = 0.0;
+    for (int32_t y = top; y < top + 24; ++y) {
+        for (int32_t x = 0; x <= 60; ++x) {
+            const uint32_t v = static_cast<uint32_t>(surface.getPixel(CPoint(x, y)));
+            sum += ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF);
+        }
+    }
+    return sum / (3.0 * 24 * 61);
+}
+
+TEST(EventScenario, LinksLightUpUnderThePointerAndAClickChoosesOnce)
+{
+    // Two choices on two lines; the first line's body is at y 8..31, the second's at 40..63.
+    EventGame game("[link label=A]Choice A[/link][rt]\n"
+                   "[link label=B]Choice B[/link][stop]\n"
+                   "*A\n[debugprint data=chose-A][wait time=500][linkenable][debugprint data=enabled][stop]\n"
+                   "*B\n[debugprint data=chose-B][stop]\n");
+    EngineRun run;
+    RunGame(run, game, 90, "10 move 10 20\n30 click 10 20\n40 click 10 50\n80 click 10 50\n",
+            {"-shots", "25:" + run.work / "hover.png" + ",35:" + run.work / "after.png", "-fsr"});
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.Count("debugprint chose-A"), 1) << run.process.err;
+    EXPECT_EQ(run.Count("debugprint enabled"), 1);
+    EXPECT_EQ(run.Count("debugprint chose-B"), 1) << "the click in frame 40 met disabled links";
+    EXPECT_LT(run.Where("debugprint enabled"), run.Where("debugprint chose-B"));
+
+    CSurface hover, after;
+    ASSERT_TRUE(LoadPng(run.work / "hover.png", hover));
+    ASSERT_TRUE(LoadPng(run.work / "after.png", after));
+    EXPECT_GT(RowBrightness(hover, 8) - RowBrightness(hover, 40), 20.0) << "only the hovered link brightens";
+    EXPECT_LT(std::abs(RowBrightness(after, 8) - RowBrightness(after, 40)), 10.0) << "the click put it out";
 }
 
 }  // namespace
