@@ -83,6 +83,11 @@ bool CInput::isDownEdge(int key)
     return true;
 }
 
+bool CInput::peekDownEdge(int key)
+{
+    return Admits(key) && m_state[key] == kPressed;
+}
+
 bool CInput::isDown(int key)
 {
     if (!Admits(key))

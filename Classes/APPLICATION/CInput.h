@@ -34,6 +34,7 @@ public:
     int wheel(bool up);
 
     bool isDownEdge(int key) override;
+    bool peekDownEdge(int key) override;
     bool isDown(int key) override;
     bool isPush(int key) override;  // first frame of a press, then every frame once repeating
     bool isUpEdge(int key) override;

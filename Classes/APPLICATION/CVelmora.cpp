@@ -14,6 +14,7 @@
 #include "GRAPHICS/RendererSetup.h"
 #include "GRAPHICS/ScreenshotTags.h"
 #include "GRAPHICS/CTweenRegistry.h"
+#include "GRAPHICS/LayerEventTags.h"
 #include "GRAPHICS/LayerTags.h"
 #include "GRAPHICS/TransitionTags.h"
 #include "LUA/CKelLua.h"
@@ -117,6 +118,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_transitionTags = std::make_unique<CTransitionTags>(
         *m_script, *m_scene, *m_layerTags, [] { return CTimer::Instance().now(); }, m_gameWidth, m_gameHeight);
     m_transitionTags->RegisterTags(m_script->GetTags());
+    m_layerEventTags = AttachLayerEvents(*m_script, *m_scene);
+    m_scene->SetInput(m_input);
     AttachMessageLayers(*m_script, *m_scene, *m_files);
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());

@@ -14,6 +14,7 @@ namespace velmora {
 
 class CFileFactory;
 class CKelHttp;
+class CLayerEventTags;
 class CLayerTags;
 class CTransitionTags;
 class CMainScreen;
@@ -94,6 +95,7 @@ private:
     // What the scene's and the renderer's tags act through.
     std::unique_ptr<CLayerTags> m_layerTags;
     std::unique_ptr<CTransitionTags> m_transitionTags;  // after the layer tags it deletes through
+    std::unique_ptr<CLayerEventTags> m_layerEventTags;
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
 
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one

@@ -10,7 +10,10 @@ namespace velmora {
 
 // Its size is the clip's when the clip has a width (height), else the image's; 0 without an
 // image. Renderer back ends derive from it and draw in onDraw; the update pass (input) and the
-// inverse world matrix it needs are kept here. clone(true) copies image, mask, colour key,
+// inverse world matrix it needs are kept here. The update pass tests the pointer of the scene's
+// pass (LayerPointer) and calls the handlers: click on a press inside (never on a draggable
+// layer), rollover and rollout when the pointer enters and leaves, and on a draggable layer
+// drag-in on a press inside, then drag every frame it follows the pointer, drag-out on release. clone(true) copies image, mask, colour key,
 // threshold, draggable flag and handlers along with the display state.
 class CLayer : public CDisplayObject, public virtual ILayer {
 public:
@@ -48,10 +51,19 @@ public:
     const CMatrix2D& getInverseMatrix() const { return m_inverse; }
     bool isInverseValid() const { return m_inverseValid; }
 
+    // Whether the pointer was inside at the last test, and whether a drag runs.
+    bool isPointerInside() const { return m_lastInside; }
+    bool isDragging() const { return m_dragStartX != -1; }
+
 protected:
     void applyLocalTransform(CMatrix2D& matrix) override;
+    void onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
 
 private:
+    // Inside the layer's rectangle and, with a threshold, on a pixel at least that opaque.
+    bool hitTest(float x, float y);
+    void fire(LAYER_EVENT event) const;
+
     std::shared_ptr<ISurface> m_surface;
     std::shared_ptr<ISurface> m_mask;
     int32_t m_colorKey = 0;
@@ -61,6 +73,10 @@ private:
     CMatrix2D m_inverse;
     std::shared_ptr<ISurface> m_imageCache;
     bool m_inverseValid = false;
+    bool m_lastInside = false;
+    // The pointer where the drag began (x -1: no drag) and where the layer was then.
+    int32_t m_dragStartX = -1, m_dragStartY = -1;
+    int32_t m_dragStartLeft = 0, m_dragStartTop = 0;
 };
 
 // Makes plain CLayer objects (the software back end's layers).

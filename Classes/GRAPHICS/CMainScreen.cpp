@@ -8,7 +8,11 @@
 #include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/DisplayAttributes.h"
 #include "GRAPHICS/JPEG/CJpg.h"
+#include "GRAPHICS/LayerPointer.h"
 #include "GRAPHICS/PNG/CPng.h"
+#include "SCRIPT/ScriptServices.h"
+
+#include <optional>
 
 namespace velmora {
 
@@ -90,6 +94,19 @@ void CMainScreen::Update()
 {
     if (m_transition.active)
         return;
+    // The pointer is read once for the whole pass. The pass's matrices begin with the screen
+    // matrix, so the game pixel's centre goes through it first: hits stay right in a window of
+    // any size.
+    LayerPointer pointer;
+    std::optional<CLayerPointerScope> scope;
+    if (m_input) {
+        m_input->GetMousePoint(pointer.gameX, pointer.gameY);
+        m_screenMatrix.transformPoint(static_cast<float>(pointer.gameX) + 0.5f, static_cast<float>(pointer.gameY) + 0.5f,
+                                      pointer.x, pointer.y);
+        pointer.pressed = m_input->isDownEdge(vk::kLButton);
+        pointer.held = m_input->isDown(vk::kLButton);
+        scope.emplace(pointer);
+    }
     m_root->update(m_screenMatrix, 255.0f);
     // Copied: an input handler may change the table.
     MessageLayers layers = m_messageLayers;

@@ -19,6 +19,7 @@ namespace velmora {
 
 class CFileFactory;
 class CGraphicLoaders;
+class IInput;
 class CSurfaceManager;
 
 // One per engine. The root exists from creation on (Reset replaces it). Layer tags edit the
@@ -67,6 +68,9 @@ public:
 
     // While a transition runs the update pass skips the tree and the message layers: nothing
     // receives input until the new picture is shown.
+    // Where the update pass's hit tests read the pointer and the left button; without one
+    // (unit tests of drawing) nothing is tested.
+    void SetInput(IInput* input) { m_input = input; }
     void Update();
     // The front generation, then the message layers; a transition's composite goes between
     // the two (the scene renderer draws it).
@@ -113,6 +117,7 @@ private:
     std::vector<std::string> m_queueIds;
     bool m_queueWaits = false;
     CTransition m_transition;
+    IInput* m_input = nullptr;
 };
 
 }  // namespace velmora

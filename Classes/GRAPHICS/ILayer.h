@@ -10,7 +10,8 @@
 namespace velmora {
 
 // The six input events a layer can answer (their handlers take no arguments). The layer event
-// tags (`setonclick` and its family) set them; nothing dispatches them yet.
+// tags (`setonclick` and its family) and text links set them; the image layer's update pass
+// calls them (CLayer).
 enum LAYER_EVENT : int32_t {
     LAYER_EVENT_CLICK, LAYER_EVENT_ROLLOVER, LAYER_EVENT_ROLLOUT,
     LAYER_EVENT_DRAGIN, LAYER_EVENT_DRAG, LAYER_EVENT_DRAGOUT,

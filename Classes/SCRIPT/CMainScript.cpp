@@ -109,6 +109,7 @@ bool CMainScript::Init()
     m_stopEndsAutomode = true;
     m_keyBindings.clear();
     m_handlers.fill(CScriptBlock());
+    m_consumed.fill(false);
     for (std::string& name : m_hookNames)
         name.clear();
 
@@ -163,6 +164,9 @@ void CMainScript::Step(uint32_t now)
     }
     CallHook(HOOK_ENTER_FRAME, "[Lua] OnEnterFrame -> %s(): %s");
     RunLoop();
+    // The scene's next update pass, which comes before the next step, starts afresh; a click
+    // a layer took this frame has been kept from the click wait.
+    m_consumed.fill(false);
 }
 
 // One pass per state change; returns when the frame's work is done.
@@ -202,6 +206,8 @@ bool CMainScript::RunLoop()
         case CLICK:
         case STOP:
         case WAIT:
+            if (m_caret.state != WAIT && HandleKeyBindings())
+                return false;
             if (m_caret.state == CLICK && HandleClick())
                 break;
             if (CheckWake())
@@ -252,11 +258,29 @@ bool CMainScript::HandleClick()
     return false;
 }
 
-// What advances a wait for the player: the left button, Enter or a wheel step down.
+// What advances a wait for the player: the left button (unless a layer took the click), Enter
+// or a wheel step down.
 bool CMainScript::ClickPressed()
 {
-    return m_input && (m_input->isDownEdge(vk::kLButton) || m_input->isDownEdge(vk::kReturn) ||
-                       m_input->isDownEdge(vk::kWheelDown));
+    return m_input && ((!m_consumed[CONSUMED_CLICK_HANDLED] && m_input->isDownEdge(vk::kLButton)) ||
+                       m_input->isDownEdge(vk::kReturn) || m_input->isDownEdge(vk::kWheelDown));
+}
+
+// Keys are looked at without using up a wheel step; only the key that acts is taken.
+bool CMainScript::HandleKeyBindings()
+{
+    if (!m_input)
+        return false;
+    for (const auto& [key, block] : m_keyBindings) {
+        if (!m_input->peekDownEdge(key))
+            continue;
+        m_input->isDownEdge(key);
+        // A copy: the handler may rebind or unbind the key.
+        CScriptBlock handler = block;
+        if (!RunHandler(handler))
+            return true;
+    }
+    return false;
 }
 
 // The wake time and the wait flags in CLICK, STOP and WAIT: true when the wait ended.
@@ -434,10 +458,11 @@ void CMainScript::LeaveWait()
     STAT leaving = m_caret.state;
     m_caret.state = m_caret.previousState;
     // Taken first: a block may queue further ones, which wait for the next wait's end.
+    // The deferred blocks are handler blocks: their actions run now.
     std::deque<CScriptBlock> deferred;
     deferred.swap(m_deferred);
     for (const CScriptBlock& block : deferred)
-        Execute(block, false);
+        RunHandler(block);
     if (leaving == HIDE)
         RunHandler(m_handlers[EVENT_HIDE_OUT]);
     else if (leaving == BACKLOG)
@@ -527,9 +552,29 @@ bool CMainScript::RunHandler(const CScriptBlock& block)
     if (block.HasAttribute("handler")) {
         CScriptBlock queued = block;
         queued.text = block.GetAttribute("handler");
-        m_caret.pending.push_back(std::move(queued));
+        // In a wait the pending queue does not run (and may hold the rest of an overflowing
+        // page): the tag runs at once, and the wait goes on unless it changes the state.
+        if (m_caret.state == RUN)
+            m_caret.pending.push_back(std::move(queued));
+        else
+            Execute(queued, false);
     }
     return false;
+}
+
+void CMainScript::RunEventHandler(const CScriptBlock& block)
+{
+    switch (m_caret.state) {
+    case RUN:
+    case CLICK:
+    case STOP:
+    case WAIT:
+        RunHandler(block);
+        break;
+    default:
+        m_deferred.push_back(block);
+        break;
+    }
 }
 
 void CMainScript::Log(int level, const char* format, ...)

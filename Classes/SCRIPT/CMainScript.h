@@ -131,8 +131,26 @@ public:
     bool Call(const std::string& file, const std::string& label);
     // Returns true when the call stack is empty.
     bool Return();
-    // Runs an event's handler block (`file`, `label`, `call`, `handler`); true on failure.
+    // Runs an event's handler block (`file`, `label`, `call`, `handler`); true on failure. A
+    // `handler` tag runs next: queued while the script runs, executed at once in a wait.
     bool RunHandler(const CScriptBlock& block);
+    // An input event's handler block (layer events, links): run now while the script runs or
+    // waits in CLICK, STOP or WAIT; in any other wait it runs when the wait ends.
+    void RunEventHandler(const CScriptBlock& block);
+
+    // The one-frame flags of input events: the first layer handler without penetration takes
+    // the click (the rollover) and the layers tested after it get nothing; a taken click does
+    // not also end a click wait (a handler with penetration takes it from the wait only).
+    // Cleared when the frame's step ends.
+    enum CONSUMED : int32_t { CONSUMED_CLICK, CONSUMED_ROLLOVER, CONSUMED_CLICK_HANDLED, CONSUMED_COUNT };
+    // Sets the flag; returns whether it was set already.
+    bool Consume(CONSUMED which)
+    {
+        bool was = m_consumed[which];
+        m_consumed[which] = true;
+        return was;
+    }
+    bool IsConsumed(CONSUMED which) const { return m_consumed[which]; }
     bool LoadScript(std::string& name) { return m_scripts.LoadScript(name); }
 
     // printf-style; `format` is engine text in UTF-8 (see CScriptLog). Lines are indented by
@@ -195,6 +213,8 @@ private:
     bool RunPass();
     bool HandleClick();
     bool ClickPressed();
+    // Runs the handler of the first bound key pressed in this frame; true when one ran.
+    bool HandleKeyBindings();
     // Turns a play mode on or off when allowed: its status variable, then its event handler.
     // Returns true when the mode changed.
     bool SwitchPlayMode(bool& mode, bool allowed, bool on, const char* status, SYSTEM_EVENT in, SYSTEM_EVENT out);
@@ -242,6 +262,7 @@ private:
     bool m_waitDisappear = false;
     std::array<CScriptBlock, EVENT_COUNT> m_handlers;
     std::map<int, CScriptBlock> m_keyBindings;
+    std::array<bool, CONSUMED_COUNT> m_consumed{};
     std::array<std::string, HOOK_COUNT> m_hookNames;
 };
 

@@ -19,6 +19,9 @@ public:
     virtual ~IInput() = default;
     // Pressed in this frame.
     virtual bool isDownEdge(int key) = 0;
+    // Pressed in this frame, without using up a wheel step: for looking at every bound key
+    // before deciding which one acts.
+    virtual bool peekDownEdge(int key) { return isDownEdge(key); }
     // Held (pressed in this frame or earlier).
     virtual bool isDown(int key) = 0;
     // The first frame of a press, then every frame once the key repeats.

@@ -105,8 +105,8 @@ public:
     const std::string& ShownGlyph() const { return m_shownGlyph; }
 
     // The tags `fontdefault`, `fontinit`, `font`, `/font`, `chgmsg`, `/chgmsg`, `rt`, `rp`,
-    // `ruby`, `/ruby`, `prohibit` and `glyph`, and the text animation tags `scetween`, `scein`
-    // and `sceout`, this object bound in.
+    // `ruby`, `/ruby`, `prohibit`, `glyph`, the link tags, and the text animation tags
+    // `scetween`, `scein` and `sceout`, this object bound in.
     void RegisterTags(CTagTable& table);
 
 private:
@@ -133,6 +133,11 @@ private:
     bool RubyEnd(const CScriptBlock& block, bool replay);
     bool Prohibit(const CScriptBlock& block, bool replay);
     bool Glyph(const CScriptBlock& block, bool replay);
+    // Link tags (LinkTags.cpp).
+    bool Link(const CScriptBlock& block, bool replay);
+    bool LinkEnd(const CScriptBlock& block, bool replay);
+    bool LinkEnable(const CScriptBlock& block, bool replay);
+    bool LinkDisable(const CScriptBlock& block, bool replay);
 
     // Text animation tags (SceneTextTags.cpp).
     void RegisterSceneTags(CTagTable& table);

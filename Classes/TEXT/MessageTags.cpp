@@ -39,6 +39,11 @@ void CMessageLayers::RegisterTags(CTagTable& table)
         {"rt", &CMessageLayers::NewLine},              {"rp", &CMessageLayers::NewPage},
         {"ruby", &CMessageLayers::Ruby},               {"/ruby", &CMessageLayers::RubyEnd},
         {"prohibit", &CMessageLayers::Prohibit},       {"glyph", &CMessageLayers::Glyph},
+        {"link", &CMessageLayers::Link, "begin a link: the text up to /link runs the tag's handler when clicked"},
+        {"/link", &CMessageLayers::LinkEnd, "end the link"},
+        {"linkenable", &CMessageLayers::LinkEnable, "let the links of the current message layer react again"},
+        {"linkreset", &CMessageLayers::LinkEnable, "let the links of the current message layer react again"},
+        {"linkdisable", &CMessageLayers::LinkDisable, "stop the links of the current message layer reacting"},
     };
     table.Register(*this, kTags);
     RegisterSceneTags(table);

@@ -50,6 +50,22 @@ convert -size 256x256 xc:none \
     "$work/emblem.png"
 save_png "$work/emblem.png" "$out/emblem.png"
 
+# The title's buttons: a dark plate with a warm rim and its label. The title shows them dimmed
+# and brings one to full strength while the pointer is over it.
+button() {
+    local name=$1 label=$2
+    convert -size 240x56 xc:none \
+        -fill 'rgba(20,16,48,0.85)' -stroke 'rgba(255,230,180,0.9)' -strokewidth 2 \
+        -draw 'roundrectangle 1,1 238,54 14,14' \
+        -stroke none -fill '#fff4d8' -font DejaVu-Sans -pointsize 26 -gravity center -annotate +0+0 "$label" \
+        "$work/btn_$name.png"
+    save_png "$work/btn_$name.png" "$out/btn_$name.png"
+}
+button start Start
+button continue Continue
+button config Config
+button exit Exit
+
 # --- Backgrounds. --------------------------------------------------------------------------------
 # Morning: pale sky over two green hills.
 convert -size 1280x720 gradient:'#8ec5ff'-'#fff3d6' \

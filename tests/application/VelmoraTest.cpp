@@ -4,6 +4,8 @@
 #include "APPLICATION/CVelmora.h"
 #include "BASE/Encoding.h"
 #include "GRAPHICS/CSceneRenderer.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
 #include "SCRIPT/CMainScript.h"
 #include "application/FakePlatform.h"
 #include "support/TestSupport.h"
@@ -151,6 +153,40 @@ TEST(Velmora, WindowMessages)
     EXPECT_FLOAT_EQ(CInput::Instance().getOffsetX(), 200.0f);
     f.Send(MessageType::kDestroy);
     EXPECT_EQ(f.Posted(), std::vector<MessageType>{MessageType::kQuit});
+}
+
+TEST(Velmora, ClicksHitLayersInAResizedWindow)
+{
+    // A 20 x 20 layer at (700, 500); the window grows to 1600 x 900, which shows the 800 x 600
+    // game at 1.5 times with 200-pixel bands left and right.
+    Settings s;
+    s.script = "[&linetag allow=0]\n[lyc id=a file=box][lyprop id=a left=700 top=500][flip]\n"
+               "[setonclick id=a handler=var name=f.hit data=$f.n]\n[stop]\n";
+    struct Case {
+        int32_t gameX, gameY;
+        const char* hit;
+    } cases[] = {{710, 510, "7"}, {719, 519, "7"}, {690, 510, ""}, {710, 525, ""}};
+    for (const Case& c : cases) {
+        VelmoraFixture f(s);
+        ASSERT_FALSE(f.failed);
+        CSurface box;
+        ASSERT_FALSE(box.create(20, 20, ISurface::PIXEL_ARGB32));
+        box.fill(0xFFFFFFFFu);
+        std::string png;
+        ASSERT_FALSE(CPng().saveSimple(box, png, -1));
+        f.game.Write("box.png", png);
+        f.app->GetScript()->GetVariables().SetString("f.n", "7");
+        f.system.windows[0]->width = 1600;
+        f.system.windows[0]->height = 900;
+        f.source.client = {1600, 900};
+        f.Send(MessageType::kSize, 0);
+        f.app->Update();  // the layer and its handler
+        f.source.pointerX = 200 + c.gameX * 3 / 2 + 1;  // the middle of the game pixel
+        f.source.pointerY = c.gameY * 3 / 2 + 1;
+        f.source.keys[vk::kLButton] = true;
+        f.app->Update();
+        EXPECT_EQ(f.app->GetScript()->GetVariables().GetString("f.hit"), c.hit) << c.gameX << "," << c.gameY;
+    }
 }
 
 TEST(Velmora, ScreenSaverEndsOnInputButNotOnTheFirstPointerPosition)

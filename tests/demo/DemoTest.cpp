@@ -68,6 +68,8 @@ TEST(Demo, AnInstalledEngineWithoutAGameFolderPlaysTheDemoToTheEnd)
     EXPECT_TRUE(run.HasVar("s.datapath=" + (prefix / "share/velmora/demo"))) << run.vars;
     // The title, every scene in order, and the last label, whose [exit] ended the run.
     EXPECT_TRUE(run.HasVar("f.route=start,title,morning,room,sound,evening,night,end")) << run.vars;
+    // The title's Start button and the first link of the night scene's choice took the clicks.
+    EXPECT_TRUE(run.HasVar("f.choice=stars")) << run.vars;
     EXPECT_FALSE(run.ranToTheLimit);
     // No error and no warning: every picture is found, every tag known, every page fits.
     EXPECT_EQ(run.process.err, "");

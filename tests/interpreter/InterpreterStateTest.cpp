@@ -88,9 +88,12 @@ TEST(InterpreterState, LeaveWaitReturnsToThePreviousStateAndRunsDeferredBlocks)
         if (frame != 0)
             return;
         script.SetState(CMainScript::HIDE);
-        CScriptBlock deferred(CScriptBlock::kTag, 0, "var");
-        deferred.attributes = {{"name", "f.deferred"}, {"data", "1"}};
-        script.GetDeferred().push_back(deferred);
+        // Deferred blocks are handler blocks: their action runs, the stored tag is not re-run.
+        CScriptBlock deferred(CScriptBlock::kTag, 0, "setonclick");
+        deferred.attributes = {{"handler", "var"}, {"name", "f.deferred"}, {"data", "1"}};
+        script.RunEventHandler(deferred);
+        EXPECT_EQ(script.GetDeferred().size(), 1u);
+        EXPECT_EQ(script.GetVariables().GetString("f.deferred"), "");
         script.LeaveWait();
         EXPECT_EQ(script.GetState(), CMainScript::CLICK);
         EXPECT_TRUE(script.GetDeferred().empty());
@@ -98,6 +101,73 @@ TEST(InterpreterState, LeaveWaitReturnsToThePreviousStateAndRunsDeferredBlocks)
     ScenarioResult result = RunScenario(run);
     EXPECT_EQ(result.Var("f.deferred"), "1");
     EXPECT_EQ(result.Var("f.after"), "<unset>");
+}
+
+TEST(InterpreterState, EventHandlersRunInTheWaitsOfTheScriptAndWaitForTheOthers)
+{
+    struct Case {
+        CMainScript::STAT state;
+        bool now;
+    } cases[] = {{CMainScript::CLICK, true}, {CMainScript::STOP, true},  {CMainScript::WAIT, true},
+                 {CMainScript::EFFECT, false}, {CMainScript::HIDE, false}, {CMainScript::BACKLOG, false},
+                 {CMainScript::VIDEO, false}, {CMainScript::HTTP, false}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        ScenarioRun run = GameRun(dir, "[stop]\n*hit\n[var name=f.jumped data=1][stop]\n", 2);
+        run.afterFrame = [&c](CMainScript& script, int frame) {
+            if (frame != 0)
+                return;
+            script.SetState(c.state);
+            CScriptBlock handler(CScriptBlock::kTag, 0, "setonclick");
+            handler.attributes = {{"label", "hit"}, {"file", "main.iet"}};
+            script.RunEventHandler(handler);
+            EXPECT_EQ(script.GetState() == CMainScript::RUN, c.now) << c.state;
+            if (!c.now) {
+                script.LeaveWait();  // the effect ends: the jump happens now
+                EXPECT_EQ(script.GetState(), CMainScript::RUN) << c.state;
+            }
+        };
+        ScenarioResult result = RunScenario(run);
+        EXPECT_EQ(result.Var("f.jumped"), "1") << c.state;
+    }
+}
+
+TEST(InterpreterState, AHandlerTagRunsAtOnceInAWaitAndTheWaitGoesOn)
+{
+    TempDir dir;
+    ScenarioRun run = GameRun(dir, "[stop]\n", 2);
+    run.afterFrame = [](CMainScript& script, int frame) {
+        if (frame != 0)
+            return;
+        CScriptBlock handler(CScriptBlock::kTag, 0, "setonpush");
+        handler.attributes = {{"handler", "var"}, {"name", "f.handled"}, {"data", "1"}};
+        EXPECT_FALSE(script.RunHandler(handler));
+        EXPECT_EQ(script.GetVariables().GetString("f.handled"), "1");
+        EXPECT_EQ(script.GetState(), CMainScript::STOP);
+        EXPECT_TRUE(script.RunHandler(CScriptBlock())) << "an empty block is refused";
+    };
+    ScenarioResult result = RunScenario(run);
+    EXPECT_EQ(result.Var("f.handled"), "1");
+}
+
+TEST(InterpreterState, KeyBindingsActInClickWaitsAndStopsButNotInTimedWaits)
+{
+    for (const char* wait : {"@", "[stop]", "[wait time=100000]"}) {
+        TempDir dir;
+        ScenarioRun run = GameRun(dir, std::string(wait) + "\n[var name=f.advanced data=1][stop]\n", 5);
+        run.input = "2 key enter\n";
+        run.afterFrame = [](CMainScript& script, int frame) {
+            if (frame != 0)
+                return;
+            CScriptBlock binding(CScriptBlock::kTag, 0, "setonpush");
+            binding.attributes = {{"key", "13"}, {"handler", "var"}, {"name", "f.bound"}, {"data", "1"}};
+            script.GetKeyBindings()[13] = binding;
+        };
+        ScenarioResult result = RunScenario(run);
+        const bool timed = std::string(wait)[1] == 'w';
+        EXPECT_EQ(result.Var("f.bound"), timed ? "<unset>" : "1") << wait;
+        EXPECT_EQ(result.Var("f.advanced"), "<unset>") << wait << ": the bound Enter does not advance";
+    }
 }
 
 class CountingSave final : public IScriptSaveData {

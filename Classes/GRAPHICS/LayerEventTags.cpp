@@ -1,0 +1,145 @@
+// The input event tags: layer handlers, key bindings and the system-event handler blocks.
+#include "GRAPHICS/LayerEventTags.h"
+
+#include "BASE/StringUtil.h"
+#include "GRAPHICS/CMainScreen.h"
+#include "GRAPHICS/DisplayAttributes.h"
+
+namespace velmora {
+
+void CLayerEventTags::Fire(LAYER_EVENT event, bool penetration, const CScriptBlock& block)
+{
+    if (!penetration) {
+        if (event == LAYER_EVENT_CLICK && m_script.Consume(CMainScript::CONSUMED_CLICK))
+            return;
+        if (event == LAYER_EVENT_ROLLOVER && m_script.Consume(CMainScript::CONSUMED_ROLLOVER))
+            return;
+    }
+    if (event == LAYER_EVENT_CLICK || event == LAYER_EVENT_DRAGIN)
+        m_script.Consume(CMainScript::CONSUMED_CLICK_HANDLED);
+    m_script.RunEventHandler(block);
+}
+
+// Only a tag with a label gets the file: a handler block with a file jumps, and one that
+// only names a `handler` tag must not jump to the top of the file that bound it.
+CScriptBlock CLayerEventTags::WithFile(const CScriptBlock& block) const
+{
+    CScriptBlock copy = block;
+    if (!copy.HasAttribute("file") && copy.HasAttribute("label"))
+        copy.attributes["file"] = m_script.FileName();
+    return copy;
+}
+
+// Only click and rollover read `penetration`; the other events always pass through.
+template <LAYER_EVENT Event>
+bool CLayerEventTags::SetOnLayer(const CScriptBlock& block, bool replay)
+{
+    const CScriptBlock tag = WithFile(block);
+    const std::string& id = tag.GetAttribute("id");
+    CKelLayer::Ptr node = m_scene.GetRoot()->findLayerRaw(id);
+    if (!node)
+        return false;
+    const bool penetration = Event == LAYER_EVENT_CLICK || Event == LAYER_EVENT_ROLLOVER
+                                 ? tag.HasAttribute("penetration") && IsSwitchOn(tag.GetAttribute("penetration"))
+                                 : true;
+    node->setHandler(Event, [this, penetration, tag] { Fire(Event, penetration, tag); });
+    if (!replay)
+        m_scene.GetLayerHistory().Append(id, tag);
+    return false;
+}
+
+template <LAYER_EVENT Event>
+bool CLayerEventTags::DeleteOnLayer(const CScriptBlock& block, bool replay)
+{
+    const std::string& id = block.GetAttribute("id");
+    CKelLayer::Ptr node = m_scene.GetRoot()->findLayerRaw(id);
+    if (!node)
+        return false;
+    node->setHandler(Event, nullptr);
+    if (!replay)
+        m_scene.GetLayerHistory().Append(id, block);
+    return false;
+}
+
+template <CMainScript::SYSTEM_EVENT Event>
+bool CLayerEventTags::SetOnSystem(const CScriptBlock& block, bool)
+{
+    m_script.GetHandler(Event) = WithFile(block);
+    return false;
+}
+
+// An empty block: RunHandler refuses it, so the event does nothing.
+template <CMainScript::SYSTEM_EVENT Event>
+bool CLayerEventTags::DeleteOnSystem(const CScriptBlock&, bool)
+{
+    m_script.GetHandler(Event) = CScriptBlock();
+    return false;
+}
+
+bool CLayerEventTags::SetOnPush(const CScriptBlock& block, bool)
+{
+    m_script.GetKeyBindings()[StrToInt(block.GetAttribute("key"))] = WithFile(block);
+    return false;
+}
+
+bool CLayerEventTags::DeleteOnPush(const CScriptBlock& block, bool)
+{
+    m_script.GetKeyBindings().erase(StrToInt(block.GetAttribute("key")));
+    return false;
+}
+
+void CLayerEventTags::RegisterTags(CTagTable& table)
+{
+    using T = CLayerEventTags;
+    using S = CMainScript;
+    static const TagMethod<T> kTags[] = {
+        {"setonclick", &T::SetOnLayer<LAYER_EVENT_CLICK>, "run a handler when the layer is clicked"},
+        {"setonrollover", &T::SetOnLayer<LAYER_EVENT_ROLLOVER>, "run a handler when the pointer enters the layer"},
+        {"setonrollout", &T::SetOnLayer<LAYER_EVENT_ROLLOUT>, "run a handler when the pointer leaves the layer"},
+        {"setondragin", &T::SetOnLayer<LAYER_EVENT_DRAGIN>, "run a handler when a drag of the layer begins"},
+        {"setondrag", &T::SetOnLayer<LAYER_EVENT_DRAG>, "run a handler every frame the layer is dragged"},
+        {"setondragout", &T::SetOnLayer<LAYER_EVENT_DRAGOUT>, "run a handler when the layer is dropped"},
+        {"delonclick", &T::DeleteOnLayer<LAYER_EVENT_CLICK>, "remove the layer's click handler"},
+        {"delonrollover", &T::DeleteOnLayer<LAYER_EVENT_ROLLOVER>, "remove the layer's rollover handler"},
+        {"delonrollout", &T::DeleteOnLayer<LAYER_EVENT_ROLLOUT>, "remove the layer's rollout handler"},
+        {"delondragin", &T::DeleteOnLayer<LAYER_EVENT_DRAGIN>, "remove the layer's drag-in handler"},
+        {"delondrag", &T::DeleteOnLayer<LAYER_EVENT_DRAG>, "remove the layer's drag handler"},
+        {"delondragout", &T::DeleteOnLayer<LAYER_EVENT_DRAGOUT>, "remove the layer's drag-out handler"},
+        {"setonpush", &T::SetOnPush, "run a handler when a key is pressed in a click wait or stop"},
+        {"delonpush", &T::DeleteOnPush, "remove a key's handler"},
+        {"setonautomodein", &T::SetOnSystem<S::EVENT_AUTOMODE_IN>, "run a handler when automode turns on"},
+        {"setonautomodeout", &T::SetOnSystem<S::EVENT_AUTOMODE_OUT>, "run a handler when automode turns off"},
+        {"setoncommandskipin", &T::SetOnSystem<S::EVENT_COMMANDSKIP_IN>, "run a handler when command skip turns on"},
+        {"setoncommandskipout", &T::SetOnSystem<S::EVENT_COMMANDSKIP_OUT>,
+         "run a handler when command skip turns off"},
+        {"setoncontrolskipin", &T::SetOnSystem<S::EVENT_CONTROLSKIP_IN>, "run a handler when control skip turns on"},
+        {"setoncontrolskipout", &T::SetOnSystem<S::EVENT_CONTROLSKIP_OUT>,
+         "run a handler when control skip turns off"},
+        {"setonhidein", &T::SetOnSystem<S::EVENT_HIDE_IN>, "run a handler when the message window is hidden"},
+        {"setonhideout", &T::SetOnSystem<S::EVENT_HIDE_OUT>, "run a handler when the message window shows again"},
+        {"setonbacklogin", &T::SetOnSystem<S::EVENT_BACKLOG_IN>, "run a handler when the backlog opens"},
+        {"setonbacklogout", &T::SetOnSystem<S::EVENT_BACKLOG_OUT>, "run a handler when the backlog closes"},
+        {"setondirchg", &T::SetOnSystem<S::EVENT_DIRECTION_CHANGE>, "run a handler when the screen direction changes"},
+        {"delonautomodein", &T::DeleteOnSystem<S::EVENT_AUTOMODE_IN>, "remove the automode-on handler"},
+        {"delonautomodeout", &T::DeleteOnSystem<S::EVENT_AUTOMODE_OUT>, "remove the automode-off handler"},
+        {"deloncommandskipin", &T::DeleteOnSystem<S::EVENT_COMMANDSKIP_IN>, "remove the command-skip-on handler"},
+        {"deloncommandskipout", &T::DeleteOnSystem<S::EVENT_COMMANDSKIP_OUT>, "remove the command-skip-off handler"},
+        {"deloncontrolskipin", &T::DeleteOnSystem<S::EVENT_CONTROLSKIP_IN>, "remove the control-skip-on handler"},
+        {"deloncontrolskipout", &T::DeleteOnSystem<S::EVENT_CONTROLSKIP_OUT>, "remove the control-skip-off handler"},
+        {"delonhidein", &T::DeleteOnSystem<S::EVENT_HIDE_IN>, "remove the hide handler"},
+        {"delonhideout", &T::DeleteOnSystem<S::EVENT_HIDE_OUT>, "remove the unhide handler"},
+        {"delonbacklogin", &T::DeleteOnSystem<S::EVENT_BACKLOG_IN>, "remove the backlog-open handler"},
+        {"delonbacklogout", &T::DeleteOnSystem<S::EVENT_BACKLOG_OUT>, "remove the backlog-close handler"},
+        {"delondirchg", &T::DeleteOnSystem<S::EVENT_DIRECTION_CHANGE>, "remove the direction-change handler"},
+    };
+    table.Register(*this, kTags);
+}
+
+std::unique_ptr<CLayerEventTags> AttachLayerEvents(CMainScript& script, CMainScreen& scene)
+{
+    auto tags = std::make_unique<CLayerEventTags>(script, scene);
+    tags->RegisterTags(script.GetTags());
+    return tags;
+}
+
+}  // namespace velmora

@@ -1,0 +1,44 @@
+// The link tags: link, /link, linkenable, linkreset, linkdisable.
+#include "SCRIPT/CMainScript.h"
+#include "TEXT/CMessageLayers.h"
+
+namespace velmora {
+
+// The action is the tag itself run as an event's handler block: the click that chose the link
+// is kept from the click wait, and in a wait other than the script's own (a transition, the
+// backlog...) the action waits for its end. A tag with a label and no file jumps within the
+// file that holds it.
+bool CMessageLayers::Link(const CScriptBlock& block, bool replay)
+{
+    CScriptBlock action = block;
+    if (!action.HasAttribute("file") && action.HasAttribute("label"))
+        action.attributes["file"] = m_script.FileName();
+    CMainScript& script = m_script;
+    Current().beginLink([&script, action] {
+        script.Consume(CMainScript::CONSUMED_CLICK_HANDLED);
+        script.RunEventHandler(action);
+    });
+    Record(action, replay);
+    return false;
+}
+
+bool CMessageLayers::LinkEnd(const CScriptBlock& block, bool replay)
+{
+    Current().endLink();
+    Record(block, replay);
+    return false;
+}
+
+bool CMessageLayers::LinkEnable(const CScriptBlock&, bool)
+{
+    Current().enableLinks();
+    return false;
+}
+
+bool CMessageLayers::LinkDisable(const CScriptBlock&, bool)
+{
+    Current().disableLinks();
+    return false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,263 @@
+// Layer events, key bindings and links through the engine executable with scripted input.
+#include "support/TestSupport.h"
+
+#include "FILE/CFile.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+namespace {
+
+// A game folder with its scripts (UTF-8, 640 x 480) and solid or half-transparent images.
+class EventGame {
+public:
+    explicit EventGame(const std::string& script)
+    {
+        m_dir.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=640\nHEIGHT=480\n");
+        m_dir.Write("main.iet", "[&linetag allow=0]\n" + script);
+    }
+    EventGame& File(const std::string& name, const std::string& text)
+    {
+        m_dir.Write(name, "[&linetag allow=0]\n" + text);
+        return *this;
+    }
+    // `name`.png, `width` x `height`, every pixel `pixel` (0xAARRGGBB); with `leftHalfClear`
+    // the left half is fully transparent.
+    EventGame& Image(const std::string& name, int32_t width, int32_t height, uint32_t pixel,
+                     bool leftHalfClear = false)
+    {
+        CSurface surface;
+        EXPECT_FALSE(surface.create(width, height, ISurface::PIXEL_ARGB32));
+        surface.fill(pixel);
+        if (leftHalfClear) {
+            for (int32_t y = 0; y < height; ++y)
+                for (int32_t x = 0; x < width / 2; ++x)
+                    reinterpret_cast<uint32_t*>(surface.getRow(y))[x] = 0;
+        }
+        std::string png;
+        EXPECT_FALSE(CPng().saveSimple(surface, png, -1));
+        m_dir.Write(name + ".png", png);
+        return *this;
+    }
+    const std::string& Folder() const { return m_dir.Path(); }
+
+private:
+    TempDir m_dir;
+};
+
+struct EngineRun {
+    ProcessResult process;
+    TempDir work;
+
+    // How many stderr lines end with `text`.
+    int Count(const std::string& text) const
+    {
+        int count = 0;
+        for (size_t at = 0; (at = process.err.find(text + "\n", at)) != std::string::npos; at += text.size())
+            ++count;
+        return count;
+    }
+    size_t Where(const std::string& text) const { return process.err.find(text + "\n"); }
+    std::string Vars() { return ReadFileBytes(work / "vars.txt"); }
+};
+
+void RunGame(EngineRun& run, const EventGame& game, int frames, const std::string& input,
+         const std::vector<std::string>& extra = {})
+{
+    std::vector<std::string> args{game.Folder(), "-frames", std::to_string(frames), "-vars", run.work / "vars.txt",
+                                  "-log",        "2",     "-savedir", run.work / "save",
+                                  "-input",      run.work.Write("input.txt", input)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-fixedstep", "-headless"});
+    run.process = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + run.work.Path()});
+}
+
+bool LoadPng(const std::string& path, CSurface& surface)
+{
+    CFile file;
+    CPng png;
+    return !file.Open(path) && !png.load(&surface, file);
+}
+
+// The pixel's colour as 0xRRGGBB, each channel rounded to 0 or 255.
+uint32_t Pixel(CSurface& surface, int32_t x, int32_t y)
+{
+    const uint32_t value = static_cast<uint32_t>(surface.getPixel(CPoint(x, y)));
+    uint32_t colour = 0;
+    for (int shift : {16, 8, 0})
+        colour |= (((value >> shift) & 0xFFu) >= 128 ? 0xFFu : 0u) << shift;
+    return colour;
+}
+
+// a (64 x 64 at 100,100), b over it at (132,132), d draggable at (400,100).
+std::string LayerScript(bool penetration)
+{
+    // The screen is not cleared under a tree: a background keeps old pixels from showing.
+    return "[lyc id=0bg file=black]\n"
+           "[lyc id=a file=red][lyprop id=a left=100 top=100]\n"
+           "[lyc id=b file=green][lyprop id=b left=132 top=132]\n"
+           "[lyc id=d file=blue][lyprop id=d left=400 top=100 draggable=1]\n"
+           "[flip]\n"
+           "[setonclick id=a handler=debugprint data=a-click]\n"
+           "[setonclick id=b handler=debugprint data=b-click" +
+           std::string(penetration ? " penetration=1" : "") +
+           "]\n"
+           "[setonrollover id=a handler=debugprint data=a-rollover]\n"
+           "[setonrollout id=a handler=debugprint data=a-rollout]\n"
+           "[setondragout id=d handler=debugprint data=d-dragout]\n"
+           "[setonpush key=13 handler=debugprint data=enter]\n"
+           "[stop]\n";
+}
+
+// Over a, a click where b covers a, away, d dragged by (40, 40) with press and release in
+// different frames, Enter.
+const char* const kLayerInput =
+    "5 move 110 110\n"
+    "10 click 140 140\n"
+    "15 move 300 300\n"
+    "20 move 410 110\n"
+    "21 down lbutton\n"
+    "23 move 450 150\n"
+    "26 up lbutton\n"
+    "30 key enter\n";
+
+TEST(EventScenario, TheTopLayerTakesTheClickAndDragsFollowThePointer)
+{
+    EventGame game(LayerScript(false));
+    game.Image("red", 64, 64, 0xFFFF0000u).Image("green", 64, 64, 0xFF00FF00u).Image("blue", 32, 32, 0xFF0000FFu);
+    game.Image("black", 640, 480, 0xFF000000u);
+    EngineRun run;
+    RunGame(run, game, 40, kLayerInput, {"-shots", "35:" + run.work / "shot.png", "-fsr"});
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.Count("debugprint b-click"), 1) << run.process.err;
+    EXPECT_EQ(run.Count("debugprint a-click"), 0);
+    EXPECT_EQ(run.Count("debugprint a-rollover"), 1);
+    EXPECT_EQ(run.Count("debugprint a-rollout"), 1);
+    EXPECT_EQ(run.Count("debugprint d-dragout"), 1);
+    EXPECT_EQ(run.Count("debugprint enter"), 1);
+    // The handlers logged nothing else.
+    EXPECT_EQ(run.process.err.find("指定"), std::string::npos) << run.process.err;
+
+    CSurface shot;
+    ASSERT_TRUE(LoadPng(run.work / "shot.png", shot));
+    EXPECT_EQ(Pixel(shot, 445, 145), 0x0000FFu) << "d was dropped 40 pixels right and down";
+    EXPECT_EQ(Pixel(shot, 405, 105), 0x000000u);
+}
+
+TEST(EventScenario, PenetrationLetsTheLayerBelowSeeTheClickToo)
+{
+    EventGame game(LayerScript(true));
+    game.Image("red", 64, 64, 0xFFFF0000u).Image("green", 64, 64, 0xFF00FF00u).Image("blue", 32, 32, 0xFF0000FFu);
+    game.Image("black", 640, 480, 0xFF000000u);
+    EngineRun run;
+    RunGame(run, game, 40, kLayerInput);
+    EXPECT_EQ(run.Count("debugprint b-click"), 1) << run.process.err;
+    EXPECT_EQ(run.Count("debugprint a-click"), 1);
+    EXPECT_LT(run.Where("debugprint b-click"), run.Where("debugprint a-click")) << "the layer on top first";
+    EXPECT_EQ(run.Count("debugprint a-rollover"), 1);
+    EXPECT_EQ(run.Count("debugprint enter"), 1);
+}
+
+TEST(EventScenario, TransparentPixelsBelowTheThresholdAreNotHit)
+{
+    // h's left half is clear: with threshold 128 only its right half counts, and moving from
+    // an opaque pixel onto a clear one rolls out.
+    EventGame game("[lyc id=h file=half][lyprop id=h left=100 top=100 clickablethreshold=128][flip]\n"
+                   "[setonclick id=h handler=debugprint data=h-click]\n"
+                   "[setonrollout id=h handler=debugprint data=h-rollout]\n"
+                   "[stop]\n");
+    game.Image("half", 64, 64, 0xFFFFFFFFu, true);
+    EngineRun run;
+    RunGame(run, game, 20, "3 click 110 110\n6 click 150 110\n10 move 120 110\n");
+    EXPECT_EQ(run.Count("debugprint h-click"), 1) << run.process.err;
+    EXPECT_EQ(run.Count("debugprint h-rollout"), 1);
+}
+
+TEST(EventScenario, AClickALayerTookDoesNotEndTheClickWait)
+{
+    EventGame game("[lyc id=a file=red][flip]\n"
+                   "[setonclick id=a handler=var name=f.clicked data=1]\n"
+                   "@[var name=f.after data=1][stop]\n");
+    game.Image("red", 64, 64, 0xFFFF0000u);
+    EngineRun first;
+    RunGame(first, game, 10, "3 click 10 10\n");
+    EXPECT_NE(first.Vars().find("f.clicked=1\n"), std::string::npos) << first.process.err;
+    EXPECT_EQ(first.Vars().find("f.after="), std::string::npos);
+    EngineRun second;
+    RunGame(second, game, 10, "3 click 10 10\n6 click 300 300\n");
+    EXPECT_NE(second.Vars().find("f.after=1\n"), std::string::npos);
+}
+
+TEST(EventScenario, AHandlerWithoutAFileJumpsWithinTheFileThatBoundIt)
+{
+    EventGame game("[lyc id=a file=red][flip]\n"
+                   "[setonclick id=a label=hit]\n"
+                   "[jump file=b.iet]\n"
+                   "*hit\n[var name=f.hit data=main][stop]\n");
+    game.File("b.iet", "[var name=f.inb data=1][stop]\n*hit\n[var name=f.hit data=b][stop]\n");
+    game.Image("red", 64, 64, 0xFFFF0000u);
+    EngineRun run;
+    RunGame(run, game, 10, "5 click 10 10\n");
+    const std::string vars = run.Vars();
+    EXPECT_NE(vars.find("f.inb=1\n"), std::string::npos) << run.process.err;
+    EXPECT_NE(vars.find("f.hit=main\n"), std::string::npos) << vars;
+}
+
+TEST(EventScenario, DeletedHandlersAndBindingsDoNothing)
+{
+    EventGame game("[lyc id=a file=red][flip]\n"
+                   "[setonclick id=a handler=debugprint data=a-click]\n"
+                   "[setonpush key=65 handler=debugprint data=key-a]\n"
+                   "[delonclick id=a][delonpush key=65]\n"
+                   "[setonclick id=ghost handler=debugprint data=ghost][delonclick id=ghost]\n"
+                   "[stop]\n");
+    game.Image("red", 64, 64, 0xFFFF0000u);
+    EngineRun run;
+    RunGame(run, game, 10, "3 click 10 10\n5 key a\n");
+    EXPECT_EQ(run.process.err, "");
+}
+
+// Mean of the three colour channels over x 0..60 and rows [top, top + 24).
+double RowBrightness(CSurface& surface, int32_t top)
+{
+    double sum = 0.0;
+    for (int32_t y = top; y < top + 24; ++y) {
+        for (int32_t x = 0; x <= 60; ++x) {
+            const uint32_t v = static_cast<uint32_t>(surface.getPixel(CPoint(x, y)));
+            sum += ((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF);
+        }
+    }
+    return sum / (3.0 * 24 * 61);
+}
+
+TEST(EventScenario, LinksLightUpUnderThePointerAndAClickChoosesOnce)
+{
+    // Two choices on two lines; the first line's body is at y 8..31, the second's at 40..63.
+    EventGame game("[link label=A]Choice A[/link][rt]\n"
+                   "[link label=B]Choice B[/link][stop]\n"
+                   "*A\n[debugprint data=chose-A][wait time=500][linkenable][debugprint data=enabled][stop]\n"
+                   "*B\n[debugprint data=chose-B][stop]\n");
+    EngineRun run;
+    RunGame(run, game, 90, "10 move 10 20\n30 click 10 20\n40 click 10 50\n80 click 10 50\n",
+            {"-shots", "25:" + run.work / "hover.png" + ",35:" + run.work / "after.png", "-fsr"});
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.Count("debugprint chose-A"), 1) << run.process.err;
+    EXPECT_EQ(run.Count("debugprint enabled"), 1);
+    EXPECT_EQ(run.Count("debugprint chose-B"), 1) << "the click in frame 40 met disabled links";
+    EXPECT_LT(run.Where("debugprint enabled"), run.Where("debugprint chose-B"));
+
+    CSurface hover, after;
+    ASSERT_TRUE(LoadPng(run.work / "hover.png", hover));
+    ASSERT_TRUE(LoadPng(run.work / "after.png", after));
+    EXPECT_GT(RowBrightness(hover, 8) - RowBrightness(hover, 40), 20.0) << "only the hovered link brightens";
+    EXPECT_LT(std::abs(RowBrightness(after, 8) - RowBrightness(after, 40)), 10.0) << "the click put it out";
+}
+
+}  // namespace
+}  // namespace velmora::test
