@@ -4,6 +4,7 @@
 #include "APPLICATION/CLogWindow.h"
 #include "APPLICATION/CTimer.h"
 #include "APPLICATION/MessageBox.h"
+#include "APPLICATION/SystemServices.h"
 #include "FILE/CKelPackFile.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSceneRenderer.h"
@@ -103,11 +104,13 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_script->SetInput(m_input);
     m_sound = std::make_unique<CSoundSystem>(*m_script, *m_files, m_options.audioFile);
     m_layerTags = AttachScene(*m_script, *m_scene);
-    AttachMessageLayers(*m_script, *m_scene, *m_files);
+    CMessageLayers& messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);
     m_http = AttachHttp(*m_script);
+    m_system = std::make_unique<CSystemServices>(*this, *m_script, *m_scene, messageLayers, m_saveData.get(),
+                                                 m_scriptedInput.get(), m_options.headless);
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     // The game plays on as well with the software renderer: the reason is trace for authors.
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())

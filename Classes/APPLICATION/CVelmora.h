@@ -22,6 +22,7 @@ class CSaveData;
 class CKelLua;
 class CScreenshotTags;
 class CSoundSystem;
+class CSystemServices;
 
 class CVelmora final : public CGameApplication, public CGameWindow {
 public:
@@ -92,6 +93,7 @@ private:
     // What the scene's and the renderer's tags act through.
     std::unique_ptr<CLayerTags> m_layerTags;
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
+    std::unique_ptr<CSystemServices> m_system;  // system tags and engine information
 
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one
     bool m_destroyPosted = false;
