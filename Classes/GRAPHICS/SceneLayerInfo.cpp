@@ -22,7 +22,9 @@ std::vector<LayerInfo> CSceneLayerInfo::GetLayers() const
     m_scene.GetRoot()->collect("", nodes, "");
     std::vector<LayerInfo> layers;
     layers.reserve(nodes.size());
-    for (const auto& [path, node] : nodes) {
+    for (const auto& [path, layer] : nodes) {
+        // The values the tags last set, as the tree itself is the back generation's.
+        std::shared_ptr<IDisplayObject> node = layer->getBackObject();
         LayerInfo info;
         info.id = path;
         info.left = node->getLeft();
