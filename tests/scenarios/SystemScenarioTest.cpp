@@ -64,6 +64,8 @@ TEST(SystemScenario, SystemTagsAndResetFromAMacro)
         {"t.boots", "2"}, {"f.boots", "2"}, {"f.bootsAtStart", "2"},
         {"f.stackAfterReset", "0"}, {"f.leaked", "<unset>"},
         {"g.x", "2"}, {"f.after", "2"},
+        // The window of system.ini's size, not full screen.
+        {"f.w", "320"}, {"f.h", "240"}, {"f.fs", "0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Get(vars, c.name), c.value) << c.name;
