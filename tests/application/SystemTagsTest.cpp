@@ -4,6 +4,7 @@
 #include "APPLICATION/SystemTags.h"
 #include "FILE/CFile.h"
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/ScriptServices.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,49 @@ TEST(SystemTags, TextReachesTheDesktopInUtf8)
     EXPECT_EQ(desktop.titles, (std::vector<std::string>{"\xE3\x81\x82", ""}));
     EXPECT_EQ(desktop.dialogs, (std::vector<std::string>{"T|\xE3\x81\x84|?", "T|m|?", "|ok only"}));
     EXPECT_EQ(desktop.urls, std::vector<std::string>{"https://a.example/"});
+}
+
+class CountingSaves final : public IScriptSaveData {
+public:
+    int global = 0, system = 0, loads = 0;
+    void LoadPersistent() override { ++loads; }
+    void WriteGlobal() override { ++global; }
+    void WriteSystem() override { ++system; }
+    void WriteAutosave() override {}
+    void ClearTemporaryRecords() override {}
+};
+
+TEST(SystemTags, ResetWritesWhatChangedThenRestartsNextFrame)
+{
+    CFileFactory files;
+    CMainScript script(files);
+    CountingSaves saves;
+    script.SetSaveData(&saves);
+    Desktop desktop;
+    CSystemTags tags(script, desktop, &saves);
+    tags.RegisterTags(script.GetTags());
+    script.GetVariables().TakeSystemChanged();
+    script.GetVariables().TakeGlobalChanged();
+
+    // Nothing changed: the global file (it holds the read table) is written all the same.
+    CScriptBlock reset(CScriptBlock::kTag, 1, "reset");
+    EXPECT_TRUE(script.Execute(reset, false));  // stops the frame
+    EXPECT_EQ(saves.global, 1);
+    EXPECT_EQ(saves.system, 0);
+    EXPECT_EQ(saves.loads, 0);  // the restart waits for the next frame
+    script.Step(0);
+    EXPECT_EQ(saves.loads, 1);
+
+    script.GetVariables().SetInt("s.volume", 5);
+    script.GetVariables().SetInt("g.x", 5);
+    EXPECT_TRUE(script.Execute(reset, false));
+    EXPECT_EQ(saves.global, 2);
+    EXPECT_EQ(saves.system, 1);
+    EXPECT_FALSE(script.GetVariables().TakeGlobalChanged());  // written, so no longer pending
+
+    // A replayed reset (a loaded game's records) does nothing.
+    EXPECT_FALSE(script.Execute(reset, true));
+    EXPECT_EQ(saves.global, 2);
 }
 
 }  // namespace
