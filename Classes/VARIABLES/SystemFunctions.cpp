@@ -46,26 +46,41 @@ std::vector<std::string> Explode(const std::string& source, const std::string& d
 {
     std::vector<std::string> items(1);
     const char* text = source.data();
-    size_t size = source.size();
+    const size_t size = source.size();
+    const bool escapes = !escape.empty();
+    const char escapeByte = escapes ? escape[0] : '\0';
+    const char first = delimiter.empty() ? '\0' : delimiter[0];
+    size_t run = 0;  // start of the bytes not yet copied into the current item
+    auto flush = [&](size_t end) {
+        items.back().append(text + run, end - run);
+    };
     for (size_t pos = 0; pos < size;) {
-        size_t length = CharacterLength(text, pos, size, kind);
-        if (!escape.empty() && length == 1 && text[pos] == escape[0]) {
-            ++pos;
-            if (pos < size) {
-                size_t literal = CharacterLength(text, pos, size, kind);
-                items.back().append(text + pos, literal);
-                pos += literal;
+        unsigned char byte = static_cast<unsigned char>(text[pos]);
+        if (byte & 0x80) {
+            size_t length = CharacterLength(text, pos, size, kind);
+            if (length > 1) {
+                pos += length;  // a multi-byte character is never a delimiter or an escape
+                continue;
             }
+        }
+        if (escapes && text[pos] == escapeByte) {
+            flush(pos);
+            ++pos;
+            run = pos;
+            if (pos < size)
+                pos += CharacterLength(text, pos, size, kind);  // copied with the next run
             continue;
         }
-        if (!delimiter.empty() && source.compare(pos, delimiter.size(), delimiter) == 0) {
+        if (!delimiter.empty() && text[pos] == first && source.compare(pos, delimiter.size(), delimiter) == 0) {
+            flush(pos);
             items.emplace_back();
             pos += delimiter.size();
+            run = pos;
             continue;
         }
-        items.back().append(text + pos, length);
-        pos += length;
+        ++pos;
     }
+    flush(size);
     return items;
 }
 
@@ -170,21 +185,23 @@ std::string Convert(const std::string& source, TextCode from, TextCode to)
 
 std::string UrlDecode(const std::string& source)
 {
-    std::string out;
-    out.reserve(source.size());
-    for (size_t i = 0; i < source.size(); ++i) {
+    std::string out(source.size(), '\0');
+    char* o = &out[0];
+    const size_t size = source.size();
+    for (size_t i = 0; i < size; ++i) {
         char c = source[i];
         if (c == '+') {
-            out += ' ';
-        } else if (c == '%' && i + 2 < source.size()) {
+            *o++ = ' ';
+        } else if (c == '%' && i + 2 < size) {
             int high = HexDigitValue(source[i + 1]);
             int low = HexDigitValue(source[i + 2]);
-            out += (high < 0 || low < 0) ? '\0' : static_cast<char>(high * 16 + low);
+            *o++ = (high < 0 || low < 0) ? '\0' : static_cast<char>(high * 16 + low);
             i += 2;
         } else {
-            out += c;
+            *o++ = c;
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 
