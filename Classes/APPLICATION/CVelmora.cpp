@@ -38,6 +38,7 @@ CVelmora::CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clo
 CVelmora::~CVelmora()
 {
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
+    m_system.reset();  // unplugs its providers from the interpreter
     m_script.reset();
     m_sound.reset();
     m_lua.reset();
