@@ -54,7 +54,18 @@ std::vector<std::string> Explode(const std::string& source, const std::string& d
     auto flush = [&](size_t end) {
         items.back().append(text + run, end - run);
     };
+    if (!delimiter.empty())
+        items.reserve(static_cast<size_t>(std::count(source.begin(), source.end(), first)) + 1);
     for (size_t pos = 0; pos < size;) {
+        // Plain bytes that can start nothing are passed over in a tight loop.
+        while (pos < size) {
+            char c = text[pos];
+            if ((static_cast<unsigned char>(c) & 0x80) || c == first || (escapes && c == escapeByte))
+                break;
+            ++pos;
+        }
+        if (pos >= size)
+            break;
         unsigned char byte = static_cast<unsigned char>(text[pos]);
         if (byte & 0x80) {
             size_t length = CharacterLength(text, pos, size, kind);
