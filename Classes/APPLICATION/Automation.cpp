@@ -173,6 +173,12 @@ bool CScriptedInput::Parse(const std::string& text, std::string& error)
         } else if (verb == "close") {
             event.kind = Event::kClose;
             events.push_back(event);
+        } else if (verb == "answer") {
+            if (args.size() != 1 || (args[0] != "yes" && args[0] != "no"))
+                return fail();
+            event.kind = Event::kAnswer;
+            event.key = args[0] == "yes" ? 1 : 0;
+            events.push_back(event);
         } else {
             return fail();
         }
@@ -215,9 +221,19 @@ bool CScriptedInput::Advance(uint32_t frame, CInput& input)
         case Event::kWheelDown: input.wheel(false); break;
         case Event::kText: input.PushText(e.text); break;
         case Event::kClose: close = true; break;
+        case Event::kAnswer: m_answers.push_back(e.key != 0); break;
         }
     }
     return close;
+}
+
+bool CScriptedInput::TakeAnswer()
+{
+    if (m_answers.empty())
+        return false;
+    bool yes = m_answers.front();
+    m_answers.pop_front();
+    return yes;
 }
 
 bool CScriptedInput::IsKeyDown(int key) const

@@ -5,6 +5,7 @@
 #include "APPLICATION/CInput.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,13 +49,14 @@ int KeyFromName(const std::string& name);
 //   FRAME wheel up|down            one wheel step
 //   FRAME text TEXT                committed text (UTF-8, the rest of the line)
 //   FRAME close                    the player closes the window
+//   FRAME answer yes|no            the answer to the next message box that asks (default no)
 // Frames count from 0, the first frame of the run; a close at frame F ends the run before
 // frame F. A line whose first non-blank character is
 // '#' is a comment, and so is a '#' after the arguments of any event but text.
 class CScriptedInput final : public IInputSource {
 public:
     struct Event {
-        enum Kind { kDown, kUp, kMove, kWheelUp, kWheelDown, kText, kClose };
+        enum Kind { kDown, kUp, kMove, kWheelUp, kWheelDown, kText, kClose, kAnswer };
         uint32_t frame = 0;
         Kind kind = kDown;
         int key = 0;
@@ -75,6 +77,9 @@ public:
     // Returns true when one of them closes the window.
     bool Advance(uint32_t frame, CInput& input);
 
+    // The oldest answer given so far and not yet taken; no when there is none.
+    bool TakeAnswer();
+
     bool IsKeyDown(int key) const override;
     void GetPointer(int32_t& clientX, int32_t& clientY) const override;
     WindowSize GetClientSize() const override;
@@ -84,6 +89,7 @@ private:
     const IInputSource* m_window;
     std::vector<Event> m_events;  // in frame order, file order within a frame
     size_t m_next = 0;
+    std::deque<bool> m_answers;  // yes = true, oldest first
     bool m_keys[vk::kCount] = {};
     int32_t m_clientX = 0, m_clientY = 0;
 };

@@ -4,6 +4,7 @@
 #include "APPLICATION/CLogWindow.h"
 #include "APPLICATION/CTimer.h"
 #include "APPLICATION/MessageBox.h"
+#include "APPLICATION/SystemServices.h"
 #include "FILE/CKelPackFile.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSceneRenderer.h"
@@ -40,6 +41,7 @@ CVelmora::CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clo
 CVelmora::~CVelmora()
 {
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
+    m_system.reset();  // unplugs its providers from the interpreter
     m_script.reset();
     m_sound.reset();
     m_lua.reset();
@@ -120,13 +122,15 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_transitionTags->RegisterTags(m_script->GetTags());
     m_layerEventTags = AttachLayerEvents(*m_script, *m_scene);
     m_scene->SetInput(m_input);
-    AttachMessageLayers(*m_script, *m_scene, *m_files);
+    CMessageLayers& messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);
     m_http = AttachHttp(*m_script);
     if (m_options.httpTimeout != 0)
         m_http->SetIdleTimeout(m_options.httpTimeout);
+    m_system = std::make_unique<CSystemServices>(*this, *m_script, *m_scene, messageLayers, m_saveData.get(),
+                                                 m_scriptedInput.get(), m_options.headless);
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     // The game plays on as well with the software renderer: the reason is trace for authors.
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())

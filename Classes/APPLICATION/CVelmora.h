@@ -24,6 +24,7 @@ class CSaveData;
 class CKelLua;
 class CScreenshotTags;
 class CSoundSystem;
+class CSystemServices;
 
 class CVelmora final : public CGameApplication, public CGameWindow {
 public:
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<CTransitionTags> m_transitionTags;  // after the layer tags it deletes through
     std::unique_ptr<CLayerEventTags> m_layerEventTags;
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
+    std::unique_ptr<CSystemServices> m_system;  // system tags and engine information
 
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one
     bool m_destroyPosted = false;

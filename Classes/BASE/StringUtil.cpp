@@ -89,19 +89,21 @@ std::string ToLowerAscii(std::string text)
 std::string UrlEncode(const std::string& bytes)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(bytes.size());
+    // Written into room for the worst case, then cut: no growth check per byte.
+    std::string out(bytes.size() * 3, '\0');
+    char* o = &out[0];
     for (unsigned char c : bytes) {
         bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
                      c == '-' || c == '.' || c == '_' || c == '~';
         if (plain) {
-            out += static_cast<char>(c);
+            *o++ = static_cast<char>(c);
         } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            *o++ = '%';
+            *o++ = kHex[c >> 4];
+            *o++ = kHex[c & 15];
         }
     }
+    out.resize(static_cast<size_t>(o - out.data()));
     return out;
 }
 

@@ -73,7 +73,8 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
                 function->second(block);
         }
         return false;
-    });
+    }, "stores a string, or the result of the built-in function named by system");
+    m_builtinFunctions = std::make_unique<CVarFunctions>(*this, files);
 }
 
 CMainScript::~CMainScript() = default;

@@ -8,6 +8,7 @@
 #include "SCRIPT/CTagTable.h"
 #include "SCRIPT/ScriptServices.h"
 #include "SCRIPT/ScriptStart.h"
+#include "SCRIPT/VarFunctions.h"
 #include "VARIABLES/CKelVariables.h"
 
 #include <array>
@@ -166,6 +167,8 @@ public:
     // The current file's blocks, or null.
     const CScriptCache::Blocks* CurrentBlocks();
     CScriptCache& GetScripts() { return m_scripts; }
+    // The built-in `var` functions and the providers of engine information they read.
+    CVarFunctions& GetVarFunctions() { return *m_builtinFunctions; }
     CTagTable& GetTags() { return m_tags; }
     CKelVariables& GetVariables() { return m_variables; }
     std::vector<std::string>& GetMacroFiles() { return m_macroFiles; }
@@ -242,6 +245,7 @@ private:
     std::function<void()> m_resetScene;
     std::function<void()> m_finishEffect;
     std::map<std::string, std::function<void(const CScriptBlock&)>> m_varFunctions;
+    std::unique_ptr<CVarFunctions> m_builtinFunctions;
 
     CCaret m_caret;
     std::deque<CCaret> m_callStack;

@@ -34,6 +34,7 @@ Playthrough Play(const std::string& program, std::vector<std::string> args)
     std::string input;
     for (int frame = 10; frame < kFrameLimit; frame += 5)
         input += std::to_string(frame) + " click 400 300\n";
+    input += "0 answer yes\n";  // the demo's quit question
     const std::string lastShot = work / "last.png";
     args.insert(args.end(), {"-frames", std::to_string(kFrameLimit), "-input", work.Write("input.txt", input),
                              "-vars", work / "vars.txt", "-shots", std::to_string(kFrameLimit - 1) + ":" + lastShot,
@@ -71,8 +72,9 @@ TEST(Demo, AnInstalledEngineWithoutAGameFolderPlaysTheDemoToTheEnd)
     // The title's Start button and the first link of the night scene's choice took the clicks.
     EXPECT_TRUE(run.HasVar("f.choice=stars")) << run.vars;
     EXPECT_FALSE(run.ranToTheLimit);
-    // No error and no warning: every picture is found, every tag known, every page fits.
-    EXPECT_EQ(run.process.err, "");
+    // No error and no warning: every picture is found, every tag known, every page fits. The
+    // one line is the quit question, which a headless run prints.
+    EXPECT_EQ(run.process.err, "Velmora: デモを終了しますか？ / Quit the demo? [yes/no]\n");
 }
 
 TEST(Demo, TheShiftJisDemoPlaysToTheEnd)

@@ -1,0 +1,180 @@
+// The tags that talk to the host system.
+#include "APPLICATION/SystemTags.h"
+
+#include "APPLICATION/CDynamicVariables.h"
+#include "BASE/StringUtil.h"
+#include "FILE/Folders.h"
+#include "SCRIPT/CMainScript.h"
+#include "VARIABLES/SystemFunctions.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace velmora {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// Whether `path` lies inside `folder` once both are resolved (links followed as far as they
+// exist).
+bool IsInside(const fs::path& path, const fs::path& folder)
+{
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(path, error);
+    if (error)
+        return false;
+    fs::path base = fs::weakly_canonical(folder, error);
+    if (error || base.empty())
+        return false;
+    auto [baseEnd, pathEnd] = std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
+    return baseEnd == base.end() && pathEnd != resolved.end();
+}
+
+}  // namespace
+
+CSystemTags::CSystemTags(CMainScript& script, ISystemHost& host, IScriptSaveData* saveData)
+    : m_script(script), m_host(host), m_saveData(saveData)
+{
+}
+
+void CSystemTags::RegisterTags(CTagTable& table)
+{
+    static const TagMethod<CSystemTags> kTags[] = {
+        {"dialog", &CSystemTags::Dialog, "shows a message box; with varname a Yes/No question"},
+        {"caption", &CSystemTags::Caption, "sets the window title"},
+        {"openbrowser", &CSystemTags::OpenBrowser, "opens a web or mail address with the desktop's handler"},
+        {"file", &CSystemTags::File, "with command=delete, deletes a file of the game or save folder"},
+        {"reset", &CSystemTags::Reset, "restarts the game from its boot script"},
+        {"statusbar", &CSystemTags::Accept, "accepted for other platforms; no effect on the desktop"},
+        {"direction", &CSystemTags::Accept, "accepted for other platforms; no effect on the desktop"},
+        {"vibrate", &CSystemTags::Accept, "accepted for other platforms; no effect on the desktop"},
+    };
+    table.Register(*this, kTags);
+}
+
+std::string CSystemTags::ToUtf8(const std::string& text) const
+{
+    if (m_script.GetEncodingKind() == kEncodingUtf8)
+        return text;
+    return varfn::Convert(text, varfn::TextCode::kSjis, varfn::TextCode::kUtf8);
+}
+
+bool CSystemTags::Dialog(const CScriptBlock& block, bool replay)
+{
+    if (replay)
+        return false;
+    bool yesNo = block.HasAttribute("varname");
+    bool yes = m_host.ShowDialog(ToUtf8(block.GetAttribute("title")), ToUtf8(block.GetAttribute("message")), yesNo);
+    if (yesNo)
+        m_script.GetVariables().SetInt(block.GetAttribute("varname"), yes ? 1 : 0);
+    return false;
+}
+
+bool CSystemTags::Caption(const CScriptBlock& block, bool)
+{
+    m_host.SetTitle(ToUtf8(block.GetAttribute("data")));
+    return false;
+}
+
+bool CSystemTags::IsOpenableUrl(const std::string& url)
+{
+    std::string lower = ToLowerAscii(url);
+    return StartsWith(lower, "http://") || StartsWith(lower, "https://") || StartsWith(lower, "mailto:");
+}
+
+bool CSystemTags::OpenBrowser(const CScriptBlock& block, bool replay)
+{
+    if (replay)
+        return false;
+    const std::string& url = block.GetAttribute("url");
+    if (!IsOpenableUrl(url)) {
+        // Anything else could name a program or a local file for the desktop to run.
+        m_script.Log(3, "%s(%d): [openbrowser] not opened: %s", m_script.FileName(), block.line, url.c_str());
+        return false;
+    }
+    m_host.OpenUrl(url);
+    return false;
+}
+
+std::string CSystemTags::DeletablePath(const std::string& target, const std::string& gameFolder,
+                                       const std::string& saveFolder, const std::string& saveName)
+{
+    std::string native = ToNativePath(target);
+    if (native.empty() || native[0] == '/')
+        return std::string();
+    fs::path relative = fs::path(native).lexically_normal();
+    if (relative.empty() || *relative.begin() == "..")
+        return std::string();
+    std::string save = fs::path(ToNativePath(saveName)).lexically_normal().string();
+    while (!save.empty() && save.back() == '/')
+        save.pop_back();
+    fs::path full;
+    fs::path base;
+    std::string text = relative.string();
+    if (!save.empty() && save != "." && !saveFolder.empty() && StartsWith(text, save + "/")) {
+        // The save folder may not be where its name points (the fallback folder).
+        base = saveFolder;
+        full = base / text.substr(save.size() + 1);
+    } else {
+        base = gameFolder;
+        full = base / relative;
+    }
+    if (IsInside(full, base))
+        return full.string();
+    return std::string();
+}
+
+bool CSystemTags::File(const CScriptBlock& block, bool replay)
+{
+    if (replay || block.GetAttribute("command") != "delete")
+        return false;
+    CDynamicVariables& registry = CDynamicVariables::Instance();
+    std::string game = registry.GetString("GameDataPath");
+    if (game.empty())
+        game = GetCurrentFolder();
+    std::string path = DeletablePath(block.GetAttribute("target"), game, registry.GetString("SaveDataPath"),
+                                     registry.GetString("ini.SavePath"));
+    if (path.empty()) {
+        m_script.Log(3, "%s(%d): [file] not deleted: %s", m_script.FileName(), block.line,
+                     block.GetAttribute("target").c_str());
+        return false;
+    }
+    std::string existing = ResolveExistingPath(path);
+    if (!existing.empty())
+        ::unlink(existing.c_str());  // a failure is ignored, as a missing file is
+    return false;
+}
+
+bool CSystemTags::Reset(const CScriptBlock&, bool replay)
+{
+    if (replay)
+        return false;
+    // What the player changed since the last click wait is written before the files are read
+    // back: the global file (with the read table) always, the system file when it changed.
+    if (m_saveData) {
+        m_script.GetVariables().TakeGlobalChanged();
+        m_saveData->WriteGlobal();
+        if (m_script.GetVariables().TakeSystemChanged())
+            m_saveData->WriteSystem();
+    }
+    // The restart runs at the start of the next frame, once no handler holds a block of the
+    // scripts it reloads; this frame stops here.
+    CMainScript& script = m_script;
+    script.QueueNextFrame([&script] { script.Init(); });
+    return true;
+}
+
+bool CSystemTags::Accept(const CScriptBlock&, bool)
+{
+    return false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,61 @@
+// The tags that talk to the host system: dialog, caption, openbrowser, file, reset and the
+// tags of other platforms that do nothing here.
+#pragma once
+
+#include "SCRIPT/EngineInfo.h"
+
+#include <memory>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace velmora {
+
+class CMainScript;
+class CScriptBlock;
+class CTagTable;
+class IScriptSaveData;
+
+// What the system tags ask of the desktop. Text is UTF-8.
+class ISystemHost {
+public:
+    virtual ~ISystemHost() = default;
+    virtual void SetTitle(const std::string& text) = 0;
+    // A modal box; with `yesNo` a Yes/No question whose answer is returned (true: Yes).
+    virtual bool ShowDialog(const std::string& title, const std::string& message, bool yesNo) = 0;
+    // Hands the URL to the desktop's default handler.
+    virtual void OpenUrl(const std::string& url) = 0;
+};
+
+class CSystemTags final {
+public:
+    static constexpr const char* kMessageBrowserRefused = "%s(%d): [openbrowser] このURLは開けません。(%s)";
+
+    // `saveData` may be null (nothing is written before a reset).
+    CSystemTags(CMainScript& script, ISystemHost& host, IScriptSaveData* saveData);
+    void RegisterTags(CTagTable& table);
+
+    bool Dialog(const CScriptBlock& block, bool replay);
+    bool Caption(const CScriptBlock& block, bool replay);
+    bool OpenBrowser(const CScriptBlock& block, bool replay);
+    bool File(const CScriptBlock& block, bool replay);
+    bool Reset(const CScriptBlock& block, bool replay);
+    bool Accept(const CScriptBlock& block, bool replay);
+
+    // The file-system path `file command=delete` may remove for `target`, or empty when the
+    // target is absolute or leaves the game folder and the save folder. A target that begins
+    // with the game's save folder name (ini.SavePath) lands in the real save folder.
+    static std::string DeletablePath(const std::string& target, const std::string& gameFolder,
+                                     const std::string& saveFolder, const std::string& saveName);
+    // Only web and mail addresses go to the desktop.
+    static bool IsOpenableUrl(const std::string& url);
+
+private:
+    std::string ToUtf8(const std::string& text) const;
+
+    CMainScript& m_script;
+    ISystemHost& m_host;
+    IScriptSaveData* m_saveData;
+};
+
+}  // namespace velmora

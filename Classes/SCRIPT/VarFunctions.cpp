@@ -1,0 +1,395 @@
+// The built-in functions of `var system=...`: arguments from the block, results into the store.
+#include "SCRIPT/VarFunctions.h"
+
+#include "SCRIPT/CMainScript.h"
+#include "BASE/StringUtil.h"
+#include "FILE/CFile.h"
+#include "FILE/Folders.h"
+#include "VARIABLES/SystemFunctions.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// "present and not 0", the switch rule of the functions' flags.
+bool IsOn(const CScriptBlock& block, const char* key)
+{
+    return block.HasAttribute(key) && block.GetAttribute(key) != "0";
+}
+
+void AppendEscaped(std::string& out, const std::string& text)
+{
+    for (char c : text) {
+        if (c == ',')
+            out += '\\';
+        out += c;
+    }
+}
+
+}  // namespace
+
+std::string ToTagData(const CScriptBlock& block)
+{
+    std::string out;
+    switch (block.type) {
+    case CScriptBlock::kText: out = "\\," + block.text; break;
+    case CScriptBlock::kLabel: out = "*," + block.text; break;
+    case CScriptBlock::kError: out = "`," + block.text; break;
+    default: out = block.text; break;
+    }
+    for (const auto& item : block.attributes) {
+        out += ',';
+        AppendEscaped(out, item.first);
+        out += ',';
+        AppendEscaped(out, item.second);
+    }
+    return out;
+}
+
+CVarFunctions::CVarFunctions(CMainScript& script, const CFileFactory& files)
+    : m_script(script), m_files(files), m_clock([] { return std::time(nullptr); })
+{
+    // The functions this object serves; get_sound_info and unison belong to their subsystems.
+    static const std::pair<const char*, Function> kFunctions[] = {
+        {"var_exist", &CVarFunctions::VarExist},
+        {"array", &CVarFunctions::Array},
+        {"random", &CVarFunctions::Random},
+        {"length", &CVarFunctions::Length},
+        {"find", &CVarFunctions::Find},
+        {"substr", &CVarFunctions::Substr},
+        {"implode", &CVarFunctions::Implode},
+        {"explode", &CVarFunctions::Explode},
+        {"convert_encoding", &CVarFunctions::ConvertEncoding},
+        {"to_utf8", &CVarFunctions::ToUtf8},
+        {"to_sjis", &CVarFunctions::ToSjis},
+        {"url_encode", &CVarFunctions::UrlEncode},
+        {"url_decode", &CVarFunctions::UrlDecode},
+        {"base64_encode", &CVarFunctions::Base64Encode},
+        {"hmac_sha1_base64", &CVarFunctions::HmacSha1Base64},
+        {"date", &CVarFunctions::Date},
+        {"unixtime", &CVarFunctions::UnixTime},
+        {"os", &CVarFunctions::Os},
+        {"screen_width", &CVarFunctions::ScreenWidth},
+        {"screen_height", &CVarFunctions::ScreenHeight},
+        {"fullscreen", &CVarFunctions::Fullscreen},
+        {"get_message_tags", &CVarFunctions::GetMessageTags},
+        {"get_backlog_size", &CVarFunctions::GetBacklogSize},
+        {"get_backlog_tags", &CVarFunctions::GetBacklogTags},
+        {"get_layer_info", &CVarFunctions::GetLayerInfo},
+        {"file_exist", &CVarFunctions::FileExist},
+        {"file_update_time", &CVarFunctions::FileUpdateTime},
+        {"file_crc", &CVarFunctions::FileCrc},
+        {"get_font", &CVarFunctions::GetFont},
+    };
+    for (const auto& [system, function] : kFunctions) {
+        script.SetVarFunction(system, [this, function = function](const CScriptBlock& block) {
+            // `name` is required: without it nothing is stored.
+            if (block.HasAttribute("name"))
+                (this->*function)(block.GetAttribute("name"), block);
+        });
+    }
+}
+
+void CVarFunctions::VarExist(const std::string& name, const CScriptBlock& block)
+{
+    CKelVariables& store = m_script.GetVariables();
+    const std::string& target = block.GetAttribute("target");
+    bool exists;
+    if (IsOn(block, "local")) {
+        CKelVariables* scope = store.InnermostScope();
+        exists = scope && scope->Find(target);
+    } else {
+        exists = store.Find(target) != nullptr;
+    }
+    store.SetInt(name, exists ? 1 : 0);
+}
+
+void CVarFunctions::Array(const std::string& name, const CScriptBlock&)
+{
+    m_script.GetVariables().SetInt(name + ".size", 0);
+}
+
+void CVarFunctions::Random(const std::string& name, const CScriptBlock& block)
+{
+    int64_t min = StrToInt(block.GetAttribute("min"));
+    int64_t max = StrToInt(block.GetAttribute("max"));
+    int64_t draw = m_script.DrawRandom();
+    int64_t value = draw;
+    if (min != 0 || max != 0) {
+        int64_t divisor = max - min + 1;
+        // A range of max = min - 1 divides by 0: it gives min.
+        value = (divisor != 0 ? draw % divisor : 0) + min;
+    }
+    m_script.GetVariables().SetInt(name, static_cast<int32_t>(value));
+}
+
+void CVarFunctions::Length(const std::string& name, const CScriptBlock& block)
+{
+    m_script.GetVariables().SetInt(name, static_cast<int32_t>(block.GetAttribute("source").size()));
+}
+
+void CVarFunctions::Find(const std::string& name, const CScriptBlock& block)
+{
+    m_script.GetVariables().SetInt(name, varfn::Find(block.GetAttribute("source"), block.GetAttribute("string")));
+}
+
+void CVarFunctions::Substr(const std::string& name, const CScriptBlock& block)
+{
+    std::optional<std::string> part = varfn::Substr(block.GetAttribute("source"), StrToInt(block.GetAttribute("position")),
+                                                    StrToInt(block.GetAttribute("length")));
+    if (!part) {
+        m_script.Log(1, kMessageSubstrRange, m_script.FileName(), block.line);
+        return;
+    }
+    m_script.GetVariables().SetString(name, *part);
+}
+
+void CVarFunctions::Implode(const std::string& name, const CScriptBlock& block)
+{
+    if (!block.HasAttribute("source"))
+        return;
+    CKelVariables& store = m_script.GetVariables();
+    const std::string& source = block.GetAttribute("source");
+    int32_t size = store.GetInt(source + ".size");
+    std::vector<std::string> items;
+    for (int32_t i = 0; i < size; ++i)
+        items.push_back(store.GetString(source + "." + std::to_string(i)));
+    store.SetString(name, varfn::Implode(items, block.GetAttribute("delimiter", ",")));
+}
+
+void CVarFunctions::Explode(const std::string& name, const CScriptBlock& block)
+{
+    if (!block.HasAttribute("source"))
+        return;
+    static const std::string kComma = ",", kBackslash = "\\";
+    std::vector<std::string> items =
+        varfn::Explode(block.GetAttribute("source"), block.GetAttribute("delimiter", kComma),
+                       block.GetAttribute("escape", kBackslash), m_script.GetEncodingKind());
+    CKelVariables& store = m_script.GetVariables();
+    store.SetInt(name + ".size", static_cast<int32_t>(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        store.SetString(name + "." + std::to_string(i), items[i]);
+}
+
+void CVarFunctions::ConvertEncoding(const std::string& name, const CScriptBlock& block)
+{
+    const std::string& fromName = block.GetAttribute("from");
+    const std::string& toName = block.GetAttribute("to");
+    if (fromName.empty() || toName.empty()) {
+        m_script.Log(1, kMessageEncodingMissing, m_script.FileName(), block.line);
+        return;
+    }
+    varfn::TextCode from = varfn::TextCodeFromName(fromName);
+    varfn::TextCode to = varfn::TextCodeFromName(toName);
+    if (to == varfn::TextCode::kNone || to == from) {
+        m_script.Log(1, kMessageEncodingTo, m_script.FileName(), block.line);
+        return;
+    }
+    if (from == varfn::TextCode::kNone) {
+        m_script.Log(1, kMessageEncodingFrom, m_script.FileName(), block.line);
+        return;
+    }
+    m_script.GetVariables().SetString(name, varfn::Convert(block.GetAttribute("source"), from, to));
+}
+
+void CVarFunctions::ToUtf8(const std::string& name, const CScriptBlock& block)
+{
+    m_script.GetVariables().SetString(
+        name, varfn::Convert(block.GetAttribute("source"), varfn::TextCode::kSjis, varfn::TextCode::kUtf8));
+}
+
+void CVarFunctions::ToSjis(const std::string& name, const CScriptBlock& block)
+{
+    m_script.GetVariables().SetString(
+        name, varfn::Convert(block.GetAttribute("source"), varfn::TextCode::kUtf8, varfn::TextCode::kSjis));
+}
+
+void CVarFunctions::UrlEncode(const std::string& name, const CScriptBlock& block)
+{
+    m_script.GetVariables().SetString(name, velmora::UrlEncode(block.GetAttribute("source")));
+}
+
+void CVarFunctions::UrlDecode(const std::string& name, const CScriptBlock& block)
+{
+    m_script.GetVariables().SetString(name, varfn::UrlDecode(block.GetAttribute("source")));
+}
+
+void CVarFunctions::Base64Encode(const std::string& name, const CScriptBlock& block)
+{
+    m_script.GetVariables().SetString(name, varfn::Base64Encode(block.GetAttribute("source")));
+}
+
+void CVarFunctions::HmacSha1Base64(const std::string& name, const CScriptBlock& block)
+{
+    m_script.GetVariables().SetString(
+        name, varfn::HmacSha1Base64(block.GetAttribute("message"), block.GetAttribute("key")));
+}
+
+void CVarFunctions::Date(const std::string& name, const CScriptBlock&)
+{
+    varfn::DateFields date = varfn::LocalDate(m_clock());
+    CKelVariables& store = m_script.GetVariables();
+    store.SetInt(name + ".year", date.year);
+    store.SetInt(name + ".month", date.month);
+    store.SetInt(name + ".day", date.day);
+    store.SetInt(name + ".hour", date.hour);
+    store.SetInt(name + ".minute", date.minute);
+    store.SetInt(name + ".second", date.second);
+}
+
+void CVarFunctions::UnixTime(const std::string& name, const CScriptBlock&)
+{
+    m_script.GetVariables().SetInt(name, static_cast<int32_t>(m_clock()));
+}
+
+void CVarFunctions::Os(const std::string& name, const CScriptBlock&)
+{
+    // Games test it to choose their desktop paths; the desktop answer keeps them on those.
+    m_script.GetVariables().SetString(name, "windows");
+}
+
+void CVarFunctions::ScreenWidth(const std::string& name, const CScriptBlock&)
+{
+    if (m_screen)
+        m_script.GetVariables().SetInt(name, m_screen->GetScreenWidth());
+}
+
+void CVarFunctions::ScreenHeight(const std::string& name, const CScriptBlock&)
+{
+    if (m_screen)
+        m_script.GetVariables().SetInt(name, m_screen->GetScreenHeight());
+}
+
+void CVarFunctions::Fullscreen(const std::string& name, const CScriptBlock&)
+{
+    if (m_screen)
+        m_script.GetVariables().SetInt(name, m_screen->IsFullscreen() ? 1 : 0);
+}
+
+void CVarFunctions::StorePage(const std::string& name, const PageRecord& page, bool allfont)
+{
+    CKelVariables& store = m_script.GetVariables();
+    int32_t count = 0;
+    auto add = [&](const std::string& text) { store.SetString(name + "." + std::to_string(count++), text); };
+    if (allfont) {
+        for (const std::string& font : page.fonts)
+            add(font);
+    }
+    for (const CScriptBlock& block : page.blocks)
+        add(ToTagData(block));
+    store.SetInt(name + ".size", count);
+}
+
+void CVarFunctions::GetMessageTags(const std::string& name, const CScriptBlock& block)
+{
+    PageRecord page;
+    if (m_messages && !m_messages->GetPage(block.GetAttribute("id"), page))
+        StorePage(name, page, IsOn(block, "allfont"));
+}
+
+void CVarFunctions::GetBacklogSize(const std::string& name, const CScriptBlock&)
+{
+    m_script.GetVariables().SetInt(name, m_backlog ? m_backlog->GetPageCount() : 0);
+}
+
+void CVarFunctions::GetBacklogTags(const std::string& name, const CScriptBlock& block)
+{
+    int32_t index = StrToInt(block.GetAttribute("page"));
+    PageRecord page;
+    // A negative page is refused like one past the end.
+    if (index < 0 || !m_backlog || index >= m_backlog->GetPageCount() || m_backlog->GetPage(index, page))
+        return;
+    StorePage(name, page, IsOn(block, "allfont"));
+}
+
+void CVarFunctions::GetLayerInfo(const std::string& name, const CScriptBlock& block)
+{
+    if (!m_layers)
+        return;
+    std::vector<LayerInfo> layers = m_layers->GetLayers();
+    bool map = block.GetAttribute("style") == "map";
+    CKelVariables& store = m_script.GetVariables();
+    store.SetInt(name + ".size", static_cast<int32_t>(layers.size()));
+    for (size_t i = 0; i < layers.size(); ++i) {
+        const LayerInfo& layer = layers[i];
+        std::string base = name + "." + (map ? layer.id : std::to_string(i)) + ".";
+        store.SetString(base + "id", layer.id);
+        store.SetInt(base + "left", layer.left);
+        store.SetInt(base + "top", layer.top);
+        store.SetInt(base + "width", layer.width);
+        store.SetInt(base + "height", layer.height);
+        store.SetInt(base + "alpha", layer.alpha);
+        store.SetInt(base + "xscale", layer.xscale);
+        store.SetInt(base + "yscale", layer.yscale);
+        store.SetInt(base + "rotate", layer.rotate);
+        store.SetInt(base + "layermode", layer.layermode);
+        store.SetInt(base + "visible", layer.visible ? 1 : 0);
+    }
+}
+
+void CVarFunctions::FileExist(const std::string& name, const CScriptBlock& block)
+{
+    const std::string& file = block.GetAttribute("file");
+    bool exists = false;
+    if (IsOn(block, "save")) {
+        FileHandle handle(OpenForReading(SaveFolderPath(file)));
+        exists = handle != nullptr;
+    } else if (!file.empty()) {
+        std::unique_ptr<CFile> opened = m_files.Create();
+        exists = !opened->Open(file);
+    }
+    m_script.GetVariables().SetInt(name, exists ? 1 : 0);
+}
+
+void CVarFunctions::FileUpdateTime(const std::string& name, const CScriptBlock& block)
+{
+    std::string path = ResolveExistingPath(SaveFolderPath(block.GetAttribute("file")));
+    std::optional<std::time_t> time;
+    if (!path.empty())
+        time = varfn::FileWriteTime(path);
+    CKelVariables& store = m_script.GetVariables();
+    if (!time) {
+        store.SetString(name, block.GetAttribute("noexist"));
+        return;
+    }
+    static const std::string kDefaultFormat = "yyyy/MM/dd hh:mm:ss";
+    store.SetString(name, varfn::FormatDate(block.GetAttribute("format", kDefaultFormat), varfn::LocalDate(*time)));
+}
+
+void CVarFunctions::FileCrc(const std::string& name, const CScriptBlock& block)
+{
+    std::unique_ptr<CFile> file = m_files.Create();
+    CKelVariables& store = m_script.GetVariables();
+    if (block.GetAttribute("file").empty() || file->Open(block.GetAttribute("file"))) {
+        store.SetString(name, "");
+        return;
+    }
+    constexpr uint32_t kChunk = 1048576;
+    std::vector<unsigned char> buffer(kChunk);
+    uint32_t crc = 0;
+    for (uint32_t n; (n = file->Read(buffer.data(), kChunk)) > 0;)
+        crc = varfn::Crc32(crc, buffer.data(), n);
+    store.SetString(name, varfn::FormatCrc(crc, IsOn(block, "zerox"), IsOn(block, "caps")));
+}
+
+void CVarFunctions::GetFont(const std::string& name, const CScriptBlock& block)
+{
+    if (!m_messages)
+        return;
+    bool vertical = IsOn(block, "vertical");
+    std::vector<std::string> names;
+    for (std::string& family : m_messages->GetFontFamilies(IsOn(block, "monospace"))) {
+        if ((!family.empty() && family[0] == '@') == vertical)
+            names.push_back(std::move(family));
+    }
+    CKelVariables& store = m_script.GetVariables();
+    store.SetInt(name + ".size", static_cast<int32_t>(names.size()));
+    for (size_t i = 0; i < names.size(); ++i)
+        store.SetString(name + "." + std::to_string(i), names[i]);
+}
+
+}  // namespace velmora
