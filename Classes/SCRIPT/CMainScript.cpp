@@ -73,7 +73,8 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
                 function->second(block);
         }
         return false;
-    });
+    }, {"Sets variable name to data (an expression); with system, runs that subsystem's function",
+        "name data system", "SCRIPT"});
 }
 
 CMainScript::~CMainScript() = default;
