@@ -78,6 +78,11 @@ public:
         auto found = m_info.find(name);
         return found != m_info.end() ? found->second : TagInfo();
     }
+    // Whether `attribute` is in `info`'s list (a listed "key*" stands for key1, key2...), or the
+    // tag lists none.
+    static bool Accepts(const TagInfo& info, const std::string& attribute);
+    // The words of an attribute list.
+    static std::vector<std::string> SplitWords(const char* list);
     // Every registered name, sorted.
     std::vector<std::string> Names() const;
 
