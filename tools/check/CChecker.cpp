@@ -265,9 +265,11 @@ void CChecker::CheckLabels(const std::string& file, const CScriptCache::Blocks& 
     for (const CScriptBlock& block : blocks) {
         if (block.type != CScriptBlock::kLabel)
             continue;
-        auto [at, added] = first.emplace(block.text, block.line);
+        // The parser counts a label's line ending before it records the label.
+        const int32_t line = std::max(1, block.line - 1);
+        auto [at, added] = first.emplace(block.text, line);
         if (!added)
-            Report(file, block.line,
+            Report(file, line,
                    "label *" + Utf8(block.text) + " defined again (first at line " + std::to_string(at->second) + ")");
     }
 }
