@@ -78,6 +78,26 @@ TEST(Checker, CleanGamesExitZero)
     }
 }
 
+// The README's first game: the starter folder copied, played with clicks to its end.
+TEST(Starter, CopiedStarterRunsToItsEndWithoutMessages)
+{
+    test::TempDir work;
+    const std::string game = work / "mygame";
+    std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
+                          std::filesystem::copy_options::recursive);
+    std::string input;
+    for (int frame = 30; frame <= 300; frame += 30)
+        input += std::to_string(frame) + " click 640 360\n";
+    test::ProcessResult result = test::RunProcess(
+        VELMORA_EXECUTABLE, {game, "-frames", "600", "-input", work.Write("input.txt", input), "-vars",
+                             work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fixedstep", "-headless"},
+        {"XDG_DATA_HOME=" + work.Path()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(test::ReadFileBytes(work / "vars.txt").find("f.visits=1"), std::string::npos);
+    EXPECT_EQ(Check(game).exitCode, 0);
+}
+
 TEST(Checker, EngineSwitchGivesTheSameReport)
 {
     test::TempDir game;
