@@ -98,6 +98,24 @@ TEST(Starter, CopiedStarterRunsToItsEndWithoutMessages)
     EXPECT_EQ(Check(game).exitCode, 0);
 }
 
+// The README's system.ini example, copied as it stands, boots a game.
+TEST(Readme, SystemIniExampleBoots)
+{
+    const std::string readme = test::ReadFileBytes(std::string(VELMORA_SOURCE_DIR) + "/README.md");
+    const size_t start = readme.find("```ini\n");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = readme.find("```", start + 7);
+    ASSERT_NE(end, std::string::npos);
+    test::TempDir game;
+    game.Write("system.ini", readme.substr(start + 7, end - start - 7));
+    game.Write("main.iet", "[var name=f.booted data=1]\n[exit]\n");
+    test::ProcessResult result = test::RunProcess(
+        VELMORA_EXECUTABLE, {game.Path(), "-frames", "30", "-vars", game / "vars.txt", "-log", "1", "-savedir",
+                             game / "save", "-fixedstep", "-headless"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(test::ReadFileBytes(game / "vars.txt").find("f.booted=1"), std::string::npos) << result.err;
+}
+
 TEST(Checker, EngineSwitchGivesTheSameReport)
 {
     test::TempDir game;
