@@ -40,7 +40,7 @@ void CMessageLayers::RegisterTags(CTagTable& table)
         {"chgmsg", &CMessageLayers::ChangeLayer, "Sends the text that follows to another message layer", nullptr},
         {"/chgmsg", &CMessageLayers::ChangeLayerEnd, "Returns to the message layer before the last chgmsg", ""},
         {"rt", &CMessageLayers::NewLine, "Starts a new line of text", ""},
-        {"rp", &CMessageLayers::NewPage, "Clears the message layer and starts a new page", ""},
+        {"rp", &CMessageLayers::NewPage, "Clears the message layer and starts a new page (backlog=0: the page stays out of the backlog)", "backlog"},
         {"ruby", &CMessageLayers::Ruby, "Sets reading text over the text up to /ruby", "text"},
         {"/ruby", &CMessageLayers::RubyEnd, "Ends the text a ruby reading belongs to", ""},
         {"prohibit", &CMessageLayers::Prohibit, "Sets the characters a line may not start (head) or end (foot) with", "head foot"},

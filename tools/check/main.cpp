@@ -23,7 +23,8 @@ int main(int argc, char** argv)
         std::string path(self, static_cast<size_t>(size));
         engine = path.substr(0, path.rfind('/') + 1) + "velmora";
     }
-    std::vector<std::string> words = {engine, argv[1], "-check", "-headless"};
+    // The software renderer: the check draws nothing, and it starts sooner than OpenGL.
+    std::vector<std::string> words = {engine, argv[1], "-check", "-fsr", "-headless"};
     for (int i = 2; i < argc; ++i)
         words.push_back(argv[i]);
     std::vector<char*> arguments;
