@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A game whose main.iet is about `megabytes` MB of labels, text, click waits, variables and jumps.
+// A game whose main.iet (only the interpreter's own tags, which the benchmark's table knows) is about `megabytes` MB of labels, text, click waits, variables and jumps.
 std::string ScenarioGame(int megabytes)
 {
     fs::path dir = fs::temp_directory_path() / ("velmora-bench-check-" + std::to_string(getpid()) + "-" +
@@ -38,7 +38,7 @@ std::string ScenarioGame(int megabytes)
     for (int n = 0; written < target; ++n) {
         std::string section = "*s" + std::to_string(n) + "\n[var name=f.n data=\"$f.n + 1\"]\n"
                               "A line of the story, long enough to look like one.[@]\n"
-                              "物語の一行、日本語でもそれらしい長さにする。[@][rp]\n"
+                              "物語の一行、日本語でもそれらしい長さにする。[@]\n"
                               "[if estimate=\"f.n > 3\"][jump label=s" + std::to_string(n) + "][/if]\n";
         out << section;
         written += section.size();

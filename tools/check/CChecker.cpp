@@ -130,9 +130,14 @@ std::vector<std::string> CChecker::Run()
 
 std::string CChecker::Load(const std::string& name)
 {
+    // A missing name is looked for once: every open tries the folder and the archives.
     std::string cached = name;
-    if (name.empty() || m_scripts.LoadScript(cached))
+    if (name.empty() || m_missing.count(name))
         return std::string();
+    if (m_scripts.LoadScript(cached)) {
+        m_missing.insert(name);
+        return std::string();
+    }
     return cached;
 }
 

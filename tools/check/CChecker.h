@@ -60,6 +60,7 @@ private:
     std::deque<std::string> m_queue;
     std::set<std::string> m_queued;
     std::set<std::string> m_checked;
+    std::set<std::string> m_missing;  // names Load could not open
     std::vector<Finding> m_findings;
 };
 
