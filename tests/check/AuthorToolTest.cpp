@@ -213,8 +213,9 @@ TEST(Reload, ChangedLineShowsAfterReload)
                                        "-shots", "5:" + marker + ",300:" + game / "after.png", "-vars",
                                        game / "vars.txt", "-headless"});
         });
-        for (int i = 0; i < 400 && !std::filesystem::exists(marker); ++i)
+        for (int i = 0; i < 4000 && !std::filesystem::exists(marker); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(std::filesystem::exists(marker)) << "the engine never showed its first line";
         if (second != first)
             game.Write("main.iet", second);
         engine.join();
