@@ -116,6 +116,18 @@ TEST(Readme, SystemIniExampleBoots)
     EXPECT_NE(test::ReadFileBytes(game / "vars.txt").find("f.booted=1"), std::string::npos) << result.err;
 }
 
+// A Shift_JIS game's names are reported in UTF-8, beside the engine's own UTF-8 messages.
+TEST(Checker, ShiftJisNamesComeOutInUtf8)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=Shift_JIS\n");
+    game.Write("main.iet", "[jump label=\x82\xc8\x82\xa2\x82\xe6]\n[lyc id=a]\n");  // ないよ
+    test::ProcessResult result = Check(game.Path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "main.iet(1): [jump] label *ないよ not found in main.iet\n"
+                          "main.iet(2): [ERROR] タグ lyc の必須パラメータ file が見つかりません。このタグは無視されます。\n");
+}
+
 TEST(Checker, EngineSwitchGivesTheSameReport)
 {
     test::TempDir game;
