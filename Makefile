@@ -8,7 +8,7 @@ GAME ?=
 ARGS ?=
 HEADLESS_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 
-.PHONY: all deps build run test bench sanitize fuzz clean
+.PHONY: all deps build run test bench sanitize fuzz clean tags check
 
 all: build
 
@@ -26,6 +26,14 @@ run: build
 
 test: build
 	cd $(BUILD) && $(HEADLESS_ENV) ctest --output-on-failure -j $(JOBS) --timeout 300
+
+# docs/tags.md, written by the engine from its tag table (run after adding or changing a tag).
+tags: build
+	$(HEADLESS_ENV) $(BUILD)/velmora -tags docs/tags.md -headless
+
+# The checker on a game: `make check GAME=folder` (the demo without GAME).
+check: build
+	$(HEADLESS_ENV) $(BUILD)/velmora-check $(or $(GAME),demo)
 
 bench: build
 	@for b in $$(cat $(BUILD)/benchmarks.txt); do \

@@ -40,6 +40,9 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     value("audio", options.audioFile);
     if (value("shots", text))
         options.shots = ParseShots(text);
+    options.check = arguments.count("check") != 0;
+    value("tags", options.tagsFile);
+    value("warp", options.warp);
     return options;
 }
 
@@ -170,6 +173,15 @@ bool CScriptedInput::Parse(const std::string& text, std::string& error)
                 return fail();
             event.kind = args[0] == "up" ? Event::kWheelUp : Event::kWheelDown;
             events.push_back(event);
+        } else if (verb == "reload") {
+            // The author's reload key, F5, pressed for one frame.
+            Event release = event;
+            event.kind = Event::kDown;
+            event.key = vk::kF1 + 4;
+            release.kind = Event::kUp;
+            release.key = event.key;
+            release.frame = event.frame + 1;
+            events.insert(events.end(), {event, release});
         } else if (verb == "close") {
             event.kind = Event::kClose;
             events.push_back(event);

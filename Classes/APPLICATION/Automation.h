@@ -26,6 +26,9 @@ struct AutomationOptions {
     std::string audioFile;   // the mix, one frame period per frame, as a WAV file
     // Frame index to PNG file: the composed game picture of that frame (game resolution).
     std::map<uint32_t, std::string> shots;
+    bool check = false;     // -check: report the game's script problems instead of playing
+    std::string tagsFile;   // -tags FILE: write the tag reference instead of playing
+    std::string warp;       // -warp FILE:LABEL: start at that label after the boot script loads
 
     // The switches of the parsed command line (ApplicationArguments); the one place they are
     // read.
@@ -48,6 +51,7 @@ int KeyFromName(const std::string& name);
 //   FRAME key KEY                  press at FRAME, release at FRAME+1
 //   FRAME wheel up|down            one wheel step
 //   FRAME text TEXT                committed text (UTF-8, the rest of the line)
+//   FRAME reload                   F5: the scenario file and macro.iet are read again
 //   FRAME close                    the player closes the window
 //   FRAME answer yes|no            the answer to the next message box that asks (default no)
 // Frames count from 0, the first frame of the run; a close at frame F ends the run before

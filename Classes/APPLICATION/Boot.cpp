@@ -230,6 +230,12 @@ ScriptStart GameSettings::ScriptStartFor(const AutomationOptions& options) const
     start.saveFolder = saveFolder;
     start.seed = options.seed;
     start.logLevel = options.logLevel;
+    if (size_t colon = options.warp.rfind(':'); colon != std::string::npos) {
+        start.warpFile = options.warp.substr(0, colon);
+        start.warpLabel = options.warp.substr(colon + 1);
+    } else {
+        start.warpLabel = options.warp;
+    }
     return start;
 }
 

@@ -176,6 +176,8 @@ void CVelmora::Update()
     else if (m_input->isUpEdge(vk::kControl))
         m_fps.SetUnpaced(false);
     m_scene->Update();
+    if (m_input->isDownEdge(vk::kF1 + 4))
+        m_script->Reload();  // F5: the author changed the scenario
     m_script->Step(now);
     m_sound->MixFrame();
     // The lines this frame logged, drawn once.

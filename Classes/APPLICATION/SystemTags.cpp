@@ -48,16 +48,16 @@ CSystemTags::CSystemTags(CMainScript& script, ISystemHost& host, IScriptSaveData
 void CSystemTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CSystemTags> kTags[] = {
-        {"dialog", &CSystemTags::Dialog, "shows a message box; with varname a Yes/No question"},
-        {"caption", &CSystemTags::Caption, "sets the window title"},
-        {"openbrowser", &CSystemTags::OpenBrowser, "opens a web or mail address with the desktop's handler"},
-        {"file", &CSystemTags::File, "with command=delete, deletes a file of the game or save folder"},
-        {"reset", &CSystemTags::Reset, "restarts the game from its boot script"},
-        {"statusbar", &CSystemTags::Accept, "accepted for other platforms; no effect on the desktop"},
-        {"direction", &CSystemTags::Accept, "accepted for other platforms; no effect on the desktop"},
-        {"vibrate", &CSystemTags::Accept, "accepted for other platforms; no effect on the desktop"},
+        {"dialog", &CSystemTags::Dialog, "Shows a message box; with varname a Yes/No question"},
+        {"caption", &CSystemTags::Caption, "Sets the window title", "data"},
+        {"openbrowser", &CSystemTags::OpenBrowser, "Opens a web or mail address with the desktop's handler", "url"},
+        {"file", &CSystemTags::File, "With command=delete, deletes a file of the game or save folder", "command target"},
+        {"reset", &CSystemTags::Reset, "Restarts the game from its boot script"},
+        {"statusbar", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop"},
+        {"direction", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop"},
+        {"vibrate", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop"},
     };
-    table.Register(*this, kTags);
+    table.Register(*this, kTags, "APPLICATION");
 }
 
 std::string CSystemTags::ToUtf8(const std::string& text) const

@@ -12,6 +12,8 @@
 #include "FILE/CKelPackFile.h"
 #include "FILE/Folders.h"
 #include "GRAPHICS/CTweenRegistry.h"
+#include "SCRIPT/CMainScript.h"
+#include "check/AuthorTool.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -83,7 +85,12 @@ int RunGame(const AutomationOptions& options)
         CVelmora application(*system, *system, timer, options);
         bool failed = application.Create(CWindow::kCentred, CWindow::kCentred, settings.width, settings.height, 0,
                                           "Velmora", "", ChooseStyle(settings), show::kNormal, nullptr);
-        if (failed) {
+        CMainScript* script = application.GetScript();
+        if ((options.check || !options.tagsFile.empty()) && script) {
+            // -check and -tags: the wired engine's tag table instead of play.
+            exitCode = RunAuthorTool(options.check, options.tagsFile, script->GetTags(), script->GetEncodingKind(),
+                                     settings.bootFile);
+        } else if (failed) {
             if (!application.GetFailure().empty())
                 std::fprintf(stderr, "velmora: %s\n", application.GetFailure().c_str());
             ShowMessageBox(kStartupCaption, kStartupText, MessageBoxIcon::kError);
@@ -111,9 +118,14 @@ int main(int argc, char** argv)
     options.demoFolder = DemoFolder(options.executablePath);
 
     CKelPackFileFactory files;  // system.ini: loose first, then the main archive
+    const std::filesystem::path startFolder = std::filesystem::current_path();
     BootOutcome outcome = Boot(options, files);
-    const AutomationOptions automation =
+    AutomationOptions automation =
         AutomationOptions::FromArguments(CDynamicVariables::Instance().GetMap("ApplicationArguments"));
+    if (automation.check || !automation.tagsFile.empty())
+        automation.headless = true;  // the author switches never show the game
+    if (!automation.tagsFile.empty())
+        automation.tagsFile = (startFolder / automation.tagsFile).string();  // boot entered the game folder
     const int logLevel = automation.logLevel;
     if (logLevel >= 2) {
         for (const std::string& note : outcome.notes)

@@ -188,13 +188,19 @@ bool CLayerTags::Flip(const CScriptBlock&, bool)
 void CLayerTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CLayerTags> kTags[] = {
-        {"lyc", &CLayerTags::CreateLayer},     {"lydel", &CLayerTags::LayerDelete},
-        {"lyprop", &CLayerTags::LayerProperties}, {"lyedit", &CLayerTags::EditLayer},
-        {"flip", &CLayerTags::Flip},           {"lytween", &CLayerTags::Tween},
-        {"lytweendel", &CLayerTags::TweenDelete}, {"tweenset", &CLayerTags::TweenSetOpen},
-        {"/tweenset", &CLayerTags::TweenSetClose},
+        {"lyc", &CLayerTags::CreateLayer, "Creates (or replaces) an image layer from a file, with an optional mask image", "id file mask"},
+        {"lydel", &CLayerTags::LayerDelete, "Deletes a layer and the layers under it", "id"},
+        {"lyprop", &CLayerTags::LayerProperties, "Sets a layer's position, scale, rotation, opacity, clip and blend mode",
+         "id left top alpha anchorx anchory rotate xscale yscale reversex reversey visible clip layermode clickablethreshold draggable"},
+        {"lyedit", &CLayerTags::EditLayer, "Edits an image layer's pixels (mode=negative inverts the colours)", "id mode"},
+        {"flip", &CLayerTags::Flip, "Makes the back generation of the scene the one shown", ""},
+        {"lytween", &CLayerTags::Tween, "Animates one property (param) of a layer from one value to another over msec",
+         "id param from to msec delay ease repeat yoyo sync delete"},
+        {"lytweendel", &CLayerTags::TweenDelete, "Stops a layer's tweens", "id"},
+        {"tweenset", &CLayerTags::TweenSetOpen, "Opens a set of tweens that run one after another", ""},
+        {"/tweenset", &CLayerTags::TweenSetClose, "Closes a set of tweens and starts it", ""},
     };
-    table.Register(*this, kTags);
+    table.Register(*this, kTags, "GRAPHICS");
 }
 
 std::unique_ptr<CLayerTags> AttachScene(CMainScript& script, CMainScreen& scene)

@@ -19,6 +19,8 @@ class ITween;
 // outlive this object; the engine keeps it beside them.
 class CLayerTags final {
 public:
+    // An attribute value the tag does not know (lytween's param and ease); a warning.
+    static constexpr const char* kMessageUnknownValue = "%s(%d): [%s %s=\"%s\"] 未知の値です。";
     static constexpr const char* kMessageLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
 
     CLayerTags(CMainScript& script, CMainScreen& scene) : m_script(script), m_scene(scene) {}

@@ -59,10 +59,10 @@ bool CScreenshotTags::SaveScreenshot(const CScriptBlock& block, bool)
 void CScreenshotTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CScreenshotTags> kTags[] = {
-        {"takess", &CScreenshotTags::TakeScreenshot},
-        {"savess", &CScreenshotTags::SaveScreenshot},
+        {"takess", &CScreenshotTags::TakeScreenshot, "Keeps a picture of the screen for the next savess", ""},
+        {"savess", &CScreenshotTags::SaveScreenshot, "Writes the kept screen picture as a thumbnail file", "file width height"},
     };
-    table.Register(*this, kTags);
+    table.Register(*this, kTags, "GRAPHICS");
 }
 
 }  // namespace velmora

@@ -42,11 +42,11 @@ CTransitionTags::~CTransitionTags()
 void CTransitionTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CTransitionTags> kTags[] = {
-        {"trans", &CTransitionTags::Transition, "shows the prepared layers at once, by a cross-fade or a rule wipe"},
-        {"anime", &CTransitionTags::Anime, "builds a frame animation layer: its first frame, further frames, its loop end"},
-        {"animedel", &CTransitionTags::AnimeDelete, "deletes an animation layer and its history"},
+        {"trans", &CTransitionTags::Transition, "Shows the prepared layers at once, by a cross-fade or a rule wipe", "type time rule vague input"},
+        {"anime", &CTransitionTags::Anime, "Builds a frame animation layer: its first frame, further frames, its loop end"},
+        {"animedel", &CTransitionTags::AnimeDelete, "Deletes an animation layer and its history", "id"},
     };
-    table.Register(*this, kTags);
+    table.Register(*this, kTags, "GRAPHICS");
 }
 
 void CTransitionTags::StartTween(uint32_t serial, bool threshold, int32_t from, int32_t to, int32_t milliseconds)

@@ -43,8 +43,15 @@ bool CLayerTags::Tween(const CScriptBlock& block, bool replay)
         end = PercentToScale(to);
     }
     std::function<void(int32_t)> setter = MakePropertySetter(target, param);
-    if (!setter)
+    if (!setter) {
+        m_script.Log(2, kMessageUnknownValue, m_script.FileName(), block.line, block.text.c_str(), "param",
+                     param.c_str());
         return false;
+    }
+    const std::string& ease = block.GetAttribute("ease");
+    if (!ease.empty() && EaseFromName(ease) == EASE_LINEAR)
+        m_script.Log(2, kMessageUnknownValue, m_script.FileName(), block.line, block.text.c_str(), "ease",
+                     ease.c_str());
     if (!m_scene.GetOpenQueue())
         setter(static_cast<int32_t>(start));  // a queued tween starts where the queue reaches it
 

@@ -302,10 +302,10 @@ bool CKelLua::RunBlock(const std::string& file, const CScriptBlock& block, std::
 void CKelLua::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CKelLua> kTags[] = {
-        {"calllua", &CKelLua::CallLua},
-        {"lua", &CKelLua::LuaBlock},
+        {"calllua", &CKelLua::CallLua, "Calls a Lua function with the tag's attributes as a table", nullptr},
+        {"lua", &CKelLua::LuaBlock, "A block of Lua code, run when the script reaches it", nullptr},
     };
-    table.Register(*this, kTags);
+    table.Register(*this, kTags, "LUA");
 }
 
 // calllua function=NAME ...: NAME(host, {every attribute, function included}). A tag the

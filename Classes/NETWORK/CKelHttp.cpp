@@ -63,10 +63,10 @@ CKelHttp::~CKelHttp() = default;
 void CKelHttp::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CKelHttp> kTags[] = {
-        {"httpget", &CKelHttp::HttpGet},
-        {"httppost", &CKelHttp::HttpPost},
+        {"httpget", &CKelHttp::HttpGet, "Sends a GET request and waits for its answer, then runs the handler", nullptr},
+        {"httppost", &CKelHttp::HttpPost, "Sends a POST request of keyN/valueN/fileN fields and waits for its answer", nullptr},
     };
-    table.Register(*this, kTags);
+    table.Register(*this, kTags, "NETWORK");
 }
 
 bool CKelHttp::HttpGet(const CScriptBlock& block, bool)

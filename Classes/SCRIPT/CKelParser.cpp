@@ -68,7 +68,7 @@ private:
 };
 
 // Attributes without which a tag is dropped; a missing one is named in this order.
-const CRequiredTable& RequiredAttributes()
+const CRequiredTable& RequiredTable()
 {
     static const CRequiredTable table = [] {
         CRequiredTable t;
@@ -165,9 +165,17 @@ bool CKelParser::Parse(const char* text)
     return ParseText(text, size);
 }
 
+std::vector<std::string> CKelParser::RequiredAttributes(const std::string& name)
+{
+    std::vector<std::string> names;
+    if (const RequiredList* list = RequiredTable().Find(name))
+        names.assign(list->begin(), list->end());
+    return names;
+}
+
 const char* CKelParser::MissingAttribute(const std::string& name, const Attributes& attributes)
 {
-    const RequiredList* list = RequiredAttributes().Find(name);
+    const RequiredList* list = RequiredTable().Find(name);
     if (!list)
         return nullptr;
     for (const char* required : *list) {

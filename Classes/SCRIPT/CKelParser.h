@@ -28,6 +28,9 @@ public:
 
     // tag.ini read and parsed, or null when it cannot be opened.
     static std::shared_ptr<const CIni> LoadTagRules(const CFileFactory& factory);
+    // The attributes without which the parser drops tag `name`, in the order a missing one is
+    // named; empty for most tags.
+    static std::vector<std::string> RequiredAttributes(const std::string& name);
 
     const std::vector<CScriptBlock>& GetBlocks() const { return m_blocks; }
     std::vector<CScriptBlock> TakeBlocks() { return std::move(m_blocks); }

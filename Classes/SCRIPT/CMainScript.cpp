@@ -73,7 +73,8 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
                 function->second(block);
         }
         return false;
-    }, "stores a string, or the result of the built-in function named by system");
+    }, {"Sets variable name to data (an expression); with system, runs that subsystem's function",
+        "name data system", "SCRIPT"});
     m_builtinFunctions = std::make_unique<CVarFunctions>(*this, files);
 }
 
@@ -136,7 +137,7 @@ bool CMainScript::Init()
         return true;
     m_caret.file = boot;
     m_view = FileView();
-    return false;
+    return Warp();
 }
 
 const CScriptCache::Blocks* CMainScript::CurrentBlocks()
@@ -323,7 +324,7 @@ CScriptBlock CMainScript::Prepare(const CScriptBlock& block, bool replay)
         value = std::move(text);
         anyResolved = true;
     }
-    if (!replay && m_log.GetMode() != 0)
+    if (!replay && (m_log.GetMode() != 0 || block.type == CScriptBlock::kError))
         Trace(block, resolved, anyResolved);
     return resolved;
 }
@@ -352,7 +353,8 @@ void CMainScript::Trace(const CScriptBlock& block, const CScriptBlock& resolved,
 bool CMainScript::Execute(const CScriptBlock& block, bool replay)
 {
     // Most blocks need no copy: nothing to resolve and no trace.
-    bool copy = !replay && m_log.GetMode() != 0;
+    // Error blocks are always traced: with -log an author sees them whatever the debug mode.
+    bool copy = !replay && (m_log.GetMode() != 0 || block.type == CScriptBlock::kError);
     for (const auto& item : block.attributes)
         copy = copy || (!item.second.empty() && item.second[0] == '$');
     CScriptBlock prepared;
@@ -377,8 +379,11 @@ bool CMainScript::Execute(const CScriptBlock& block, bool replay)
         HandOffText(text, replay);
         return false;
     }
-    if (const TagHandler* handler = m_tags.Find(target.text))
+    if (const TagHandler* handler = m_tags.Find(target.text)) {
+        if (!replay && m_log.GetMirrorLevel() >= 2)
+            WarnUnknownAttributes(target);
         return (*handler)(*this, target, replay);
+    }
     return CallMacro(target);
 }
 

@@ -101,6 +101,12 @@ public:
     // Resets every interpreter setting to the start record's, reloads the persistent variables
     // and loads the boot script. Returns true on failure (boot script).
     bool Init();
+    // Jumps to the start record's warp label, when it names one; true when it cannot.
+    bool Warp();
+    // Reads the current scenario file and the macro files again and keeps the caret at the same
+    // label and offset (else the nearest preceding label); variables and the scene stay. Returns
+    // true when the file cannot be read (nothing changes then).
+    bool Reload();
     // One frame; `now` is the frame time in milliseconds.
     void Step(uint32_t now);
     // Runs `action` at the start of the next frame's step, before any block.
@@ -224,6 +230,8 @@ private:
     bool CheckWake();
     void HandOffText(const CScriptBlock& block, bool replay);
     bool CallMacro(const CScriptBlock& block);
+    // Attributes the tag's registration does not list, as warnings to the -log mirror.
+    void WarnUnknownAttributes(const CScriptBlock& block);
     void Trace(const CScriptBlock& block, const CScriptBlock& resolved, bool anyResolved);
     void CallHook(HOOK hook, const char* message);
     void WriteChangedFiles();

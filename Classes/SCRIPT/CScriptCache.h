@@ -49,6 +49,12 @@ public:
     // The block index of `label` in file `name`, or -1.
     int32_t FindLabel(const std::string& name, const std::string& label) const;
 
+    // Drops one file, so the next LoadScript reads it from disk again.
+    void Forget(const std::string& name)
+    {
+        m_scripts.erase(name);
+        m_labels.erase(name);
+    }
     void Clear();
 
 private:

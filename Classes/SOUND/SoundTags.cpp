@@ -19,14 +19,19 @@ namespace velmora {
 void CScriptSound::Register()
 {
     static const TagMethod<CScriptSound> kTags[] = {
-        {"splay", &CScriptSound::PlayBgm},      {"sfadein", &CScriptSound::PlayBgm},
-        {"sfadeout", &CScriptSound::FadeOutBgm}, {"sstop", &CScriptSound::FadeOutBgm},
-        {"sxfade", &CScriptSound::CrossFadeBgm}, {"seplay", &CScriptSound::PlaySe},
-        {"sefadein", &CScriptSound::PlaySe},     {"sefadeout", &CScriptSound::StopSe},
-        {"sestop", &CScriptSound::StopSe},       {"voice", &CScriptSound::Voice},
-        {"/voice", &CScriptSound::VoiceEnd},
+        {"splay", &CScriptSound::PlayBgm, "Plays background music", "file loop time"},
+        {"sfadein", &CScriptSound::PlayBgm, "Plays background music fading in over time", "file loop time"},
+        {"sfadeout", &CScriptSound::FadeOutBgm, "Fades the background music out over time", "time"},
+        {"sstop", &CScriptSound::FadeOutBgm, "Stops the background music (fading out over time when given)", "time"},
+        {"sxfade", &CScriptSound::CrossFadeBgm, "Cross-fades to other background music", "file loop time"},
+        {"seplay", &CScriptSound::PlaySe, "Plays a sound effect under an id", "id file loop time skippable"},
+        {"sefadein", &CScriptSound::PlaySe, "Plays a sound effect fading in over time", "id file loop time skippable"},
+        {"sefadeout", &CScriptSound::StopSe, "Fades a sound effect out over time", "id time"},
+        {"sestop", &CScriptSound::StopSe, "Stops a sound effect", "id time"},
+        {"voice", &CScriptSound::Voice, "Plays a voice with the text that follows; the backlog replays it", "id file loop time skippable"},
+        {"/voice", &CScriptSound::VoiceEnd, "Ends the text a voice belongs to", ""},
     };
-    m_script.GetTags().Register(*this, kTags);
+    m_script.GetTags().Register(*this, kTags, "SOUND");
     m_script.SetVarFunction("get_sound_info",
                             [this](const CScriptBlock& block) { WriteSoundInfo(block.GetAttribute("name")); });
     m_script.SetSound(this);

@@ -33,19 +33,25 @@ ProhibitSet CharacterSet(const std::string& text, EncodingKind kind)
 void CMessageLayers::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CMessageLayers> kTags[] = {
-        {"fontdefault", &CMessageLayers::FontDefault}, {"fontinit", &CMessageLayers::FontInit},
-        {"font", &CMessageLayers::Font},               {"/font", &CMessageLayers::FontEnd},
-        {"chgmsg", &CMessageLayers::ChangeLayer},      {"/chgmsg", &CMessageLayers::ChangeLayerEnd},
-        {"rt", &CMessageLayers::NewLine},              {"rp", &CMessageLayers::NewPage},
-        {"ruby", &CMessageLayers::Ruby},               {"/ruby", &CMessageLayers::RubyEnd},
-        {"prohibit", &CMessageLayers::Prohibit},       {"glyph", &CMessageLayers::Glyph},
-        {"link", &CMessageLayers::Link, "begin a link: the text up to /link runs the tag's handler when clicked"},
-        {"/link", &CMessageLayers::LinkEnd, "end the link"},
-        {"linkenable", &CMessageLayers::LinkEnable, "let the links of the current message layer react again"},
-        {"linkreset", &CMessageLayers::LinkEnable, "let the links of the current message layer react again"},
-        {"linkdisable", &CMessageLayers::LinkDisable, "stop the links of the current message layer reacting"},
+        {"fontdefault", &CMessageLayers::FontDefault, "Sets the font every message layer starts with", nullptr},
+        {"fontinit", &CMessageLayers::FontInit, "Returns the current message layer's font to the default", nullptr},
+        {"font", &CMessageLayers::Font, "Changes the font of the text that follows (stacked unless stack=0)", nullptr},
+        {"/font", &CMessageLayers::FontEnd, "Returns to the font before the last font tag", ""},
+        {"chgmsg", &CMessageLayers::ChangeLayer, "Sends the text that follows to another message layer", nullptr},
+        {"/chgmsg", &CMessageLayers::ChangeLayerEnd, "Returns to the message layer before the last chgmsg", ""},
+        {"rt", &CMessageLayers::NewLine, "Starts a new line of text", ""},
+        {"rp", &CMessageLayers::NewPage, "Clears the message layer and starts a new page (backlog=0: the page stays out of the backlog)", "backlog"},
+        {"ruby", &CMessageLayers::Ruby, "Sets reading text over the text up to /ruby", "text"},
+        {"/ruby", &CMessageLayers::RubyEnd, "Ends the text a ruby reading belongs to", ""},
+        {"prohibit", &CMessageLayers::Prohibit, "Sets the characters a line may not start (head) or end (foot) with", "head foot"},
+        {"glyph", &CMessageLayers::Glyph, "Sets the click-wait glyph of lines and pages and where it is shown", nullptr},
+        {"link", &CMessageLayers::Link, "Begins a link: the text up to /link runs the tag's handler when clicked", "file label call handler"},
+        {"/link", &CMessageLayers::LinkEnd, "Ends the link", ""},
+        {"linkenable", &CMessageLayers::LinkEnable, "Lets the links of the current message layer react again", ""},
+        {"linkreset", &CMessageLayers::LinkEnable, "Lets the links of the current message layer react again", ""},
+        {"linkdisable", &CMessageLayers::LinkDisable, "Stops the links of the current message layer reacting", ""},
     };
-    table.Register(*this, kTags);
+    table.Register(*this, kTags, "TEXT");
     RegisterSceneTags(table);
 }
 

@@ -19,11 +19,11 @@ const char* const kParams[] = {"left", "top", "alpha", "xscale", "yscale", "rota
 void CMessageLayers::RegisterSceneTags(CTagTable& table)
 {
     static const TagMethod<CMessageLayers> kTags[] = {
-        {"scetween", &CMessageLayers::SceneTween, "defines the text animation rules of the current message layer"},
-        {"scein", &CMessageLayers::SceneIn, "plays the show animation on the current message layer's text"},
-        {"sceout", &CMessageLayers::SceneOut, "plays the hide animation on the current message layer's text"},
+        {"scetween", &CMessageLayers::SceneTween, "Defines the text animation rules of the current message layer"},
+        {"scein", &CMessageLayers::SceneIn, "Plays the show animation on the current message layer's text"},
+        {"sceout", &CMessageLayers::SceneOut, "Plays the hide animation on the current message layer's text"},
     };
-    table.Register(*this, kTags);
+    table.Register(*this, kTags, "TEXT");
 }
 
 CMessageLayers::TweenList* CMessageLayers::AnimationList(const std::string& type)

@@ -311,7 +311,8 @@ TEST_F(LayerScenario, FailuresAreLoggedAndLeaveTheTreeAlone)
               "main.iet(6): [lytween id=\"ghost\"] 指定されたレイヤーが見つかりません。\n"
               "main.iet(7): [lyedit id=\"ghost\"] 指定されたレイヤーが見つかりません。\n"
               "main.iet(9): [lyedit id=\"box\"] このレイヤーにはサーフェイスがありません。\n"
-              "main.iet(10): [lyprop id=\"~nomessage\"] 指定されたレイヤーが見つかりません。\n");
+              "main.iet(10): [lyprop id=\"~nomessage\"] 指定されたレイヤーが見つかりません。\n"
+              "main.iet(15): [lytween param=\"colour\"] 未知の値です。\n");
     EXPECT_EQ(result.result.Var("f.done"), "1");
     std::vector<std::string> names;
     {

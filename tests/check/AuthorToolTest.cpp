@@ -1,0 +1,251 @@
+// velmora-check, -tags, -warp and reload, run through the real executables.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace velmora {
+namespace {
+
+const char kSystemIni[] = "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n";
+
+test::ProcessResult Check(const std::string& game)
+{
+    return test::RunProcess(VELMORA_CHECK_EXECUTABLE, {game});
+}
+
+// One of each problem the checker finds, and beside each a line that must pass.
+TEST(Checker, ReportsEachProblemOnceWithItsLine)
+{
+    test::TempDir game;
+    game.Write("system.ini", kSystemIni);
+    game.Write("image/pic.png", "not read by the checker");
+    game.Write("sound/se.ogg", "not read either");
+    game.Write("macro.iet", "*mymacro\n[return]\n");
+    game.Write("other.iet", "*there\n[return]\n*twice\n*twice\n");
+    game.Write("main.iet",
+               "[&linetag allow=0]\n"                           // 1
+               "[lyc id=bg]\n"                                  // 2 required file missing
+               "[nosuchtag a=1]\n"                              // 3 neither tag nor macro
+               "[mymacro x=1]\n"                                // 4 a macro: fine
+               "[jump target=*x]\n"                             // 5 unknown attribute
+               "[jump label=nowhere]\n"                         // 6 missing label
+               "[call file=gone.iet label=a]\n"                 // 7 missing file
+               "[call file=other.iet label=there]\n"            // 8 fine
+               "[lyc id=a file=image/none]\n"                   // 9 missing image
+               "[lyc id=b file=image/pic]\n"                    // 10 found with its extension
+               "[seplay id=s file=sound/none]\n"                // 11 missing sound
+               "[seplay id=s file=sound/se]\n"                  // 12 fine
+               "[lyc id=c file=$f.picture]\n"                   // 13 an expression: not judged
+               "[jump label=$f.target]\n"                       // 14 not judged either
+               "[lytween id=a param=size from=0 to=x msec=100 ease=wobbly]\n"  // 15 three problems
+               "[if estimate=1]\n"                              // 16 never closed
+               "[/loop]\n"                                      // 17 never opened
+               "*start\n"                                       // 18
+               "*start\n"                                       // 19 duplicate
+               "[exit]\n");
+    test::ProcessResult result = Check(game.Path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "main.iet(2): [ERROR] タグ lyc の必須パラメータ file が見つかりません。このタグは無視されます。\n"
+              "main.iet(3): [nosuchtag] is neither a tag nor a macro (the engine logs: 未知のタグ、または未定義のマクロです。)\n"
+              "main.iet(5): [jump] has no attribute target\n"
+              "main.iet(6): [jump] label *nowhere not found in main.iet\n"
+              "main.iet(7): [call] scenario file gone.iet not found\n"
+              "main.iet(9): [lyc] image image/none not found\n"
+              "main.iet(11): [seplay] sound sound/none not found\n"
+              "main.iet(15): [lytween] to=x is not a number\n"
+              "main.iet(15): [lytween] unknown param size\n"
+              "main.iet(15): [lytween] unknown ease wobbly\n"
+              "main.iet(16): [if] without its [/if]\n"
+              "main.iet(17): [/loop] without its [loop] (inside the [if] of line 16)\n"
+              "main.iet(19): label *start defined again (first at line 18)\n"
+              "other.iet(4): label *twice defined again (first at line 3)\n");
+}
+
+TEST(Checker, CleanGamesExitZero)
+{
+    for (const char* game : {"demo", "demo/sjis", "templates/starter"}) {
+        SCOPED_TRACE(game);
+        test::ProcessResult result = Check(std::string(VELMORA_SOURCE_DIR) + "/" + game);
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
+// The README's first game: the starter folder copied, played with clicks to its end.
+TEST(Starter, CopiedStarterRunsToItsEndWithoutMessages)
+{
+    test::TempDir work;
+    const std::string game = work / "mygame";
+    std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
+                          std::filesystem::copy_options::recursive);
+    std::string input;
+    for (int frame = 30; frame <= 300; frame += 30)
+        input += std::to_string(frame) + " click 640 360\n";
+    test::ProcessResult result = test::RunProcess(
+        VELMORA_EXECUTABLE, {game, "-frames", "600", "-input", work.Write("input.txt", input), "-vars",
+                             work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fixedstep", "-headless"},
+        {"XDG_DATA_HOME=" + work.Path()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_NE(test::ReadFileBytes(work / "vars.txt").find("f.visits=1"), std::string::npos);
+    EXPECT_EQ(Check(game).exitCode, 0);
+}
+
+// The README's system.ini example, copied as it stands, boots a game.
+TEST(Readme, SystemIniExampleBoots)
+{
+    const std::string readme = test::ReadFileBytes(std::string(VELMORA_SOURCE_DIR) + "/README.md");
+    const size_t start = readme.find("```ini\n");
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = readme.find("```", start + 7);
+    ASSERT_NE(end, std::string::npos);
+    test::TempDir game;
+    game.Write("system.ini", readme.substr(start + 7, end - start - 7));
+    game.Write("main.iet", "[var name=f.booted data=1]\n[exit]\n");
+    test::ProcessResult result = test::RunProcess(
+        VELMORA_EXECUTABLE, {game.Path(), "-frames", "30", "-vars", game / "vars.txt", "-log", "1", "-savedir",
+                             game / "save", "-fixedstep", "-headless"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_NE(test::ReadFileBytes(game / "vars.txt").find("f.booted=1"), std::string::npos) << result.err;
+}
+
+// A Shift_JIS game's names are reported in UTF-8, beside the engine's own UTF-8 messages.
+TEST(Checker, ShiftJisNamesComeOutInUtf8)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=Shift_JIS\n");
+    game.Write("main.iet", "[jump label=\x82\xc8\x82\xa2\x82\xe6]\n[lyc id=a]\n");  // ないよ
+    test::ProcessResult result = Check(game.Path());
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "main.iet(1): [jump] label *ないよ not found in main.iet\n"
+                          "main.iet(2): [ERROR] タグ lyc の必須パラメータ file が見つかりません。このタグは無視されます。\n");
+}
+
+TEST(Checker, EngineSwitchGivesTheSameReport)
+{
+    test::TempDir game;
+    game.Write("system.ini", kSystemIni);
+    game.Write("main.iet", "[jump label=nowhere]\n");
+    test::ProcessResult result = test::RunProcess(VELMORA_EXECUTABLE, {game.Path(), "-check", "-headless"});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "main.iet(1): [jump] label *nowhere not found in main.iet\n");
+}
+
+// The committed reference is what the engine writes now, and every tag has its line and owner.
+TEST(TagReference, CommittedReferenceMatchesTheEngine)
+{
+    test::TempDir work;
+    test::ProcessResult result = test::RunProcess(VELMORA_EXECUTABLE, {"-tags", work / "tags.md", "-headless"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "") << "every tag needs a description and a subsystem";
+    std::string written = test::ReadFileBytes(work / "tags.md");
+    EXPECT_NE(written.find("| `jump` | `file`, `label` |"), std::string::npos);
+    EXPECT_NE(written.find("| `lyc` | `id` (required), `file` (required), `mask` |"), std::string::npos);
+    EXPECT_EQ(written, test::ReadFileBytes(std::string(VELMORA_SOURCE_DIR) + "/docs/tags.md"))
+        << "docs/tags.md is out of date: run `make tags`";
+}
+
+TEST(Warp, StartsAtTheLabelWithMacrosKnown)
+{
+    test::TempDir game;
+    game.Write("system.ini", kSystemIni);
+    game.Write("macro.iet", "*mark\n[var name=f.macro data=1]\n[return]\n");
+    game.Write("main.iet", "[var name=f.boot data=1]\n[exit]\n");
+    game.Write("late.iet", "*early\n[var name=f.early data=1]\n*late\n[mark]\n[var name=f.late data=1]\n[exit]\n");
+    test::ProcessResult result = test::RunProcess(
+        VELMORA_EXECUTABLE, {game.Path(), "-frames", "30", "-vars", game / "vars.txt", "-log", "2", "-warp",
+                             "late.iet:late", "-fixedstep", "-headless"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    std::string vars = test::ReadFileBytes(game / "vars.txt");
+    EXPECT_NE(vars.find("f.late=1"), std::string::npos) << vars;
+    EXPECT_NE(vars.find("f.macro=1"), std::string::npos) << vars;
+    EXPECT_EQ(vars.find("f.boot="), std::string::npos) << vars;
+    EXPECT_EQ(vars.find("f.early="), std::string::npos) << vars;
+
+    result = test::RunProcess(VELMORA_EXECUTABLE, {game.Path(), "-frames", "5", "-warp", "late.iet:nowhere", "-headless"});
+    EXPECT_NE(result.exitCode, 0);
+}
+
+TEST(ErrorMirror, ErrorBlocksReachStderrWithTheTraceOff)
+{
+    test::TempDir game;
+    game.Write("system.ini", kSystemIni);
+    game.Write("main.iet", "[lyc id=x]\n[jump target=x label=end]\n*end\n[exit]\n");
+    test::ProcessResult one = test::RunProcess(
+        VELMORA_EXECUTABLE, {game.Path(), "-frames", "10", "-log", "1", "-fixedstep", "-headless"});
+    EXPECT_EQ(one.err, "main.iet(1): [ERROR] タグ lyc の必須パラメータ file が見つかりません。このタグは無視されます。\n");
+    test::ProcessResult two = test::RunProcess(
+        VELMORA_EXECUTABLE, {game.Path(), "-frames", "10", "-log", "2", "-fixedstep", "-headless"});
+    EXPECT_EQ(two.err, "main.iet(1): [ERROR] タグ lyc の必須パラメータ file が見つかりません。このタグは無視されます。\n"
+                       "main.iet(2): [jump] 未知のパラメータ target は無視されます。\n");
+}
+
+// The game waits on its first line; the test changes the second line on disk, then F5 (the
+// input's reload) and a click show the new text where the old one would have been.
+const char kReloadGame[] =
+    "[&linetag allow=0]\n"
+    "[chgmsg id=m]\n"
+    "[font face=IPAexGothic size=40 color=ffffff left=0 top=0 width=320 height=200]\n"
+    "*scene\n"
+    "[var name=f.before data=1]\n"
+    "Wait[@]\n"
+    "[rp]\n"
+    "[var name=f.after data=OLD]\n"
+    "OLD TEXT[@]\n"
+    "[stop]\n";
+
+std::string ReplaceOld(std::string text)
+{
+    for (size_t at; (at = text.find("OLD")) != std::string::npos;)
+        text.replace(at, 3, "NEW");
+    return text;
+}
+
+TEST(Reload, ChangedLineShowsAfterReload)
+{
+    // Real-time frames (no fixed step): frame 240 comes no sooner than four seconds after the
+    // start, long after the test has seen frame 5's shot and rewritten the file.
+    const std::string input = "240 reload\n260 click 10 10\n";
+    auto run = [&](const test::TempDir& game, const std::string& first, const std::string& second) {
+        game.Write("system.ini", kSystemIni);
+        game.Write("main.iet", first);
+        std::string marker = game / "marker.png";
+        test::ProcessResult result;
+        std::thread engine([&] {
+            result = test::RunProcess(VELMORA_EXECUTABLE,
+                                      {game.Path(), "-frames", "320", "-input", game.Write("input.txt", input),
+                                       "-shots", "5:" + marker + ",300:" + game / "after.png", "-vars",
+                                       game / "vars.txt", "-headless"});
+        });
+        for (int i = 0; i < 4000 && !std::filesystem::exists(marker); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(std::filesystem::exists(marker)) << "the engine never showed its first line";
+        if (second != first)
+            game.Write("main.iet", second);
+        engine.join();
+        return result;
+    };
+    test::TempDir reloaded, reference;
+    test::ProcessResult result = run(reloaded, kReloadGame, ReplaceOld(kReloadGame));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    std::string vars = test::ReadFileBytes(reloaded / "vars.txt");
+    EXPECT_NE(vars.find("f.before=1"), std::string::npos) << vars;  // the variables stayed
+    EXPECT_NE(vars.find("f.after=NEW"), std::string::npos) << vars;
+
+    // The game written with the new text from the start shows the same picture.
+    run(reference, ReplaceOld(kReloadGame), ReplaceOld(kReloadGame));
+    std::string after = test::ReadFileBytes(reloaded / "after.png");
+    ASSERT_FALSE(after.empty());
+    EXPECT_TRUE(after == test::ReadFileBytes(reference / "after.png"));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,334 @@
+// The game checker: parses every reachable scenario and reports what play would drop or miss.
+#include "check/CChecker.h"
+
+#include "BASE/StringUtil.h"
+#include "FILE/ArchivePath.h"
+#include "FILE/CFile.h"
+#include "FILE/PackArchives.h"
+#include "GRAPHICS/Easing.h"
+#include "SCRIPT/CKelParser.h"
+#include "SCRIPT/CTagTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <utility>
+
+namespace velmora {
+
+namespace {
+
+// Tags whose `file` and `label` name a place in a scenario even without a label.
+const char* const kJumpTags[] = {"jump", "call", "link"};
+
+// Attributes that name a file the engine loads; the engine tries these extensions after the
+// name as written.
+struct ResourceAttribute {
+    const char* tag;
+    const char* attribute;
+    const char* kind;
+    const char* extensions;  // space-separated
+};
+const ResourceAttribute kResources[] = {
+    {"lyc", "file", "image", "png jpg jpeg"},
+    {"lyc", "mask", "image", "png jpg jpeg"},
+    {"trans", "rule", "rule image", "png jpg jpeg"},
+    {"splay", "file", "sound", "ogg wav"},
+    {"sfadein", "file", "sound", "ogg wav"},
+    {"sxfade", "file", "sound", "ogg wav"},
+    {"seplay", "file", "sound", "ogg wav"},
+    {"sefadein", "file", "sound", "ogg wav"},
+    {"voice", "file", "sound", "ogg wav"},
+    {"video", "file", "movie", ""},
+    {"macroadd", "file", "scenario", "iet"},
+};
+
+// Attributes whose value is a number wherever they appear.
+const char* const kNumericAttributes[] = {
+    "x", "y", "left", "top", "width", "height", "alpha", "anchorx", "anchory", "rotate",
+    "xscale", "yscale", "msec", "time", "from", "to", "delay", "repeat", "yoyo", "level",
+    "clickablethreshold", "skippable", "scenario", "input",
+};
+
+// What `lytween param` can animate.
+const char* const kTweenParams[] = {"left", "top", "alpha", "xscale", "yscale", "rotate"};
+
+// Opening tags that need their closing tag in the same file.
+struct Pair {
+    const char* open;
+    const char* close;
+};
+const Pair kPairs[] = {{"if", "/if"}, {"loop", "/loop"}, {"ruby", "/ruby"}, {"link", "/link"}};
+
+bool IsExpression(const std::string& value)
+{
+    return !value.empty() && value[0] == '$';
+}
+
+bool IsNumber(const std::string& value)
+{
+    std::string text = Trim(value);
+    size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+    bool digits = false, point = false;
+    for (; i < text.size(); ++i) {
+        if (text[i] >= '0' && text[i] <= '9')
+            digits = true;
+        else if (text[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
+}
+
+bool Contains(const char* const* begin, const char* const* end, const std::string& name)
+{
+    return std::any_of(begin, end, [&](const char* item) { return name == item; });
+}
+
+}  // namespace
+
+CChecker::CChecker(const CFileFactory& files, const CTagTable& tags, EncodingKind encoding, std::string bootFile)
+    : m_files(files), m_tags(tags), m_bootFile(std::move(bootFile)), m_scripts(files, encoding)
+{
+    m_log.SetEncodingKind(encoding);
+    m_macroFiles.push_back("macro.iet");
+}
+
+std::vector<std::string> CChecker::Run()
+{
+    m_findings.clear();
+    std::string boot = Load(m_bootFile);
+    if (boot.empty())
+        Report(m_bootFile, 0, "the boot script cannot be opened");
+    else
+        m_queue.push_back(boot);
+    for (const std::string& name : m_macroFiles) {
+        if (!Load(name).empty())
+            m_queue.push_back(name);
+    }
+    for (const std::string& name : ListScenarioFiles(".", m_files))
+        m_queue.push_back(name);
+    while (!m_queue.empty()) {
+        std::string name = m_queue.front();
+        m_queue.pop_front();
+        if (m_checked.insert(name).second)
+            CheckFile(name);
+    }
+
+    std::stable_sort(m_findings.begin(), m_findings.end(), [](const Finding& a, const Finding& b) {
+        return a.file != b.file ? a.file < b.file : a.line < b.line;
+    });
+    std::vector<std::string> lines;
+    for (const Finding& finding : m_findings)
+        lines.push_back(Utf8(finding.file) + "(" + std::to_string(finding.line) + "): " + finding.message);
+    return lines;
+}
+
+std::string CChecker::Load(const std::string& name)
+{
+    // A missing name is looked for once: every open tries the folder and the archives.
+    std::string cached = name;
+    if (name.empty() || m_missing.count(name))
+        return std::string();
+    if (m_scripts.LoadScript(cached)) {
+        m_missing.insert(name);
+        return std::string();
+    }
+    return cached;
+}
+
+bool CChecker::Exists(const std::string& name) const
+{
+    std::unique_ptr<CFile> file = m_files.Create();
+    return file && !file->Open(name);
+}
+
+void CChecker::Report(const std::string& file, int32_t line, const std::string& message)
+{
+    m_findings.push_back({file, line, message});
+}
+
+bool CChecker::IsMacro(const std::string& name)
+{
+    for (const std::string& file : m_macroFiles) {
+        std::string cached = Load(file);
+        if (!cached.empty() && m_scripts.FindLabel(cached, name) >= 0)
+            return true;
+    }
+    return false;
+}
+
+void CChecker::CheckFile(const std::string& name)
+{
+    const CScriptCache::Blocks* blocks = m_scripts.FindBlocks(name);
+    if (!blocks)
+        return;
+    // Macro files added by a literal macroadd count for every file, wherever they are added.
+    for (const CScriptBlock& block : *blocks) {
+        if (block.type == CScriptBlock::kTag && block.text == "macroadd") {
+            const std::string& file = block.GetAttribute("file");
+            if (!IsExpression(file) && !file.empty() &&
+                std::find(m_macroFiles.begin(), m_macroFiles.end(), file) == m_macroFiles.end())
+                m_macroFiles.push_back(file);
+        }
+    }
+    for (const CScriptBlock& block : *blocks) {
+        if (block.type == CScriptBlock::kError)
+            Report(name, block.line, block.text);  // the engine's own message, in UTF-8
+        else if (block.type == CScriptBlock::kTag)
+            CheckTag(name, block);
+    }
+    CheckLabels(name, *blocks);
+    CheckNesting(name, *blocks);
+}
+
+void CChecker::CheckTag(const std::string& file, const CScriptBlock& block)
+{
+    const std::string& name = block.text;
+    if (name.empty() || name == "print" || name[0] == '&')
+        return;
+    if (!m_tags.Contains(name)) {
+        if (!IsMacro(name))
+            Report(file, block.line, "[" + Utf8(name) + "] is neither a tag nor a macro (the engine logs: 未知のタグ、または未定義のマクロです。)");
+        return;
+    }
+    for (const std::string& attribute : CTagTable::UnknownAttributes(m_tags.Info(name), block))
+        Report(file, block.line, "[" + name + "] has no attribute " + Utf8(attribute));
+    CheckTarget(file, block);
+    CheckResources(file, block);
+    CheckValues(file, block);
+}
+
+void CChecker::CheckTarget(const std::string& file, const CScriptBlock& block)
+{
+    bool jumpTag = std::any_of(std::begin(kJumpTags), std::end(kJumpTags),
+                               [&](const char* tag) { return block.text == tag; });
+    if (!jumpTag && !block.HasAttribute("label"))
+        return;
+    std::string target = block.GetAttribute("file");
+    const std::string& label = block.GetAttribute("label");
+    if (IsExpression(target) || IsExpression(label))
+        return;
+    std::string cached = target.empty() ? file : Load(target);
+    if (cached.empty()) {
+        Report(file, block.line, "[" + block.text + "] scenario file " + Utf8(target) + " not found");
+        return;
+    }
+    if (m_queued.insert(cached).second)
+        m_queue.push_back(cached);
+    if (!label.empty() && m_scripts.FindLabel(cached, label) < 0)
+        Report(file, block.line, "[" + block.text + "] label *" + Utf8(label) + " not found in " + Utf8(cached));
+}
+
+void CChecker::CheckResources(const std::string& file, const CScriptBlock& block)
+{
+    for (const ResourceAttribute& resource : kResources) {
+        if (block.text != resource.tag || !block.HasAttribute(resource.attribute))
+            continue;
+        const std::string& value = block.GetAttribute(resource.attribute);
+        if (value.empty() || IsExpression(value))
+            continue;
+        bool found = Exists(value);
+        for (const std::string& extension : CTagTable::SplitWords(resource.extensions)) {
+            if (found)
+                break;
+            found = Exists(value + "." + extension);
+        }
+        if (!found)
+            Report(file, block.line, "[" + block.text + "] " + resource.kind + " " + Utf8(value) + " not found");
+    }
+}
+
+void CChecker::CheckValues(const std::string& file, const CScriptBlock& block)
+{
+    for (const auto& [key, value] : block.attributes) {
+        if (IsExpression(value))
+            continue;
+        if (Contains(std::begin(kNumericAttributes), std::end(kNumericAttributes), key) && !IsNumber(value))
+            Report(file, block.line, "[" + block.text + "] " + key + "=" + Utf8(value) + " is not a number");
+    }
+    if (block.text != "lytween")
+        return;
+    const std::string& param = block.GetAttribute("param");
+    if (!IsExpression(param) && !Contains(std::begin(kTweenParams), std::end(kTweenParams), param))
+        Report(file, block.line, "[lytween] unknown param " + Utf8(param));
+    const std::string& ease = block.GetAttribute("ease");
+    if (!ease.empty() && !IsExpression(ease) && EaseFromName(ease) == EASE_LINEAR)
+        Report(file, block.line, "[lytween] unknown ease " + Utf8(ease));
+}
+
+void CChecker::CheckLabels(const std::string& file, const CScriptCache::Blocks& blocks)
+{
+    std::map<std::string, int32_t> first;
+    for (const CScriptBlock& block : blocks) {
+        if (block.type != CScriptBlock::kLabel)
+            continue;
+        // The parser counts a label's line ending before it records the label.
+        const int32_t line = std::max(1, block.line - 1);
+        auto [at, added] = first.emplace(block.text, line);
+        if (!added)
+            Report(file, line,
+                   "label *" + Utf8(block.text) + " defined again (first at line " + std::to_string(at->second) + ")");
+    }
+}
+
+void CChecker::CheckNesting(const std::string& file, const CScriptCache::Blocks& blocks)
+{
+    std::vector<std::pair<const Pair*, int32_t>> open;
+    for (const CScriptBlock& block : blocks) {
+        if (block.type != CScriptBlock::kTag)
+            continue;
+        for (const Pair& pair : kPairs) {
+            if (block.text == pair.open) {
+                open.emplace_back(&pair, block.line);
+            } else if (block.text == pair.close) {
+                if (!open.empty() && open.back().first == &pair) {
+                    open.pop_back();
+                } else {
+                    std::string message = "[" + block.text + "] without its [" + pair.open + "]";
+                    if (!open.empty())
+                        message += " (inside the [" + std::string(open.back().first->open) + "] of line " +
+                                   std::to_string(open.back().second) + ")";
+                    Report(file, block.line, message);
+                }
+            }
+        }
+    }
+    for (const auto& [pair, line] : open)
+        Report(file, line, "[" + std::string(pair->open) + "] without its [" + pair->close + "]");
+}
+
+std::vector<std::string> ListScenarioFiles(const std::string& root, const CFileFactory& files)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    namespace fs = std::filesystem;
+    for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+        // A subfolder with a system.ini of its own is another game.
+        if (it.depth() >= 0 && it->is_directory(error) && fs::exists(it->path() / "system.ini", error)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file(error) || it->path().extension() != ".iet")
+            continue;
+        names.insert(it->path().lexically_relative(root).generic_string());
+    }
+    // Opening a name that is not a loose file loads the main archive's index.
+    std::unique_ptr<CFile> probe = files.Create();
+    if (probe)
+        probe->Open("velmora-check: no such file");
+    if (const PackIndex* index = FindPackArchive(GetPackArchivePath())) {
+        for (const auto& entry : *index) {
+            const std::string& name = entry.first;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".iet") == 0)
+                names.insert(ReplaceAll(name, "\\", "/"));
+        }
+    }
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
+}  // namespace velmora
