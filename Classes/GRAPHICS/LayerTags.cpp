@@ -60,17 +60,14 @@ void CLayerTags::LogMissingLayer(const CScriptBlock& block, const std::string& i
     m_script.Log(2, kMessageLayerMissing, m_script.FileName(), block.line, block.text.c_str(), id.c_str());
 }
 
-// `lyc`: a new image layer at `id`, replacing what was there (its subtree included). It starts
-// at (0, 0) with its anchor at its centre; the rest comes from lyprop.
-bool CLayerTags::CreateLayer(const CScriptBlock& block, bool replay)
+std::shared_ptr<ILayer> CLayerTags::MakeImageLayer(const CScriptBlock& block)
 {
-    const std::string& id = block.GetAttribute("id");
     const std::string& file = block.GetAttribute("file");
     CSurfaceManager& surfaces = *m_scene.GetSurfaceManager();
     std::shared_ptr<ISurface> image = surfaces.load(file);
     if (!image) {
         m_script.Log(1, kMessageFileMissing, m_script.FileName(), block.line, block.text.c_str(), file.c_str());
-        return false;
+        return nullptr;
     }
     std::shared_ptr<ISurface> mask;
     if (block.HasAttribute("mask")) {
@@ -80,7 +77,7 @@ bool CLayerTags::CreateLayer(const CScriptBlock& block, bool replay)
             m_script.Log(1, kMessageMaskMissing, m_script.FileName(), block.line, block.text.c_str(),
                          maskFile.c_str());
             surfaces.release(image);
-            return false;
+            return nullptr;
         }
     }
     image->upload();
@@ -96,6 +93,17 @@ bool CLayerTags::CreateLayer(const CScriptBlock& block, bool replay)
     }
     layer->setAnchorX(layer->getWidth() / 2);
     layer->setAnchorY(layer->getHeight() / 2);
+    return layer;
+}
+
+// `lyc`: a new image layer at `id`, replacing what was there (its subtree included). It starts
+// at (0, 0) with its anchor at its centre; the rest comes from lyprop.
+bool CLayerTags::CreateLayer(const CScriptBlock& block, bool replay)
+{
+    const std::string& id = block.GetAttribute("id");
+    std::shared_ptr<ILayer> layer = MakeImageLayer(block);
+    if (!layer)
+        return false;
 
     DeleteLayer(id, replay);
     CKelLayer::Ptr node = CKelLayer::CreateImage(m_scene.GetSurfaceManager(), layer);

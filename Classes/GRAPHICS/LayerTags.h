@@ -13,6 +13,7 @@ class CMainScreen;
 class CMainScript;
 class CScriptBlock;
 class CTagTable;
+class ILayer;
 class ITween;
 
 // The tags that build and animate the layer tree. Both the interpreter and the scene must
@@ -30,6 +31,10 @@ public:
 
     // `lydel`, which `animedel` shares.
     bool LayerDelete(const CScriptBlock& block, bool replay);
+    // A layer of the back end showing the tag's `file` (with `mask` when given and fitting),
+    // anchored at its centre, or null after logging what is missing. The layer holds one use
+    // of each image it shows.
+    std::shared_ptr<ILayer> MakeImageLayer(const CScriptBlock& block);
 
 private:
     // Layer tags (LayerTags.cpp).

@@ -17,10 +17,6 @@ namespace velmora {
 
 namespace {
 
-const char* const kMessageFileMissing =
-    "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
-const char* const kMessageMaskMissing =
-    "%s(%d): [%s mask=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
 
 }  // namespace
 
@@ -161,35 +157,11 @@ bool CTransitionTags::Anime(const CScriptBlock& block, bool replay)
     std::shared_ptr<ILayer> frame;
     std::shared_ptr<ISurface> image, mask;
     if (mode != "end") {
-        const std::string& file = block.GetAttribute("file");
-        image = surfaces.load(file);
-        if (!image) {
-            m_script.Log(1, kMessageFileMissing, m_script.FileName(), block.line, block.text.c_str(), file.c_str());
+        frame = m_layerTags.MakeImageLayer(block);
+        if (!frame)
             return false;
-        }
-        if (block.HasAttribute("mask")) {
-            const std::string& maskFile = block.GetAttribute("mask");
-            mask = surfaces.load(maskFile);
-            if (!mask) {
-                m_script.Log(1, kMessageMaskMissing, m_script.FileName(), block.line, block.text.c_str(),
-                             maskFile.c_str());
-                surfaces.release(image);
-                return false;
-            }
-        }
-        image->upload();
-        frame = m_scene.GetLayerFactory().createLayer();
-        frame->setSurface(image);
-        if (mask) {
-            frame->setMask(mask);
-            // A mask that does not fit is ignored; the frame does not hold it.
-            if (frame->getMask() != mask) {
-                surfaces.release(mask);
-                mask.reset();
-            }
-        }
-        frame->setAnchorX(frame->getWidth() / 2);
-        frame->setAnchorY(frame->getHeight() / 2);
+        image = frame->getSurface();
+        mask = frame->getMask();  // null too when it did not fit: the frame does not hold it
         ApplyDisplayAttributes(*frame, block.attributes);
     }
     // Gives back the uses this tag took when the frame is not kept, or when the node already

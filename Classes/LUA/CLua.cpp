@@ -65,7 +65,7 @@ struct CallRequest {
 
 // Inside lua_cpcall: the global's look-up (which a strict global table may refuse), the
 // argument table and the call.
-int CallProtected(lua_State* state)
+int CallFunctionProtected(lua_State* state)
 {
     const auto* request = static_cast<const CallRequest*>(lua_touserdata(state, 1));
     lua_settop(state, 0);
@@ -264,8 +264,13 @@ bool CLua::DoString(const std::string& code, const std::string& chunkName, int f
     int top = lua_gettop(m_state);
     std::string name = chunkName.empty() || chunkName[0] == '=' || chunkName[0] == '@' ? chunkName : "@" + chunkName;
     ChunkRequest request{&code, &name, firstLine};
+    return CallProtected(RunProtected, &request, top);
+}
+
+bool CLua::CallProtected(int (*function)(lua_State*), void* request, int top)
+{
     try {
-        if (lua_cpcall(m_state, RunProtected, &request) == 0)
+        if (lua_cpcall(m_state, function, request) == 0)
             return false;
         TakeError();
     } catch (const std::exception& failure) {
@@ -281,15 +286,7 @@ bool CLua::CallFunction(const std::string& function, const CAttributeMap& attrib
         return true;
     int top = lua_gettop(m_state);
     CallRequest request{this, &function, &attributes};
-    try {
-        if (lua_cpcall(m_state, CallProtected, &request) == 0)
-            return false;
-        TakeError();
-    } catch (const std::exception& failure) {
-        m_lastError = failure.what();
-    }
-    lua_settop(m_state, top);
-    return true;
+    return CallProtected(CallFunctionProtected, &request, top);
 }
 
 // print(...): tostring of each argument, joined by tabs, as one line of the engine's log.

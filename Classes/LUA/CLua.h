@@ -78,6 +78,9 @@ private:
     bool LoadGameFile(lua_State* state, const std::string& name);
     // Takes the error value on top of the stack into the last error.
     void TakeError();
+    // Runs `function` with `request` in protected mode; on failure keeps the error (a Lua error
+    // or a C++ exception), puts the stack back to `top` and returns true.
+    bool CallProtected(int (*function)(lua_State*), void* request, int top);
 
     const CFileFactory* m_files;
     std::string m_lastError;
