@@ -94,16 +94,13 @@ bool CPackFile::OpenEntry(const CPackedFile& entry, const std::string& name)
 }
 
 bool CPackFile::OpenFromArchive(const std::string& archive, const std::string& rest,
-                                const std::string& name)
+                                const std::string& name, bool ignoreCase)
 {
-    const PackIndex* index = FindPackArchive(archive);
-    if (!index)
-        return true;
-    auto it = index->find(rest);
-    if (it == index->end())
+    const CPackedFile* found = FindPackEntry(archive, rest, ignoreCase);
+    if (!found)
         return true;
     // Copied: opening must not depend on the table staying as it is.
-    CPackedFile entry = it->second;
+    CPackedFile entry = *found;
     return OpenEntry(entry, name);
 }
 
@@ -123,9 +120,16 @@ bool CPackFile::Open(const std::string& name)
         Close();  // over 2 GiB: not readable through 32-bit positions
     }
 
+    // 2, 3. The archives, with the entry's exact name; then, as loose files are found, ignoring
+    // letter case (a game that runs loose still runs packed).
+    return OpenFromArchives(normalised, false) && OpenFromArchives(normalised, true);
+}
+
+bool CPackFile::OpenFromArchives(const std::string& normalised, bool ignoreCase)
+{
     // 2. The main archive, holding the whole name.
     const std::string mainArchive = GetPackArchivePath();
-    if (!LoadArchive(mainArchive) && !OpenFromArchive(mainArchive, normalised, normalised))
+    if (!LoadArchive(mainArchive) && !OpenFromArchive(mainArchive, normalised, normalised, ignoreCase))
         return false;
 
     // 3. Archives named after a leading part of the name, shortest first: those already
@@ -147,7 +151,8 @@ bool CPackFile::Open(const std::string& name)
                 else if (!LoadArchive(withExtension))
                     archive = withExtension;
             }
-            if (!archive.empty() && !OpenFromArchive(archive, Join(parts, k, parts.size()), normalised))
+            if (!archive.empty() &&
+                !OpenFromArchive(archive, Join(parts, k, parts.size()), normalised, ignoreCase))
                 return false;
         }
     }

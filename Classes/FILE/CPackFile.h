@@ -76,7 +76,10 @@ private:
     // Opens the window of `entry` under the name `name`. Returns true on failure.
     bool OpenEntry(const CPackedFile& entry, const std::string& name);
     // Looks `rest` up in archive `archive` and opens it; true when it was not found or failed.
-    bool OpenFromArchive(const std::string& archive, const std::string& rest, const std::string& name);
+    bool OpenFromArchive(const std::string& archive, const std::string& rest, const std::string& name,
+                         bool ignoreCase);
+    // The main archive, then the archives named after a leading part of the name.
+    bool OpenFromArchives(const std::string& normalised, bool ignoreCase);
 
     uint32_t m_windowStart = 0;  // absolute offset of the entry's first byte; 0 for a loose file
     int32_t m_windowSize = 0;    // the entry's size; the file's size for a loose file

@@ -133,6 +133,36 @@ PackIndex& RecordPackArchive(const std::string& archive)
     return Table()[archive];
 }
 
+const CPackFile::CPackedFile* FindPackEntry(const std::string& archive, const std::string& name, bool ignoreCase)
+{
+    const PackIndex* index = FindPackArchive(archive);
+    if (!index)
+        return nullptr;
+    auto exact = index->find(name);
+    if (exact != index->end())
+        return &exact->second;
+    if (!ignoreCase)
+        return nullptr;
+    // Names folded to lower case, made again whenever the archive gained entries.
+    struct Folded {
+        size_t entries = 0;
+        std::unordered_map<std::string, std::string> names;  // folded -> smallest real name
+    };
+    static std::unordered_map<std::string, Folded> folded;
+    Folded& table = folded[archive];
+    if (table.entries != index->size() || table.names.empty()) {
+        table.names.clear();
+        for (const auto& entry : *index) {
+            auto [slot, added] = table.names.emplace(ToLowerAscii(entry.first), entry.first);
+            if (!added && entry.first < slot->second)
+                slot->second = entry.first;
+        }
+        table.entries = index->size();
+    }
+    auto found = table.names.find(ToLowerAscii(name));
+    return found != table.names.end() ? &index->at(found->second) : nullptr;
+}
+
 bool ReadPackIndex(std::FILE* file, const std::string& volumePath, PackIndex& index)
 {
     if (::fseeko(file, 0, SEEK_END) != 0)

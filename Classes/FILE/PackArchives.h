@@ -20,6 +20,9 @@ using PackIndex = std::unordered_map<std::string, CPackFile::CPackedFile>;
 PackIndex* FindPackArchive(const std::string& archive);
 // Records `archive` with an empty index, or returns the index it already has.
 PackIndex& RecordPackArchive(const std::string& archive);
+// The entry `name` of `archive`, or null. With `ignoreCase`, when no entry has the exact name,
+// one whose name differs only in ASCII letter case (of several, the smallest name).
+const CPackFile::CPackedFile* FindPackEntry(const std::string& archive, const std::string& name, bool ignoreCase);
 
 // Archive layout. The archive starts at byte B of its file: 0, or for a file beginning with
 // "MZ" (an executable with an archive appended) the u32 at offset 28, or when that is 0 the

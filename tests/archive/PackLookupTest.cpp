@@ -55,8 +55,8 @@ TEST(PackLookup, MainArchiveThenPrefixArchives)
         {"voice1/a/b.ogg", "voice b"},    // or without it; the rest keeps its backslash
         {"sys1/data/x.png", "nested x"},  // a longer prefix, inside a folder
         {"Pic.png", "pic"},
-        {"pic.png", "(missing)"},         // entry names match byte for byte
-        {"bgm1/OP.OGG", "(missing)"},
+        {"pic.png", "pic"},               // exactly, else ignoring letter case, as loose files
+        {"BGM1/Ed.OGG", "prefix ed"},
         {"bgm1/missing.ogg", "(missing)"},
         {"se1/hit.wav", "main hit"},
         {"nothing/at/all.txt", "(missing)"},
@@ -67,6 +67,20 @@ TEST(PackLookup, MainArchiveThenPrefixArchives)
     CKelPackFile file;
     ASSERT_FALSE(file.Open("bgm1/ed.ogg"));
     EXPECT_EQ(file.GetName(), "bgm1\\ed.ogg");
+}
+
+TEST(PackLookup, AnExactNameInAnyArchiveWinsOverACaseInsensitiveOne)
+{
+    test::TempDir dir;
+    test::ScopedCurrentDir cwd(dir.Path());
+    WriteArchive(dir / "root.pfs", PackFormat::kPf2,
+                 {{"case1\\A.txt", "main upper"}, {"b.TXT", "B upper"}, {"b.txt", "b lower"}});
+    SetPackArchivePath(dir / "root.pfs");
+    WriteArchive(dir / "case1.pfs", PackFormat::kPf1, {{"a.txt", "prefix lower"}});
+    EXPECT_EQ(Contents("case1/a.txt"), "prefix lower");  // exact in the prefix archive
+    EXPECT_EQ(Contents("case1/A.txt"), "main upper");
+    EXPECT_EQ(Contents("B.txt"), "B upper");  // of two, the smallest name
+    EXPECT_EQ(Contents("b.txt"), "b lower");
 }
 
 TEST(PackLookup, LoadedPrefixArchivesComeBeforeLoadingShorterOnes)
