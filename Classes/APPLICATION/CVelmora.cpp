@@ -18,6 +18,7 @@
 #include "GRAPHICS/LayerEventTags.h"
 #include "GRAPHICS/LayerTags.h"
 #include "GRAPHICS/TransitionTags.h"
+#include "UI/WidgetTags.h"
 #include "LUA/CKelLua.h"
 #include "NETWORK/CKelHttp.h"
 #include "SAVE/CSaveData.h"
@@ -121,6 +122,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         *m_script, *m_scene, *m_layerTags, [] { return CTimer::Instance().now(); }, m_gameWidth, m_gameHeight);
     m_transitionTags->RegisterTags(m_script->GetTags());
     m_layerEventTags = AttachLayerEvents(*m_script, *m_scene);
+    m_widgetTags = AttachWidgets(*m_script, *m_scene);
     m_scene->SetInput(m_input);
     CMessageLayers& messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);

@@ -108,6 +108,9 @@ void CMainScreen::Update()
         scope.emplace(pointer);
     }
     m_root->update(m_screenMatrix, 255.0f);
+    MessageLayers widgets = m_widgets;
+    for (const auto& entry : widgets)
+        entry.second->update(m_screenMatrix, 255.0f);
     // Copied: an input handler may change the table.
     MessageLayers layers = m_messageLayers;
     for (const auto& entry : layers)
@@ -117,7 +120,14 @@ void CMainScreen::Update()
 void CMainScreen::Draw()
 {
     DrawRoot();
+    DrawWidgets();
     DrawMessageLayers();
+}
+
+void CMainScreen::DrawWidgets()
+{
+    for (const auto& entry : m_widgets)
+        entry.second->draw(m_screenMatrix, 255.0f);
 }
 
 void CMainScreen::DrawRoot() { m_root->draw(m_screenMatrix, 255.0f); }
@@ -144,6 +154,7 @@ void CMainScreen::Reset()
     m_queueWaits = false;
     m_history.Clear();
     m_transition.End();
+    m_widgets.clear();
     m_root = CKelLayer::CreateContainer(m_surfaces);
 }
 

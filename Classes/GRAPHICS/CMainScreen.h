@@ -56,6 +56,10 @@ public:
     MessageLayers& GetMessageLayers() { return m_messageLayers; }
     std::shared_ptr<IDisplayObject> FindMessageLayer(const std::string& name) const;
     std::set<int32_t>& GetMessageLayerTweens(const std::string& name) { return m_messageTweens[name]; }
+    // Screen widgets by name (sliders): updated after the tree, drawn over the transition
+    // composite and under the message layers; Reset empties the table.
+    MessageLayers& GetWidgets() { return m_widgets; }
+    void DrawWidgets();
 
     // What a layer tag's `id` names: the node at the path, the root for "!" when no node is
     // called so, or for "~name" the message layer `name`. `node` is set for tree nodes only.
@@ -112,6 +116,7 @@ private:
     CLayerHistory m_history;
     CMatrix2D m_screenMatrix;
     MessageLayers m_messageLayers;
+    MessageLayers m_widgets;
     std::map<std::string, std::set<int32_t>> m_messageTweens;
     std::unique_ptr<CTweenQueue> m_queue;
     std::vector<std::string> m_queueIds;

@@ -113,6 +113,7 @@ void CSceneRenderer::DrawFrame(CMainScreen& scene)
     scene.DrawRoot();
     if (scene.GetTransition().active)
         DrawTransition(scene);
+    scene.DrawWidgets();
     scene.DrawMessageLayers();
     // The bars are in back-buffer pixels, over everything.
     if (m_fit.barsVisible && m_barSurface) {

@@ -66,6 +66,15 @@ button continue Continue
 button config Config
 button exit Exit
 
+# The config page's volume sliders: a groove 400 x 24 and a knob 28 x 24 that slides along it.
+convert -size 400x24 xc:none \
+    -fill 'rgba(20,16,48,0.85)' -stroke 'rgba(255,230,180,0.9)' -strokewidth 2 \
+    -draw 'roundrectangle 1,6 398,17 6,6' "$work/slider_track.png"
+save_png "$work/slider_track.png" "$out/slider_track.png"
+convert -size 28x24 xc:none \
+    -fill '#fff4d8' -stroke '#c08040' -strokewidth 2 -draw 'roundrectangle 1,1 26,22 6,6' "$work/slider_knob.png"
+save_png "$work/slider_knob.png" "$out/slider_knob.png"
+
 # --- Backgrounds. --------------------------------------------------------------------------------
 # Morning: pale sky over two green hills.
 convert -size 1280x720 gradient:'#8ec5ff'-'#fff3d6' \

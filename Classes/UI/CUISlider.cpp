@@ -1,0 +1,151 @@
+// The slider widget's configuration, pointer handling and drawing.
+#include "UI/CUISlider.h"
+
+#include "GRAPHICS/CSurfaceManager.h"
+#include "GRAPHICS/ISurface.h"
+#include "GRAPHICS/LayerPointer.h"
+
+#include <cmath>
+
+namespace velmora {
+
+namespace {
+
+const int32_t* FindInt(const CUISlider::Properties& properties, const char* name)
+{
+    auto it = properties.find(name);
+    return it == properties.end() ? nullptr : std::get_if<int32_t>(&it->second);
+}
+
+const std::string* FindString(const CUISlider::Properties& properties, const char* name)
+{
+    auto it = properties.find(name);
+    return it == properties.end() ? nullptr : std::get_if<std::string>(&it->second);
+}
+
+}  // namespace
+
+CUISlider::CUISlider(ILayerFactory& layers, std::shared_ptr<CSurfaceManager> surfaces)
+    : m_surfaces(std::move(surfaces)), m_background(layers.createLayer()), m_controller(layers.createLayer())
+{
+}
+
+CUISlider::~CUISlider()
+{
+    for (const auto& layer : {m_background, m_controller}) {
+        if (layer->getSurface())
+            m_surfaces->release(layer->getSurface());
+    }
+}
+
+bool CUISlider::LoadInto(ILayer& layer, const std::string& path)
+{
+    if (path.empty())
+        return true;
+    std::shared_ptr<ISurface> image = m_surfaces->load(path);
+    if (!image)
+        return true;
+    image->upload();
+    layer.setSurface(image);
+    return false;
+}
+
+bool CUISlider::configure(const Properties& properties)
+{
+    if (properties.count("width"))
+        m_vertical = false;
+    else if (properties.count("height"))
+        m_vertical = true;
+    else
+        return true;
+    const int32_t* x = FindInt(properties, "x");
+    const int32_t* y = FindInt(properties, "y");
+    const std::string* background = FindString(properties, "background_path");
+    const std::string* controller = FindString(properties, "controller_path");
+    const int32_t* minimum = FindInt(properties, "var_min");
+    const int32_t* maximum = FindInt(properties, "var_max");
+    const int32_t* now = FindInt(properties, "var_now");
+    auto slide = properties.find("onslide");
+    if (!x || !y || !background || !controller || !minimum || !maximum || !now || slide == properties.end() ||
+        !std::get_if<Action>(&slide->second))
+        return true;
+    m_minimum = *minimum;
+    m_range = static_cast<int64_t>(*maximum) - *minimum;
+    m_onSlide = std::get<Action>(slide->second);
+    if (m_range == 0 || LoadInto(*m_background, *background) || LoadInto(*m_controller, *controller))
+        return true;
+    m_background->setLeft(*x);
+    m_background->setTop(*y);
+    m_travel = m_vertical ? m_background->getHeight() - m_controller->getHeight()
+                          : m_background->getWidth() - m_controller->getWidth();
+    if (m_travel <= 0)
+        return true;
+    const int64_t offset = (static_cast<int64_t>(*now) - m_minimum) * m_travel / m_range;
+    if (m_vertical) {
+        m_controller->setLeft(*x);
+        m_controller->setTop(static_cast<int32_t>(*y + offset));
+    } else {
+        m_controller->setLeft(static_cast<int32_t>(*x + offset));
+        m_controller->setTop(*y);
+    }
+    return false;
+}
+
+void CUISlider::onUpdate(const CMatrix2D& worldMatrix, float, int32_t)
+{
+    if (const LayerPointer* pointer = LayerPointer::Current())
+        HandlePointer(*pointer, worldMatrix);
+    else
+        m_dragging = false;
+}
+
+void CUISlider::HandlePointer(const LayerPointer& pointer, const CMatrix2D& worldMatrix)
+{
+    if (!pointer.held) {
+        m_dragging = false;
+        return;
+    }
+    if (m_travel <= 0 || m_range == 0)
+        return;
+    CMatrix2D inverse = worldMatrix;
+    inverse.invert();
+    float px = 0.0f, py = 0.0f;
+    inverse.transformPoint(pointer.x, pointer.y, px, py);
+    ILayer& knob = *m_controller;
+    // While dragging the knob centres on the pointer.
+    const float p = m_vertical ? py - knob.getHeight() / 2 : px - knob.getWidth() / 2;
+    if (!m_dragging) {
+        // The knob is grabbed where it is drawn; a press beside it on the track does nothing.
+        if (pointer.pressed && px >= knob.getLeft() && px < knob.getLeft() + knob.getWidth() && py >= knob.getTop() &&
+            py < knob.getTop() + knob.getHeight()) {
+            m_dragging = true;
+            m_last = p;
+        }
+        return;
+    }
+    if (p == m_last)
+        return;
+    m_last = p;
+    const int32_t start = m_vertical ? m_background->getTop() : m_background->getLeft();
+    int32_t position;
+    if (p < static_cast<float>(start))
+        position = start;
+    else if (p < static_cast<float>(start) + m_travel)
+        position = static_cast<int32_t>(std::floor(p));
+    else
+        position = start + m_travel;
+    if (m_vertical)
+        knob.setTop(position);
+    else
+        knob.setLeft(position);
+    if (m_onSlide)
+        m_onSlide(static_cast<int32_t>(m_minimum + static_cast<int64_t>(position - start) * m_range / m_travel));
+}
+
+void CUISlider::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)
+{
+    m_background->draw(worldMatrix, alpha);
+    m_controller->draw(worldMatrix, alpha);
+}
+
+}  // namespace velmora
