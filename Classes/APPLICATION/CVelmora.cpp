@@ -21,6 +21,8 @@
 #include "UI/WidgetTags.h"
 #include "LUA/CKelLua.h"
 #include "NETWORK/CKelHttp.h"
+#include "VIDEO/CVideoPlayer.h"
+#include "VIDEO/VideoTags.h"
 #include "SAVE/CSaveData.h"
 #include "SCRIPT/CMainScript.h"
 #include "SOUND/CSoundSystem.h"
@@ -129,6 +131,11 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);
     m_http = AttachHttp(*m_script);
+    m_videoPlayer = std::make_unique<CVideoPlayer>(*m_files, m_gameWidth, m_gameHeight);
+    m_videoPlayer->SetFactories(m_sceneRenderer->GetRenderer().getSurfaceFactory(),
+                                m_sceneRenderer->GetRenderer().getLayerFactory());
+    m_videoTags = AttachVideo(*m_script, *m_videoPlayer);
+    m_sceneRenderer->SetFullWindowDraw([this](const CMatrix2D& screen) { return m_videoPlayer->Draw(screen); });
     if (m_options.httpTimeout != 0)
         m_http->SetIdleTimeout(m_options.httpTimeout);
     m_system = std::make_unique<CSystemServices>(*this, *m_script, *m_scene, messageLayers, m_saveData.get(),

@@ -14,6 +14,8 @@ namespace velmora {
 
 class CFileFactory;
 class CKelHttp;
+class CVideoPlayer;
+class CVideoTags;
 class CLayerEventTags;
 class CWidgetTags;
 class CLayerTags;
@@ -92,6 +94,8 @@ private:
     std::unique_ptr<CSaveData> m_saveData;
     std::unique_ptr<CSoundSystem> m_sound;
     std::unique_ptr<CKelLua> m_lua;  // the interpreter's Lua host, destroyed after it
+    std::unique_ptr<CVideoPlayer> m_videoPlayer;  // the full-window movie and its tag
+    std::unique_ptr<CVideoTags> m_videoTags;
     std::unique_ptr<CKelHttp> m_http;  // the HTTP tags' request: also destroyed after the interpreter
     std::unique_ptr<CMainScript> m_script;
     // What the scene's and the renderer's tags act through.

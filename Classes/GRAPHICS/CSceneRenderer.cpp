@@ -110,11 +110,13 @@ void CSceneRenderer::DrawFrame(CMainScreen& scene)
         m_renderer->Clear();
     if (m_clearCount > 0)
         --m_clearCount;
-    scene.DrawRoot();
-    if (scene.GetTransition().active)
-        DrawTransition(scene);
-    scene.DrawWidgets();
-    scene.DrawMessageLayers();
+    if (!m_fullWindowDraw || !m_fullWindowDraw(m_fit.matrix)) {
+        scene.DrawRoot();
+        if (scene.GetTransition().active)
+            DrawTransition(scene);
+        scene.DrawWidgets();
+        scene.DrawMessageLayers();
+    }
     // The bars are in back-buffer pixels, over everything.
     if (m_fit.barsVisible && m_barSurface) {
         const CMatrix2D identity;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace velmora {
@@ -51,6 +52,9 @@ public:
     // One frame: start, clear (the first two frames, and while the root is empty), the front
     // generation, a running transition's composite, the message layers, the bars, and show.
     void DrawFrame(CMainScreen& scene);
+    // Draws the whole game picture in place of the scene while it returns true (a full-window
+    // movie); given the screen matrix.
+    void SetFullWindowDraw(std::function<bool(const CMatrix2D&)> draw) { m_fullWindowDraw = std::move(draw); }
     // How many times the back generation was drawn into the capture so far.
     uint32_t GetCaptureCount() const { return m_captures; }
 
@@ -73,6 +77,7 @@ private:
     void DrawTransition(CMainScreen& scene);
     // The capture, mask and transition layer, made once from the selected back end.
     bool PrepareTransition();
+    std::function<bool(const CMatrix2D&)> m_fullWindowDraw;
 
     std::shared_ptr<CGraphicRenderer> m_renderer;
     int32_t m_gameWidth, m_gameHeight;

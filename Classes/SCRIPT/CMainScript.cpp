@@ -231,9 +231,24 @@ bool CMainScript::RunLoop()
             if (!m_http || m_http->Update())
                 LeaveWait();
             return false;
+        case VIDEO: {
+            // The skip input of the tag's mode stops the movie; its end leaves the wait as well.
+            const int32_t mode = m_video ? m_video->GetSkipMode() : 0;
+            const bool skip = (mode == 1 && (ClickPressed() || IsSkipping())) ||
+                              (mode == 2 && m_input &&
+                               (m_input->isDownEdge(vk::kRButton) || m_input->isDownEdge(vk::kEscape)));
+            if (skip) {
+                m_video->Stop();
+                m_variables.SetInt("s.clickskip", 1);
+                LeaveWait();
+            } else if (!m_video || m_video->Update(m_now)) {
+                LeaveWait();
+            }
+            return false;
+        }
         case EXIT:
             return true;
-        default:  // HIDE, BACKLOG, VIDEO are left by their owners; FROZEN waits
+        default:  // HIDE and BACKLOG are left by their owners; FROZEN waits
             return false;
         }
     }

@@ -84,6 +84,7 @@ public:
     void SetSound(IScriptSound* sound) { m_sound = sound; }
     void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
     void SetHttp(IScriptHttp* http) { m_http = http; }
+    void SetVideo(IScriptVideo* video) { m_video = video; }
     // A `var` function of another subsystem (`var system=NAME`), run with the tag's block when
     // the tag has no `data`.
     void SetVarFunction(const std::string& system, std::function<void(const CScriptBlock&)> function)
@@ -250,6 +251,7 @@ private:
     IScriptSound* m_sound = nullptr;
     IScriptHooks* m_hooks = nullptr;
     IScriptHttp* m_http = nullptr;
+    IScriptVideo* m_video = nullptr;
     std::function<void()> m_resetScene;
     std::function<void()> m_finishEffect;
     std::map<std::string, std::function<void(const CScriptBlock&)>> m_varFunctions;

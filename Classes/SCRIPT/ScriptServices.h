@@ -105,6 +105,18 @@ public:
     virtual void Reset() = 0;
 };
 
+// The full-window movie, as the VIDEO wait polls it.
+class IScriptVideo {
+public:
+    virtual ~IScriptVideo() = default;
+    // Called once a frame in state VIDEO with the engine clock; true once the movie ended.
+    virtual bool Update(uint32_t now) = 0;
+    // The video tag's skip mode: 1 click, Enter, wheel down or skipping; 2 right button or
+    // Escape; anything else none.
+    virtual int32_t GetSkipMode() const = 0;
+    virtual void Stop() = 0;
+};
+
 // Calls a global function of the game's Lua code with the Lua host object as its only argument.
 class IScriptHooks {
 public:

@@ -1,0 +1,102 @@
+// The full-window movie player: decoding follows the engine clock, so runs repeat exactly.
+#include "VIDEO/CVideoPlayer.h"
+
+#include "FILE/CFile.h"
+#include "GRAPHICS/ILayer.h"
+#include "GRAPHICS/ISurface.h"
+#include "VIDEO/FFmpeg/CFFmpegMovie.h"
+
+#include <vector>
+
+namespace velmora {
+
+CVideoPlayer::CVideoPlayer(const CFileFactory& files, int32_t gameWidth, int32_t gameHeight)
+    : m_files(files), m_gameWidth(gameWidth), m_gameHeight(gameHeight)
+{
+}
+
+CVideoPlayer::~CVideoPlayer() = default;
+
+void CVideoPlayer::SetFactories(std::shared_ptr<ISurfaceFactory> surfaces, std::shared_ptr<ILayerFactory> layers)
+{
+    m_surfaceFactory = std::move(surfaces);
+    m_layerFactory = std::move(layers);
+}
+
+void CVideoPlayer::Start(const std::string& file)
+{
+    Stop();
+    m_playing = true;
+    m_started = false;
+    std::unique_ptr<CFile> input = m_files.Create();
+    if (input->Open(file))
+        return;  // ends at the first poll
+    auto movie = std::make_unique<CFFmpegMovie>();
+    if (movie->Open(std::move(input)))
+        return;
+    if (m_surfaceFactory && m_layerFactory) {
+        m_surface = m_surfaceFactory->createSurface();
+        if (m_surface->create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32)) {
+            m_surface.reset();
+        } else {
+            m_surface->fill(0xFF000000u);
+            m_surface->upload();
+            m_layer = m_layerFactory->createLayer();
+            m_layer->setSurface(m_surface);
+        }
+    }
+    m_movie = std::move(movie);
+}
+
+bool CVideoPlayer::Poll(uint32_t now)
+{
+    if (!m_playing)
+        return false;
+    if (!m_movie) {
+        Stop();
+        return false;
+    }
+    if (!m_started) {
+        m_started = true;
+        m_startTime = now;
+    }
+    CFFmpegMovie::Step step;
+    if (m_surface) {
+        m_surface->lock();
+        step = m_movie->Advance(now - m_startTime, m_surface->getRow(0), m_surface->getWidth(),
+                                m_surface->getHeight(), m_surface->getPitch());
+        m_surface->unlock();
+        if (step == CFFmpegMovie::Step::kNewPicture)
+            m_surface->upload();
+    } else {
+        // Without a back end the movie still runs its course.
+        std::vector<uint8_t> scratch(4);
+        step = m_movie->Advance(now - m_startTime, scratch.data(), 1, 1, 4);
+    }
+    if (step == CFFmpegMovie::Step::kEnded) {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void CVideoPlayer::Stop()
+{
+    m_playing = false;
+    m_movie.reset();
+    m_layer.reset();
+    m_surface.reset();
+}
+
+bool CVideoPlayer::Draw(const CMatrix2D& screen)
+{
+    if (!m_playing)
+        return false;
+    if (m_layer) {
+        m_layer->update(screen, 255.0f);
+        m_layer->draw(screen, 255.0f);
+    }
+    return true;
+}
+
+}  // namespace velmora

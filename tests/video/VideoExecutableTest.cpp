@@ -1,0 +1,147 @@
+// The video tag through the engine executable, headless, on movies made here with ffmpeg.
+#include "FILE/CFile.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+namespace velmora::test {
+namespace {
+
+// A 64 x 48 movie, red for 0.5 s then blue, with a 440 Hz tone; true on failure.
+bool MakeMovie(const std::string& path, const std::string& codec)
+{
+    ProcessResult made = RunProcess(
+        "/usr/bin/ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x48:r=30:d=0.5", "-f", "lavfi", "-i",
+                   "color=c=blue:s=64x48:r=30:d=0.5", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
+                   "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0[v]", "-map", "[v]", "-map", "2:a", "-c:v", codec,
+                   "-pix_fmt", "yuv420p", path});
+    return made.exitCode != 0;
+}
+
+// The shot's centre pixel as 0xRRGGBB.
+uint32_t CentrePixel(const std::string& path)
+{
+    CFile file;
+    CPng png;
+    CSurface surface;
+    if (file.Open(path) || png.load(&surface, file))
+        return 0xFFFFFFFFu;
+    const uint8_t* p = surface.getRow(surface.getHeight() / 2) + surface.getWidth() / 2 * 4;
+    return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+}
+
+// Which of red, blue, black the pixel is nearest to.
+std::string Colour(uint32_t pixel)
+{
+    const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+    if (r > 160 && g < 90 && b < 90)
+        return "red";
+    if (b > 160 && r < 90 && g < 90)
+        return "blue";
+    if (r < 40 && g < 40 && b < 40)
+        return "black";
+    std::ostringstream out;
+    out << std::hex << pixel;
+    return out.str();
+}
+
+struct EngineRun {
+    ProcessResult process;
+    std::map<std::string, std::string> vars;
+    std::string Var(const std::string& name) const
+    {
+        auto it = vars.find(name);
+        return it == vars.end() ? "<unset>" : it->second;
+    }
+};
+
+class VideoExecutableTest : public ::testing::Test {
+protected:
+    EngineRun Play(const std::string& main, const std::string& input, const std::string& shots)
+    {
+        game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=128\nHEIGHT=128\n");
+        game.Write("main.iet", main);
+        std::vector<std::string> args{game.Path(), "-frames", "400", "-vars", work / "vars.txt", "-log", "2",
+                                      "-savedir", work / "save", "-fixedstep", "-headless"};
+        if (!input.empty()) {
+            args.push_back("-input");
+            args.push_back(work.Write("input.txt", input));
+        }
+        if (!shots.empty()) {
+            args.push_back("-shots");
+            args.push_back(shots);
+        }
+        EngineRun run;
+        run.process = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
+        std::istringstream lines(ReadFileBytes(work / "vars.txt"));
+        for (std::string line; std::getline(lines, line);) {
+            size_t eq = line.find('=');
+            if (eq != std::string::npos)
+                run.vars[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+        return run;
+    }
+
+    TempDir game;
+    TempDir work;
+};
+
+// Red then blue at the movie's times, the wait ending at its end, for both codec families.
+TEST_F(VideoExecutableTest, MoviePlaysLetterBoxedAndTheWaitEndsAtItsEnd)
+{
+    for (const auto& [name, codec] : std::map<std::string, std::string>{{"tiny.wmv", "wmv2"}, {"tiny.mp4", "libx264"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(MakeMovie(game / name, codec));
+        EngineRun run = Play("[video file=" + name + "][var name=f.done data=1][exit]\n", "",
+                             "10:" + work / "a.png" + ",45:" + work / "b.png");
+        EXPECT_EQ(run.process.exitCode, 0);
+        EXPECT_EQ(run.process.err, "");
+        EXPECT_EQ(run.Var("f.done"), "1");
+        EXPECT_EQ(Colour(CentrePixel(work / "a.png")), "red");
+        EXPECT_EQ(Colour(CentrePixel(work / "b.png")), "blue");
+        // 64 x 48 in a 128 x 128 game: 96 rows of movie between black bands.
+        CFile file;
+        CPng png;
+        CSurface shot;
+        ASSERT_FALSE(file.Open(work / "b.png") || png.load(&shot, file));
+        EXPECT_EQ(Colour(*reinterpret_cast<const uint32_t*>(shot.getRow(4) + 64 * 4) & 0xFFFFFF), "black");
+        EXPECT_EQ(Colour(*reinterpret_cast<const uint32_t*>(shot.getRow(123) + 64 * 4) & 0xFFFFFF), "black");
+        EXPECT_EQ(Colour(*reinterpret_cast<const uint32_t*>(shot.getRow(20) + 64 * 4) & 0xFFFFFF), "blue");
+    }
+}
+
+// A click skips mode 1; mode 2 ignores it; missing, junk and cut movies end their wait cleanly.
+TEST_F(VideoExecutableTest, SkipModesAndMissingMovies)
+{
+    ASSERT_FALSE(MakeMovie(game / "tiny.wmv", "wmv2"));
+    // A movie cut short after its header, and one that is no movie at all.
+    const std::string whole = ReadFileBytes(game / "tiny.wmv");
+    game.Write("cut.wmv", whole.substr(0, whole.size() / 3));
+    game.Write("junk.wmv", std::string(5000, '\x5A'));
+    EngineRun run = Play("[video file=tiny.wmv][var name=f.a data=1][var name=f.t1 data=$s.clickskip]\n"
+                         "[video file=tiny.wmv skip=2][var name=f.b data=1]\n"
+                         "[video file=missing.wmv][video file=junk.wmv][video file=cut.wmv]"
+                         "[var name=f.c data=1]\n"
+                         "[video file=tiny.wmv skip=0][var name=f.d data=1][exit]\n",
+                         "10 click 64 64\n40 click 64 64\n50 rclick 64 64\n",
+                         "8:" + work / "a.png" + ",12:" + work / "b.png" + ",45:" + work / "c.png");
+    EXPECT_EQ(run.process.exitCode, 0);
+    EXPECT_EQ(run.process.err, "");
+    EXPECT_EQ(run.Var("f.a"), "1");
+    EXPECT_EQ(run.Var("f.b"), "1");
+    EXPECT_EQ(run.Var("f.c"), "1");
+    EXPECT_EQ(run.Var("f.d"), "1");
+    EXPECT_EQ(run.Var("s.clickskip"), "1");
+    EXPECT_EQ(Colour(CentrePixel(work / "a.png")), "red");
+    // Skipped at frame 10: the second movie starts over in red; the click at 40 does not stop it.
+    EXPECT_EQ(Colour(CentrePixel(work / "b.png")), "red");
+    EXPECT_EQ(Colour(CentrePixel(work / "c.png")), "blue");
+}
+
+}  // namespace
+}  // namespace velmora::test
