@@ -15,6 +15,7 @@ namespace velmora {
 class CFileFactory;
 class CKelHttp;
 class CLayerEventTags;
+class CPlayModeEffects;
 class CLayerTags;
 class CTransitionTags;
 class CMainScreen;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<CLayerTags> m_layerTags;
     std::unique_ptr<CTransitionTags> m_transitionTags;  // after the layer tags it deletes through
     std::unique_ptr<CLayerEventTags> m_layerEventTags;
+    std::unique_ptr<CPlayModeEffects> m_playModeEffects;
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
     std::unique_ptr<CSystemServices> m_system;  // system tags and engine information
 
