@@ -10,6 +10,7 @@
 #include "GRAPHICS/CSceneRenderer.h"
 #include "GRAPHICS/IGraphicLoader.h"
 #include "TEXT/CMessageLayers.h"
+#include "TEXT/PlayModeEffects.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
 #include "GRAPHICS/RendererSetup.h"
@@ -127,6 +128,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_widgetTags = AttachWidgets(*m_script, *m_scene);
     m_scene->SetInput(m_input);
     CMessageLayers& messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
+    m_playModeEffects = std::make_unique<CPlayModeEffects>(*m_scene, messageLayers);
+    m_script->SetPlayEffects(m_playModeEffects.get());
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);

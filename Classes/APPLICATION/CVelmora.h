@@ -18,6 +18,7 @@ class CVideoPlayer;
 class CVideoTags;
 class CLayerEventTags;
 class CWidgetTags;
+class CPlayModeEffects;
 class CLayerTags;
 class CTransitionTags;
 class CMainScreen;
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<CTransitionTags> m_transitionTags;  // after the layer tags it deletes through
     std::unique_ptr<CLayerEventTags> m_layerEventTags;
     std::unique_ptr<CWidgetTags> m_widgetTags;
+    std::unique_ptr<CPlayModeEffects> m_playModeEffects;
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
     std::unique_ptr<CSystemServices> m_system;  // system tags and engine information
 

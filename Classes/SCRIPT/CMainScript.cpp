@@ -5,6 +5,8 @@
 #include "FILE/CFile.h"
 #include "FILE/CSerializer.h"
 #include "SCRIPT/CTextRecorder.h"
+#include "SCRIPT/PlayModeTags.h"
+#include "SCRIPT/VirtualKeys.h"
 #include "VARIABLES/VarTag.h"
 
 #include <cstdarg>
@@ -65,6 +67,8 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
     RegisterFlowTags(m_tags);
     RegisterControlTags(m_tags);
     RegisterDebugTags(m_tags);
+    m_playModeTags = std::make_unique<CPlayModeTags>(*this);
+    m_playModeTags->RegisterTags(m_tags);
     // The assignment tag lives with the variable store.
     m_tags.Register("var", [this](CMainScript& script, const CScriptBlock& block, bool) {
         if (ApplyVarTag(script.GetVariables(), block.attributes)) {
@@ -97,6 +101,18 @@ bool CMainScript::Init()
     m_automode = false;
     m_automodeAllowed = false;
     m_skipAllowed = true;
+    m_commandSkip = m_controlSkip = false;
+    m_stopByClick = true;
+    m_syncSe.clear();
+    m_hideAllowed = false;
+    m_hideList.clear();
+    m_rclickAllowed = false;
+    m_rclickFile = "rclick.iet";
+    m_rclickMode = false;
+    m_rclickDepth = 0;
+    m_backlogAllowed = false;
+    m_requests.fill(false);
+    m_modeKeyFrameSet = false;
     m_nextFrame.clear();
     m_macroFiles.assign(1, "macro.iet");
     m_caret = CCaret();
@@ -124,6 +140,10 @@ bool CMainScript::Init()
     m_textOutput->Reset();
     if (m_saveData)
         m_saveData->LoadPersistent();
+    // The modes are off: their status (kept in the system data) must say so.
+    m_variables.SetInt("s.status.automode", 0);
+    m_variables.SetInt("s.status.commandskip", 0);
+    m_variables.SetInt("s.status.controlskip", 0);
     m_variables.SetInt("s.opengles2capable", 0);
     m_variables.SetString("s.datapath", m_start.gameFolder);
     m_variables.SetString("s.savepath", m_start.saveFolder);
@@ -201,19 +221,30 @@ bool CMainScript::RunLoop()
             }
             if (m_caret.state == EXIT)
                 return true;
+            // Skipping goes through click waits without ending the frame.
+            if (stop && m_caret.state == CLICK && IsSkipping() && ++executed < kMaxBlocksPerFrame)
+                break;
             if (stop || ++executed >= kMaxBlocksPerFrame)
                 return false;
             break;
         }
         case CLICK:
         case STOP:
-        case WAIT:
-            if (m_caret.state != WAIT && HandleKeyBindings())
+        case WAIT: {
+            PLAY_INPUT play = HandlePlayInput();
+            if (play == PLAY_END_FRAME)
                 return false;
+            if (play == PLAY_LOOP)
+                break;
             if (m_caret.state == CLICK && HandleClick())
                 break;
             if (CheckWake())
                 break;
+            return false;
+        }
+        case HIDE:
+            if (ControlInput(true))
+                LeaveHide();
             return false;
         case EFFECT: {
             if (!ClickPressed() && !IsSkipping())
@@ -248,7 +279,7 @@ bool CMainScript::RunLoop()
         }
         case EXIT:
             return true;
-        default:  // HIDE and BACKLOG are left by their owners; FROZEN waits
+        default:  // BACKLOG is left by its owner; FROZEN waits
             return false;
         }
     }
@@ -304,7 +335,8 @@ bool CMainScript::HandleKeyBindings()
 bool CMainScript::CheckWake()
 {
     // Compared as a signed distance, so that the millisecond clock may wrap.
-    if (m_caret.wakeTime != 0 && static_cast<int32_t>(m_now - m_caret.wakeTime) > 0) {
+    if (m_caret.wakeTime != 0 && static_cast<int32_t>(m_now - m_caret.wakeTime) > 0 &&
+        !(m_automode && m_caret.state == CLICK && SyncSePlaying())) {
         m_caret.wakeTime = 0;
         m_waitAppear = m_waitDisappear = false;
         m_textOutput->HideGlyph();
@@ -546,6 +578,8 @@ bool CMainScript::Call(const std::string& file, const std::string& label)
         return true;
     }
     m_variables.PushScope();
+    if (m_rclickMode)
+        ++m_rclickDepth;
     return false;
 }
 
@@ -556,6 +590,15 @@ bool CMainScript::Return()
     m_caret = std::move(m_callStack.back());
     m_callStack.pop_back();
     m_variables.PopScope();
+    if (m_rclickMode) {
+        if (m_rclickDepth > 0) {
+            --m_rclickDepth;
+        } else {
+            // The rclick script has returned: what it changed is written now.
+            m_rclickMode = false;
+            WriteChangedFiles();
+        }
+    }
     return false;
 }
 
@@ -652,6 +695,114 @@ void CMainScript::SetSkipAllowed(bool allowed)
         SetControlSkip(false);
     }
     m_skipAllowed = allowed;
+}
+
+bool CMainScript::SyncSePlaying()
+{
+    if (!m_sound)
+        return false;
+    for (const std::string& channel : m_syncSe)
+        if (m_sound->IsChannelPlaying(channel))
+            return true;
+    return false;
+}
+
+// Any control input of this frame; without `advancing`, only those that do not advance a wait.
+bool CMainScript::ControlInput(bool advancing)
+{
+    if (!m_input)
+        return false;
+    static const int kNonAdvancing[] = {vk::kRButton, vk::kUp, vk::kWheelUp, vk::kControl,
+                                        vk::kShift,   vk::kSpace, vk::kEscape, vk::kA};
+    static const int kAdvancing[] = {vk::kLButton, vk::kReturn, vk::kDown, vk::kWheelDown};
+    for (int key : kNonAdvancing)
+        if (m_input->peekDownEdge(key))
+            return true;
+    if (advancing)
+        for (int key : kAdvancing)
+            if (m_input->peekDownEdge(key))
+                return true;
+    return false;
+}
+
+// In this order: automode stopped by input, command skip stopped by input, control skip
+// following Ctrl, then (outside WAIT) key bindings, the rclick script, hiding, the backlog,
+// and the A and Shift keys.
+CMainScript::PLAY_INPUT CMainScript::HandlePlayInput()
+{
+    // The key that turned a mode on in this frame does not also turn it off.
+    bool fresh = m_modeKeyFrame == m_now && m_modeKeyFrameSet;
+    if (m_automode && !fresh && ControlInput(m_stopByClick)) {
+        SetAutomode(false);
+        return PLAY_END_FRAME;
+    }
+    if (m_commandSkip && !fresh && ControlInput(true)) {
+        SetCommandSkip(false);
+        return PLAY_END_FRAME;
+    }
+    if (m_input)
+        SetControlSkip(m_input->isDown(vk::kControl));
+    if (m_caret.state == WAIT)
+        return PLAY_GO_ON;
+    if (HandleKeyBindings())
+        return PLAY_END_FRAME;
+    bool rclick = m_rclickAllowed && m_input &&
+                  (m_input->peekDownEdge(vk::kRButton) || m_input->peekDownEdge(vk::kEscape));
+    if (rclick || m_requests[REQUEST_RCLICK]) {
+        m_requests[REQUEST_RCLICK] = false;
+        if (m_rclickMode) {
+            // Back out of the calls the rclick script made, then to its `leave`.
+            while (m_rclickDepth > 0 && !Return()) {
+            }
+            if (Jump(m_rclickFile, "leave"))
+                Log(1, "%s: [rclick] leave ラベルが見つかりません。", m_rclickFile.c_str());
+            return PLAY_LOOP;
+        }
+        if (m_caret.file != m_rclickFile) {
+            if (!Call(m_rclickFile, "")) {
+                m_rclickMode = true;
+                m_rclickDepth = 0;
+            }
+            return PLAY_LOOP;
+        }
+    }
+    if (!m_rclickMode && ((m_hideAllowed && m_input && m_input->peekDownEdge(vk::kSpace)) ||
+                          m_requests[REQUEST_HIDE])) {
+        m_requests[REQUEST_HIDE] = false;
+        EnterHide();
+        return PLAY_END_FRAME;
+    }
+    // The backlog view is opened by its owner through the backlog state; a request without
+    // one is dropped.
+    m_requests[REQUEST_BACKLOG] = false;
+    if (m_input && m_input->peekDownEdge(vk::kA)) {
+        m_modeKeyFrame = m_now;
+        m_modeKeyFrameSet = true;
+        SetAutomode(true);
+        return PLAY_GO_ON;
+    }
+    if (m_input && m_input->peekDownEdge(vk::kShift)) {
+        m_modeKeyFrame = m_now;
+        m_modeKeyFrameSet = true;
+        SetCommandSkip(true);
+        return PLAY_GO_ON;
+    }
+    return PLAY_GO_ON;
+}
+
+void CMainScript::EnterHide()
+{
+    SetState(HIDE);
+    if (m_playEffects)
+        m_playEffects->Hide(m_hideList);
+    m_textOutput->HideGlyph();
+}
+
+void CMainScript::LeaveHide()
+{
+    LeaveWait();
+    if (m_playEffects)
+        m_playEffects->Show(m_hideList);
 }
 
 }  // namespace velmora

@@ -25,6 +25,7 @@
 namespace velmora {
 
 class CFileFactory;
+class CPlayModeTags;
 
 // Construction needs only the file factory and the start record; the scene's services are plugged in afterwards
 // (input, text output, log window, save data, sound, Lua hooks), and a missing one is simply
@@ -85,6 +86,7 @@ public:
     void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
     void SetHttp(IScriptHttp* http) { m_http = http; }
     void SetVideo(IScriptVideo* video) { m_video = video; }
+    void SetPlayEffects(IPlayModeEffects* effects) { m_playEffects = effects; }
     // A `var` function of another subsystem (`var system=NAME`), run with the tag's block when
     // the tag has no `data`.
     void SetVarFunction(const std::string& system, std::function<void(const CScriptBlock&)> function)
@@ -205,6 +207,20 @@ public:
     bool GetStopEndsAutomode() const { return m_stopEndsAutomode; }
     void SetStopEndsAutomode(bool on) { m_stopEndsAutomode = on; }
     void SetWaitFlags(bool appear, bool disappear) { m_waitAppear = appear; m_waitDisappear = disappear; }
+    void SetStopByClick(bool on) { m_stopByClick = on; }
+    // SE channels whose playback holds back automode's advance.
+    void SetSyncSe(std::vector<std::string> channels) { m_syncSe = std::move(channels); }
+    void SetHideAllowed(bool allowed) { m_hideAllowed = allowed; }
+    void SetHideList(std::set<std::string> paths) { m_hideList = std::move(paths); }
+    const std::set<std::string>& GetHideList() const { return m_hideList; }
+    void SetRclickAllowed(bool allowed) { m_rclickAllowed = allowed; }
+    void SetRclickFile(const std::string& file) { m_rclickFile = file; }
+    bool IsRclickMode() const { return m_rclickMode; }
+    void SetBacklogAllowed(bool allowed) { m_backlogAllowed = allowed; }
+    // `exec`'s requests, acted on at the next interactive pass.
+    enum REQUEST : int32_t { REQUEST_RCLICK, REQUEST_HIDE, REQUEST_BACKLOG, REQUEST_COUNT };
+    void Request(REQUEST which) { m_requests[which] = true; }
+    void ToggleCommandSkip() { SetCommandSkip(!m_commandSkip); }
 
     // System-event handler blocks and key bindings; the `seton...` tags fill them.
     CScriptBlock& GetHandler(SYSTEM_EVENT event) { return m_handlers[event]; }
@@ -225,6 +241,13 @@ private:
     bool ClickPressed();
     // Runs the handler of the first bound key pressed in this frame; true when one ran.
     bool HandleKeyBindings();
+    // The player's play-mode inputs in CLICK, STOP and WAIT; see the .cpp for the order.
+    enum PLAY_INPUT : int32_t { PLAY_GO_ON, PLAY_END_FRAME, PLAY_LOOP };
+    PLAY_INPUT HandlePlayInput();
+    bool ControlInput(bool advancing);
+    void EnterHide();
+    void LeaveHide();
+    bool SyncSePlaying();
     // Turns a play mode on or off when allowed: its status variable, then its event handler.
     // Returns true when the mode changed.
     bool SwitchPlayMode(bool& mode, bool allowed, bool on, const char* status, SYSTEM_EVENT in, SYSTEM_EVENT out);
@@ -252,6 +275,7 @@ private:
     IScriptHooks* m_hooks = nullptr;
     IScriptHttp* m_http = nullptr;
     IScriptVideo* m_video = nullptr;
+    IPlayModeEffects* m_playEffects = nullptr;
     std::function<void()> m_resetScene;
     std::function<void()> m_finishEffect;
     std::map<std::string, std::function<void(const CScriptBlock&)>> m_varFunctions;
@@ -273,6 +297,19 @@ private:
     bool m_controlSkip = false;
     bool m_stopEndsAutomode = true;
     bool m_waitAppear = false;
+    bool m_stopByClick = true;
+    std::vector<std::string> m_syncSe;
+    bool m_hideAllowed = false;
+    std::set<std::string> m_hideList;
+    bool m_rclickAllowed = false;
+    std::string m_rclickFile = "rclick.iet";
+    bool m_rclickMode = false;
+    size_t m_rclickDepth = 0;
+    bool m_backlogAllowed = false;
+    std::array<bool, REQUEST_COUNT> m_requests{};
+    uint32_t m_modeKeyFrame = 0;  // the frame time when A or Shift last turned a mode on
+    bool m_modeKeyFrameSet = false;
+    std::unique_ptr<CPlayModeTags> m_playModeTags;
     bool m_waitDisappear = false;
     std::array<CScriptBlock, EVENT_COUNT> m_handlers;
     std::map<int, CScriptBlock> m_keyBindings;

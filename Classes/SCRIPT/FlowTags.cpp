@@ -21,9 +21,10 @@ bool ClickWait(CMainScript& script, const CScriptBlock& block, bool replay)
 bool Stop(CMainScript& script, const CScriptBlock& block, bool replay)
 {
     script.GetTextOutput().StartTextAnimation(script.IsSkipping());
+    // STOP first: an automode-out handler that calls returns into the stop.
+    script.SetState(CMainScript::STOP);
     if (script.GetStopEndsAutomode())
         script.SetAutomode(false);
-    script.SetState(CMainScript::STOP);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "SCRIPT/VirtualKeys.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 namespace velmora {
@@ -93,6 +94,15 @@ public:
     virtual void Reset() = 0;
     // Whether the sound-effect channel `id` exists and still plays.
     virtual bool IsChannelPlaying(const std::string& id) = 0;
+};
+
+// What hiding the message window does to the scene: the listed layers fade out (and back in),
+// dragging and the current message layer's links are off while hidden.
+class IPlayModeEffects {
+public:
+    virtual ~IPlayModeEffects() = default;
+    virtual void Hide(const std::set<std::string>& layers) = 0;
+    virtual void Show(const std::set<std::string>& layers) = 0;
 };
 
 // The request of the httpget/httppost tags, as the HTTP wait polls it.

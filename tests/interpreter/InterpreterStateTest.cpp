@@ -73,8 +73,18 @@ TEST(InterpreterState, WaitWithInput2PassesWhileSkipping)
 {
     for (bool skipping : {false, true}) {
         TempDir dir;
-        ScenarioRun run = GameRun(dir, "[wait time=100000 input=2]\n[var name=f.a data=1]\n", 3);
-        run.setup = [skipping](CMainScript& script) { script.SetControlSkip(skipping); };
+        ScenarioRun run = GameRun(dir, "@\n[wait time=100000 input=2]\n[var name=f.a data=1]\n", 4);
+        // Init turns skipping off: command skip starts once the click wait holds, with the
+        // blocks after it already read so that it stays on.
+        run.afterFrame = [skipping](CMainScript& script, int frame) {
+            if (frame != 0 || !skipping)
+                return;
+            auto table = script.GetReadBlocks();
+            for (uint32_t i = 0; i < 8; ++i)
+                table[script.FileName()].insert(i);
+            script.SetReadBlocks(table);
+            script.SetCommandSkip(true);
+        };
         ScenarioResult result = RunScenario(run);
         EXPECT_EQ(result.Var("f.a"), skipping ? "1" : "<unset>") << skipping;
     }

@@ -191,11 +191,13 @@ struct SoundGame {
             folder.Write(name, wav);
     }
 
-    test::ScenarioResult Run(int frames, std::function<void(CMainScript&, int)> afterFrame = nullptr)
+    test::ScenarioResult Run(int frames, std::function<void(CMainScript&, int)> afterFrame = nullptr,
+                             const std::string& input = "")
     {
         test::ScenarioRun run;
         run.folder = folder.Path();
         run.frames = frames;
+        run.input = input;
         run.textOutput = recorder;
         run.setup = [this](CMainScript& script) {
             auto factory = std::make_unique<CFakeFactory>();
@@ -389,10 +391,7 @@ TEST(SoundTags, ASkippableEffectIsDroppedWhileSkipping)
 {
     SoundGame game("[seplay id=a file=loop loop=1]\n[wait time=50]\n[seplay id=a file=se skippable=1]\n"
                    "[seplay id=b file=se skippable=0]\n[stop]\n");
-    game.Run(10, [&](CMainScript& script, int frame) {
-        if (frame == 0)
-            script.SetControlSkip(true);
-    });
+    game.Run(10, nullptr, "0 down ctrl\n");  // Ctrl held: control skip
     EXPECT_TRUE(game.Se(0).destroyed);  // the old sound of id a stops even so
     EXPECT_EQ(game.sound->GetChannels().count("a"), 0u);
     EXPECT_EQ(game.sound->GetChannels().count("b"), 1u);

@@ -1,0 +1,115 @@
+// The play-mode tags: what the player's modes allow and what `exec` asks for.
+#include "SCRIPT/PlayModeTags.h"
+
+#include "BASE/StringUtil.h"
+#include "SCRIPT/CMainScript.h"
+
+#include <set>
+#include <sstream>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// "0" and "1" set `flag`; anything else leaves it alone. Returns true when it was neither.
+bool ReadAllow(const CScriptBlock& block, bool& flag)
+{
+    const std::string& value = block.GetAttribute("allow");
+    if (value != "0" && value != "1")
+        return true;
+    flag = value == "1";
+    return false;
+}
+
+std::vector<std::string> SplitCommas(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::stringstream stream(text);
+    for (std::string item; std::getline(stream, item, ',');)
+        if (!item.empty())
+            items.push_back(item);
+    return items;
+}
+
+}  // namespace
+
+void CPlayModeTags::RegisterTags(CTagTable& table)
+{
+    static const TagMethod<CPlayModeTags> kTags[] = {
+        {"automode", &CPlayModeTags::Automode,
+         "Allows or forbids automatic advance and sets what stops it and which sounds it waits for",
+         "allow layer stopbyclick stopbystop syncse"},
+        {"skip", &CPlayModeTags::Skip, "Allows or forbids skipping", "allow"},
+        {"hide", &CPlayModeTags::Hide, "Allows or forbids hiding the message window and sets the layers hidden",
+         "allow window"},
+        {"rclick", &CPlayModeTags::Rclick, "Allows or forbids the right-click script and names its file",
+         "allow file"},
+        {"exec", &CPlayModeTags::Exec, "Starts a player command: rclick, automode, skip, hide or backlog",
+         "command"},
+    };
+    table.Register(*this, kTags, "SCRIPT");
+}
+
+bool CPlayModeTags::Automode(const CScriptBlock& block, bool replay)
+{
+    bool allowed = false;
+    if (!ReadAllow(block, allowed))
+        m_script.SetAutomodeAllowed(allowed);
+    if (block.HasAttribute("stopbyclick"))
+        m_script.SetStopByClick(block.GetAttribute("stopbyclick") != "0");
+    if (block.HasAttribute("stopbystop"))
+        m_script.SetStopEndsAutomode(block.GetAttribute("stopbystop") != "0");
+    if (block.HasAttribute("syncse"))
+        m_script.SetSyncSe(SplitCommas(block.GetAttribute("syncse")));
+    return false;
+}
+
+bool CPlayModeTags::Skip(const CScriptBlock& block, bool replay)
+{
+    bool allowed = false;
+    if (!ReadAllow(block, allowed))
+        m_script.SetSkipAllowed(allowed);
+    return false;
+}
+
+bool CPlayModeTags::Hide(const CScriptBlock& block, bool replay)
+{
+    bool allowed = false;
+    if (!ReadAllow(block, allowed))
+        m_script.SetHideAllowed(allowed);
+    if (block.HasAttribute("window")) {
+        std::vector<std::string> names = SplitCommas(block.GetAttribute("window"));
+        m_script.SetHideList(std::set<std::string>(names.begin(), names.end()));
+    }
+    return false;
+}
+
+bool CPlayModeTags::Rclick(const CScriptBlock& block, bool replay)
+{
+    bool allowed = false;
+    if (!ReadAllow(block, allowed))
+        m_script.SetRclickAllowed(allowed);
+    if (block.HasAttribute("file"))
+        m_script.SetRclickFile(block.GetAttribute("file"));
+    return false;
+}
+
+// Always ends the frame's execution.
+bool CPlayModeTags::Exec(const CScriptBlock& block, bool replay)
+{
+    const std::string& command = block.GetAttribute("command");
+    if (command == "rclick")
+        m_script.Request(CMainScript::REQUEST_RCLICK);
+    else if (command == "automode")
+        m_script.SetAutomode(true);
+    else if (command == "skip")
+        m_script.ToggleCommandSkip();
+    else if (command == "hide")
+        m_script.Request(CMainScript::REQUEST_HIDE);
+    else if (command == "backlog")
+        m_script.Request(CMainScript::REQUEST_BACKLOG);
+    return true;
+}
+
+}  // namespace velmora
