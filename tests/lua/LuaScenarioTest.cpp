@@ -36,12 +36,7 @@ EngineRun RunEngine(const std::string& name, int frames, int logLevel, const std
     args.insert(args.end(), {"-fixedstep", "-headless"});
     EngineRun run;
     run.process = test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
-    std::istringstream lines(test::ReadFileBytes(work / "vars.txt"));
-    for (std::string line; std::getline(lines, line);) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            run.vars[line.substr(0, eq)] = line.substr(eq + 1);
-    }
+    run.vars = test::ReadVarsFile(work / "vars.txt");
     return run;
 }
 

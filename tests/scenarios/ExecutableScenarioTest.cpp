@@ -38,12 +38,7 @@ EngineRun RunEngine(const std::string& folder, int frames, const std::string& in
     run.process = test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
     std::string text = test::ReadFileBytes(work / "vars.txt");
     run.varsWritten = !text.empty();
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            run.vars[line.substr(0, eq)] = line.substr(eq + 1);
-    }
+    run.vars = test::ReadVarsFile(work / "vars.txt");
     return run;
 }
 

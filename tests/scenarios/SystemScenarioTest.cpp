@@ -15,17 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::map<std::string, std::string> ReadVars(const std::string& path)
-{
-    std::map<std::string, std::string> vars;
-    std::istringstream lines(test::ReadFileBytes(path));
-    for (std::string line; std::getline(lines, line);) {
-        size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            vars[line.substr(0, eq)] = line.substr(eq + 1);
-    }
-    return vars;
-}
+std::map<std::string, std::string> ReadVars(const std::string& path) { return test::ReadVarsFile(path); }
 
 std::string Get(const std::map<std::string, std::string>& vars, const std::string& name)
 {

@@ -41,6 +41,18 @@ std::string TempDir::Write(const std::string& name, const std::string& bytes) co
     return path.string();
 }
 
+std::map<std::string, std::string> ReadVarsFile(const std::string& path)
+{
+    std::map<std::string, std::string> vars;
+    std::istringstream lines(ReadFileBytes(path));
+    for (std::string line; std::getline(lines, line);) {
+        size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            vars[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    return vars;
+}
+
 std::string ReadFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

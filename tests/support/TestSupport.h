@@ -1,6 +1,7 @@
 // Helpers shared by the tests: temporary folders, files, and running the engine.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ private:
 };
 
 std::string ReadFileBytes(const std::string& path);
+// The engine's `-vars` file: one "name=value" a line.
+std::map<std::string, std::string> ReadVarsFile(const std::string& path);
 
 // Makes `path` the current directory for the scope.
 class ScopedCurrentDir {

@@ -78,12 +78,7 @@ protected:
         }
         EngineRun run;
         run.process = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
-        std::istringstream lines(ReadFileBytes(work / "vars.txt"));
-        for (std::string line; std::getline(lines, line);) {
-            size_t eq = line.find('=');
-            if (eq != std::string::npos)
-                run.vars[line.substr(0, eq)] = line.substr(eq + 1);
-        }
+        run.vars = ReadVarsFile(work / "vars.txt");
         return run;
     }
 
