@@ -100,7 +100,10 @@ void CTextField::MakeBox()
         p.left = p.top = 0;
         p.width = 1 << 20;
         p.height = 1 << 20;
-        p.size = static_cast<uint8_t>(std::clamp(m_height - 2 * kPadding, 8, 255));
+        // No room for ruby above; two pixels below the characters keep the underline inside.
+        p.rubysize = 0;
+        p.spacetop = p.spacemiddle = p.spacebottom = 0;
+        p.size = static_cast<uint8_t>(std::clamp(m_height - 2 * kPadding - 2, 8, 255));
         p.color = kInkColour & 0xFFFFFFu;
         p.style = 0;
         p.align = CTextRenderer::ALIGN_LEFT;

@@ -3,7 +3,6 @@
 
 #include <iconv.h>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace velmora {
@@ -17,6 +16,21 @@ const char* IconvTarget(EncodingKind kind)
     case kEncodingUtf8: return "UTF-8";
     default: return "CP932";  // strict SHIFT_JIS lacks characters players type every day
     }
+}
+
+// Bytes of the UTF-8 character at `text`; 1 when it is not a well-formed one.
+size_t WellFormedLength(const char* text, size_t size)
+{
+    const unsigned char lead = static_cast<unsigned char>(text[0]);
+    if (lead < 0xC2 || lead > 0xF4)
+        return 1;
+    const size_t length = 1 + static_cast<size_t>(TrailByteCount(lead, kEncodingUtf8));
+    if (length > size)
+        return 1;
+    for (size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+            return 1;
+    return length;
 }
 
 }  // namespace
@@ -53,9 +67,9 @@ std::string TypedTextToGame(const std::string& utf8, EncodingKind kind)
         }
         if (error == EINVAL)
             break;  // a character cut off at the end
-        // Not UTF-8, or a character the game's encoding lacks: skip that one character.
-        const size_t length = 1 + static_cast<size_t>(TrailByteCount(static_cast<unsigned char>(*in), kEncodingUtf8));
-        const size_t skip = std::min(length, inLeft);
+        // A character the game's encoding lacks is skipped whole; a byte that begins no
+        // UTF-8 character is skipped alone.
+        const size_t skip = WellFormedLength(in, inLeft);
         in += skip;
         inLeft -= skip;
         iconv(converter, nullptr, nullptr, nullptr, nullptr);
