@@ -2,6 +2,7 @@
 #include "APPLICATION/CVelmora.h"
 
 #include "APPLICATION/CLogWindow.h"
+#include "APPLICATION/CTextInputHost.h"
 #include "APPLICATION/CTimer.h"
 #include "APPLICATION/MessageBox.h"
 #include "APPLICATION/SystemServices.h"
@@ -21,7 +22,6 @@
 #include "GRAPHICS/TransitionTags.h"
 #include "UI/TextInputTags.h"
 #include "UI/WidgetTags.h"
-#include "APPLICATION/CTextInputHost.h"
 #include "LUA/CKelLua.h"
 #include "NETWORK/CKelHttp.h"
 #include "VIDEO/CVideoPlayer.h"
