@@ -120,10 +120,10 @@ bool CScriptedInput::Parse(const std::string& text, std::string& error)
             return fail();
         Event event;
         event.frame = static_cast<uint32_t>(std::strtoul(frameWord.c_str(), nullptr, 10));
-        if (verb == "text") {
+        if (verb == "text" || verb == "compose") {
             std::string rest;
             std::getline(words, rest);
-            event.kind = Event::kText;
+            event.kind = verb == "text" ? Event::kText : Event::kCompose;
             size_t start = rest.find_first_not_of(' ');
             event.text = start == std::string::npos ? std::string() : rest.substr(start);
             events.push_back(event);
@@ -232,6 +232,7 @@ bool CScriptedInput::Advance(uint32_t frame, CInput& input)
         case Event::kWheelUp: input.wheel(true); break;
         case Event::kWheelDown: input.wheel(false); break;
         case Event::kText: input.PushText(e.text); break;
+        case Event::kCompose: input.PushComposition(e.text); break;
         case Event::kClose: close = true; break;
         case Event::kAnswer: m_answers.push_back(e.key != 0); break;
         }

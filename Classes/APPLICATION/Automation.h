@@ -51,16 +51,18 @@ int KeyFromName(const std::string& name);
 //   FRAME key KEY                  press at FRAME, release at FRAME+1
 //   FRAME wheel up|down            one wheel step
 //   FRAME text TEXT                committed text (UTF-8, the rest of the line)
+//   FRAME compose TEXT             the input method's composition so far (UTF-8, the rest of
+//                                  the line; none clears it)
 //   FRAME reload                   F5: the scenario file and macro.iet are read again
 //   FRAME close                    the player closes the window
 //   FRAME answer yes|no            the answer to the next message box that asks (default no)
 // Frames count from 0, the first frame of the run; a close at frame F ends the run before
 // frame F. A line whose first non-blank character is
-// '#' is a comment, and so is a '#' after the arguments of any event but text.
+// '#' is a comment, and so is a '#' after the arguments of any event but text and compose.
 class CScriptedInput final : public IInputSource {
 public:
     struct Event {
-        enum Kind { kDown, kUp, kMove, kWheelUp, kWheelDown, kText, kClose, kAnswer };
+        enum Kind { kDown, kUp, kMove, kWheelUp, kWheelDown, kText, kCompose, kClose, kAnswer };
         uint32_t frame = 0;
         Kind kind = kDown;
         int key = 0;
@@ -77,7 +79,8 @@ public:
     const std::vector<Event>& GetEvents() const { return m_events; }
 
     // Applies the events of `frame` (and any earlier ones not yet applied): key states, the
-    // pointer (mapped to client pixels with `input`'s mapping), wheel steps and text.
+    // pointer (mapped to client pixels with `input`'s mapping), wheel steps, text and
+    // compositions.
     // Returns true when one of them closes the window.
     bool Advance(uint32_t frame, CInput& input);
 

@@ -58,9 +58,21 @@ int CInput::wheel(bool up)
     return key;
 }
 
+namespace {
+
+bool IsPointerKey(int key)
+{
+    return key == vk::kLButton || key == vk::kRButton || key == vk::kMButton || key == vk::kXButton1 ||
+           key == vk::kXButton2 || key == vk::kWheelUp || key == vk::kWheelDown;
+}
+
+}  // namespace
+
 bool CInput::Admits(int& key)
 {
     if (key < 0 || key >= vk::kCount || !m_source || !m_source->HasFocus())
+        return false;
+    if (m_keyboardHeld && !m_typing && !IsPointerKey(key))
         return false;
     if (key == vk::kLButton || key == vk::kRButton) {
         if (m_source->ButtonsSwapped())
@@ -153,11 +165,50 @@ CPoint CInput::getClientMousePoint()
     return m_clientMouse;
 }
 
+std::vector<CInput::TextEvent> CInput::TakeTextEvents()
+{
+    std::vector<TextEvent> events;
+    events.swap(m_text);
+    return events;
+}
+
 std::string CInput::TakeText()
 {
     std::string text;
-    text.swap(m_text);
+    for (const TextEvent& event : TakeTextEvents())
+        if (!event.composition)
+            text += event.utf8;
     return text;
+}
+
+bool CInput::isTypingPush(int key)
+{
+    m_typing = true;
+    const bool push = isPush(key);
+    m_typing = false;
+    return push;
+}
+
+bool CInput::isTypingDownEdge(int key)
+{
+    m_typing = true;
+    const bool edge = isDownEdge(key);
+    m_typing = false;
+    return edge;
+}
+
+bool CInput::isTypingDown(int key)
+{
+    m_typing = true;
+    const bool down = isDown(key);
+    m_typing = false;
+    return down;
+}
+
+void CInput::ConsumePress(int key)
+{
+    if (key >= 0 && key < vk::kCount && (m_state[key] == kPressed || m_state[key] == kRepeating))
+        m_state[key] = kHeld;
 }
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -54,9 +55,27 @@ public:
 
     int32_t getState(int key) const;
 
-    // Committed text typed since the last TakeText (for text entry fields).
-    void PushText(const std::string& utf8) { m_text += utf8; }
+    // Typing for text entries, in the order it came: committed text, and the input method's
+    // composition so far.
+    struct TextEvent {
+        bool composition = false;
+        std::string utf8;
+    };
+    void PushText(const std::string& utf8) { m_text.push_back(TextEvent{false, utf8}); }
+    void PushComposition(const std::string& utf8) { m_text.push_back(TextEvent{true, utf8}); }
+    std::vector<TextEvent> TakeTextEvents();
+    // The committed text of the typing since the last take; compositions are dropped.
     std::string TakeText();
+
+    // While the keyboard is held by a text entry, the key tests above answer no for every key
+    // but the mouse buttons and the wheel; the entry reads keys through the typing tests.
+    void SetKeyboardHeld(bool held) { m_keyboardHeld = held; }
+    bool IsKeyboardHeld() const { return m_keyboardHeld; }
+    bool isTypingPush(int key);
+    bool isTypingDownEdge(int key);
+    bool isTypingDown(int key);
+    // A press of this frame is used up: the key counts as held from before.
+    void ConsumePress(int key);
 
 private:
     bool Admits(int& key);  // focus, pointer and swap rules shared by the five tests
@@ -72,7 +91,9 @@ private:
     float m_scale = 1.0f;
     float m_offsetX = 0.0f;
     float m_offsetY = 0.0f;
-    std::string m_text;
+    std::vector<TextEvent> m_text;
+    bool m_keyboardHeld = false;
+    bool m_typing = false;  // a typing test is asking
 
     static std::unique_ptr<CInput>& Slot();
 };

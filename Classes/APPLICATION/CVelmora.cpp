@@ -2,6 +2,7 @@
 #include "APPLICATION/CVelmora.h"
 
 #include "APPLICATION/CLogWindow.h"
+#include "APPLICATION/CTextInputHost.h"
 #include "APPLICATION/CTimer.h"
 #include "APPLICATION/MessageBox.h"
 #include "APPLICATION/SystemServices.h"
@@ -19,6 +20,7 @@
 #include "GRAPHICS/LayerEventTags.h"
 #include "GRAPHICS/LayerTags.h"
 #include "GRAPHICS/TransitionTags.h"
+#include "UI/TextInputTags.h"
 #include "UI/WidgetTags.h"
 #include "LUA/CKelLua.h"
 #include "NETWORK/CKelHttp.h"
@@ -44,6 +46,7 @@ CVelmora::CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clo
 // The scene goes first, then the interpreter, then the window (the base destructors).
 CVelmora::~CVelmora()
 {
+    m_textInputTags.reset();
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_system.reset();  // unplugs its providers from the interpreter
     m_script.reset();
@@ -130,6 +133,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     CMessageLayers& messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
     m_playModeEffects = std::make_unique<CPlayModeEffects>(*m_scene, messageLayers);
     m_script->SetPlayEffects(m_playModeEffects.get());
+    m_textInput = std::make_unique<CTextInputHost>(*m_input, m_windowSystem);
+    m_textInputTags = AttachTextInput(*m_script, *m_scene, messageLayers, *m_files, *m_textInput);
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);
@@ -190,6 +195,7 @@ void CVelmora::Update()
     m_scene->Update();
     if (m_input->isDownEdge(vk::kF1 + 4))
         m_script->Reload();  // F5: the author changed the scenario
+    m_textInputTags->Update();
     m_script->Step(now);
     m_sound->MixFrame();
     // The lines this frame logged, drawn once.
@@ -282,8 +288,8 @@ bool CVelmora::onMessage(WindowMessage& message, int64_t& result)
     case MessageType::kSysKeyDown:
         if (m_settings.screenSaver || message.first == vk::kF1 + 3)  // Alt+F4
             PostToSelf(MessageType::kDestroy);
-        else if (message.first == vk::kReturn && !m_softwareRendering)
-            ToggleFullScreen();
+        else if (message.first == vk::kReturn && !m_softwareRendering && !m_input->IsKeyboardHeld())
+            ToggleFullScreen();  // not while the player types into a text entry
         return false;
     case MessageType::kWheel:
         if (m_input && message.first != 0)
@@ -292,6 +298,10 @@ bool CVelmora::onMessage(WindowMessage& message, int64_t& result)
     case MessageType::kText:
         if (m_input)
             m_input->PushText(message.text);
+        return false;
+    case MessageType::kComposition:
+        if (m_input)
+            m_input->PushComposition(message.text);
         return false;
     case MessageType::kKeyDown:
     case MessageType::kButtonDown:

@@ -18,6 +18,8 @@ class CVideoPlayer;
 class CVideoTags;
 class CLayerEventTags;
 class CWidgetTags;
+class CTextInputHost;
+class CTextInputTags;
 class CPlayModeEffects;
 class CLayerTags;
 class CTransitionTags;
@@ -104,6 +106,8 @@ private:
     std::unique_ptr<CTransitionTags> m_transitionTags;  // after the layer tags it deletes through
     std::unique_ptr<CLayerEventTags> m_layerEventTags;
     std::unique_ptr<CWidgetTags> m_widgetTags;
+    std::unique_ptr<CTextInputHost> m_textInput;      // typing for the ime tag's entries
+    std::unique_ptr<CTextInputTags> m_textInputTags;  // released first: its entries end text input
     std::unique_ptr<CPlayModeEffects> m_playModeEffects;
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
     std::unique_ptr<CSystemServices> m_system;  // system tags and engine information

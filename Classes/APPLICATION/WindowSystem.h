@@ -59,6 +59,7 @@ enum class MessageType {
     kButtonUp,
     kWheel,        // first: wheel distance, +120 a step away from the player, -120 toward
     kText,         // text: committed UTF-8 text
+    kComposition,  // text: the input method's composition so far (UTF-8), empty when dropped
     kFocus,        // first: 1 gained, 0 lost
     kExpose,       // the window's contents were lost and want drawing again
 };
@@ -139,6 +140,12 @@ public:
     // Takes the next waiting message, posted ones first. False when none is waiting.
     virtual bool PeekMessage(WindowMessage& out) = 0;
     virtual void PostMessage(const WindowMessage& message) = 0;
+    // Text input: committed text and compositions arrive as messages while it is on; the
+    // input method places its windows near `area` (client pixels of the game window).
+    virtual void StartTextInput(const WindowRect& area) {}
+    virtual void StopTextInput() {}
+    // The desktop clipboard's text in UTF-8; empty when it holds none.
+    virtual std::string GetClipboardText() const { return std::string(); }
 };
 
 }  // namespace velmora

@@ -122,11 +122,18 @@ void CMainScreen::Draw()
     DrawRoot();
     DrawWidgets();
     DrawMessageLayers();
+    DrawOverlays();
 }
 
 void CMainScreen::DrawWidgets()
 {
     for (const auto& entry : m_widgets)
+        entry.second->draw(m_screenMatrix, 255.0f);
+}
+
+void CMainScreen::DrawOverlays()
+{
+    for (const auto& entry : m_overlays)
         entry.second->draw(m_screenMatrix, 255.0f);
 }
 
@@ -155,6 +162,7 @@ void CMainScreen::Reset()
     m_history.Clear();
     m_transition.End();
     m_widgets.clear();
+    m_overlays.clear();
     m_root = CKelLayer::CreateContainer(m_surfaces);
 }
 

@@ -60,6 +60,9 @@ public:
     // composite and under the message layers; Reset empties the table.
     MessageLayers& GetWidgets() { return m_widgets; }
     void DrawWidgets();
+    // What is drawn over the message layers (the text entry field); Reset empties it.
+    MessageLayers& GetOverlays() { return m_overlays; }
+    void DrawOverlays();
 
     // What a layer tag's `id` names: the node at the path, the root for "!" when no node is
     // called so, or for "~name" the message layer `name`. `node` is set for tree nodes only.
@@ -117,6 +120,7 @@ private:
     CMatrix2D m_screenMatrix;
     MessageLayers m_messageLayers;
     MessageLayers m_widgets;
+    MessageLayers m_overlays;
     std::map<std::string, std::set<int32_t>> m_messageTweens;
     std::unique_ptr<CTweenQueue> m_queue;
     std::vector<std::string> m_queueIds;

@@ -116,6 +116,7 @@ void CSceneRenderer::DrawFrame(CMainScreen& scene)
             DrawTransition(scene);
         scene.DrawWidgets();
         scene.DrawMessageLayers();
+        scene.DrawOverlays();
     }
     // The bars are in back-buffer pixels, over everything.
     if (m_fit.barsVisible && m_barSurface) {

@@ -71,6 +71,8 @@ TEST(Demo, AnInstalledEngineWithoutAGameFolderPlaysTheDemoToTheEnd)
     EXPECT_TRUE(run.HasVar("f.route=start,title,morning,room,sound,evening,night,end")) << run.vars;
     // The title's Start button and the first link of the night scene's choice took the clicks.
     EXPECT_TRUE(run.HasVar("f.choice=stars")) << run.vars;
+    // The name prompt's OK link took a click and kept the default name.
+    EXPECT_TRUE(run.HasVar("f.player=ハル")) << run.vars;
     EXPECT_FALSE(run.ranToTheLimit);
     // No error and no warning: every picture is found, every tag known, every page fits. The
     // one line is the quit question, which a headless run prints.

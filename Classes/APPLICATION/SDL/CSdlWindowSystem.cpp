@@ -99,6 +99,8 @@ std::unique_ptr<CSdlWindowSystem> CSdlWindowSystem::Create(bool headless, std::s
     // The window surface is only filled black until a renderer takes the window over; an
     // accelerated one would start a GL driver for that (a quarter second with offscreen).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Long compositions arrive whole instead of cut at the text event's 32 bytes.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = SDL_GetError();
         return nullptr;
@@ -158,6 +160,27 @@ std::unique_ptr<INativeWindow> CSdlWindowSystem::CreateNativeWindow(const Native
 }
 
 void CSdlWindowSystem::PostMessage(const WindowMessage& message) { m_posted.push_back(message); }
+
+void CSdlWindowSystem::StartTextInput(const WindowRect& area)
+{
+    SDL_Rect rect{area.left, area.top, std::max(1, area.Width()), std::max(1, area.Height())};
+    SDL_SetTextInputRect(&rect);
+    SDL_StartTextInput();
+}
+
+void CSdlWindowSystem::StopTextInput() { SDL_StopTextInput(); }
+
+std::string CSdlWindowSystem::GetClipboardText() const
+{
+    std::string text;
+    if (SDL_HasClipboardText()) {
+        if (char* utf8 = SDL_GetClipboardText()) {
+            text = utf8;
+            SDL_free(utf8);
+        }
+    }
+    return text;
+}
 
 bool CSdlWindowSystem::PeekMessage(WindowMessage& out)
 {
@@ -269,6 +292,19 @@ bool CSdlWindowSystem::Translate(const void* raw, WindowMessage& out)
         out.window = event.text.windowID;
         out.type = MessageType::kText;
         out.text = event.text.text;
+        return true;
+    case SDL_TEXTEDITING:
+        out.window = event.edit.windowID;
+        out.type = MessageType::kComposition;
+        out.text = event.edit.text;
+        return true;
+    case SDL_TEXTEDITING_EXT:
+        out.window = event.editExt.windowID;
+        out.type = MessageType::kComposition;
+        if (event.editExt.text) {
+            out.text = event.editExt.text;
+            SDL_free(event.editExt.text);  // the receiver owns the extended event's text
+        }
         return true;
     default:
         return false;

@@ -25,6 +25,9 @@ public:
     std::unique_ptr<INativeWindow> CreateNativeWindow(const NativeWindowParams& params) override;
     bool PeekMessage(WindowMessage& out) override;
     void PostMessage(const WindowMessage& message) override;
+    void StartTextInput(const WindowRect& area) override;
+    void StopTextInput() override;
+    std::string GetClipboardText() const override;
 
     // The window whose keys and pointer the input source reports (the game window).
     void SetInputWindow(uint32_t id) { m_inputWindow = id; }
