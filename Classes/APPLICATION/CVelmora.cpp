@@ -10,6 +10,7 @@
 #include "GRAPHICS/CSceneRenderer.h"
 #include "GRAPHICS/IGraphicLoader.h"
 #include "TEXT/CMessageLayers.h"
+#include "TEXT/BacklogTags.h"
 #include "TEXT/PlayModeEffects.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
@@ -130,6 +131,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     CMessageLayers& messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
     m_playModeEffects = std::make_unique<CPlayModeEffects>(*m_scene, messageLayers);
     m_script->SetPlayEffects(m_playModeEffects.get());
+    m_backlog = AttachBacklog(*m_script, *m_scene, messageLayers, m_input);
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);

@@ -19,6 +19,7 @@ class CVideoTags;
 class CLayerEventTags;
 class CWidgetTags;
 class CPlayModeEffects;
+class CBacklogTags;
 class CLayerTags;
 class CTransitionTags;
 class CMainScreen;
@@ -105,6 +106,7 @@ private:
     std::unique_ptr<CLayerEventTags> m_layerEventTags;
     std::unique_ptr<CWidgetTags> m_widgetTags;
     std::unique_ptr<CPlayModeEffects> m_playModeEffects;
+    std::unique_ptr<CBacklogTags> m_backlog;
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
     std::unique_ptr<CSystemServices> m_system;  // system tags and engine information
 
