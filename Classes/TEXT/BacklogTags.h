@@ -42,12 +42,22 @@ public:
     int32_t GetPageCount() const override;
     bool GetPage(int32_t page, PageRecord& out) const override;
 
+    // The pages and the settings a game save keeps, and their restoring after a load.
     CBackLog& GetBackLog() { return m_backlog; }
     bool IsWriting() const { return m_write; }
     bool IncludesFonts() const { return m_includeFonts; }
     const std::string& GetLayerName() const { return m_layerName; }
     const std::set<std::string>& GetHideSet() const { return m_hideSet; }
     const std::map<std::string, WindowLayer>& GetWindowLayers() const { return m_windowLayers; }
+    void RestoreSettings(bool write, bool includeFonts, std::string layerName, std::set<std::string> hideSet,
+                         std::map<std::string, WindowLayer> windowLayers)
+    {
+        m_write = write;
+        m_includeFonts = includeFonts;
+        m_layerName = std::move(layerName);
+        m_hideSet = std::move(hideSet);
+        m_windowLayers = std::move(windowLayers);
+    }
 
     bool Backlog(const CScriptBlock& block, bool replay);
     bool WriteBacklog(const CScriptBlock& block, bool replay);

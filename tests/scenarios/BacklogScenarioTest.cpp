@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,38 @@ TEST(BacklogScenario, TheViewStaysShutUntilAllowedAndWhileEmpty)
                 "2 click 5 5\n5 wheel up\n8 click 5 5\n");
         EXPECT_EQ(run.Count("backlog-in"), 0) << c.name;
         EXPECT_EQ(run.Var("f.after"), "1") << c.name << ": the click wait went on";
+    }
+}
+
+// `seconds` of 8 kHz 16-bit mono silence as a RIFF WAVE file.
+std::string SilentWave(int seconds)
+{
+    const uint32_t data = 16000u * static_cast<uint32_t>(seconds);
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    return "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) +
+           u16(16) + "data" + u32(data) + std::string(data, '\0');
+}
+
+TEST(BacklogScenario, ClickingAVoicedLineInTheViewPlaysTheVoiceAgain)
+{
+    // The voice is stopped before the view opens; the backlog-out handler sees the effect
+    // channels as the view leaves them.
+    const std::string script = "[chgmsg id=backlog][font left=0 top=120][/chgmsg]\n"
+                               "[backlog allow=1]\n"
+                               "[setonbacklogout handler=var name=f.sound system=get_sound_info]\n"
+                               "[voice id=v file=hello]Hello[/voice]@\n[sestop id=v]\n[rp]\nnext@\n[stop]\n";
+    struct Case {
+        const char* name;
+        const char* click;
+        const char* playing;
+    } cases[] = {{"clicked", "255 click 20 130\n", "1"}, {"not clicked", "", "<unset>"}};
+    for (const Case& c : cases) {
+        EngineRun run;
+        run.work.Write("game/hello.wav", SilentWave(3));
+        RunGame(run, script, 280, std::string("2 click 5 5\n250 wheel up\n") + c.click + "265 key escape\n");
+        ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+        EXPECT_EQ(run.Var("f.sound.0.playing"), c.playing) << c.name;
     }
 }
 

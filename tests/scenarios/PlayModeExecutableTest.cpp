@@ -98,6 +98,20 @@ TEST(PlayModeExecutable, AutomodeAdvancesEachPageAtThePredictedFrame)
     }
 }
 
+TEST(PlayModeExecutable, TheAutomodeIndicatorShowsWhileAutomodeIsOn)
+{
+    // The handlers see the indicator as switching the mode left it.
+    ModeGame game;
+    game.Script("main.iet", "[lyc id=auto file=red]\n[lyprop id=auto visible=0]\n[flip]\n"
+                            "[automode allow=1 layer=auto]\n"
+                            "[setonautomodein handler=var name=f.on system=get_layer_info]\n"
+                            "[setonautomodeout handler=var name=f.off system=get_layer_info]\n"
+                            "[var name=s.automodewait data=100000]\nA@\n[stop]\n");
+    auto vars = game.Run(12, "3 key a\n8 click 10 10\n");
+    EXPECT_EQ(Get(vars, "f.on.0.visible"), "1");
+    EXPECT_EQ(Get(vars, "f.off.0.visible"), "0");
+}
+
 TEST(PlayModeExecutable, AClickStopsAutomodeOrAdvancesWithStopByClickOff)
 {
     struct Case {
