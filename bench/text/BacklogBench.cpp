@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -104,7 +105,8 @@ ProcessCost RunSkipping(const std::string& game, uint32_t frames)
 }
 
 // Control skip through 1,000 pages of 100 characters: the CPU time beyond an engine run of the
-// same frames on one page (targets 0.3 s), and the frames it needs (target 2).
+// same frames on one page, and of the whole run with start-up (target 0.3 s), and the frames
+// it needs (target 2).
 void ControlSkipThousandPages(benchmark::State& state)
 {
     const std::string game = PagesGame(1000, 100, true);
@@ -113,10 +115,20 @@ void ControlSkipThousandPages(benchmark::State& state)
         int frames = 1;
         while (frames < 10 && !RunSkipping(game, static_cast<uint32_t>(frames)).finished)
             ++frames;
-        const double cpu = RunSkipping(game, 3).cpuSeconds - RunSkipping(idle, 3).cpuSeconds;
-        state.SetIterationTime(cpu);
+        // Start-up dominates both runs: the median of five differences.
+        std::vector<double> total, differences;
+        for (int run = 0; run < 5; ++run) {
+            const double skipping = RunSkipping(game, 3).cpuSeconds;
+            total.push_back(skipping);
+            differences.push_back(skipping - RunSkipping(idle, 3).cpuSeconds);
+        }
+        std::sort(total.begin(), total.end());
+        std::sort(differences.begin(), differences.end());
+        const double cpu = std::max(differences[2], 0.0);
+        state.SetIterationTime(cpu > 0 ? cpu : 1e-9);
         state.counters["frames"] = frames;
-        state.counters["cpu_seconds"] = cpu;
+        state.counters["cpu_skip_s"] = cpu;
+        state.counters["cpu_whole_run_s"] = total[2];
     }
     fs::remove_all(game);
     fs::remove_all(idle);
@@ -124,28 +136,34 @@ void ControlSkipThousandPages(benchmark::State& state)
 BENCHMARK(ControlSkipThousandPages)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // 20,000 pages skipped with the backlog on and off (target: on at most 10 % slower), and the
-// memory of 2,000 against 20,000 pages with it on (flat: the backlog stops at 101 pages).
+// memory of 2,000 against 20,000 pages with it on and off (flat: the backlog stops at 101 pages,
+// so on and off grow alike, by the longer script alone).
 void TwentyThousandPages(benchmark::State& state)
 {
     const std::string on = PagesGame(20000, 20, true);
     const std::string off = PagesGame(20000, 20, false);
     const std::string fewer = PagesGame(2000, 20, true);
+    const std::string fewerOff = PagesGame(2000, 20, false);
     for (auto _ : state) {
         const ProcessCost withBacklog = RunSkipping(on, 40);
         const ProcessCost without = RunSkipping(off, 40);
         const ProcessCost smaller = RunSkipping(fewer, 40);
+        const ProcessCost smallerOff = RunSkipping(fewerOff, 40);
         if (!withBacklog.finished || !without.finished)
             state.SkipWithError("the skip did not reach the end");
         state.SetIterationTime(withBacklog.cpuSeconds);
         state.counters["cpu_on_s"] = withBacklog.cpuSeconds;
         state.counters["cpu_off_s"] = without.cpuSeconds;
         state.counters["slower_percent"] = (withBacklog.cpuSeconds / without.cpuSeconds - 1.0) * 100.0;
-        state.counters["rss_2000_kb"] = static_cast<double>(smaller.maxResidentKb);
-        state.counters["rss_20000_kb"] = static_cast<double>(withBacklog.maxResidentKb);
+        state.counters["rss_on_2000_kb"] = static_cast<double>(smaller.maxResidentKb);
+        state.counters["rss_on_20000_kb"] = static_cast<double>(withBacklog.maxResidentKb);
+        state.counters["rss_off_2000_kb"] = static_cast<double>(smallerOff.maxResidentKb);
+        state.counters["rss_off_20000_kb"] = static_cast<double>(without.maxResidentKb);
     }
     fs::remove_all(on);
     fs::remove_all(off);
     fs::remove_all(fewer);
+    fs::remove_all(fewerOff);
 }
 BENCHMARK(TwentyThousandPages)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
