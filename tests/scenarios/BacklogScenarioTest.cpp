@@ -123,6 +123,18 @@ TEST(BacklogScenario, TheWheelShowsEarlierPagesInTheirFontsAndDownPastTheNewestL
     EXPECT_EQ(run.Var("f.third.3"), "/font");
 }
 
+TEST(BacklogScenario, OpensFromAStopAsFromAClickWait)
+{
+    EngineRun run;
+    RunGame(run,
+            "[backlog allow=1]\n[setonbacklogin handler=debugprint data=backlog-in]\n"
+            "[setonbacklogout handler=debugprint data=backlog-out]\none\n[rp]\n[stop]\n",
+            12, "4 key up\n8 key escape\n");
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.Count("backlog-in"), 1);
+    EXPECT_EQ(run.Count("backlog-out"), 1);
+}
+
 TEST(BacklogScenario, TheViewStaysShutUntilAllowedAndWhileEmpty)
 {
     struct Case {
