@@ -11,6 +11,7 @@
 #include "GRAPHICS/CSceneRenderer.h"
 #include "GRAPHICS/IGraphicLoader.h"
 #include "TEXT/CMessageLayers.h"
+#include "TEXT/BacklogTags.h"
 #include "TEXT/PlayModeEffects.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
@@ -135,6 +136,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_script->SetPlayEffects(m_playModeEffects.get());
     m_textInput = std::make_unique<CTextInputHost>(*m_input, m_windowSystem);
     m_textInputTags = AttachTextInput(*m_script, *m_scene, messageLayers, *m_files, *m_textInput);
+    m_backlog = AttachBacklog(*m_script, *m_scene, messageLayers, m_input);
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);

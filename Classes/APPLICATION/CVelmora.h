@@ -21,6 +21,7 @@ class CWidgetTags;
 class CTextInputHost;
 class CTextInputTags;
 class CPlayModeEffects;
+class CBacklogTags;
 class CLayerTags;
 class CTransitionTags;
 class CMainScreen;
@@ -109,6 +110,7 @@ private:
     std::unique_ptr<CTextInputHost> m_textInput;      // typing for the ime tag's entries
     std::unique_ptr<CTextInputTags> m_textInputTags;  // released first: its entries end text input
     std::unique_ptr<CPlayModeEffects> m_playModeEffects;
+    std::unique_ptr<CBacklogTags> m_backlog;
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
     std::unique_ptr<CSystemServices> m_system;  // system tags and engine information
 

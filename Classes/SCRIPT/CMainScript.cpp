@@ -135,6 +135,8 @@ bool CMainScript::Init()
         m_sound->Reset();
     if (m_http)
         m_http->Reset();
+    if (m_backlogView)
+        m_backlogView->Reset();
     if (m_resetScene)
         m_resetScene();
     m_textOutput->Reset();
@@ -246,6 +248,13 @@ bool CMainScript::RunLoop()
             if (ControlInput(true))
                 LeaveHide();
             return false;
+        case BACKLOG:
+            // The right button or Escape leaves; otherwise the view scrolls, perhaps past its end.
+            if (!m_backlogView ||
+                (m_input && (m_input->isDownEdge(vk::kRButton) || m_input->isDownEdge(vk::kEscape))) ||
+                m_backlogView->Navigate())
+                LeaveBacklog();
+            return false;
         case EFFECT: {
             if (!ClickPressed() && !IsSkipping())
                 return false;
@@ -279,7 +288,7 @@ bool CMainScript::RunLoop()
         }
         case EXIT:
             return true;
-        default:  // BACKLOG is left by its owner; FROZEN waits
+        default:  // FROZEN waits
             return false;
         }
     }
@@ -660,6 +669,8 @@ bool CMainScript::SwitchPlayMode(bool& mode, bool allowed, bool on, const char* 
     m_variables.SetInt(status, on ? 1 : 0);
     if (!on && &mode == &m_automode && m_caret.state == CLICK)
         m_caret.wakeTime = 0;  // a pending automatic advance is cancelled
+    if (&mode == &m_automode && m_playEffects)
+        m_playEffects->ShowAutomodeIndicator(on);
     RunHandler(m_handlers[on ? in : out]);
     return true;
 }
@@ -772,9 +783,17 @@ CMainScript::PLAY_INPUT CMainScript::HandlePlayInput()
         EnterHide();
         return PLAY_END_FRAME;
     }
-    // The backlog view is opened by its owner through the backlog state; a request without
-    // one is dropped.
-    m_requests[REQUEST_BACKLOG] = false;
+    const bool backlog = m_backlogAllowed && m_input &&
+                         (m_input->peekDownEdge(vk::kWheelUp) || m_input->peekDownEdge(vk::kUp));
+    if (!m_rclickMode && (backlog || m_requests[REQUEST_BACKLOG])) {
+        m_requests[REQUEST_BACKLOG] = false;
+        if (backlog && !m_input->isDownEdge(vk::kWheelUp))
+            m_input->isDownEdge(vk::kUp);
+        // An empty backlog keeps the wait as it was.
+        if (m_backlogView && !m_backlogView->Enter())
+            SetState(BACKLOG);
+        return PLAY_END_FRAME;
+    }
     if (m_input && m_input->peekDownEdge(vk::kA)) {
         m_modeKeyFrame = m_now;
         m_modeKeyFrameSet = true;
@@ -803,6 +822,13 @@ void CMainScript::LeaveHide()
     LeaveWait();
     if (m_playEffects)
         m_playEffects->Show(m_hideList);
+}
+
+void CMainScript::LeaveBacklog()
+{
+    LeaveWait();
+    if (m_backlogView)
+        m_backlogView->Leave();
 }
 
 }  // namespace velmora

@@ -87,6 +87,7 @@ public:
     void SetHttp(IScriptHttp* http) { m_http = http; }
     void SetVideo(IScriptVideo* video) { m_video = video; }
     void SetPlayEffects(IPlayModeEffects* effects) { m_playEffects = effects; }
+    void SetBacklogView(IBacklogView* view) { m_backlogView = view; }
     // A `var` function of another subsystem (`var system=NAME`), run with the tag's block when
     // the tag has no `data`.
     void SetVarFunction(const std::string& system, std::function<void(const CScriptBlock&)> function)
@@ -208,6 +209,11 @@ public:
     void SetStopEndsAutomode(bool on) { m_stopEndsAutomode = on; }
     void SetWaitFlags(bool appear, bool disappear) { m_waitAppear = appear; m_waitDisappear = disappear; }
     void SetStopByClick(bool on) { m_stopByClick = on; }
+    void SetAutomodeIndicator(bool enabled, const std::string& path)
+    {
+        if (m_playEffects)
+            m_playEffects->SetAutomodeIndicator(enabled, path);
+    }
     // SE channels whose playback holds back automode's advance.
     void SetSyncSe(std::vector<std::string> channels) { m_syncSe = std::move(channels); }
     void SetHideAllowed(bool allowed) { m_hideAllowed = allowed; }
@@ -217,6 +223,7 @@ public:
     void SetRclickFile(const std::string& file) { m_rclickFile = file; }
     bool IsRclickMode() const { return m_rclickMode; }
     void SetBacklogAllowed(bool allowed) { m_backlogAllowed = allowed; }
+    bool IsBacklogAllowed() const { return m_backlogAllowed; }
     // `exec`'s requests, acted on at the next interactive pass.
     enum REQUEST : int32_t { REQUEST_RCLICK, REQUEST_HIDE, REQUEST_BACKLOG, REQUEST_COUNT };
     void Request(REQUEST which) { m_requests[which] = true; }
@@ -247,6 +254,7 @@ private:
     bool ControlInput(bool advancing);
     void EnterHide();
     void LeaveHide();
+    void LeaveBacklog();
     bool SyncSePlaying();
     // Turns a play mode on or off when allowed: its status variable, then its event handler.
     // Returns true when the mode changed.
@@ -276,6 +284,7 @@ private:
     IScriptHttp* m_http = nullptr;
     IScriptVideo* m_video = nullptr;
     IPlayModeEffects* m_playEffects = nullptr;
+    IBacklogView* m_backlogView = nullptr;
     std::function<void()> m_resetScene;
     std::function<void()> m_finishEffect;
     std::map<std::string, std::function<void(const CScriptBlock&)>> m_varFunctions;

@@ -56,6 +56,7 @@ bool CPlayModeTags::Automode(const CScriptBlock& block, bool replay)
     bool allowed = false;
     if (!ReadAllow(block, allowed))
         m_script.SetAutomodeAllowed(allowed);
+    m_script.SetAutomodeIndicator(block.HasAttribute("layer"), block.GetAttribute("layer"));
     if (block.HasAttribute("stopbyclick"))
         m_script.SetStopByClick(block.GetAttribute("stopbyclick") != "0");
     if (block.HasAttribute("stopbystop"))

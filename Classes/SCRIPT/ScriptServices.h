@@ -103,6 +103,26 @@ public:
     virtual ~IPlayModeEffects() = default;
     virtual void Hide(const std::set<std::string>& layers) = 0;
     virtual void Show(const std::set<std::string>& layers) = 0;
+    // The current message layer's automode indicator: the layer at `path` is shown while
+    // automode is on; `enabled` false switches it off (the path stays).
+    virtual void SetAutomodeIndicator(bool enabled, const std::string& path) {}
+    // Automode turned on or off: the current message layer's indicator follows.
+    virtual void ShowAutomodeIndicator(bool on) {}
+};
+
+// The backlog view as the interpreter's click and stop waits open, scroll and close it.
+class IBacklogView {
+public:
+    virtual ~IBacklogView() = default;
+    // Shows the newest stored page and puts the game's message window aside; true when there
+    // is nothing to show (the wait goes on as it was).
+    virtual bool Enter() = 0;
+    // The player's scrolling, once a frame while the view is open; true when it asks to leave.
+    virtual bool Navigate() = 0;
+    // Closes the view and brings the game's message window back.
+    virtual void Leave() = 0;
+    // Interpreter initialisation: the settings return to their defaults; stored pages stay.
+    virtual void Reset() = 0;
 };
 
 // The request of the httpget/httppost tags, as the HTTP wait polls it.

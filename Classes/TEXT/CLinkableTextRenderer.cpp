@@ -30,6 +30,7 @@ void CLinkableOneChar::enableLink()
 {
     if (!m_hitArea)
         return;
+    m_enabled = true;
     // The hit area belongs to this character and dies with it.
     m_hitArea->setOnClick([this] { markClicked(); });
     m_hitArea->setOnRollover([this] { markHovered(); });
@@ -40,6 +41,7 @@ void CLinkableOneChar::disableLink()
 {
     m_clicked = false;
     m_hovered = false;
+    m_enabled = false;
     if (m_tween != kNoTween && CTweenRegistry::Exists())
         CTweenRegistry::Instance().Stop(m_tween);
     m_tween = kNoTween;
@@ -239,6 +241,26 @@ void CLinkableTextRenderer::disableLinks()
         for (const auto& weak : link->chars())
             if (auto c = weak.lock())
                 c->disableLink();
+}
+
+void CLinkableTextRenderer::suspendLinks()
+{
+    for (const auto& link : m_links)
+        for (const auto& weak : link->chars())
+            if (auto c = weak.lock()) {
+                c->m_resume = c->m_enabled;
+                c->disableLink();
+            }
+}
+
+void CLinkableTextRenderer::resumeLinks()
+{
+    for (const auto& link : m_links)
+        for (const auto& weak : link->chars())
+            if (auto c = weak.lock(); c && c->m_resume) {
+                c->m_resume = false;
+                c->enableLink();
+            }
 }
 
 // The characters' hit tests come first (in the text's pass), then every link looks at them.

@@ -38,6 +38,8 @@ public:
         virtual void markHovered() { m_hovered = true; }
         virtual void clearHovered() { m_hovered = false; }
 
+        // Whether the hit area reacts (enabled and not disabled since).
+        bool isLinkEnabled() const { return m_enabled; }
         bool isClicked() const { return m_clicked; }
         bool isHovered() const { return m_hovered; }
         void resetClicked() { m_clicked = false; }
@@ -52,6 +54,8 @@ public:
         friend class CLinkableTextRenderer;
         bool m_clicked = false;
         bool m_hovered = false;
+        bool m_enabled = false;
+        bool m_resume = false;  // enabled when the renderer's links were suspended
         std::shared_ptr<ILayer> m_hitArea;
         int32_t m_tween = kNoTween;
         TTween<int32_t>* m_running = nullptr;  // the registry's tween m_tween, while it is registered
@@ -98,6 +102,10 @@ public:
     virtual void endLink() { m_linkOpen = false; }
     virtual void enableLinks();
     virtual void disableLinks();
+    // While the window is hidden or the backlog shown, no link reacts; resuming gives each
+    // link back its own state, so a link the script or a click disabled stays disabled.
+    void suspendLinks();
+    void resumeLinks();
 
     bool isLinkOpen() const { return m_linkOpen; }
     const std::vector<std::shared_ptr<COneLink>>& getLinks() const { return m_links; }

@@ -12,6 +12,7 @@
 #include "TEXT/CLinkableTextRenderer.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,6 +68,9 @@ public:
         PageHistory history;       // the blocks the page shows, in order
         CGlyphInfo glyph;          // its click-wait indicator
         AnimationLists animations;
+        // The layer shown while automode is on (`automode` `layer`); off when not enabled.
+        bool automodeIndicatorEnabled = false;
+        std::string automodeIndicator;
     };
     using LayerTable = std::map<std::string, MessageLayer>;
 
@@ -98,6 +102,10 @@ public:
     MessageLayer* FindLayer(const std::string& name);
     const LayerTable& Layers() const { return m_layers; }
     BacklogAnimationLists& BacklogAnimations() { return m_backlogAnimations; }
+    // Told of every page `rp` ends (not when replaying), before the layer's history is emptied:
+    // the tag and the layer, whose history the receiver may take.
+    using PageEnd = std::function<void(const CScriptBlock& rp, MessageLayer& layer)>;
+    void SetPageEnd(PageEnd receiver) { m_pageEnd = std::move(receiver); }
 
     CFontProperty& DefaultFont() { return m_defaultFont; }
     const std::vector<std::string>& PreviousNames() const { return m_previousNames; }
@@ -153,6 +161,7 @@ private:
 
     LayerTable m_layers;
     BacklogAnimationLists m_backlogAnimations;
+    PageEnd m_pageEnd;
     MessageLayer* m_current = nullptr;  // a node of m_layers, which never moves
     std::string m_currentName;
     std::vector<std::string> m_previousNames;

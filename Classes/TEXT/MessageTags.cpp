@@ -141,7 +141,8 @@ bool CMessageLayers::NewPage(const CScriptBlock& block, bool replay)
         Current().clearPage(m_current->animations.out);
     if (replay)
         return false;
-    // The page's history and fonts would go to the backlog here; it starts afresh either way.
+    if (m_pageEnd)
+        m_pageEnd(block, *m_current);
     m_current->history.clear();
     m_current->pageStartFonts = m_current->fonts;
     return false;

@@ -13,7 +13,7 @@ void CPlayModeEffects::Hide(const std::set<std::string>& layers)
     for (const std::string& path : layers)
         m_scene.FadeOutLayer(path);
     CMessageLayers::MessageLayer& layer = m_layers.CurrentLayer();
-    layer.renderer->disableLinks();
+    layer.renderer->suspendLinks();
     layer.renderer->finishAppearTweensAndInvalidate();
     layer.renderer->startTweens(layer.animations.hide, false);
 }
@@ -25,9 +25,29 @@ void CPlayModeEffects::Show(const std::set<std::string>& layers)
     for (const std::string& path : layers)
         m_scene.FadeInLayer(path);
     CMessageLayers::MessageLayer& layer = m_layers.CurrentLayer();
-    layer.renderer->enableLinks();
+    layer.renderer->resumeLinks();
     layer.renderer->finishAppearTweensAndInvalidate();
     layer.renderer->startTweens(layer.animations.show, false);
+}
+
+void CPlayModeEffects::SetAutomodeIndicator(bool enabled, const std::string& path)
+{
+    CMessageLayers::MessageLayer& layer = m_layers.CurrentLayer();
+    layer.automodeIndicatorEnabled = enabled;
+    if (enabled)
+        layer.automodeIndicator = path;
+}
+
+// Shown only when enabled; hidden whenever a path is set, so switching the indicator off while
+// automode runs still lets it disappear with the mode.
+void CPlayModeEffects::ShowAutomodeIndicator(bool on)
+{
+    const CMessageLayers::MessageLayer& layer = m_layers.CurrentLayer();
+    if (layer.automodeIndicator.empty() || (on && !layer.automodeIndicatorEnabled))
+        return;
+    const CKelLayer::Ptr& root = m_scene.GetRoot();
+    if (CKelLayer::Ptr node = root ? root->findLayerRaw(layer.automodeIndicator) : nullptr)
+        node->setVisible(on);
 }
 
 }  // namespace velmora

@@ -13,6 +13,8 @@ public:
     CPlayModeEffects(CMainScreen& scene, CMessageLayers& layers) : m_scene(scene), m_layers(layers) {}
     void Hide(const std::set<std::string>& layers) override;
     void Show(const std::set<std::string>& layers) override;
+    void SetAutomodeIndicator(bool enabled, const std::string& path) override;
+    void ShowAutomodeIndicator(bool on) override;
 
 private:
     CMainScreen& m_scene;

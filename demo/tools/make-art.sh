@@ -179,6 +179,33 @@ convert -size 24x24 xc:none -fill '#bfe3ff' -stroke '#4070a0' -strokewidth 1 \
     -draw 'polygon 12,2 22,12 12,22 2,12' "$work/glyph_page.png"
 save_png "$work/glyph_page.png" "$out/glyph_page.png"
 
+# The message window's Auto and Skip buttons, and the right-click menu: a plate with three buttons.
+smallbutton() {
+    local name=$1 label=$2
+    convert -size 96x32 xc:none \
+        -fill 'rgba(20,16,48,0.85)' -stroke 'rgba(220,230,255,0.85)' -strokewidth 2 \
+        -draw 'roundrectangle 1,1 94,30 10,10' \
+        -stroke none -fill '#e8f0ff' -font DejaVu-Sans -pointsize 16 -gravity center -annotate +0+0 "$label" \
+        "$work/btn_$name.png"
+    save_png "$work/btn_$name.png" "$out/btn_$name.png"
+}
+smallbutton auto Auto
+smallbutton skip Skip
+button return Return
+button backlog Backlog
+button title Title
+# The plate behind the menu and behind the backlog's pages.
+panel() {
+    local name=$1 width=$2 height=$3
+    convert -size "${width}x${height}" xc:none \
+        -fill 'rgba(8,10,28,0.86)' -stroke 'rgba(220,230,255,0.7)' -strokewidth 2 \
+        -draw "roundrectangle 1,1 $((width - 2)),$((height - 2)) 18,18" \
+        "$work/$name.png"
+    save_png "$work/$name.png" "$out/$name.png"
+}
+panel menu_panel 320 300
+panel log_panel 1040 520
+
 # --- The Shift_JIS game's pictures (800 x 600). --------------------------------------------------
 convert "$work/room.png" -resize 800x450! \
     \( -size 800x150 xc:'#8a5a3a' -fill '#9a6a48' -draw 'line 0,60 800,60' -draw 'line 0,110 800,110' \) \

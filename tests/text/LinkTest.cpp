@@ -95,6 +95,34 @@ TEST_F(LinkTest, HoverLightsTheWholeWrappedLinkAndAClickDisablesEveryLink)
     EXPECT_EQ(first, 1);
 }
 
+TEST_F(LinkTest, ResumingGivesEachLinkItsOwnStateBack)
+{
+    auto text = MakeLinkable();
+    int clicks = 0;
+    text->beginLink([&clicks] { ++clicks; });
+    text->addText("ab");
+    text->endLink();
+    PassOver(*text, nullptr, false);
+    auto chars = Chars(*text->getLinks()[0]);
+
+    text->suspendLinks();  // hidden while the links react
+    EXPECT_FALSE(chars[0]->isLinkEnabled());
+    PassOver(*text, chars[0].get(), true);
+    EXPECT_EQ(clicks, 0);
+    text->resumeLinks();
+    PassOver(*text, nullptr, false);
+    PassOver(*text, chars[0].get(), true);  // the click disables every link
+    EXPECT_EQ(clicks, 1);
+
+    text->suspendLinks();  // hidden after the click: showing must not make the choice twice
+    text->resumeLinks();
+    PassOver(*text, nullptr, false);
+    PassOver(*text, chars[0].get(), true);
+    EXPECT_EQ(clicks, 1);
+    for (const auto& c : chars)
+        EXPECT_FALSE(c->isLinkEnabled());
+}
+
 TEST_F(LinkTest, ClearingThePageLeavesNoHighlightTween)
 {
     auto text = MakeLinkable();
