@@ -3,6 +3,7 @@
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
 #include "support/TestSupport.h"
+#include "video/MjaFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,14 @@ uint32_t CentrePixel(const std::string& path)
     return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
 }
 
-// Which of red, blue, black the pixel is nearest to.
+// Which of red, green, blue, black the pixel is nearest to.
 std::string Colour(uint32_t pixel)
 {
     const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
     if (r > 160 && g < 90 && b < 90)
         return "red";
+    if (g > 160 && r < 90 && b < 90)
+        return "green";
     if (b > 160 && r < 90 && g < 90)
         return "blue";
     if (r < 40 && g < 40 && b < 40)
@@ -62,7 +65,8 @@ struct EngineRun {
 
 class VideoExecutableTest : public ::testing::Test {
 protected:
-    EngineRun Play(const std::string& main, const std::string& input, const std::string& shots)
+    EngineRun Play(const std::string& main, const std::string& input, const std::string& shots,
+                   const std::vector<std::string>& extra = {})
     {
         game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=128\nHEIGHT=128\n");
         game.Write("main.iet", main);
@@ -76,6 +80,7 @@ protected:
             args.push_back("-shots");
             args.push_back(shots);
         }
+        args.insert(args.end() - 1, extra.begin(), extra.end());
         EngineRun run;
         run.process = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
         run.vars = ReadVarsFile(work / "vars.txt");
@@ -136,6 +141,83 @@ TEST_F(VideoExecutableTest, SkipModesAndMissingMovies)
     // Skipped at frame 10: the second movie starts over in red; the click at 40 does not stop it.
     EXPECT_EQ(Colour(CentrePixel(work / "b.png")), "red");
     EXPECT_EQ(Colour(CentrePixel(work / "c.png")), "blue");
+}
+
+// Frames first..last as shots named f<frame>.png; their centre colours in order.
+std::string ShotList(const TempDir& work, int first, int last)
+{
+    std::string list;
+    for (int frame = first; frame <= last; ++frame)
+        list += (list.empty() ? "" : ",") + std::to_string(frame) + ":" + work / ("f" + std::to_string(frame) + ".png");
+    return list;
+}
+
+// The colours of consecutive shots as runs: "red 6, green 6, ...".
+std::vector<std::pair<std::string, int>> ColourRuns(const TempDir& work, int first, int last)
+{
+    std::vector<std::pair<std::string, int>> runs;
+    for (int frame = first; frame <= last; ++frame) {
+        const std::string colour = Colour(CentrePixel(work / ("f" + std::to_string(frame) + ".png")));
+        if (runs.empty() || runs.back().first != colour)
+            runs.emplace_back(colour, 0);
+        ++runs.back().second;
+    }
+    return runs;
+}
+
+// The scenario: a click skips the first movie, the second ignores a left click, then a
+// .mja found by its name without extension cycles red, green, blue every 0.1 s on a layer.
+TEST_F(VideoExecutableTest, SkippedMovieThenMovieThenLayerAnimation)
+{
+    ASSERT_FALSE(MakeMovie(game / "tiny.wmv", "wmv2"));
+    game.Write("rgb.mja", RgbMja(10, false, 128));
+    // Both back ends keep a layer's picture until told it changed.
+    for (const std::vector<std::string>& renderer : {std::vector<std::string>{}, std::vector<std::string>{"-fsr"}}) {
+        SCOPED_TRACE(renderer.empty() ? "OpenGL" : "software");
+        // The second movie starts in frame 10, the animation when it ends (about frame 71).
+        EngineRun run = Play("[video file=tiny.wmv][var name=f.a data=1]\n"
+                             "[video file=tiny.wmv skip=2][var name=f.b data=1]\n"
+                             "[video id=m file=rgb][flip][wait time=1000][exit]\n",
+                             "10 click 64 64\n40 click 64 64\n", ShotList(work, 12, 130), renderer);
+        EXPECT_EQ(run.process.exitCode, 0);
+        EXPECT_EQ(run.process.err, "");
+        EXPECT_EQ(run.Var("f.a"), "1");
+        EXPECT_EQ(run.Var("f.b"), "1");
+        EXPECT_EQ(run.Var("s.clickskip"), "1");
+        std::vector<std::pair<std::string, int>> runs = ColourRuns(work, 12, 130);
+        ASSERT_GE(runs.size(), 7u);
+        // The second movie: half a second of red, then blue until it ends a second after its start.
+        EXPECT_EQ(runs[0].first, "red");
+        EXPECT_NEAR(runs[0].second, 30, 2);
+        EXPECT_EQ(runs[1].first, "blue");
+        EXPECT_NEAR(runs[0].second + runs[1].second, 60, 2);
+        // The frame in which the movie ends shows the empty scene; the script goes on in the next.
+        size_t first = 2;
+        if (runs[first].first == "black" && runs[first].second == 1)
+            ++first;
+        // Then the animation: red, green, blue, red... six frames each (the last run may be cut).
+        const char* const cycle[] = {"red", "green", "blue"};
+        for (size_t i = first; i < runs.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(runs[i].first, cycle[(i - first) % 3]);
+            if (i + 1 < runs.size())
+                EXPECT_NEAR(runs[i].second, 6, 1);
+        }
+        EXPECT_GE(runs.size() - first, 9u);
+    }
+}
+
+// Animation files that are missing or are no animation report it; the script goes on.
+TEST_F(VideoExecutableTest, LayerAnimationErrors)
+{
+    game.Write("junk.mja", std::string("MJA\x01\x00\x00\x00\x00", 8));  // a rate of 0
+    EngineRun run = Play("[video id=m file=none][video id=m file=junk.mja][var name=f.c data=1][exit]\n", "", "");
+    EXPECT_EQ(run.process.exitCode, 0);
+    EXPECT_EQ(run.Var("f.c"), "1");
+    EXPECT_NE(run.process.err.find("main.iet(1): [video file=\"none\"] 指定されたファイルは見つかりません。"), std::string::npos)
+        << run.process.err;
+    EXPECT_NE(run.process.err.find("main.iet(1): [video file=\"junk.mja\"] 指定されたファイルは非対応形式です。"), std::string::npos)
+        << run.process.err;
 }
 
 }  // namespace
