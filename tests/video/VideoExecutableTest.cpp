@@ -2,11 +2,14 @@
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
+#include "SOUND/CWave.h"
 #include "support/TestSupport.h"
 #include "video/MjaFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -53,6 +56,43 @@ std::string Colour(uint32_t pixel)
     return out.str();
 }
 
+// The left channel of a captured mix (16-bit PCM) as floats.
+std::vector<float> LeftChannel(const std::string& path)
+{
+    auto file = std::make_shared<CFile>();
+    CWave wave;
+    if (file->Open(path) || wave.Open(file) || wave.GetBitsPerSample() != 16)
+        return {};
+    std::string pcm(wave.GetDataSize(), '\0');
+    pcm.resize(static_cast<size_t>(std::max(0, wave.Read(pcm.data(), static_cast<uint32_t>(pcm.size())))));
+    std::vector<float> left;
+    const size_t step = 2 * wave.GetChannels();
+    for (size_t i = 0; i + 1 < pcm.size(); i += step)
+        left.push_back(static_cast<int16_t>(uint8_t(pcm[i]) | uint8_t(pcm[i + 1]) << 8) / 32768.0f);
+    return left;
+}
+
+// Amplitude of `frequency` in a Hann-windowed stretch of 2048 samples (44100 Hz) centred on
+// `seconds`; -1 outside the signal.
+double Level(const std::vector<float>& signal, double seconds, double frequency)
+{
+    constexpr size_t kWindow = 2048;
+    constexpr double kRate = 44100.0;
+    const size_t centre = static_cast<size_t>(seconds * kRate);
+    if (centre < kWindow / 2 || centre + kWindow / 2 > signal.size())
+        return -1.0;
+    double re = 0.0, im = 0.0, weights = 0.0;
+    for (size_t i = 0; i < kWindow; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kWindow - 1));
+        const double x = signal[centre - kWindow / 2 + i] * w;
+        const double phase = 2.0 * M_PI * frequency * double(i) / kRate;
+        re += x * std::cos(phase);
+        im -= x * std::sin(phase);
+        weights += w;
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / weights;
+}
+
 struct EngineRun {
     ProcessResult process;
     std::map<std::string, std::string> vars;
@@ -72,6 +112,8 @@ protected:
         game.Write("main.iet", main);
         std::vector<std::string> args{game.Path(), "-frames", "400", "-vars", work / "vars.txt", "-log", "2",
                                       "-savedir", work / "save", "-fixedstep", "-headless"};
+        // Valueless switches last, so that none takes the next word as its value.
+        args.insert(args.end() - 2, extra.begin(), extra.end());
         if (!input.empty()) {
             args.push_back("-input");
             args.push_back(work.Write("input.txt", input));
@@ -80,7 +122,6 @@ protected:
             args.push_back("-shots");
             args.push_back(shots);
         }
-        args.insert(args.end() - 1, extra.begin(), extra.end());
         EngineRun run;
         run.process = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
         run.vars = ReadVarsFile(work / "vars.txt");
@@ -174,6 +215,8 @@ TEST_F(VideoExecutableTest, SkippedMovieThenMovieThenLayerAnimation)
     // Both back ends keep a layer's picture until told it changed.
     for (const std::vector<std::string>& renderer : {std::vector<std::string>{}, std::vector<std::string>{"-fsr"}}) {
         SCOPED_TRACE(renderer.empty() ? "OpenGL" : "software");
+        for (int frame = 12; frame <= 130; ++frame)
+            std::remove((work / ("f" + std::to_string(frame) + ".png")).c_str());
         // The second movie starts in frame 10, the animation when it ends (about frame 71).
         EngineRun run = Play("[video file=tiny.wmv][var name=f.a data=1]\n"
                              "[video file=tiny.wmv skip=2][var name=f.b data=1]\n"
@@ -204,6 +247,33 @@ TEST_F(VideoExecutableTest, SkippedMovieThenMovieThenLayerAnimation)
                 EXPECT_NEAR(runs[i].second, 6, 1);
         }
         EXPECT_GE(runs.size() - first, 9u);
+    }
+}
+
+// With -audio the movie's tone (440 Hz at 1/8 of full scale, mono) is in the mix while the movie
+// plays, and gone once it has ended; the same run twice gives the same mix.
+TEST_F(VideoExecutableTest, MovieSoundIsInTheMix)
+{
+    for (const auto& [name, codec] : std::map<std::string, std::string>{{"tiny.wmv", "wmv2"}, {"tiny.mp4", "libx264"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(MakeMovie(game / name, codec));
+        std::string mixes[2];
+        for (std::string& mix : mixes) {
+            EngineRun run = Play("[video file=" + name + "][var name=f.done data=1][wait time=600][exit]\n", "",
+                                 "10:" + work / "a.png", {"-audio", work / "mix.wav"});
+            EXPECT_EQ(run.process.exitCode, 0);
+            EXPECT_EQ(run.process.err, "");
+            EXPECT_EQ(run.Var("f.done"), "1");
+            EXPECT_EQ(Colour(CentrePixel(work / "a.png")), "red");
+            mix = ReadFileBytes(work / "mix.wav");
+        }
+        EXPECT_EQ(mixes[0], mixes[1]);
+        const std::vector<float> left = LeftChannel(work / "mix.wav");
+        ASSERT_GT(left.size(), 44100u * 3 / 2);
+        for (double at : {0.2, 0.5, 0.8})
+            EXPECT_NEAR(Level(left, at, 440), 0.0745, 0.01) << at << " s";  // mono, centred: -4.5 dB a side
+        EXPECT_LT(Level(left, 0.5, 1000), 0.01);
+        EXPECT_LT(Level(left, 1.4, 440), 0.005);
     }
 }
 
