@@ -71,12 +71,22 @@ bool CVideoPlayer::Poll(uint32_t now)
     if (!m_started) {
         m_started = true;
         m_startTime = now;
+        m_soundPosition = 0;
+        m_soundPositionAt = now;
     }
     uint32_t elapsed = now - m_startTime;
     if (m_soundPlayer) {
         m_soundPlayer->Update();
-        if (m_soundClock)
-            elapsed = m_soundPlayer->GetPosition();
+        if (m_soundClock) {
+            // The sound's position while it plays; a sound shorter than the pictures hands the
+            // rest over to the engine clock, from where it stopped.
+            const bool sounding = m_soundPlayer->GetState() != ISoundPlayer::kStopped;
+            if (sounding) {
+                m_soundPosition = m_soundPlayer->GetPosition();
+                m_soundPositionAt = now;
+            }
+            elapsed = m_soundPosition + (sounding ? 0 : now - m_soundPositionAt);
+        }
     }
     CFFmpegMovie::Step step;
     if (m_surface) {

@@ -63,6 +63,8 @@ private:
     // The engine clock starts at a round value, 0 included: the start has its own flag.
     bool m_started = false;
     uint32_t m_startTime = 0;
+    uint32_t m_soundPosition = 0;    // the sound's last position while it played
+    uint32_t m_soundPositionAt = 0;  // and the engine time it was read at
 };
 
 }  // namespace velmora
