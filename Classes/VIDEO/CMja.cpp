@@ -72,7 +72,7 @@ bool CMja::ReadBlock(std::vector<uint8_t>& into)
     if (ReadLength(length))
         return true;
     into.resize(length);  // the capacity only grows
-    if (m_file->Read(into.data(), length) != length)
+    if (length > 0 && m_file->Read(into.data(), length) != length)
         return true;
     ++m_nextBlock;
     return false;
@@ -104,6 +104,8 @@ CMja::Show CMja::ShowFrame(int64_t n)
     }
     m_shownFrame = n;  // a damaged frame is not read twice
     const std::shared_ptr<ISurface>& back = m_surfaces[1 - m_shownSurface];
+    if (m_image.empty() || (HasMasks() && m_mask.empty()))
+        return Show::kDamaged;  // an empty mask would decode the image without one
     const bool failed = HasMasks() ? m_decoder->decode(back.get(), m_image.data(), m_image.size(), m_mask.data(),
                                                        m_mask.size())
                                    : m_decoder->decode(back.get(), m_image.data(), m_image.size(), nullptr, 0);

@@ -68,6 +68,8 @@ TEST(MjaTest, RejectsWhatIsNoAnimation)
         {"first frame not a JPEG", WriteMja(0, 10, {{std::string(300, 'x'), ""}})},
         {"mask missing", WriteMja(1, 10, {{red, ""}}).substr(0, 8 + 4 + red.size())},
         {"colour mask", WriteMja(1, 10, {{red, red}})},
+        {"empty mask", WriteMja(1, 10, {{red, ""}})},
+        {"empty image", WriteMja(0, 10, {{"", ""}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
