@@ -47,6 +47,8 @@ CVelmora::~CVelmora()
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_system.reset();  // unplugs its providers from the interpreter
     m_script.reset();
+    if (m_videoPlayer)
+        m_videoPlayer->Stop();  // a movie's sound player goes before the sound output
     m_sound.reset();
     m_lua.reset();
     m_sceneRenderer.reset();

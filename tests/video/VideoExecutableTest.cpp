@@ -274,6 +274,12 @@ TEST_F(VideoExecutableTest, MovieSoundIsInTheMix)
             EXPECT_NEAR(Level(left, at, 440), 0.0745, 0.01) << at << " s";  // mono, centred: -4.5 dB a side
         EXPECT_LT(Level(left, 0.5, 1000), 0.01);
         EXPECT_LT(Level(left, 1.4, 440), 0.005);
+        // Closing the window while the movie and its sound play ends the run cleanly.
+        EngineRun closed = Play("[video file=" + name + "][var name=f.done data=1][exit]\n", "20 close\n", "",
+                                {"-audio", work / "mix.wav"});
+        EXPECT_EQ(closed.process.exitCode, 0);
+        EXPECT_EQ(closed.process.err, "");
+        EXPECT_EQ(closed.Var("f.done"), "<unset>");
     }
 }
 
