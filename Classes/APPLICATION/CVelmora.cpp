@@ -51,6 +51,8 @@ CVelmora::~CVelmora()
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_system.reset();  // unplugs its providers from the interpreter
     m_script.reset();
+    if (m_videoPlayer)
+        m_videoPlayer->Stop();  // a movie's sound player goes before the sound output
     m_sound.reset();
     m_lua.reset();
     m_sceneRenderer.reset();
@@ -144,7 +146,9 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_videoPlayer = std::make_unique<CVideoPlayer>(*m_files, m_gameWidth, m_gameHeight);
     m_videoPlayer->SetFactories(m_sceneRenderer->GetRenderer().getSurfaceFactory(),
                                 m_sceneRenderer->GetRenderer().getLayerFactory());
-    m_videoTags = AttachVideo(*m_script, *m_videoPlayer);
+    m_videoPlayer->SetSound(m_sound->IsSilent() ? nullptr : &m_sound->GetService().GetPlayers(), true,
+                            m_options.fixedStep);
+    m_videoTags = AttachVideo(*m_script, *m_videoPlayer, *m_scene, *m_layerTags);
     m_sceneRenderer->SetFullWindowDraw([this](const CMatrix2D& screen) { return m_videoPlayer->Draw(screen); });
     if (m_options.httpTimeout != 0)
         m_http->SetIdleTimeout(m_options.httpTimeout);

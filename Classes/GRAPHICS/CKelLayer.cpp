@@ -37,6 +37,15 @@ CKelLayer::~CKelLayer()
     }
 }
 
+void CKelLayer::draw(const CMatrix2D& parentMatrix, float parentAlpha)
+{
+    if (m_drawHook) {
+        DrawHook hook = m_drawHook;  // the hook may replace itself
+        hook(*this);
+    }
+    CProgressiveLayerSet::draw(parentMatrix, parentAlpha);
+}
+
 std::set<std::shared_ptr<ISurface>> CKelLayer::heldImages() const
 {
     std::set<std::shared_ptr<ISurface>> images;

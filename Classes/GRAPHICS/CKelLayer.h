@@ -5,6 +5,7 @@
 #include "GRAPHICS/DisplayAttributes.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -65,6 +66,13 @@ public:
     void setShownAlpha(int32_t alpha) { m_shownAlpha = alpha; }
     const std::shared_ptr<CSurfaceManager>& getSurfaceManager() const { return m_surfaces; }
 
+    // Runs just before the node draws its front generation, shown or hidden, so content that
+    // changes with time (a .mja animation) is brought up to date only in frames that draw it;
+    // the off-screen capture of a transition draws the back generation and does not run it.
+    using DrawHook = std::function<void(CKelLayer& node)>;
+    void setDrawHook(DrawHook hook) { m_drawHook = std::move(hook); }
+    void draw(const CMatrix2D& parentMatrix, float parentAlpha) override;
+
 private:
     // Every attached tween ended by `end` (the registry's Stop or Finish), and forgotten.
     void endTweens(void (CTweenRegistry::*end)(int32_t));
@@ -74,6 +82,7 @@ private:
     int32_t m_shownAlpha = 255;
     std::shared_ptr<CSurfaceManager> m_surfaces;
     std::set<int32_t> m_tweens;
+    DrawHook m_drawHook;  // not carried by clones
 };
 
 }  // namespace velmora

@@ -57,6 +57,8 @@ public:
     CSoundManager& GetManager() { return *m_manager; }
     const std::map<std::string, int32_t>& GetChannels() const { return m_channels; }
     CSoundFades& GetFades() { return m_fades; }
+    // The players' maker (the output chosen at start-up), for other streams such as movies.
+    ISoundPlayerFactory& GetPlayers() { return *m_players; }
 
 private:
     struct Bgm {

@@ -57,6 +57,11 @@ ISoundPlayer::State CSilentSoundPlayer::GetState()
     return m_state;
 }
 
+uint32_t CSilentSoundPlayer::GetPosition()
+{
+    return m_state != kStopped && m_clock ? m_clock() - m_start : 0;
+}
+
 void CSilentSoundPlayer::SetVolume(int32_t volume) { m_volume = std::clamp(volume, 0, 1000); }
 
 }  // namespace velmora

@@ -22,6 +22,7 @@ public:
     bool Play(bool loop) override;
     void Stop() override { m_state = kStopped; }
     State GetState() override;
+    uint32_t GetPosition() override;
     int32_t GetVolume() const override { return m_volume; }
     void SetVolume(int32_t volume) override;
 

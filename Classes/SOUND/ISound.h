@@ -9,10 +9,13 @@ namespace velmora {
 class CFile;
 
 // Read results below the request mean the data ended; -1 means nothing is open or the decoder
-// failed. An intro file ("op_a") continues seamlessly into its loop part ("op_b") when it runs
+// failed; kNotReady means nothing could be read yet (a source fed while it plays, such as a
+// movie's sound) and the reader should ask again later. An intro file ("op_a") continues seamlessly into its loop part ("op_b") when it runs
 // out, so a reader sees one stream; Rewind then goes back to the start of the loop part.
 class ISound {
 public:
+    static constexpr int32_t kNotReady = -2;
+
     virtual ~ISound() = default;
     // Reads the header and prepares decoding from the start. Returns true on failure.
     virtual bool Open(std::shared_ptr<CFile> file) = 0;

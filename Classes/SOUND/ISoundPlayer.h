@@ -26,7 +26,8 @@ public:
     virtual bool Open(std::shared_ptr<ISound> sound, bool isStatic) = 0;
     // Frees the output and the sound; stopped, volume 1000.
     virtual void Release() = 0;
-    // Refills what has played; called once per frame. A decoder error stops the player.
+    // Refills what has played; called once per frame. A decoder error stops the player; a
+    // sound that is not ready (ISound::kNotReady) is asked again in the next frame.
     virtual void Update() = 0;
     // Starts from the beginning. Returns true on failure.
     virtual bool Play(bool loop) = 0;
@@ -34,6 +35,8 @@ public:
     virtual void Stop() = 0;
     // A once-played sound that has ended reads stopped; a looped one plays until Stop.
     virtual State GetState() = 0;
+    // Milliseconds of sound played since Play; a stream that waits for data does not advance.
+    virtual uint32_t GetPosition() = 0;
     virtual int32_t GetVolume() const = 0;
     // Stores the volume clamped to 0-1000 and applies it.
     virtual void SetVolume(int32_t volume) = 0;

@@ -1,12 +1,12 @@
-// The full-window movie player: decoding follows the engine clock, so runs repeat exactly.
+// The full-window movie player: pictures by the sound's position or the engine clock.
 #include "VIDEO/CVideoPlayer.h"
 
 #include "FILE/CFile.h"
 #include "GRAPHICS/ILayer.h"
 #include "GRAPHICS/ISurface.h"
+#include "SOUND/ISoundPlayer.h"
+#include "VIDEO/CMovieSound.h"
 #include "VIDEO/FFmpeg/CFFmpegMovie.h"
-
-#include <vector>
 
 namespace velmora {
 
@@ -23,6 +23,13 @@ void CVideoPlayer::SetFactories(std::shared_ptr<ISurfaceFactory> surfaces, std::
     m_layerFactory = std::move(layers);
 }
 
+void CVideoPlayer::SetSound(ISoundPlayerFactory* players, bool soundClock, bool exact)
+{
+    m_players = players;
+    m_soundClock = soundClock && !exact;
+    m_exact = exact;
+}
+
 void CVideoPlayer::Start(const std::string& file)
 {
     Stop();
@@ -32,8 +39,13 @@ void CVideoPlayer::Start(const std::string& file)
     if (input->Open(file))
         return;  // ends at the first poll
     auto movie = std::make_unique<CFFmpegMovie>();
-    if (movie->Open(std::move(input)))
+    if (movie->Open(std::move(input), m_gameWidth, m_gameHeight, m_players != nullptr))
         return;
+    if (movie->HasSound()) {
+        m_soundPlayer = m_players->Create();
+        if (m_soundPlayer->Open(std::make_shared<CMovieSound>(*movie, m_exact), false) || m_soundPlayer->Play(false))
+            m_soundPlayer.reset();  // the pictures play on the engine clock
+    }
     if (m_surfaceFactory && m_layerFactory) {
         m_surface = m_surfaceFactory->createSurface();
         if (m_surface->create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32)) {
@@ -59,19 +71,34 @@ bool CVideoPlayer::Poll(uint32_t now)
     if (!m_started) {
         m_started = true;
         m_startTime = now;
+        m_soundPosition = 0;
+        m_soundPositionAt = now;
+    }
+    uint32_t elapsed = now - m_startTime;
+    if (m_soundPlayer) {
+        m_soundPlayer->Update();
+        if (m_soundClock) {
+            // The sound's position while it plays; a sound shorter than the pictures hands the
+            // rest over to the engine clock, from where it stopped.
+            const bool sounding = m_soundPlayer->GetState() != ISoundPlayer::kStopped;
+            if (sounding) {
+                m_soundPosition = m_soundPlayer->GetPosition();
+                m_soundPositionAt = now;
+            }
+            elapsed = m_soundPosition + (sounding ? 0 : now - m_soundPositionAt);
+        }
     }
     CFFmpegMovie::Step step;
     if (m_surface) {
         m_surface->lock();
-        step = m_movie->Advance(now - m_startTime, m_surface->getRow(0), m_surface->getWidth(),
-                                m_surface->getHeight(), m_surface->getPitch());
+        step = m_movie->Advance(elapsed, m_surface->getRow(0), m_surface->getPitch(), m_exact);
         m_surface->unlock();
         if (step == CFFmpegMovie::Step::kNewPicture)
             m_surface->upload();
     } else {
         // Without a back end the movie still runs its course.
-        std::vector<uint8_t> scratch(4);
-        step = m_movie->Advance(now - m_startTime, scratch.data(), 1, 1, 4);
+        m_scratch.resize(static_cast<size_t>(m_gameWidth) * m_gameHeight * 4);
+        step = m_movie->Advance(elapsed, m_scratch.data(), m_gameWidth * 4, m_exact);
     }
     if (step == CFFmpegMovie::Step::kEnded) {
         Stop();
@@ -83,6 +110,7 @@ bool CVideoPlayer::Poll(uint32_t now)
 void CVideoPlayer::Stop()
 {
     m_playing = false;
+    m_soundPlayer.reset();
     m_movie.reset();
     m_layer.reset();
     m_surface.reset();

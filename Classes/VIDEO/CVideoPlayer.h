@@ -1,4 +1,5 @@
-// The full-window movie player: one movie at a time, drawn over the whole game picture.
+// The full-window movie player: one movie at a time, drawn over the whole game picture, its sound
+// through a streaming sound player.
 #pragma once
 
 #include "GRAPHICS/CMatrix2D.h"
@@ -6,11 +7,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
 class CFFmpegMovie;
 class CFileFactory;
+class ISoundPlayer;
+class ISoundPlayerFactory;
 class ILayer;
 class ILayerFactory;
 class ISurface;
@@ -23,6 +27,14 @@ public:
 
     // The back end's factories, once the renderer exists.
     void SetFactories(std::shared_ptr<ISurfaceFactory> surfaces, std::shared_ptr<ILayerFactory> layers);
+    // The movie's sound plays through a streaming player of `players` (none: silent movies).
+    // With `soundClock` the pictures follow that player's position when the movie has sound,
+    // else the engine clock. With `exact`, decoding is waited for so that a run at a fixed
+    // clock shows and mixes the same every time (the engine clock is then the one to follow).
+    void SetSound(ISoundPlayerFactory* players, bool soundClock, bool exact);
+    const CFileFactory& GetFiles() const { return m_files; }
+    // Null until SetFactories.
+    ISurfaceFactory* GetSurfaceFactory() const { return m_surfaceFactory.get(); }
     // Starts `file` (loose first, then from the archives), stopping a movie that plays. A movie
     // that cannot be read still counts as playing until the next poll ends it.
     void Start(const std::string& file);
@@ -39,13 +51,20 @@ private:
     int32_t m_gameHeight;
     std::shared_ptr<ISurfaceFactory> m_surfaceFactory;
     std::shared_ptr<ILayerFactory> m_layerFactory;
+    ISoundPlayerFactory* m_players = nullptr;
+    bool m_soundClock = false;
+    bool m_exact = false;
     std::unique_ptr<CFFmpegMovie> m_movie;
+    std::unique_ptr<ISoundPlayer> m_soundPlayer;  // goes before the movie it reads
+    std::vector<uint8_t> m_scratch;               // the picture when no back end draws it
     std::shared_ptr<ISurface> m_surface;
     std::shared_ptr<ILayer> m_layer;
     bool m_playing = false;
     // The engine clock starts at a round value, 0 included: the start has its own flag.
     bool m_started = false;
     uint32_t m_startTime = 0;
+    uint32_t m_soundPosition = 0;    // the sound's last position while it played
+    uint32_t m_soundPositionAt = 0;  // and the engine time it was read at
 };
 
 }  // namespace velmora

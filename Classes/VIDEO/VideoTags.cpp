@@ -1,28 +1,39 @@
-// The video tag: full-window movies while the interpreter waits.
+// The video tag: full-window movies while the script waits, .mja animations on layers.
 #include "VIDEO/VideoTags.h"
 
 #include "BASE/StringUtil.h"
+#include "FILE/CFile.h"
+#include "GRAPHICS/CMainScreen.h"
+#include "GRAPHICS/ISurface.h"
+#include "GRAPHICS/LayerTags.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/CScriptBlock.h"
 #include "SCRIPT/CTagTable.h"
+#include "VIDEO/CMja.h"
 #include "VIDEO/CVideoPlayer.h"
 
 namespace velmora {
 
-CVideoTags::CVideoTags(CMainScript& script, CVideoPlayer& player) : m_script(script), m_player(player) {}
+CVideoTags::CVideoTags(CMainScript& script, CVideoPlayer& player, CMainScreen& scene, CLayerTags& layerTags)
+    : m_script(script), m_player(player), m_scene(scene), m_layerTags(layerTags)
+{
+}
 
 void CVideoTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CVideoTags> kTags[] = {
-        {"video", &CVideoTags::Video, "Plays a movie full-window while the script waits", "file id skip loop"},
+        {"video", &CVideoTags::Video,
+         "Plays a movie full-window while the script waits, or a .mja animation in a layer", "file id skip loop"},
     };
     table.Register(*this, kTags, "VIDEO");
 }
 
-bool CVideoTags::Video(const CScriptBlock& block, bool)
+bool CVideoTags::Video(const CScriptBlock& block, bool replay)
 {
-    if (block.HasAttribute("id"))
-        return false;  // layer animations come with their own reader
+    if (block.HasAttribute("id")) {
+        PlayOnLayer(block, replay);
+        return false;
+    }
     if (m_script.GetState() != CMainScript::VIDEO)
         m_script.SetState(CMainScript::VIDEO);
     m_player.Start(block.GetAttribute("file"));
@@ -30,13 +41,55 @@ bool CVideoTags::Video(const CScriptBlock& block, bool)
     return true;
 }
 
+void CVideoTags::PlayOnLayer(const CScriptBlock& block, bool replay)
+{
+    const std::string& id = block.GetAttribute("id");
+    const std::string& name = block.GetAttribute("file");
+    // Loose first, then the archives; the name as written, then with ".mja".
+    std::unique_ptr<CFile> file = m_player.GetFiles().Create();
+    if (file->Open(name) && file->Open(name + ".mja")) {
+        m_script.Log(1, kMessageFileNotFound, m_script.FileName(), block.line, block.text.c_str(), name.c_str());
+        return;
+    }
+    const std::string opened = file->GetName();
+    ISurfaceFactory* surfaces = m_player.GetSurfaceFactory();
+    auto mja = std::make_shared<CMja>();
+    const bool loop = !block.HasAttribute("loop") || block.GetAttribute("loop") != "0";
+    if (!surfaces || mja->Open(surfaces->createSurface(), surfaces->createSurface(), std::move(file), loop)) {
+        m_script.Log(1, kMessageUnsupported, m_script.FileName(), block.line, block.text.c_str(), name.c_str());
+        return;
+    }
+    std::shared_ptr<ILayer> layer = m_scene.GetLayerFactory().createLayer();
+    layer->setSurface(mja->GetSurface());
+    layer->setAnchorX(layer->getWidth() / 2);
+    layer->setAnchorY(layer->getHeight() / 2);
+
+    m_layerTags.LayerDelete(block, replay);
+    CKelLayer::Ptr node = CKelLayer::CreateImage(m_scene.GetSurfaceManager(), layer);
+    // The animation advances as the node draws; a new picture is handed to both generations'
+    // layers, which keep what they drew before otherwise.
+    CMainScript& script = m_script;
+    node->setDrawHook([mja, opened, &script](CKelLayer& self) {
+        const CMja::Step step = mja->Update(script.Now());
+        if (step == CMja::Step::kNewFrame)
+            self.setSurface(mja->GetSurface());
+        else if (step == CMja::Step::kDamaged)
+            script.Log(2, "%s: frame %lld of the animation cannot be decoded; skipped", opened.c_str(),
+                       static_cast<long long>(mja->GetShownFrame()));
+    });
+    m_scene.GetRoot()->set(id, node);
+    if (!replay && m_scene.GetRoot()->findLayerRaw(id) == node)
+        m_scene.GetLayerHistory().Replace(id, block);
+}
+
 bool CVideoTags::Update(uint32_t now) { return !m_player.Poll(now); }
 
 void CVideoTags::Stop() { m_player.Stop(); }
 
-std::unique_ptr<CVideoTags> AttachVideo(CMainScript& script, CVideoPlayer& player)
+std::unique_ptr<CVideoTags> AttachVideo(CMainScript& script, CVideoPlayer& player, CMainScreen& scene,
+                                        CLayerTags& layerTags)
 {
-    auto tags = std::make_unique<CVideoTags>(script, player);
+    auto tags = std::make_unique<CVideoTags>(script, player, scene, layerTags);
     tags->RegisterTags(script.GetTags());
     script.SetVideo(tags.get());
     return tags;

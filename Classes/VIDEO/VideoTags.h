@@ -1,4 +1,4 @@
-// The video tag and the interpreter's VIDEO wait.
+// The video tag: full-window movies with the interpreter's VIDEO wait, .mja animations on layers.
 #pragma once
 
 #include "SCRIPT/ScriptServices.h"
@@ -7,6 +7,8 @@
 
 namespace velmora {
 
+class CLayerTags;
+class CMainScreen;
 class CMainScript;
 class CScriptBlock;
 class CTagTable;
@@ -14,7 +16,10 @@ class CVideoPlayer;
 
 class CVideoTags final : public IScriptVideo {
 public:
-    CVideoTags(CMainScript& script, CVideoPlayer& player);
+    static constexpr const char* kMessageFileNotFound = "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つかりません。";
+    static constexpr const char* kMessageUnsupported = "%s(%d): [%s file=\"%s\"] 指定されたファイルは非対応形式です。";
+
+    CVideoTags(CMainScript& script, CVideoPlayer& player, CMainScreen& scene, CLayerTags& layerTags);
     void RegisterTags(CTagTable& table);
 
     bool Video(const CScriptBlock& block, bool replay);
@@ -25,12 +30,18 @@ public:
     void Stop() override;
 
 private:
+    // With `id`: a .mja animation in a new image layer at that path.
+    void PlayOnLayer(const CScriptBlock& block, bool replay);
+
     CMainScript& m_script;
     CVideoPlayer& m_player;
+    CMainScreen& m_scene;
+    CLayerTags& m_layerTags;
     int32_t m_skipMode = 1;
 };
 
 // Makes the tags object, registers its tags and sets it as the interpreter's video service.
-std::unique_ptr<CVideoTags> AttachVideo(CMainScript& script, CVideoPlayer& player);
+std::unique_ptr<CVideoTags> AttachVideo(CMainScript& script, CVideoPlayer& player, CMainScreen& scene,
+                                        CLayerTags& layerTags);
 
 }  // namespace velmora

@@ -69,6 +69,53 @@ TEST_F(AlPlayer, AStreamThatDoesNotLoopEndsAfterItsTail)
     EXPECT_EQ(Frame(), 0.0);
 }
 
+// A sound fed while it plays (a movie's): nothing ready yet is asked again in later frames,
+// silently and without ending the stream; the position counts only what was heard.
+class LateSound final : public ISound {
+public:
+    int readyFrom = 0;  // the read call from which data is there
+    uint32_t left = 44100 * 2 * 3 / 2;  // 1.5 s, mono 16-bit
+    int reads = 0;
+    bool Open(std::shared_ptr<CFile>) override { return false; }
+    int32_t Read(void* buffer, uint32_t bytes) override
+    {
+        if (reads++ < readyFrom)
+            return kNotReady;
+        const uint32_t n = std::min(bytes, left);
+        auto* samples = static_cast<int16_t*>(buffer);
+        for (uint32_t i = 0; i < n / 2; ++i)
+            samples[i] = static_cast<int16_t>(i % 100 < 50 ? 12000 : -12000);
+        left -= n;
+        return static_cast<int32_t>(n);
+    }
+    void Rewind() override {}
+    uint32_t GetSampleRate() const override { return 44100; }
+    uint32_t GetBitsPerSample() const override { return 16; }
+    uint32_t GetChannels() const override { return 1; }
+    uint32_t GetDataSize() const override { return 44100 * 3; }
+};
+
+TEST_F(AlPlayer, ASoundNotReadyYetIsAskedAgainNextFrame)
+{
+    auto sound = std::make_shared<LateSound>();
+    sound->readyFrom = 8;  // Play asks for both buffers, then three frames find nothing
+    ASSERT_FALSE(player->Open(sound, false));
+    ASSERT_FALSE(player->Play(false));
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(Frame(), 0.0) << frame;
+        EXPECT_EQ(player->GetState(), ISoundPlayer::kPlayingOnce);
+        EXPECT_EQ(player->GetPosition(), 0u);
+    }
+    int frames = 0;
+    while (player->GetState() != ISoundPlayer::kStopped && frames < 300) {
+        EXPECT_GT(Frame(), 0.1) << frames;
+        ++frames;
+        if (frames == 60)
+            EXPECT_NEAR(player->GetPosition(), 1000, 40);
+    }
+    EXPECT_NEAR(frames, 91, 3);
+}
+
 TEST_F(AlPlayer, LoopsGoOnUntilStopped)
 {
     for (bool isStatic : {true, false}) {

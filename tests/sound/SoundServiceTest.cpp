@@ -53,6 +53,7 @@ public:
         m_log->state = kStopped;
     }
     State GetState() override { return m_log->state; }
+    uint32_t GetPosition() override { return 0; }
     int32_t GetVolume() const override { return m_log->volume; }
     void SetVolume(int32_t volume) override
     {

@@ -2,10 +2,14 @@
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
+#include "SOUND/CWave.h"
 #include "support/TestSupport.h"
+#include "video/MjaFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <map>
 #include <sstream>
 
@@ -35,12 +39,14 @@ uint32_t CentrePixel(const std::string& path)
     return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
 }
 
-// Which of red, blue, black the pixel is nearest to.
+// Which of red, green, blue, black the pixel is nearest to.
 std::string Colour(uint32_t pixel)
 {
     const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
     if (r > 160 && g < 90 && b < 90)
         return "red";
+    if (g > 160 && r < 90 && b < 90)
+        return "green";
     if (b > 160 && r < 90 && g < 90)
         return "blue";
     if (r < 40 && g < 40 && b < 40)
@@ -48,6 +54,43 @@ std::string Colour(uint32_t pixel)
     std::ostringstream out;
     out << std::hex << pixel;
     return out.str();
+}
+
+// The left channel of a captured mix (16-bit PCM) as floats.
+std::vector<float> LeftChannel(const std::string& path)
+{
+    auto file = std::make_shared<CFile>();
+    CWave wave;
+    if (file->Open(path) || wave.Open(file) || wave.GetBitsPerSample() != 16)
+        return {};
+    std::string pcm(wave.GetDataSize(), '\0');
+    pcm.resize(static_cast<size_t>(std::max(0, wave.Read(pcm.data(), static_cast<uint32_t>(pcm.size())))));
+    std::vector<float> left;
+    const size_t step = 2 * wave.GetChannels();
+    for (size_t i = 0; i + 1 < pcm.size(); i += step)
+        left.push_back(static_cast<int16_t>(uint8_t(pcm[i]) | uint8_t(pcm[i + 1]) << 8) / 32768.0f);
+    return left;
+}
+
+// Amplitude of `frequency` in a Hann-windowed stretch of 2048 samples (44100 Hz) centred on
+// `seconds`; -1 outside the signal.
+double Level(const std::vector<float>& signal, double seconds, double frequency)
+{
+    constexpr size_t kWindow = 2048;
+    constexpr double kRate = 44100.0;
+    const size_t centre = static_cast<size_t>(seconds * kRate);
+    if (centre < kWindow / 2 || centre + kWindow / 2 > signal.size())
+        return -1.0;
+    double re = 0.0, im = 0.0, weights = 0.0;
+    for (size_t i = 0; i < kWindow; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / (kWindow - 1));
+        const double x = signal[centre - kWindow / 2 + i] * w;
+        const double phase = 2.0 * M_PI * frequency * double(i) / kRate;
+        re += x * std::cos(phase);
+        im -= x * std::sin(phase);
+        weights += w;
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / weights;
 }
 
 struct EngineRun {
@@ -62,12 +105,15 @@ struct EngineRun {
 
 class VideoExecutableTest : public ::testing::Test {
 protected:
-    EngineRun Play(const std::string& main, const std::string& input, const std::string& shots)
+    EngineRun Play(const std::string& main, const std::string& input, const std::string& shots,
+                   const std::vector<std::string>& extra = {})
     {
         game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=128\nHEIGHT=128\n");
         game.Write("main.iet", main);
         std::vector<std::string> args{game.Path(), "-frames", "400", "-vars", work / "vars.txt", "-log", "2",
                                       "-savedir", work / "save", "-fixedstep", "-headless"};
+        // Valueless switches last, so that none takes the next word as its value.
+        args.insert(args.end() - 2, extra.begin(), extra.end());
         if (!input.empty()) {
             args.push_back("-input");
             args.push_back(work.Write("input.txt", input));
@@ -136,6 +182,118 @@ TEST_F(VideoExecutableTest, SkipModesAndMissingMovies)
     // Skipped at frame 10: the second movie starts over in red; the click at 40 does not stop it.
     EXPECT_EQ(Colour(CentrePixel(work / "b.png")), "red");
     EXPECT_EQ(Colour(CentrePixel(work / "c.png")), "blue");
+}
+
+// Frames first..last as shots named f<frame>.png; their centre colours in order.
+std::string ShotList(const TempDir& work, int first, int last)
+{
+    std::string list;
+    for (int frame = first; frame <= last; ++frame)
+        list += (list.empty() ? "" : ",") + std::to_string(frame) + ":" + work / ("f" + std::to_string(frame) + ".png");
+    return list;
+}
+
+// The colours of consecutive shots as runs: "red 6, green 6, ...".
+std::vector<std::pair<std::string, int>> ColourRuns(const TempDir& work, int first, int last)
+{
+    std::vector<std::pair<std::string, int>> runs;
+    for (int frame = first; frame <= last; ++frame) {
+        const std::string colour = Colour(CentrePixel(work / ("f" + std::to_string(frame) + ".png")));
+        if (runs.empty() || runs.back().first != colour)
+            runs.emplace_back(colour, 0);
+        ++runs.back().second;
+    }
+    return runs;
+}
+
+// The scenario: a click skips the first movie, the second ignores a left click, then a
+// .mja found by its name without extension cycles red, green, blue every 0.1 s on a layer.
+TEST_F(VideoExecutableTest, SkippedMovieThenMovieThenLayerAnimation)
+{
+    ASSERT_FALSE(MakeMovie(game / "tiny.wmv", "wmv2"));
+    game.Write("rgb.mja", RgbMja(10, false, 128));
+    // Both back ends keep a layer's picture until told it changed.
+    for (const std::vector<std::string>& renderer : {std::vector<std::string>{}, std::vector<std::string>{"-fsr"}}) {
+        SCOPED_TRACE(renderer.empty() ? "OpenGL" : "software");
+        for (int frame = 12; frame <= 130; ++frame)
+            std::remove((work / ("f" + std::to_string(frame) + ".png")).c_str());
+        // The second movie starts in frame 10, the animation when it ends (about frame 71).
+        EngineRun run = Play("[video file=tiny.wmv][var name=f.a data=1]\n"
+                             "[video file=tiny.wmv skip=2][var name=f.b data=1]\n"
+                             "[video id=m file=rgb][flip][wait time=1000][exit]\n",
+                             "10 click 64 64\n40 click 64 64\n", ShotList(work, 12, 130), renderer);
+        EXPECT_EQ(run.process.exitCode, 0);
+        EXPECT_EQ(run.process.err, "");
+        EXPECT_EQ(run.Var("f.a"), "1");
+        EXPECT_EQ(run.Var("f.b"), "1");
+        EXPECT_EQ(run.Var("s.clickskip"), "1");
+        std::vector<std::pair<std::string, int>> runs = ColourRuns(work, 12, 130);
+        ASSERT_GE(runs.size(), 7u);
+        // The second movie: half a second of red, then blue until it ends a second after its start.
+        EXPECT_EQ(runs[0].first, "red");
+        EXPECT_NEAR(runs[0].second, 30, 2);
+        EXPECT_EQ(runs[1].first, "blue");
+        EXPECT_NEAR(runs[0].second + runs[1].second, 60, 2);
+        // The frame in which the movie ends shows the empty scene; the script goes on in the next.
+        size_t first = 2;
+        if (runs[first].first == "black" && runs[first].second == 1)
+            ++first;
+        // Then the animation: red, green, blue, red... six frames each (the last run may be cut).
+        const char* const cycle[] = {"red", "green", "blue"};
+        for (size_t i = first; i < runs.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(runs[i].first, cycle[(i - first) % 3]);
+            if (i + 1 < runs.size())
+                EXPECT_NEAR(runs[i].second, 6, 1);
+        }
+        EXPECT_GE(runs.size() - first, 9u);
+    }
+}
+
+// With -audio the movie's tone (440 Hz at 1/8 of full scale, mono) is in the mix while the movie
+// plays, and gone once it has ended; the same run twice gives the same mix.
+TEST_F(VideoExecutableTest, MovieSoundIsInTheMix)
+{
+    for (const auto& [name, codec] : std::map<std::string, std::string>{{"tiny.wmv", "wmv2"}, {"tiny.mp4", "libx264"}}) {
+        SCOPED_TRACE(name);
+        ASSERT_FALSE(MakeMovie(game / name, codec));
+        std::string mixes[2];
+        for (std::string& mix : mixes) {
+            EngineRun run = Play("[video file=" + name + "][var name=f.done data=1][wait time=600][exit]\n", "",
+                                 "10:" + work / "a.png", {"-audio", work / "mix.wav"});
+            EXPECT_EQ(run.process.exitCode, 0);
+            EXPECT_EQ(run.process.err, "");
+            EXPECT_EQ(run.Var("f.done"), "1");
+            EXPECT_EQ(Colour(CentrePixel(work / "a.png")), "red");
+            mix = ReadFileBytes(work / "mix.wav");
+        }
+        EXPECT_EQ(mixes[0], mixes[1]);
+        const std::vector<float> left = LeftChannel(work / "mix.wav");
+        ASSERT_GT(left.size(), 44100u * 3 / 2);
+        for (double at : {0.2, 0.5, 0.8})
+            EXPECT_NEAR(Level(left, at, 440), 0.0745, 0.01) << at << " s";  // mono, centred: -4.5 dB a side
+        EXPECT_LT(Level(left, 0.5, 1000), 0.01);
+        EXPECT_LT(Level(left, 1.4, 440), 0.005);
+        // Closing the window while the movie and its sound play ends the run cleanly.
+        EngineRun closed = Play("[video file=" + name + "][var name=f.done data=1][exit]\n", "20 close\n", "",
+                                {"-audio", work / "mix.wav"});
+        EXPECT_EQ(closed.process.exitCode, 0);
+        EXPECT_EQ(closed.process.err, "");
+        EXPECT_EQ(closed.Var("f.done"), "<unset>");
+    }
+}
+
+// Animation files that are missing or are no animation report it; the script goes on.
+TEST_F(VideoExecutableTest, LayerAnimationErrors)
+{
+    game.Write("junk.mja", std::string("MJA\x01\x00\x00\x00\x00", 8));  // a rate of 0
+    EngineRun run = Play("[video id=m file=none][video id=m file=junk.mja][var name=f.c data=1][exit]\n", "", "");
+    EXPECT_EQ(run.process.exitCode, 0);
+    EXPECT_EQ(run.Var("f.c"), "1");
+    EXPECT_NE(run.process.err.find("main.iet(1): [video file=\"none\"] 指定されたファイルは見つかりません。"), std::string::npos)
+        << run.process.err;
+    EXPECT_NE(run.process.err.find("main.iet(1): [video file=\"junk.mja\"] 指定されたファイルは非対応形式です。"), std::string::npos)
+        << run.process.err;
 }
 
 }  // namespace

@@ -232,14 +232,17 @@ void CChecker::CheckResources(const std::string& file, const CScriptBlock& block
         const std::string& value = block.GetAttribute(resource.attribute);
         if (value.empty() || IsExpression(value))
             continue;
+        // `video` with an id plays a .mja animation on a layer, found with ".mja" added too.
+        const bool animation = block.text == "video" && block.HasAttribute("id");
+        const std::string kind = animation ? "animation" : resource.kind;
         bool found = Exists(value);
-        for (const std::string& extension : CTagTable::SplitWords(resource.extensions)) {
+        for (const std::string& extension : CTagTable::SplitWords(animation ? "mja" : resource.extensions)) {
             if (found)
                 break;
             found = Exists(value + "." + extension);
         }
         if (!found)
-            Report(file, block.line, "[" + block.text + "] " + resource.kind + " " + Utf8(value) + " not found");
+            Report(file, block.line, "[" + block.text + "] " + kind + " " + Utf8(value) + " not found");
     }
 }
 

@@ -107,6 +107,11 @@ int32_t CAlSound::Fill(std::vector<uint8_t>& out)
     bool rewound = false;
     while (total < m_chunkBytes) {
         const int32_t got = m_sound->Read(out.data() + total, m_chunkBytes - total);
+        if (got == ISound::kNotReady) {
+            if (total == 0)
+                return ISound::kNotReady;
+            break;  // what came goes now, the rest with the next buffer
+        }
         if (got < 0)
             return -1;
         total += static_cast<uint32_t>(got);
@@ -128,6 +133,10 @@ bool CAlSound::Queue(uint32_t index)
     if (m_ended)
         return true;
     const int32_t got = Fill(m_scratch);
+    if (got == ISound::kNotReady) {
+        m_pending[index] = true;
+        return true;
+    }
     if (got < 0) {
         Stop();  // a decoder that fails must not leave a loop "playing" for ever
         return true;
@@ -136,6 +145,7 @@ bool CAlSound::Queue(uint32_t index)
         return true;
     alBufferData(m_buffers[index], m_format, m_scratch.data(), got, static_cast<ALsizei>(m_sound->GetSampleRate()));
     alSourceQueueBuffers(m_source, 1, &m_buffers[index]);
+    m_queuedBytes[index] = static_cast<uint32_t>(got);
     return false;
 }
 
@@ -148,6 +158,9 @@ void CAlSound::Unqueue()
     if (queued > 0)
         alSourceUnqueueBuffers(m_source, std::min<ALint>(queued, 2), buffers);
     alSourcei(m_source, AL_BUFFER, 0);
+    m_pending = {};
+    m_queuedBytes = {};
+    m_playedBytes = 0;
 }
 
 bool CAlSound::Play(bool loop)
@@ -158,6 +171,7 @@ bool CAlSound::Play(bool loop)
         Stop();
     m_loop = loop;
     m_ended = false;
+    m_playedBytes = 0;
     if (m_streaming) {
         Unqueue();
         m_sound->Rewind();
@@ -180,10 +194,19 @@ void CAlSound::Update()
         return;
     ALint processed = 0;
     alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
+    for (uint32_t index = 0; index < 2 && m_state != kStopped; ++index) {
+        if (m_pending[index]) {
+            m_pending[index] = false;
+            Queue(index);
+        }
+    }
     while (processed-- > 0 && m_state != kStopped) {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(m_source, 1, &buffer);
-        Queue(buffer == m_buffers[0] ? 0 : 1);
+        const uint32_t index = buffer == m_buffers[0] ? 0 : 1;
+        m_playedBytes += m_queuedBytes[index];
+        m_queuedBytes[index] = 0;
+        Queue(index);
     }
     if (m_state == kStopped)
         return;
@@ -193,7 +216,7 @@ void CAlSound::Update()
     if (state != AL_PLAYING) {
         if (queued > 0)
             alSourcePlay(m_source);  // the queue ran dry during a stall: go on
-        else
+        else if (!m_pending[0] && !m_pending[1])
             m_state = kStopped;  // the tail has played
     }
 }
@@ -227,6 +250,16 @@ ISoundPlayer::State CAlSound::GetState()
         }
     }
     return m_state;
+}
+
+uint32_t CAlSound::GetPosition()
+{
+    if (!m_sound || !m_source || m_state == kStopped)
+        return 0;
+    ALint offset = 0;
+    alGetSourcei(m_source, AL_BYTE_OFFSET, &offset);
+    const uint64_t bytes = m_playedBytes + static_cast<uint64_t>(std::max<ALint>(offset, 0));
+    return static_cast<uint32_t>(bytes * 1000 / m_sound->GetBytesPerSecond());
 }
 
 void CAlSound::SetVolume(int32_t volume)

@@ -25,14 +25,16 @@ public:
     bool Play(bool loop) override;
     void Stop() override;
     State GetState() override;
+    uint32_t GetPosition() override;
     int32_t GetVolume() const override { return m_volume; }
     void SetVolume(int32_t volume) override;
 
 private:
     // Reads up to one queue buffer's worth, rewinding a looping sound at its end. Returns the
-    // bytes read, -1 on a decoder error.
+    // bytes read, -1 on a decoder error, ISound::kNotReady when the sound had nothing yet.
     int32_t Fill(std::vector<uint8_t>& out);
-    // Refills and queues buffer `index`; true when nothing more was queued.
+    // Refills and queues buffer `index`; true when nothing more was queued. A sound that is not
+    // ready leaves the buffer pending for the next Update.
     bool Queue(uint32_t index);
     void Unqueue();
 
@@ -47,6 +49,9 @@ private:
     bool m_ended = false;  // a stream that does not loop has read its last bytes
     State m_state = kStopped;
     int32_t m_volume = 1000;
+    std::array<bool, 2> m_pending{};        // buffers waiting for a sound that was not ready
+    std::array<uint32_t, 2> m_queuedBytes{};  // what each streaming buffer holds
+    uint64_t m_playedBytes = 0;             // of processed buffers since Play
 };
 
 class CAlSoundFactory final : public ISoundPlayerFactory {

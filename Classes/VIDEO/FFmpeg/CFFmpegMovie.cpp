@@ -1,4 +1,5 @@
-// Movie decoding on libavformat, libavcodec and libswscale, reading through the engine's files.
+// Movie decoding on libavformat, libavcodec, libswscale and libswresample, on its own thread,
+// reading through the engine's files.
 #include "VIDEO/FFmpeg/CFFmpegMovie.h"
 
 #include "FILE/CFile.h"
@@ -6,19 +7,27 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
+#include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace velmora {
 
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
+constexpr uint32_t kSoundAheadMs = 2000;  // decoded sound kept ready: more than one player refill
+constexpr int kMaxRate = 192000;
 
 int ReadPacket(void* opaque, uint8_t* buffer, int size)
 {
@@ -40,29 +49,76 @@ int64_t SeekPacket(void* opaque, int64_t offset, int whence)
     return file->Tell();
 }
 
+struct Picture {
+    std::vector<uint8_t> pixels;  // width x height BGRA, tightly packed
+    uint32_t time = 0;            // milliseconds from the start
+};
+
+void FreePackets(std::deque<AVPacket*>& packets)
+{
+    for (AVPacket* packet : packets)
+        av_packet_free(&packet);
+    packets.clear();
+}
+
 }  // namespace
 
 struct CFFmpegMovie::Impl {
+    // Owned by the decode thread once it runs.
     std::unique_ptr<CFile> file;
     AVIOContext* io = nullptr;
     AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
     SwsContext* scaler = nullptr;
+    SwrContext* resampler = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
-    int stream = -1;
-    double timeBase = 0.0;
+    int videoStream = -1;
+    int audioStream = -1;
+    double videoTimeBase = 0.0;
+    std::deque<AVPacket*> videoPackets;
+    std::deque<AVPacket*> audioPackets;
     bool inputEnded = false;
-    bool decoderEnded = false;
-    bool pending = false;  // `frame` holds a decoded picture not yet shown
-    int32_t scaledFor[2] = {0, 0};
+    bool videoDecoderEnded = false;
+    bool audioDecoderEnded = false;
+    int32_t width = 0, height = 0;  // the output picture
+    int32_t box[4] = {0, 0, 0, 0};  // the movie's place in it: left, top, width, height
+    uint32_t rate = 0, channels = 0;
+    std::vector<uint8_t> converted;
+
+    // Shared with the reader, under `mutex`.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Picture> pictures;
+    std::vector<std::vector<uint8_t>> spare;  // picture buffers to reuse, black around the box
+    std::vector<uint8_t> sound;
+    size_t soundRead = 0;
+    size_t soundAhead = 0;  // bytes
+    bool videoDone = false;
+    bool soundDone = true;
+    bool stop = false;
+
+    std::thread thread;
 
     ~Impl()
     {
+        if (thread.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                stop = true;
+            }
+            changed.notify_all();
+            thread.join();
+        }
+        FreePackets(videoPackets);
+        FreePackets(audioPackets);
+        swr_free(&resampler);
         sws_freeContext(scaler);
         av_frame_free(&frame);
         av_packet_free(&packet);
-        avcodec_free_context(&codec);
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
         avformat_close_input(&format);
         if (io) {
             av_freep(&io->buffer);
@@ -70,36 +126,55 @@ struct CFFmpegMovie::Impl {
         }
     }
 
-    // The next decoded picture into `frame`; false at the end (or on an error that ends it).
-    bool Decode()
+    bool WantPicture() const { return !videoDone && pictures.size() < kQueuedPictures; }
+    bool WantSound() const { return !soundDone && sound.size() - soundRead < soundAhead; }
+
+    // Reads packets, queueing those of the two streams, until one of `wanted` came; false at
+    // the end of the input.
+    bool Demux(int wanted)
     {
-        while (!decoderEnded) {
-            int result = avcodec_receive_frame(codec, frame);
-            if (result == 0)
-                return true;
-            if (result == AVERROR_EOF) {
-                decoderEnded = true;
-                break;
-            }
-            if (result != AVERROR(EAGAIN)) {
-                decoderEnded = true;
-                break;
-            }
-            if (inputEnded) {
-                avcodec_send_packet(codec, nullptr);
-                continue;
-            }
-            int read = av_read_frame(format, packet);
-            if (read < 0) {
+        while (!inputEnded) {
+            if (av_read_frame(format, packet) < 0) {
                 inputEnded = true;
-                avcodec_send_packet(codec, nullptr);
-                continue;
+                break;
             }
-            if (packet->stream_index == stream) {
-                // A damaged packet is dropped; the movie goes on with the next.
-                avcodec_send_packet(codec, packet);
+            const int index = packet->stream_index;
+            std::deque<AVPacket*>* queue =
+                index == videoStream ? &videoPackets : index == audioStream ? &audioPackets : nullptr;
+            if (queue) {
+                AVPacket* kept = av_packet_alloc();
+                if (kept) {
+                    av_packet_move_ref(kept, packet);
+                    queue->push_back(kept);
+                }
             }
             av_packet_unref(packet);
+            if (index == wanted)
+                return true;
+        }
+        return false;
+    }
+
+    // The next decoded frame of a stream into `frame`; false once its decoder has ended (or
+    // failed, which ends it too). A damaged packet is dropped; decoding goes on with the next.
+    bool Receive(AVCodecContext* codec, std::deque<AVPacket*>& queue, int stream, bool& ended)
+    {
+        while (!ended) {
+            const int result = avcodec_receive_frame(codec, frame);
+            if (result == 0)
+                return true;
+            if (result != AVERROR(EAGAIN)) {
+                ended = true;
+                break;
+            }
+            if (queue.empty() && !Demux(stream)) {
+                avcodec_send_packet(codec, nullptr);  // drain what the decoder holds
+                continue;
+            }
+            AVPacket* next = queue.front();
+            queue.pop_front();
+            avcodec_send_packet(codec, next);
+            av_packet_free(&next);
         }
         return false;
     }
@@ -111,11 +186,146 @@ struct CFFmpegMovie::Impl {
             pts = frame->pts;
         if (pts == AV_NOPTS_VALUE)
             return 0;
-        int64_t start = format->streams[stream]->start_time;
+        int64_t start = format->streams[videoStream]->start_time;
         if (start != AV_NOPTS_VALUE)
             pts -= start;
-        double ms = static_cast<double>(pts) * timeBase * 1000.0;
+        double ms = static_cast<double>(pts) * videoTimeBase * 1000.0;
         return ms <= 0.0 ? 0 : static_cast<uint32_t>(ms + 0.5);
+    }
+
+    void DecodePicture()
+    {
+        if (!Receive(video, videoPackets, videoStream, videoDecoderEnded)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            videoDone = true;
+            changed.notify_all();
+            return;
+        }
+        const int32_t fw = frame->width, fh = frame->height;
+        if (fw <= 0 || fh <= 0) {
+            av_frame_unref(frame);
+            return;
+        }
+        // Letter-boxed at the movie's aspect, centred.
+        int32_t dw = width, dh = static_cast<int32_t>(static_cast<int64_t>(width) * fh / fw);
+        if (dh > height) {
+            dh = height;
+            dw = static_cast<int32_t>(static_cast<int64_t>(height) * fw / fh);
+        }
+        dw = std::max(dw, 1);
+        dh = std::max(dh, 1);
+        const int32_t placed[4] = {(width - dw) / 2, (height - dh) / 2, dw, dh};
+        Picture picture;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (!std::equal(placed, placed + 4, box)) {
+                spare.clear();  // their black bands are elsewhere
+                std::copy(placed, placed + 4, box);
+            }
+            if (!spare.empty()) {
+                picture.pixels = std::move(spare.back());
+                spare.pop_back();
+            }
+        }
+        if (picture.pixels.empty())
+            picture.pixels.assign(static_cast<size_t>(width) * height * 4, 0);
+        scaler = sws_getCachedContext(scaler, fw, fh, static_cast<AVPixelFormat>(frame->format), dw, dh,
+                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler) {
+            av_frame_unref(frame);
+            return;
+        }
+        uint8_t* dst[4] = {picture.pixels.data() + (static_cast<size_t>(box[1]) * width + box[0]) * 4};
+        int dstStride[4] = {width * 4};
+        sws_scale(scaler, frame->data, frame->linesize, 0, fh, dst, dstStride);
+        picture.time = FrameTime();
+        av_frame_unref(frame);
+        std::lock_guard<std::mutex> lock(mutex);
+        pictures.push_back(std::move(picture));
+        changed.notify_all();
+    }
+
+    void DecodeSound()
+    {
+        const bool got = Receive(audio, audioPackets, audioStream, audioDecoderEnded);
+        // At the end, what the resampler still holds.
+        const int inSamples = got ? frame->nb_samples : 0;
+        const int outSamples = swr_get_out_samples(resampler, inSamples);
+        int made = 0;
+        if (outSamples > 0) {
+            converted.resize(static_cast<size_t>(outSamples) * channels * 2);
+            uint8_t* out[1] = {converted.data()};
+            made = swr_convert(resampler, out, outSamples, got ? const_cast<const uint8_t**>(frame->extended_data) : nullptr,
+                               inSamples);
+        }
+        if (got)
+            av_frame_unref(frame);
+        std::lock_guard<std::mutex> lock(mutex);
+        if (made > 0) {
+            if (soundRead > sound.size() / 2) {
+                sound.erase(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(soundRead));
+                soundRead = 0;
+            }
+            sound.insert(sound.end(), converted.begin(), converted.begin() + static_cast<std::ptrdiff_t>(made) * channels * 2);
+        }
+        if (!got)
+            soundDone = true;
+        changed.notify_all();
+    }
+
+    void Run()
+    {
+        for (;;) {
+            bool sound = false;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [this] { return stop || WantPicture() || WantSound(); });
+                if (stop)
+                    return;
+                sound = WantSound();  // a gap in the sound is heard; a late picture only waits
+            }
+            if (sound)
+                DecodeSound();
+            else
+                DecodePicture();
+        }
+    }
+
+    bool OpenSound()
+    {
+        const AVCodec* decoder = nullptr;
+        audioStream = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, videoStream, &decoder, 0);
+        if (audioStream < 0 || !decoder)
+            return true;
+        audio = avcodec_alloc_context3(decoder);
+        if (!audio || avcodec_parameters_to_context(audio, format->streams[audioStream]->codecpar) < 0)
+            return true;
+        audio->thread_count = 1;
+        if (avcodec_open2(audio, decoder, nullptr) < 0 || audio->sample_rate <= 0 || audio->sample_rate > kMaxRate ||
+            audio->ch_layout.nb_channels <= 0)
+            return true;
+        if (audio->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&audio->ch_layout, audio->ch_layout.nb_channels);
+        channels = audio->ch_layout.nb_channels >= 2 ? 2 : 1;
+        rate = static_cast<uint32_t>(audio->sample_rate);
+        AVChannelLayout out;
+        av_channel_layout_default(&out, static_cast<int>(channels));
+        if (swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, audio->sample_rate, &audio->ch_layout,
+                                audio->sample_fmt, audio->sample_rate, 0, nullptr) < 0 ||
+            swr_init(resampler) < 0)
+            return true;
+        soundAhead = static_cast<size_t>(rate) * channels * 2 * kSoundAheadMs / 1000;
+        soundDone = false;
+        return false;
+    }
+
+    void DropSound()
+    {
+        swr_free(&resampler);
+        avcodec_free_context(&audio);
+        audioStream = -1;
+        rate = channels = 0;
+        soundDone = true;
     }
 };
 
@@ -127,9 +337,13 @@ CFFmpegMovie::CFFmpegMovie() : m_impl(std::make_unique<Impl>())
 
 CFFmpegMovie::~CFFmpegMovie() = default;
 
-bool CFFmpegMovie::Open(std::unique_ptr<CFile> file)
+bool CFFmpegMovie::Open(std::unique_ptr<CFile> file, int32_t width, int32_t height, bool withSound)
 {
     Impl& m = *m_impl;
+    if (width <= 0 || height <= 0)
+        return true;
+    m.width = width;
+    m.height = height;
     m.file = std::move(file);
     auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
     if (!buffer)
@@ -149,76 +363,95 @@ bool CFFmpegMovie::Open(std::unique_ptr<CFile> file)
     if (avformat_find_stream_info(m.format, nullptr) < 0)
         return true;
     const AVCodec* decoder = nullptr;
-    m.stream = av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
-    if (m.stream < 0 || !decoder)
+    m.videoStream = av_find_best_stream(m.format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (m.videoStream < 0 || !decoder)
         return true;
-    AVStream* stream = m.format->streams[m.stream];
-    m.timeBase = av_q2d(stream->time_base);
-    m.codec = avcodec_alloc_context3(decoder);
-    if (!m.codec || avcodec_parameters_to_context(m.codec, stream->codecpar) < 0)
+    AVStream* stream = m.format->streams[m.videoStream];
+    m.videoTimeBase = av_q2d(stream->time_base);
+    m.video = avcodec_alloc_context3(decoder);
+    if (!m.video || avcodec_parameters_to_context(m.video, stream->codecpar) < 0)
         return true;
-    m.codec->thread_count = 1;
-    if (avcodec_open2(m.codec, decoder, nullptr) < 0)
+    m.video->thread_count = 1;
+    if (avcodec_open2(m.video, decoder, nullptr) < 0)
         return true;
     m.packet = av_packet_alloc();
     m.frame = av_frame_alloc();
-    return !m.packet || !m.frame || m.codec->width <= 0 || m.codec->height <= 0;
+    if (!m.packet || !m.frame || m.video->width <= 0 || m.video->height <= 0)
+        return true;
+    if (withSound && m.OpenSound())
+        m.DropSound();  // the pictures play all the same
+    m.thread = std::thread([&m] { m.Run(); });
+    return false;
 }
 
-int32_t CFFmpegMovie::GetWidth() const { return m_impl->codec ? m_impl->codec->width : 0; }
+int32_t CFFmpegMovie::GetWidth() const { return m_impl->video ? m_impl->video->width : 0; }
 
-int32_t CFFmpegMovie::GetHeight() const { return m_impl->codec ? m_impl->codec->height : 0; }
+int32_t CFFmpegMovie::GetHeight() const { return m_impl->video ? m_impl->video->height : 0; }
 
-CFFmpegMovie::Step CFFmpegMovie::Advance(uint32_t elapsed, uint8_t* pixels, int32_t width, int32_t height,
-                                         int32_t pitch)
+bool CFFmpegMovie::HasSound() const { return m_impl->rate != 0; }
+
+uint32_t CFFmpegMovie::GetSampleRate() const { return m_impl->rate; }
+
+uint32_t CFFmpegMovie::GetChannels() const { return m_impl->channels; }
+
+uint32_t CFFmpegMovie::GetDurationMs() const
+{
+    const AVFormatContext* format = m_impl->format;
+    if (!format || format->duration == AV_NOPTS_VALUE || format->duration <= 0)
+        return 0;
+    return static_cast<uint32_t>(std::min<int64_t>(format->duration / 1000, INT32_MAX));
+}
+
+CFFmpegMovie::Step CFFmpegMovie::Advance(uint32_t elapsed, uint8_t* pixels, int32_t pitch, bool wait)
 {
     Impl& m = *m_impl;
-    if (!m.codec)
+    if (!m.thread.joinable())
         return Step::kEnded;
-    // The newest picture whose time has come; a later one stays pending for its own frame.
-    bool fresh = false;
-    for (;;) {
-        if (!m.pending) {
-            if (!m.Decode())
-                break;
-            m.pending = true;
-        }
-        if (m.FrameTime() > elapsed)
-            break;
-        {
-            const int32_t fw = m.frame->width, fh = m.frame->height;
-            if (fw > 0 && fh > 0) {
-                // Letter-boxed at the movie's aspect, centred.
-                int32_t dw = width, dh = static_cast<int32_t>(static_cast<int64_t>(width) * fh / fw);
-                if (dh > height) {
-                    dh = height;
-                    dw = static_cast<int32_t>(static_cast<int64_t>(height) * fw / fh);
-                }
-                dw = std::max(dw, 1);
-                dh = std::max(dh, 1);
-                m.scaler = sws_getCachedContext(m.scaler, fw, fh, static_cast<AVPixelFormat>(m.frame->format), dw, dh,
-                                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
-                if (m.scaler) {
-                    if (m.scaledFor[0] != dw || m.scaledFor[1] != dh) {
-                        for (int32_t y = 0; y < height; ++y)
-                            std::memset(pixels + static_cast<size_t>(y) * pitch, 0, static_cast<size_t>(width) * 4);
-                        m.scaledFor[0] = dw;
-                        m.scaledFor[1] = dh;
-                    }
-                    const int32_t left = (width - dw) / 2, top = (height - dh) / 2;
-                    uint8_t* dst[4] = {pixels + static_cast<size_t>(top) * pitch + static_cast<size_t>(left) * 4};
-                    int dstStride[4] = {pitch};
-                    sws_scale(m.scaler, m.frame->data, m.frame->linesize, 0, fh, dst, dstStride);
-                    fresh = true;
-                }
+    std::vector<uint8_t> shown;
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock(m.mutex);
+        for (;;) {
+            // The newest picture whose time has come; a later one stays queued for its frame.
+            while (!m.pictures.empty() && m.pictures.front().time <= elapsed) {
+                if (!shown.empty())
+                    m.spare.push_back(std::move(shown));
+                shown = std::move(m.pictures.front().pixels);
+                m.pictures.pop_front();
             }
+            if (!m.pictures.empty() || m.videoDone || !wait)
+                break;
+            m.changed.notify_all();
+            m.changed.wait(lock);
         }
-        m.pending = false;
-        av_frame_unref(m.frame);
+        ended = shown.empty() && m.pictures.empty() && m.videoDone;
+        m.changed.notify_all();  // room in the queue
     }
-    if (fresh)
-        return Step::kNewPicture;
-    return m.pending ? Step::kSame : Step::kEnded;
+    if (shown.empty())
+        return ended ? Step::kEnded : Step::kSame;
+    const size_t row = static_cast<size_t>(m.width) * 4;
+    for (int32_t y = 0; y < m.height; ++y)
+        std::memcpy(pixels + static_cast<size_t>(y) * pitch, shown.data() + y * row, row);
+    std::lock_guard<std::mutex> lock(m.mutex);
+    if (shown.size() == row * m.height)
+        m.spare.push_back(std::move(shown));
+    return Step::kNewPicture;
+}
+
+int32_t CFFmpegMovie::ReadSound(void* buffer, uint32_t bytes, bool wait)
+{
+    Impl& m = *m_impl;
+    std::unique_lock<std::mutex> lock(m.mutex);
+    auto available = [&m] { return m.sound.size() - m.soundRead; };
+    if (wait)
+        m.changed.wait(lock, [&] { return m.stop || available() >= bytes || m.soundDone; });
+    if (available() < bytes && !m.soundDone)
+        return -2;
+    const size_t n = std::min<size_t>(available(), bytes);
+    std::memcpy(buffer, m.sound.data() + m.soundRead, n);
+    m.soundRead += n;
+    m.changed.notify_all();
+    return static_cast<int32_t>(n);
 }
 
 }  // namespace velmora
