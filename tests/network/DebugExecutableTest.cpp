@@ -87,6 +87,41 @@ TEST_F(DebugExecutableTest, AFramesLogTextArrivesAsOneMessageWithItsNul)
     EXPECT_TRUE(inOne) << joined;
 }
 
+TEST_F(DebugExecutableTest, AFrameLargerThanTheBlockGoesInPiecesCutAtLineEnds)
+{
+    const std::string name = UniqueName("pieces");
+    CCollector tool(name);  // a 1024-byte block
+    ASSERT_TRUE(tool.IsValid());
+    std::string main = "[debug mode=2 level=0]\n[wait time=1500]\n";
+    std::string expected;
+    for (int i = 0; i < 100; ++i) {
+        main += "[debugprint data=line" + std::to_string(i) + "]\n";
+        expected += "main.iet(" + std::to_string(i + 3) + "): debugprint line" + std::to_string(i) + "\n";
+    }
+    main += "[wait time=1500]\n[exit]\n";
+    std::atomic<bool> done{false};
+    ProcessResult run;
+    std::thread engine([&] {
+        run = Play(main, {"-debugchannel", name});
+        done = true;
+    });
+    while (!done) {
+        tool.Update();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    engine.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_GT(tool.messages.size(), 2u);
+    std::string joined;
+    for (const std::string& message : tool.messages) {
+        EXPECT_LE(message.size(), 1020u);
+        ASSERT_EQ(message.back(), '\0');
+        EXPECT_EQ(message[message.size() - 2], '\n');  // whole lines only
+        joined += message.substr(0, message.size() - 1);
+    }
+    EXPECT_EQ(joined, expected);
+}
+
 TEST_F(DebugExecutableTest, TheDebugToolPrintsARunningGamesTrace)
 {
     const std::string name = UniqueName("tool");
