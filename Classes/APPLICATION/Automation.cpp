@@ -38,6 +38,9 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     if (value("httptimeout", text) && StrToInt(text) > 0)
         options.httpTimeout = static_cast<uint32_t>(StrToInt(text));
     value("audio", options.audioFile);
+    value("debugchannel", options.debugChannel);
+    if (value("debugport", text) && StrToInt(text) >= 0 && StrToInt(text) <= 65535)
+        options.debugPort = static_cast<uint16_t>(StrToInt(text));
     if (value("shots", text))
         options.shots = ParseShots(text);
     options.check = arguments.count("check") != 0;

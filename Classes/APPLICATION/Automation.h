@@ -23,6 +23,8 @@ struct AutomationOptions {
     int logLevel = -1;       // log lines at or below it also go to stderr; -1: none
     uint32_t httpTimeout = 0;  // ms an HTTP transfer may stay idle; 0 keeps the default
     std::string varsFile;    // every variable as "name=value" at exit
+    std::string debugChannel;        // -debugchannel NAME: the debug channel's name instead of the default
+    std::optional<uint16_t> debugPort;  // -debugport N: the debug server's port instead of the setting
     std::string audioFile;   // the mix, one frame period per frame, as a WAV file
     // Frame index to PNG file: the composed game picture of that frame (game resolution).
     std::map<uint32_t, std::string> shots;

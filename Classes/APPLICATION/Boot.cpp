@@ -174,6 +174,7 @@ void ReadConfiguration(const CFileFactory& files)
         {"WINDOW", "SCREEN_SAVER", "ini.ScreenSaver", kBool, "0"},
         {"WINDOW", "SCREEN_SAVER_TITLE", "ini.ScreenSaverTitle", kString, ""},
         {"SYSTEM", "FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender", kBool, "0"},
+        {"SYSTEM", "DEBUGPORT", "ini.DebugPort", kInt, "80"},
     };
     auto find = [](const char* key) -> const Setting& {
         for (const Setting& s : kSettings) {
@@ -213,6 +214,8 @@ GameSettings GameSettings::FromRegistry()
     settings.sideCut = registry.GetBool("ini.SideCut");
     settings.screenSaver = registry.GetBool("ini.ScreenSaver");
     settings.forceSoftwareRender = registry.GetBool("ini.ForceSoftwareRender");
+    const int32_t debugPort = registry.GetInt("ini.DebugPort");
+    settings.debugPort = debugPort >= 0 && debugPort <= 65535 ? debugPort : 80;
     settings.bootFile = registry.GetString("ini.Boot");
     settings.charset = registry.GetString("ini.Charset");
     settings.gameFolder = registry.GetString("GameDataPath");

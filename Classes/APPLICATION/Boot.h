@@ -42,6 +42,7 @@ struct GameSettings {
     bool frameless = false, resizable = false, fixedAspectRatio = false, sideCut = false;
     bool screenSaver = false, forceSoftwareRender = false;
     std::string bootFile, charset, gameFolder, saveFolder;
+    int32_t debugPort = 80;  // the debug server's (debug mode 3), on 127.0.0.1
 
     static GameSettings FromRegistry();
     // The interpreter's start record for these settings and this run's switches.

@@ -24,6 +24,7 @@
 #include "UI/TextInputTags.h"
 #include "UI/WidgetTags.h"
 #include "LUA/CKelLua.h"
+#include "NETWORK/CDebugLink.h"
 #include "NETWORK/CKelHttp.h"
 #include "VIDEO/CVideoPlayer.h"
 #include "VIDEO/VideoTags.h"
@@ -143,6 +144,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);
     m_http = AttachHttp(*m_script);
+    m_debugLink = AttachDebugLink(*m_script, m_options.debugChannel,
+                                  m_options.debugPort.value_or(static_cast<uint16_t>(m_settings.debugPort)));
     m_videoPlayer = std::make_unique<CVideoPlayer>(*m_files, m_gameWidth, m_gameHeight);
     m_videoPlayer->SetFactories(m_sceneRenderer->GetRenderer().getSurfaceFactory(),
                                 m_sceneRenderer->GetRenderer().getLayerFactory());

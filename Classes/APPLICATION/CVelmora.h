@@ -14,6 +14,7 @@ namespace velmora {
 
 class CFileFactory;
 class CKelHttp;
+class CDebugLink;
 class CVideoPlayer;
 class CVideoTags;
 class CLayerEventTags;
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<CVideoPlayer> m_videoPlayer;  // the full-window movie and its tag
     std::unique_ptr<CVideoTags> m_videoTags;
     std::unique_ptr<CKelHttp> m_http;  // the HTTP tags' request: also destroyed after the interpreter
+    std::unique_ptr<CDebugLink> m_debugLink;  // the debug channel and server, destroyed after the interpreter
     std::unique_ptr<CMainScript> m_script;
     // What the scene's and the renderer's tags act through.
     std::unique_ptr<CLayerTags> m_layerTags;

@@ -1,6 +1,7 @@
 // Folder operations and the mapping of engine file names onto the file system.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -41,6 +42,9 @@ bool CreateFileForWriting(const std::string& name, FileHandle* out = nullptr);
 bool CreateFolder(const std::string& path);
 bool FolderIsWritable(const std::string& path);
 bool FileExists(const std::string& path);
+// Sets the last-write (and access) time of a file, in seconds since the epoch. Returns true on
+// failure.
+bool SetFileWriteTime(const std::string& path, int64_t seconds);
 
 // Path of a file in the save folder (the registry's SaveDataPath).
 std::string SaveFolderPath(const std::string& name);

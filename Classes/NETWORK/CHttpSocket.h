@@ -54,6 +54,8 @@ public:
 
     // No byte in either direction for this long ends the request (ms, at least 1).
     void SetIdleTimeout(uint32_t ms) { m_idleTimeout = ms ? ms : 1; }
+    // The connection must be made within this long (ms; 0: only the idle time-out applies).
+    void SetConnectTimeout(uint32_t ms) { m_connectTimeout = ms; }
     void SetMaxBodySize(uint64_t bytes) { m_maxBody = bytes; }
     void SetMaxDownloadSize(uint64_t bytes) { m_maxDownload = bytes; }
 
@@ -83,6 +85,7 @@ private:
 
     std::unique_ptr<CTransfer> m_transfer;
     uint32_t m_idleTimeout = kDefaultIdleTimeout;
+    uint32_t m_connectTimeout = 0;
     uint64_t m_maxBody = kDefaultMaxBodySize;
     uint64_t m_maxDownload = kDefaultMaxDownloadSize;
 

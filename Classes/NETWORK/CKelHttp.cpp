@@ -65,6 +65,9 @@ void CKelHttp::RegisterTags(CTagTable& table)
     static const TagMethod<CKelHttp> kTags[] = {
         {"httpget", &CKelHttp::HttpGet, "Sends a GET request and waits for its answer, then runs the handler", nullptr},
         {"httppost", &CKelHttp::HttpPost, "Sends a POST request of keyN/valueN/fileN fields and waits for its answer", nullptr},
+        {"unison", &CKelHttp::Unison,
+         "Keeps a save file in step with its online copy: downloads the newer server copy or uploads the newer local file",
+         "file server appname id pass"},
     };
     table.Register(*this, kTags, "NETWORK");
 }
@@ -81,6 +84,38 @@ bool CKelHttp::HttpPost(const CScriptBlock& block, bool)
     EnterWait();
     Start(block, true);
     return true;
+}
+
+bool CKelHttp::Unison(const CScriptBlock& block, bool)
+{
+    EnterWait();
+    if (m_unison)
+        return true;  // one exchange at a time; the wait polls the running one
+    m_unisonTag = block;
+    UnisonRequest request;
+    request.file = block.GetAttribute("file");
+    request.server = block.GetAttribute("server");
+    request.appname = block.GetAttribute("appname");
+    request.id = block.GetAttribute("id");
+    request.pass = block.GetAttribute("pass");
+    m_unison = std::make_unique<CUnisonTransfer>(std::move(request));
+    if (m_idleTimeoutSet)
+        m_unison->SetIdleTimeout(m_idleTimeout);
+    if (m_unison->Start())
+        FinishUnison();
+    return true;
+}
+
+void CKelHttp::FinishUnison()
+{
+    std::unique_ptr<CUnisonTransfer> transfer = std::move(m_unison);
+    if (transfer->GetMessage().empty())
+        return;
+    // The engine's texts go into the game's encoding; the store's text is taken as sent.
+    const std::string message =
+        transfer->IsServerMessage() ? transfer->GetMessage() : m_script.GetLog().EngineText(transfer->GetMessage().c_str());
+    m_script.Log(1, "%s(%d): [%s] %s", m_script.FileName(), m_unisonTag.line, m_unisonTag.text.c_str(), message.c_str());
+    m_script.GetVariables().SetString("s.result", message);
 }
 
 void CKelHttp::EnterWait()
@@ -199,6 +234,12 @@ bool CKelHttp::BuildForm(const CScriptBlock& tag, HttpRequest& request, std::str
 
 bool CKelHttp::Update()
 {
+    if (m_unison) {
+        if (!m_unison->Poll())
+            return false;
+        FinishUnison();
+        return true;
+    }
     if (!m_request)
         return true;
     if (m_script.GetVariables().GetInt("s.http.cancel") != 0) {
@@ -218,6 +259,7 @@ bool CKelHttp::Update()
 void CKelHttp::Reset()
 {
     m_request.reset();
+    m_unison.reset();
     m_tag = CScriptBlock();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "NETWORK/CHttpSocket.h"
+#include "NETWORK/CUnisonTransfer.h"
 #include "SCRIPT/CScriptBlock.h"
 #include "SCRIPT/ScriptServices.h"
 
@@ -35,12 +36,19 @@ public:
     void RegisterTags(CTagTable& table);
     bool HttpGet(const CScriptBlock& block, bool replay);
     bool HttpPost(const CScriptBlock& block, bool replay);
+    // `unison`: the online save exchange, run as a state of the HTTP wait. A failure is logged
+    // at level 1 as "%s(%d): [%s] %s" and its message stored in s.result.
+    bool Unison(const CScriptBlock& block, bool replay);
 
     bool Update() override;
     void Reset() override;
 
-    void SetIdleTimeout(uint32_t ms) { m_idleTimeout = ms; }
-    bool IsActive() const { return m_request != nullptr; }
+    void SetIdleTimeout(uint32_t ms)
+    {
+        m_idleTimeout = ms;
+        m_idleTimeoutSet = true;
+    }
+    bool IsActive() const { return m_request != nullptr || m_unison != nullptr; }
 
 private:
     void EnterWait();
@@ -51,11 +59,15 @@ private:
     bool BuildForm(const CScriptBlock& tag, HttpRequest& request, std::string& contentType);
     void FinishFailed(int result, int location, int systemError);
     void Finish(int code, const std::string& text);
+    void FinishUnison();
 
     CMainScript& m_script;
     std::unique_ptr<CHttpSocket> m_request;
     CScriptBlock m_tag;  // the tag that started the request
     uint32_t m_idleTimeout = CHttpSocket::kDefaultIdleTimeout;
+    bool m_idleTimeoutSet = false;  // by the -httptimeout switch: unison's time-outs too
+    std::unique_ptr<CUnisonTransfer> m_unison;
+    CScriptBlock m_unisonTag;
 };
 
 // Creates the request object, registers its tags and makes it the interpreter's HTTP wait.

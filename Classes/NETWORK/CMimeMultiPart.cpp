@@ -30,10 +30,13 @@ CMimeMultiPart CMimeMultiPart::Field(const std::string& key, const std::string& 
     return CMimeMultiPart("Content-Disposition: form-data; name=" + Quoted(key), value);
 }
 
-CMimeMultiPart CMimeMultiPart::File(const std::string& key, const std::string& fileName, std::string bytes)
+CMimeMultiPart CMimeMultiPart::File(const std::string& key, const std::string& fileName, std::string bytes,
+                                    const std::string& contentType)
 {
-    return CMimeMultiPart("Content-Disposition: form-data; name=" + Quoted(key) + "; filename=" + Quoted(fileName),
-                          std::move(bytes));
+    std::string header = "Content-Disposition: form-data; name=" + Quoted(key) + "; filename=" + Quoted(fileName);
+    if (!contentType.empty())
+        header += "\r\nContent-Type: " + contentType;
+    return CMimeMultiPart(std::move(header), std::move(bytes));
 }
 
 std::string CMimeMultiPart::BuildBody(const std::vector<CMimeMultiPart>& parts, const std::string& boundary)

@@ -11,8 +11,10 @@ class CMimeMultiPart {
 public:
     // A plain field: `Content-Disposition: form-data; name="key"` and the value.
     static CMimeMultiPart Field(const std::string& key, const std::string& value);
-    // An attached file: the header also carries the file name (without folders).
-    static CMimeMultiPart File(const std::string& key, const std::string& fileName, std::string bytes);
+    // An attached file: the header also carries the file name (without folders), and a
+    // Content-Type line when `contentType` is not empty.
+    static CMimeMultiPart File(const std::string& key, const std::string& fileName, std::string bytes,
+                               const std::string& contentType = std::string());
     virtual ~CMimeMultiPart() = default;
 
     const std::string& GetHeader() const { return m_header; }

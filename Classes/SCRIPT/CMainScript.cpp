@@ -182,10 +182,12 @@ void CMainScript::Step(uint32_t now)
     actions.swap(m_nextFrame);
     for (const auto& action : actions)
         action();
-    if (m_sound) {
+    if (m_sound)
         m_sound->Update(now);
+    if (IScriptDebug* debug = m_log.GetDebug())
+        debug->Update(m_log.GetMode());
+    if (m_sound)
         m_sound->ApplyVolumes();
-    }
     CallHook(HOOK_ENTER_FRAME, "[Lua] OnEnterFrame -> %s(): %s");
     RunLoop();
     // The scene's next update pass, which comes before the next step, starts afresh; a click

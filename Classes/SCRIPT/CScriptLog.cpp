@@ -119,6 +119,8 @@ void CScriptLog::Write(int level, int depth, const char* format, va_list argumen
     }
     if (m_mode == 1 && level <= m_threshold && m_window)
         m_window->AppendLine(line);
+    else if (m_mode == 2 && level <= m_threshold && m_debug)
+        m_debug->AppendLine(line);
 }
 
 }  // namespace velmora

@@ -12,11 +12,12 @@
 namespace velmora {
 
 class ILogWindow;
+class IScriptDebug;
 
 // Levels: 0 debugprint without level, 1 errors, 2 warnings, 3 the execution trace.
 // A line is routed twice, independently:
 //  - by the debug mode the scenario chose with `debug`: 0 nowhere, 1 the log window,
-//    2 and 3 nowhere (the debug channel and server do not take log text), and only when its
+//    2 the debug channel, 3 nowhere (the debug server takes no log text), and only when its
 //    level is at or below the scenario's threshold;
 //  - to the mirror (stderr for `-log LEVEL`, or a test's collector) when its level is at or
 //    below the mirror level, whatever the debug mode says. The trace is produced only while
@@ -43,6 +44,10 @@ public:
     int GetThreshold() const { return m_threshold; }
     // Not owned; null drops the lines of mode 1.
     void SetWindow(ILogWindow* window);
+    // Not owned; null drops the lines of mode 2. The frame step and the debug tag reach the
+    // channel and the server through it.
+    void SetDebug(IScriptDebug* debug) { m_debug = debug; }
+    IScriptDebug* GetDebug() const { return m_debug; }
 
     // Lines at or below `level` also go to `mirror` (null: standard error). Level 0 or less
     // mirrors nothing but debugprint's level-0 lines; a negative level mirrors nothing.
@@ -71,6 +76,7 @@ private:
     int m_mirrorLevel = -1;
     Mirror m_mirror;
     ILogWindow* m_window = nullptr;
+    IScriptDebug* m_debug = nullptr;
     std::unordered_map<std::string, std::string> m_engineTexts;
 };
 

@@ -14,6 +14,8 @@ bool Debug(CMainScript& script, const CScriptBlock& block, bool replay)
     log.SetMode(StrToInt(block.GetAttribute("mode")));
     if (block.HasAttribute("level"))
         log.SetThreshold(StrToInt(block.GetAttribute("level")));
+    if (IScriptDebug* debug = log.GetDebug())
+        debug->Open(log.GetMode());
     return false;
 }
 

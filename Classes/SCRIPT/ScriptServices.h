@@ -135,6 +135,19 @@ public:
     virtual void Reset() = 0;
 };
 
+// The debug channel (debug mode 2) and the debug server (mode 3), created on demand and kept.
+class IScriptDebug {
+public:
+    virtual ~IScriptDebug() = default;
+    // The debug tag chose `mode`: 2 opens the channel, 3 starts the server (each once).
+    virtual void Open(int mode) = 0;
+    // A log line of mode 2 (game encoding, without its line feed), sent with the frame's text.
+    virtual void AppendLine(const std::string& line) = 0;
+    // Once a frame, before the script runs: sends the text gathered since the last frame and
+    // polls the channel and the server.
+    virtual void Update(int mode) = 0;
+};
+
 // The full-window movie, as the VIDEO wait polls it.
 class IScriptVideo {
 public:

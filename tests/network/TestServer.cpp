@@ -18,7 +18,7 @@ extern char** environ;
 
 namespace velmora::test {
 
-TestServer::TestServer(const std::vector<std::string>& arguments)
+TestServer::TestServer(const std::vector<std::string>& arguments, const std::string& script)
 {
     int in[2], out[2];
     if (pipe(in) != 0)
@@ -28,8 +28,7 @@ TestServer::TestServer(const std::vector<std::string>& arguments)
         close(in[1]);
         return;
     }
-    std::string script = std::string(VELMORA_TEST_DATA) + "/network/test_server.py";
-    std::vector<std::string> words{"python3", script};
+    std::vector<std::string> words{"python3", std::string(VELMORA_TEST_DATA) + "/network/" + script};
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& w : words)

@@ -9,9 +9,10 @@ namespace velmora::test {
 
 class TestServer {
 public:
-    // Starts the server with `arguments` and waits (at most 10 s) for its port. Port() is 0
-    // when it did not start.
-    explicit TestServer(const std::vector<std::string>& arguments = {});
+    // Starts the server `script` (in tests/network) with `arguments` and waits (at most 10 s)
+    // for its port. Port() is 0 when it did not start.
+    explicit TestServer(const std::vector<std::string>& arguments = {},
+                        const std::string& script = "test_server.py");
     ~TestServer();
     TestServer(const TestServer&) = delete;
     TestServer& operator=(const TestServer&) = delete;

@@ -6,6 +6,7 @@
 #include "BASE/StringUtil.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +168,13 @@ bool FolderIsWritable(const std::string& path)
 bool FileExists(const std::string& path)
 {
     return Exists(ToNativePath(path));
+}
+
+bool SetFileWriteTime(const std::string& path, int64_t seconds)
+{
+    struct timespec times[2] {};
+    times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
+    return ::utimensat(AT_FDCWD, ToNativePath(path).c_str(), times, 0) != 0;
 }
 
 std::string SaveFolderPath(const std::string& name)

@@ -223,6 +223,8 @@ bool CHttpSocket::Start(const HttpRequest& request)
     set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CTransfer::Write));
     set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t));
     set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024));
+    if (m_connectTimeout != 0)
+        set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeout)));
     const uint64_t limit = t.target.empty() ? m_maxBody : m_maxDownload;
     set(curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit)));
     if (request.post) {
