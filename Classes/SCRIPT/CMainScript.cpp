@@ -111,6 +111,7 @@ bool CMainScript::Init()
     m_rclickMode = false;
     m_rclickDepth = 0;
     m_backlogAllowed = false;
+    m_autosaveMode = 0;
     m_requests.fill(false);
     m_modeKeyFrameSet = false;
     m_nextFrame.clear();
@@ -493,8 +494,11 @@ void CMainScript::SetState(STAT state)
     STAT leaving = m_caret.state;
     m_caret.previousState = m_caret.state;
     m_caret.state = state;
-    if ((state == CLICK || state == STOP) && !IsSkipping())
+    if ((state == CLICK || state == STOP) && !IsSkipping()) {
         WriteChangedFiles();
+        if (m_autosaveMode == 2 && m_saveData)
+            m_saveData->WriteAutosave();
+    }
     if (state == HIDE)
         RunHandler(m_handlers[EVENT_HIDE_IN]);
     else if (state == BACKLOG)
