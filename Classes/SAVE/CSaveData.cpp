@@ -235,7 +235,9 @@ bool CSaveData::LoadFile(const std::string& name, char expected)
 {
     const std::string path = SavePath(name);
     // The engine's own files are set aside when damaged; a game save is the player's to keep.
-    const bool persistent = expected == kSaveGlobal || expected == kSaveSystem;
+    const std::string lower = ToLowerAscii(name);
+    const bool persistent =
+        expected == kSaveGlobal || expected == kSaveSystem || lower == kGlobalFile || lower == kSystemFile;
     auto damaged = [&](const std::string& why) {
         if (persistent)
             return KeepDamaged(name, path);
