@@ -1,4 +1,7 @@
 // Game saves through the engine: a whole game saved, changed and loaded back; automatic saves.
+#include "FILE/CSerializer.h"
+#include "SAVE/SaveFile.h"
+#include "SCRIPT/CMainScript.h"
 #include "graphics/ImageFixtures.h"
 #include "sound/SoundFixtures.h"
 #include "support/TestSupport.h"
@@ -240,6 +243,51 @@ TEST(SaveGameExecutable, ASecondRunContinuesAtTheClickWaitOfTheAutomaticSave)
     EXPECT_EQ(vars["f.a"], "1");
     EXPECT_EQ(vars["f.b"], "1");
     EXPECT_EQ(vars.count("f.notloaded"), 0u);
+}
+
+CScriptBlock Tag(const std::string& name, std::map<std::string, std::string> attributes = {})
+{
+    CScriptBlock block(CScriptBlock::kTag, 1, name);
+    for (auto& [key, value] : attributes)
+        block.attributes[key] = value;
+    return block;
+}
+
+// A save made by hand: its records hold tags that no handler records there. The load re-runs
+// none of them, says so for each, and the game goes on where the caret points; a timed wait
+// of the saving session ends at once.
+TEST(SaveGameExecutable, ACraftedSaveRunsOnlyWhatItsRecordsMayHold)
+{
+    CMainScript::CCaret caret;
+    caret.file = "main.iet";
+    caret.index = 2;
+    caret.state = CMainScript::WAIT;
+    caret.wakeTime = 2000000000u;  // far in the saving session's future
+    CSerializer document;
+    document.Write(caret, 3);
+    document.Write(std::map<std::string, std::vector<CScriptBlock>>{
+                       {"", {CScriptBlock(CScriptBlock::kText, 1, "page"), Tag("jump", {{"label", "evil"}})}}},
+                   24);
+    document.Write(std::map<std::string, std::vector<CScriptBlock>>{{"ly", {Tag("exit")}}}, 26);
+    document.Write(std::map<std::string, CScriptBlock>{{"a", Tag("save", {{"file", "evil.dat"}})}}, 53);
+    document.Write(true, 28);
+    document.Write(Tag("var", {{"name", "f.evil"}, {"data", "1"}}), 29);
+
+    test::TempDir dir;
+    dir.Write("saves/crafted.dat", WrapSaveFile(kSaveGame, document.FinishToString()));
+    dir.Write("game/system.ini", kSystemIni);
+    dir.Write("game/main.iet",
+              "[&linetag allow=0][load file=crafted.dat][var name=f.skipped data=1][var name=f.after data=1][stop]\n"
+              "*evil\n[var name=f.evil data=1][stop]\n");
+    auto run = RunGame(dir / "game", dir / "saves", dir / "vars.txt", "20");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto vars = test::ReadVarsFile(dir / "vars.txt");
+    EXPECT_EQ(vars["f.after"], "1");
+    EXPECT_EQ(vars.count("f.skipped"), 0u);
+    EXPECT_EQ(vars.count("f.evil"), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "saves/evil.dat"));
+    for (const char* tag : {"[jump]", "[exit]", "[save]", "[var]"})
+        EXPECT_NE(run.err.find(tag), std::string::npos) << tag << " in " << run.err;
 }
 
 }  // namespace
