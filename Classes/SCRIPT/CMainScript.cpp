@@ -78,7 +78,7 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
         }
         return false;
     }, {"Sets variable name to data (an expression); with system, runs that subsystem's function",
-        "name data system", "SCRIPT"});
+        nullptr, "SCRIPT"});  // the system functions read attributes of their own
     m_builtinFunctions = std::make_unique<CVarFunctions>(*this, files);
 }
 
