@@ -227,7 +227,7 @@ TEST(SaveGameExecutable, ASecondRunContinuesAtTheClickWaitOfTheAutomaticSave)
     dir.Write("game/system.ini", kSystemIni);
     dir.Write("game/main.iet",
               "[&linetag allow=0]\n"
-              "[if estimate=\"g.ran==1\"][load file=autosave.dat][var name=f.notloaded data=1][/if]\n"
+              "[if estimate=\"g.ran==1\"][load file=autosave.dat type=1 time=100][var name=f.notloaded data=1][/if]\n"
               "[var name=g.ran data=1][autosave allow=1]\n"
               "[var name=f.a data=1]first page@\n"
               "[var name=f.b data=1][stop]\n");
@@ -251,6 +251,36 @@ CScriptBlock Tag(const std::string& name, std::map<std::string, std::string> att
     for (auto& [key, value] : attributes)
         block.attributes[key] = value;
     return block;
+}
+
+// Closing inside the right-click menu saves the position of the menu's `leave` label, with the
+// calls the menu made unwound: the next run's load leaves the menu and waits at the game's click.
+TEST(SaveGameExecutable, ClosingInTheRightClickMenuSavesItsLeaveLabel)
+{
+    test::TempDir dir;
+    dir.Write("game/system.ini", kSystemIni);
+    dir.Write("game/main.iet",
+              "[&linetag allow=0]\n"
+              "[if estimate=\"g.ran==1\"][load file=autosave.dat][/if]\n"
+              "[var name=g.ran data=1][autosave allow=1][rclick allow=1]\n"
+              "game page@\n"
+              "[var name=f.after data=1][stop]\n");
+    dir.Write("game/rclick.iet",
+              "[&linetag allow=0]\n[call label=submenu]\n*submenu\n[var name=f.menu data=1][stop]\n"
+              "*leave\n[var name=f.left data=$f.left+1][return]\n");
+    dir.Write("input1.txt", "5 rclick 10 10\n");
+    auto first = RunGame(dir / "game", dir / "saves", dir / "vars1.txt", "20", dir / "input1.txt");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    auto vars1 = test::ReadVarsFile(dir / "vars1.txt");
+    ASSERT_EQ(vars1["f.menu"], "1") << "the menu was open when the window closed";
+
+    dir.Write("input2.txt", "10 click 10 10\n");
+    auto second = RunGame(dir / "game", dir / "saves", dir / "vars2.txt", "20", dir / "input2.txt");
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.err, "");
+    auto vars2 = test::ReadVarsFile(dir / "vars2.txt");
+    EXPECT_EQ(vars2["f.left"], "1");
+    EXPECT_EQ(vars2["f.after"], "1");
 }
 
 // A save made by hand: its records hold tags that no handler records there. The load re-runs
