@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <set>
 #include <unordered_map>
 
@@ -327,8 +328,9 @@ bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t siz
     }
     // What changed since the last wait is written before the files are read back.
     WriteChangedFiles();
-    if (m_script.Init())
-        return false;  // the boot script is gone: the game as Init left it, as a reset would
+    // The saved caret takes the place of the boot file's, so a boot file gone since does not
+    // matter here.
+    m_script.Init();
     Restore(name, image, body, size);
     return false;
 }
@@ -358,6 +360,8 @@ void CSaveData::Restore(const std::string& name, const GameImage& image, const c
     const CMainScript::STAT state = caret.state;
     const CMainScript::STAT previous = caret.previousState;
     caret.state = CMainScript::FROZEN;
+    // A replayed page that no longer fits would queue its rest ahead of the saved position.
+    const std::deque<CScriptBlock> pending = caret.pending;
 
     auto skipped = [this, &name](const CScriptBlock& block) {
         m_script.Log(1, kMessageNotReplayed, name.c_str(), block.text.c_str());
@@ -407,6 +411,7 @@ void CSaveData::Restore(const std::string& name, const GameImage& image, const c
             run(entry.second);
         m_owners.sound->RestoreRecords(bgm, image.bgmTag, loops);
     }
+    caret.pending = pending;
     caret.state = state;
     caret.previousState = previous;
 }
