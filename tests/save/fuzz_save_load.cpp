@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <stdlib.h>
 #include <memory>
 #include <string>
 
@@ -24,11 +25,17 @@ using namespace velmora;
 struct Game {
     Game()
     {
-        char folder[] = "/tmp/velmora-fuzz-XXXXXX";
-        root = mkdtemp(folder) ? folder : "/tmp";
+        // In memory where there is such a folder: every save is flushed to disk.
+        char shm[] = "/dev/shm/velmora-fuzz-XXXXXX";
+        char tmp[] = "/tmp/velmora-fuzz-XXXXXX";
+        const char* made = mkdtemp(shm);
+        root = made ? made : mkdtemp(tmp) ? tmp : "/tmp";
         Write("main.iet", "[var name=f.a data=1]text@\n[call file=sub.iet label=s]\n[save file=out.dat]\n[stop]\n");
         Write("sub.iet", "*s\n[var name=f.b data=$f.a]\n[return]\n");
         Write("macro.iet", "*keep\n[var name=f.k data=$p]\n[return]\n");
+        // libFuzzer reads its corpus relative to where it started: the game's folder is current
+        // only while the game runs.
+        const std::string previous = GetCurrentFolder();
         SetCurrentFolder(root);
         CDynamicVariables::Instance().Set("SaveDataPath", root + "/saves");
         CreateFolder(root + "/saves");
@@ -38,6 +45,7 @@ struct Game {
         script->SetSaveData(save.get());
         tags->RegisterTags(script->GetTags());
         script->Init();
+        SetCurrentFolder(previous);
     }
     void Write(const std::string& name, const std::string& text) const
     {
@@ -59,6 +67,8 @@ struct Game {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Game game;
+    const std::string previous = GetCurrentFolder();
+    SetCurrentFolder(game.root);
     std::string bytes = WrapSaveFile(kSaveGame, std::string(reinterpret_cast<const char*>(data), size));
     game.Write("saves/fuzz.dat", bytes);
     if (!game.save->LoadFile("fuzz.dat", kSaveGame)) {
@@ -67,5 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (game.script->GetState() == CMainScript::FROZEN)
             std::abort();  // a restored game must be able to go on
     }
+    SetCurrentFolder(previous);
     return 0;
 }
