@@ -29,6 +29,7 @@
 #include "VIDEO/CVideoPlayer.h"
 #include "VIDEO/VideoTags.h"
 #include "SAVE/CSaveData.h"
+#include "SAVE/SaveTags.h"
 #include "SCRIPT/CMainScript.h"
 #include "SOUND/CSoundSystem.h"
 
@@ -155,6 +156,9 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_sceneRenderer->SetFullWindowDraw([this](const CMatrix2D& screen) { return m_videoPlayer->Draw(screen); });
     if (m_options.httpTimeout != 0)
         m_http->SetIdleTimeout(m_options.httpTimeout);
+    m_saveData->SetRecordOwners({&messageLayers, m_scene.get(), &m_sound->GetService()});
+    m_saveTags = std::make_unique<CSaveTags>(*m_script, *m_saveData);
+    m_saveTags->RegisterTags(m_script->GetTags());
     m_system = std::make_unique<CSystemServices>(*this, *m_script, *m_scene, messageLayers, m_saveData.get(),
                                                  m_scriptedInput.get(), m_options.headless);
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
@@ -340,12 +344,9 @@ void CVelmora::Close()
     if (m_closed)
         return;
     m_closed = true;
-    // Closing always keeps the read text and the g. variables; the s. variables when changed.
-    if (m_script && m_saveData) {
-        m_saveData->SaveGlobal();
-        if (m_script->GetVariables().TakeSystemChanged())
-            m_saveData->SaveSystem();
-    }
+    // The automatic save when on, then the read text and g. variables, the s. ones when changed.
+    if (m_script && m_saveData)
+        m_saveData->WriteOnClose();
     WriteVariables();
 }
 

@@ -29,6 +29,7 @@ class CMainScreen;
 class CSceneRenderer;
 class CMainScript;
 class CSaveData;
+class CSaveTags;
 class CKelLua;
 class CScreenshotTags;
 class CSoundSystem;
@@ -97,6 +98,7 @@ private:
     std::unique_ptr<CMainScreen> m_scene;
     // Declared before the interpreter it serves, so it is destroyed after it.
     std::unique_ptr<CSaveData> m_saveData;
+    std::unique_ptr<CSaveTags> m_saveTags;
     std::unique_ptr<CSoundSystem> m_sound;
     std::unique_ptr<CKelLua> m_lua;  // the interpreter's Lua host, destroyed after it
     std::unique_ptr<CVideoPlayer> m_videoPlayer;  // the full-window movie and its tag

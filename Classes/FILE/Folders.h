@@ -38,6 +38,11 @@ std::string GetCurrentFolder();
 // stream to `out` when given, else closes it.
 bool CreateFileForWriting(const std::string& name, FileHandle* out = nullptr);
 
+// Flushes a written stream to the disk (after fflush). Returns true on failure.
+bool SyncFileToDisk(std::FILE* file);
+// Makes the folder entries of the folder holding `path` durable (after a rename); best effort.
+void SyncFolderOfFile(const std::string& path);
+
 // Creates one folder; an existing folder is success. Returns true on failure.
 bool CreateFolder(const std::string& path);
 bool FolderIsWritable(const std::string& path);

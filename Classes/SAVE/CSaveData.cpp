@@ -1,14 +1,22 @@
-// The interpreter's save data: "saveg.dat" and "system.dat".
+// The interpreter's save data: game saves, "saveg.dat" and "system.dat".
 #include "SAVE/CSaveData.h"
 
+#include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 #include "FILE/CSerializer.h"
 #include "FILE/Folders.h"
+#include "GRAPHICS/CMainScreen.h"
+#include "GRAPHICS/LayerTags.h"
 #include "SAVE/SaveFile.h"
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/ScriptRecord.h"
+#include "SOUND/CScriptSound.h"
+#include "TEXT/MessageLayerRecord.h"
 
 #include <cstdio>
 #include <ctime>
+#include <deque>
+#include <set>
 #include <unordered_map>
 
 namespace velmora {
@@ -19,7 +27,32 @@ const char kGlobalFile[] = "saveg.dat";
 const char kSystemFile[] = "system.dat";
 
 const char kMessageNotWritten[] = "セーブデータ %s を書き込めませんでした。以降の書き込みの失敗は表示されません。";
+const char kMessageGameNotWritten[] = "セーブデータ %s を書き込めませんでした。前のファイルはそのまま残っています。";
 const char kMessageDamaged[] = "セーブデータ %s は壊れているため読み込めませんでした。%s として残しました。";
+const char kMessageGameDamaged[] = "セーブデータ %s は壊れているため読み込めませんでした。(%s) ゲームはそのまま続きます。";
+const char kMessageWrongKind[] = "%s はこの用途のセーブデータではないため読み込めませんでした。";
+const char kMessageScriptMissing[] =
+    "セーブデータ %s が指すシナリオ %s を読み込めないため、ロードしませんでした。ゲームはそのまま続きます。";
+const char kMessageNotReplayed[] = "セーブデータ %s: [%s] はこの記録にあるはずのないタグのため実行しませんでした。";
+
+// The tags each record may hold: what their handlers record, and nothing else. A crafted file
+// cannot make a load jump, call, save or run any other tag.
+const std::set<std::string> kPageTags = {
+    "fontinit", "font", "/font", "rt", "ruby", "/ruby", "prohibit", "link", "/link", "scein", "sceout", "voice", "/voice",
+};
+const std::set<std::string> kLayerTags = {
+    "lyc", "lydel", "lyprop", "lyedit", "flip", "lytween", "lytweendel", "tweenset", "/tweenset",
+    "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
+    "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout",
+    "anime", "animedel",
+};
+const std::set<std::string> kBgmTags = {"splay", "sfadein", "sxfade"};
+const std::set<std::string> kLoopTags = {"seplay", "sefadein", "voice"};
+
+bool IsTagIn(const CScriptBlock& block, const std::set<std::string>& names)
+{
+    return block.type == CScriptBlock::kTag && names.count(block.text) != 0;
+}
 
 bool HasPrefix(const std::string& name, const char* prefix)
 {
@@ -37,7 +70,66 @@ std::string DamagedName(const std::string& path)
     return path + ".bad-" + stamp;
 }
 
+// The file a save name writes: an existing file whose name differs only in letter case is
+// the same save (as it would be on the systems games are made on).
+std::string SavePath(const std::string& name)
+{
+    const std::string path = SaveFolderPath(name);
+    std::string existing = ResolveExistingPath(path);
+    return existing.empty() ? path : existing;
+}
+
 }  // namespace
+
+// Everything a game save holds, decoded. To add a record: a member here and one line in each
+// of Gather, Write, Read and Restore below.
+struct CSaveData::GameImage {
+    CScriptRecord script;            // ids 1 … 9, 15 … 17, 33 … 36, 38 … 51, 56 … 58
+    bool hasText = false;
+    CMessageLayerRecord text;        // ids 11 … 14, 18, 24, 25, 59, 60, 63
+    CLayerHistory::Records layers;   // id 26
+    std::map<std::string, CScriptBlock> loops;  // id 53
+    bool bgmPlaying = false;         // id 28
+    CScriptBlock bgmTag;             // id 29, only while music plays
+    // id 30, the variable store, is written from and read into the interpreter's own store.
+    // id 31, the backlog, comes with CBackLog (with_backlog asks for it).
+
+    void Write(CSerializer& document, const CKelVariables& variables) const
+    {
+        this->script.Write(document);
+        if (hasText)
+            text.Write(document);
+        document.Write(layers, 26);
+        document.Write(loops, 53);
+        document.Write(bgmPlaying, 28);
+        if (bgmPlaying)
+            document.Write(bgmTag, 29);
+        document.Write(variables, 30);
+    }
+
+    bool Read(CSerializer& document, EncodingKind encoding, std::string& why)
+    {
+        if (script.Read(document, why) || text.Read(document, why))
+            return true;
+        hasText = true;
+        uint32_t cut = 0;
+        auto get = [&document, &cut](auto& value, uint32_t id) {
+            if (document.HasField(id) && !document.Read(value, id) && cut == 0)
+                cut = id;
+        };
+        get(layers, 26);
+        get(loops, 53);
+        get(bgmPlaying, 28);
+        get(bgmTag, 29);
+        CKelVariables variables(encoding);
+        get(variables, 30);
+        if (cut != 0) {
+            why = "field " + std::to_string(cut) + " is cut short";
+            return true;
+        }
+        return false;
+    }
+};
 
 CSaveData::TextValues CSaveData::CollectVariables(const char* prefix) const
 {
@@ -49,31 +141,80 @@ CSaveData::TextValues CSaveData::CollectVariables(const char* prefix) const
     return values;
 }
 
+bool CSaveData::IsGameSaveName(const std::string& name)
+{
+    const std::string native = ToNativePath(name);
+    if (native.empty() || native[0] == '/' || (native.size() > 1 && native[1] == ':') ||
+        native.find("..") != std::string::npos)
+        return false;
+    const std::string lower = ToLowerAscii(native);
+    return lower != kGlobalFile && lower != kSystemFile;
+}
+
+void CSaveData::Gather(GameImage& image, bool /*withBacklog: the backlog record comes with CBackLog*/) const
+{
+    image.script.Capture(m_script);
+    if (m_owners.text) {
+        image.hasText = true;
+        image.text.Capture(*m_owners.text);
+    }
+    if (m_owners.scene)
+        image.layers = m_owners.scene->GetLayerHistory().GetRecords();
+    if (m_owners.sound) {
+        image.loops = m_owners.sound->GetLoopTags();
+        image.bgmPlaying = m_owners.sound->IsBgmPlaying();
+        image.bgmTag = m_owners.sound->GetBgmTag();
+    }
+}
+
+bool CSaveData::SaveGame(const std::string& name, bool withBacklog)
+{
+    GameImage image;
+    Gather(image, withBacklog);
+    CSerializer document;
+    image.Write(document, m_script.GetVariables());
+    return WriteFile(name, kSaveGame, document.FinishToString(), name != kAutosaveFile);
+}
+
 void CSaveData::SaveGlobal()
 {
     CSerializer document;
     document.Write(m_script.GetReadBlocks(), 1);
     document.Write(CollectVariables("g."), 2);
-    WriteFile(kGlobalFile, kSaveGlobal, document.FinishToString());
+    WriteFile(kGlobalFile, kSaveGlobal, document.FinishToString(), false);
 }
 
 void CSaveData::SaveSystem()
 {
     CSerializer document;
     document.Write(CollectVariables("s."), 1);
-    WriteFile(kSystemFile, kSaveSystem, document.FinishToString());
+    WriteFile(kSystemFile, kSaveSystem, document.FinishToString(), false);
 }
 
-void CSaveData::WriteFile(const std::string& name, char kind, const std::string& document)
+void CSaveData::WriteChangedFiles()
 {
-    // A save that cannot be written is the player's progress lost: say so, once (a full disk
-    // would otherwise say it at every click).
-    if (!WriteFileReplacing(SaveFolderPath(name), WrapSaveFile(kind, document)) || m_writeFailureReported)
-        return;
+    if (m_script.GetVariables().TakeGlobalChanged())
+        SaveGlobal();
+    if (m_script.GetVariables().TakeSystemChanged())
+        SaveSystem();
+}
+
+bool CSaveData::WriteFile(const std::string& name, char kind, const std::string& document, bool reportEvery)
+{
+    if (!WriteFileReplacing(SavePath(name), WrapSaveFile(kind, document)))
+        return false;
+    if (reportEvery) {
+        m_script.Log(1, kMessageGameNotWritten, name.c_str());
+        return true;
+    }
+    // A save that cannot be written is the player's progress lost: say so, once.
+    if (m_writeFailureReported)
+        return true;
     m_writeFailureReported = true;
     m_script.Log(1, kMessageNotWritten, name.c_str());
     if (m_writeFailureNotice)
         m_writeFailureNotice("The game's progress cannot be saved to " + SaveFolderPath(name) + ".");
+    return true;
 }
 
 bool CSaveData::KeepDamaged(const std::string& name, const std::string& path)
@@ -88,22 +229,51 @@ bool CSaveData::KeepDamaged(const std::string& name, const std::string& path)
 
 bool CSaveData::LoadFile(const std::string& name)
 {
-    const std::string path = SaveFolderPath(name);
+    return LoadFile(name, 0);
+}
+
+bool CSaveData::LoadFile(const std::string& name, char expected)
+{
+    const std::string path = SavePath(name);
+    // The engine's own files are set aside when damaged; a game save is the player's to keep.
+    const std::string lower = ToLowerAscii(name);
+    const bool persistent =
+        expected == kSaveGlobal || expected == kSaveSystem || lower == kGlobalFile || lower == kSystemFile;
+    auto damaged = [&](const std::string& why) {
+        if (persistent)
+            return KeepDamaged(name, path);
+        m_script.Log(1, kMessageGameDamaged, name.c_str(), why.c_str());
+        return true;
+    };
     CFile file;
     std::string bytes;
     if (file.Open(path))
-        return !FileExists(path) || KeepDamaged(name, path);  // missing: a first start
+        return !FileExists(path) || damaged("unreadable");  // missing: a first start, or an empty slot
     const bool unreadable = ReadAll(file, bytes);
     file.Close();
     char kind = 0;
     uint32_t version = 0;
     size_t offset = 0;
     if (unreadable || UnwrapSaveFile(bytes, kind, version, offset))
-        return KeepDamaged(name, path);
+        return damaged(unreadable ? "unreadable" : "not a save file of this engine");
+    if (expected != 0 && kind != expected) {
+        if (persistent)
+            return KeepDamaged(name, path);
+        m_script.Log(1, kMessageWrongKind, name.c_str());
+        return true;
+    }
+    const char* body = bytes.data() + offset;
+    const uint32_t size = static_cast<uint32_t>(bytes.size() - offset);
+    if (kind == kSaveGame) {
+        if (LoadGame(name, body, size))
+            return true;
+        m_loadedVersion = version;
+        return false;
+    }
 
     CSerializer document;
-    if (document.Attach(bytes.data() + offset, static_cast<uint32_t>(bytes.size() - offset)))
-        return KeepDamaged(name, path);
+    if (document.Attach(body, size))
+        return damaged("its field table is cut short");
     // A field the table names but whose value is cut short.
     auto cut = [&document](auto& value, uint32_t id) { return document.HasField(id) && !document.Read(value, id); };
     TextValues values;
@@ -111,16 +281,15 @@ bool CSaveData::LoadFile(const std::string& name)
     switch (kind) {
     case kSaveGlobal:
         if (cut(readBlocks, 1) || cut(values, 2))
-            return KeepDamaged(name, path);
+            return damaged("cut short");
         m_script.SetReadBlocks(std::move(readBlocks));
         break;
     case kSaveSystem:
         if (cut(values, 1))
-            return KeepDamaged(name, path);
+            return damaged("cut short");
         break;
     default:
-        // Game saves are restored by the load tag; other kinds hold nothing for us.
-        break;
+        break;  // another kind holds nothing for us
     }
     m_loadedVersion = version;
     CKelVariables& variables = m_script.GetVariables();
@@ -129,10 +298,148 @@ bool CSaveData::LoadFile(const std::string& name)
     return false;
 }
 
+bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t size)
+{
+    // Everything is decoded and every script the carets name is loaded before the running
+    // game changes: a save that cannot be restored whole leaves the game as it was.
+    CSerializer document;
+    GameImage image;
+    std::string why;
+    if (document.Attach(body, size)) {
+        m_script.Log(1, kMessageGameDamaged, name.c_str(), "its field table is cut short");
+        return true;
+    }
+    if (image.Read(document, m_script.GetEncodingKind(), why)) {
+        m_script.Log(1, kMessageGameDamaged, name.c_str(), why.c_str());
+        return true;
+    }
+    if (!m_owners.text)
+        image.hasText = false;
+    std::vector<std::string> files;
+    for (const CMainScript::CCaret& call : image.script.calls)
+        files.push_back(call.file);
+    files.push_back(image.script.caret.file);
+    for (std::string file : files) {
+        const std::string shown = file;
+        if (m_script.LoadScript(file)) {
+            m_script.Log(1, kMessageScriptMissing, name.c_str(), shown.c_str());
+            return true;
+        }
+    }
+    // What changed since the last wait is written before the files are read back.
+    WriteChangedFiles();
+    // The saved caret takes the place of the boot file's, so a boot file gone since does not
+    // matter here.
+    m_script.Init();
+    Restore(name, image, body, size);
+    return false;
+}
+
+void CSaveData::Restore(const std::string& name, const GameImage& image, const char* body, uint32_t size)
+{
+    image.script.Apply(m_script, m_script.Now());
+
+    // The store of the save, with the g. and s. variables (and the engine's) that Init just
+    // read from their own files.
+    CKelVariables& variables = m_script.GetVariables();
+    TextValues kept = CollectVariables("g.");
+    for (auto& entry : CollectVariables("s."))
+        kept.insert(std::move(entry));
+    CSerializer document;
+    document.Attach(body, size);
+    if (document.HasField(30))
+        document.Read(variables, 30);
+    for (const auto& [variable, value] : kept)
+        variables.SetString(variable, value);
+    variables.TakeGlobalChanged();
+    variables.TakeSystemChanged();
+    // The backlog record is restored here.
+
+    // Nothing the replayed tags do may change the state read from the save.
+    CMainScript::CCaret& caret = m_script.GetCaret();
+    const CMainScript::STAT state = caret.state;
+    const CMainScript::STAT previous = caret.previousState;
+    caret.state = CMainScript::FROZEN;
+    // A replayed page that no longer fits would queue its rest ahead of the saved position.
+    const std::deque<CScriptBlock> pending = caret.pending;
+
+    auto skipped = [this, &name](const CScriptBlock& block) {
+        m_script.Log(1, kMessageNotReplayed, name.c_str(), block.text.c_str());
+    };
+    if (image.hasText && m_owners.text) {
+        image.text.Apply(*m_owners.text, m_script,
+                         [](const CScriptBlock& block) {
+                             return block.type == CScriptBlock::kText || IsTagIn(block, kPageTags);
+                         },
+                         skipped);
+    }
+    if (m_owners.scene) {
+        CLayerHistory::Records layers;
+        for (const auto& [path, blocks] : image.layers) {
+            std::vector<CScriptBlock>& kept = layers[path];
+            for (const CScriptBlock& block : blocks) {
+                if (IsTagIn(block, kLayerTags))
+                    kept.push_back(block);
+                else
+                    skipped(block);
+            }
+        }
+        m_owners.scene->GetLayerHistory().GetRecords() = layers;
+        ReplayLayerHistory(m_script, layers);
+        m_owners.scene->Flip();  // the tree is shown as it was built
+        if (image.hasText)
+            image.text.HideIndicators(*m_owners.scene);
+    }
+    if (m_owners.sound) {
+        std::map<std::string, CScriptBlock> loops;
+        for (const auto& [id, block] : image.loops) {
+            if (IsTagIn(block, kLoopTags))
+                loops.emplace(id, block);
+            else
+                skipped(block);
+        }
+        const bool bgm = image.bgmPlaying && IsTagIn(image.bgmTag, kBgmTags);
+        if (image.bgmPlaying && !bgm)
+            skipped(image.bgmTag);
+        auto run = [this](const CScriptBlock& block) {
+            if (const TagHandler* handler = m_script.GetTags().Find(block.text))
+                (*handler)(m_script, block, true);
+        };
+        if (bgm)
+            run(image.bgmTag);
+        for (const auto& entry : loops)
+            run(entry.second);
+        m_owners.sound->RestoreRecords(bgm, image.bgmTag, loops);
+    }
+    caret.pending = pending;
+    caret.state = state;
+    caret.previousState = previous;
+}
+
+void CSaveData::ClearRecords()
+{
+    if (m_owners.scene)
+        m_owners.scene->GetLayerHistory().Clear();
+    if (m_owners.sound)
+        m_owners.sound->RestoreRecords(false, CScriptBlock(), {});
+}
+
+void CSaveData::WriteOnClose()
+{
+    // After `exit` the game is over: an automatic save of it would end again as it loads.
+    if (m_script.GetAutosaveMode() != 0 && m_script.GetState() != CMainScript::EXIT) {
+        CScriptRecord::LeaveForClose(m_script);
+        SaveGame(kAutosaveFile, true);
+    }
+    SaveGlobal();
+    if (m_script.GetVariables().TakeSystemChanged())
+        SaveSystem();
+}
+
 void CSaveData::LoadPersistent()
 {
-    LoadFile(kGlobalFile);
-    LoadFile(kSystemFile);
+    LoadFile(kGlobalFile, kSaveGlobal);
+    LoadFile(kSystemFile, kSaveSystem);
 }
 
 }  // namespace velmora

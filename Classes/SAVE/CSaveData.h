@@ -1,4 +1,4 @@
-// The interpreter's save data: "saveg.dat" (read blocks, g. variables) and "system.dat" (s.).
+// The interpreter's save data: game saves, "saveg.dat" (read blocks, g. variables), "system.dat" (s.).
 #pragma once
 
 #include "SCRIPT/ScriptServices.h"
@@ -10,22 +10,52 @@
 
 namespace velmora {
 
+class CMainScreen;
 class CMainScript;
+class CMessageLayers;
+class CScriptSound;
 
-// Lives as long as the interpreter it serves. Files go to the save folder (SaveDataPath).
+// The objects whose records a game save gathers. A null one has nothing to save (a headless
+// interpreter has neither scene nor sound); its ids are then left out.
+struct SaveRecordOwners {
+    CMessageLayers* text = nullptr;  // pages, fonts, text animations, indicators
+    CMainScreen* scene = nullptr;    // the layer history
+    CScriptSound* sound = nullptr;   // the music tag and the looping effects
+};
+
+// Lives as long as the interpreter it serves. Files go to the save folder (SaveDataPath);
+// every write replaces the old file only once the new one is safely on disk.
 class CSaveData final : public IScriptSaveData {
 public:
+    static constexpr const char* kAutosaveFile = "autosave.dat";
+
     explicit CSaveData(CMainScript& script) : m_script(script) {}
 
+    void SetRecordOwners(const SaveRecordOwners& owners) { m_owners = owners; }
+
+    // A game save of the interpreter, the scene, the message layers and the sound. Returns
+    // true on failure, after a level-1 line naming the file; the old file is kept then.
+    bool SaveGame(const std::string& name, bool withBacklog);
     // "saveg.dat": id 1 the read-block table, id 2 every g. variable in text form.
     void SaveGlobal();
     // "system.dat": id 1 every s. variable in text form.
     void SaveSystem();
-    // Reads a save file of any kind and applies it. Returns true when the file is missing or
-    // damaged; the interpreter is untouched then. A damaged file (unreadable, empty, a wrong
-    // envelope, a document cut short) is kept beside it as NAME.bad-YYYYMMDD-HHMMSS, with a
-    // level-1 line, so that the next write does not destroy what may still be recovered.
+    // Reads a save file of any kind and applies it (a game save replaces the running game).
+    // Returns true when the file is missing or cannot be used; the game is untouched then.
+    // A damaged "saveg.dat" or "system.dat" is kept beside as NAME.bad-YYYYMMDD-HHMMSS so
+    // that the next write does not destroy it; a damaged game save stays where it is.
     bool LoadFile(const std::string& name);
+    // As LoadFile, accepting only files of `kind` (SaveFileKind).
+    bool LoadFile(const std::string& name, char kind);
+    // Empties the page and layer histories and the sound records.
+    void ClearRecords();
+    // The application closes: with autosave on (and the game not ended by `exit`) the game
+    // goes to "autosave.dat" with the backlog; then "saveg.dat", and "system.dat" when an s.
+    // variable changed.
+    void WriteOnClose();
+    // Writes "saveg.dat" and "system.dat" when their variables changed since the last write.
+    void WriteChangedFiles();
+
     // Shown once, the first time a save cannot be written (a message box in a windowed game).
     void SetWriteFailureNotice(std::function<void(const std::string& text)> notice)
     {
@@ -33,17 +63,22 @@ public:
     }
     uint32_t GetLoadedVersion() const { return m_loadedVersion; }
 
+    // Whether a script may name this file: relative, without "..", and neither of the two
+    // files the engine keeps for itself (in any letter case).
+    static bool IsGameSaveName(const std::string& name);
+
     // IScriptSaveData
     void LoadPersistent() override;
     void WriteGlobal() override { SaveGlobal(); }
     void WriteSystem() override { SaveSystem(); }
-    // Game saves and the automatic save come with the save tags; until then no script can
-    // turn autosave on, so this is never asked for.
-    void WriteAutosave() override {}
-    void ClearTemporaryRecords() override {}
+    void WriteAutosave() override { SaveGame(kAutosaveFile, false); }
+    void ClearTemporaryRecords() override { ClearRecords(); }
 
 private:
+    struct GameImage;
+
     CMainScript& m_script;
+    SaveRecordOwners m_owners;
     uint32_t m_loadedVersion = 0;
     bool m_writeFailureReported = false;
     std::function<void(const std::string& text)> m_writeFailureNotice;
@@ -51,10 +86,16 @@ private:
     // Variable name to text form, as the files store them.
     using TextValues = std::unordered_map<std::string, std::string>;
 
-    void WriteFile(const std::string& name, char kind, const std::string& document);
+    // Returns true on failure. The automatic files report a failure once (a full disk would
+    // otherwise say it at every click); a game save the script asked for reports every one.
+    bool WriteFile(const std::string& name, char kind, const std::string& document, bool reportEvery);
     // Renames a damaged save file out of the way and says so; returns true (LoadFile's failure).
     bool KeepDamaged(const std::string& name, const std::string& path);
     TextValues CollectVariables(const char* prefix) const;
+    // The S branch: decode everything, load the scripts, then replace the running game.
+    bool LoadGame(const std::string& name, const char* document, uint32_t size);
+    void Gather(GameImage& image, bool withBacklog) const;
+    void Restore(const std::string& name, const GameImage& image, const char* document, uint32_t size);
 };
 
 }  // namespace velmora

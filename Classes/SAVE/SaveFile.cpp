@@ -1,4 +1,4 @@
-// The envelope every save file shares.
+// The envelope every save file shares, and the one way save files are written.
 #include "SAVE/SaveFile.h"
 
 #include "FILE/Folders.h"
@@ -39,12 +39,17 @@ bool WriteFileReplacing(const std::string& path, const std::string& bytes)
         return true;
     bool failed = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) != bytes.size();
     failed = std::fflush(out.get()) != 0 || failed;
+    // On disk before it takes the old file's name: a crash then leaves one or the other whole.
+    failed = SyncFileToDisk(out.get()) || failed;
     failed = std::fclose(out.release()) != 0 || failed;
     if (!failed)
         failed = std::rename(ToNativePath(temporary).c_str(), ToNativePath(path).c_str()) != 0;
-    if (failed)
+    if (failed) {
         std::remove(ToNativePath(temporary).c_str());
-    return failed;
+        return true;
+    }
+    SyncFolderOfFile(path);  // the rename itself is made durable through the folder
+    return false;
 }
 
 }  // namespace velmora

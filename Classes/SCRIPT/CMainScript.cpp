@@ -78,7 +78,7 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
         }
         return false;
     }, {"Sets variable name to data (an expression); with system, runs that subsystem's function",
-        "name data system", "SCRIPT"});
+        nullptr, "SCRIPT"});  // the system functions read attributes of their own
     m_builtinFunctions = std::make_unique<CVarFunctions>(*this, files);
 }
 
@@ -111,6 +111,7 @@ bool CMainScript::Init()
     m_rclickMode = false;
     m_rclickDepth = 0;
     m_backlogAllowed = false;
+    m_autosaveMode = 0;
     m_requests.fill(false);
     m_modeKeyFrameSet = false;
     m_nextFrame.clear();
@@ -504,8 +505,11 @@ void CMainScript::SetState(STAT state)
     STAT leaving = m_caret.state;
     m_caret.previousState = m_caret.state;
     m_caret.state = state;
-    if ((state == CLICK || state == STOP) && !IsSkipping())
+    if ((state == CLICK || state == STOP) && !IsSkipping()) {
         WriteChangedFiles();
+        if (m_autosaveMode == 2 && m_saveData)
+            m_saveData->WriteAutosave();
+    }
     if (state == HIDE)
         RunHandler(m_handlers[EVENT_HIDE_IN]);
     else if (state == BACKLOG)

@@ -26,6 +26,7 @@ namespace velmora {
 
 class CFileFactory;
 class CPlayModeTags;
+class CScriptRecord;
 
 // Construction needs only the file factory and the start record; the scene's services are plugged in afterwards
 // (input, text output, log window, save data, sound, Lua hooks), and a missing one is simply
@@ -234,7 +235,14 @@ public:
     std::map<int, CScriptBlock>& GetKeyBindings() { return m_keyBindings; }
     void SetHookName(HOOK hook, const std::string& function) { m_hookNames[hook] = function; }
 
+    // 0 none, 1 "autosave.dat" when the game closes, 2 besides at every click or stop wait
+    // reached without skipping. Init sets 0.
+    int32_t GetAutosaveMode() const { return m_autosaveMode; }
+    void SetAutosaveMode(int32_t mode) { m_autosaveMode = mode; }
+
 private:
+    friend class CScriptRecord;  // what a game save keeps and restores
+
     // The current file's blocks and read indices, refreshed when the caret's file changes.
     struct FileView {
         std::string name;
@@ -324,6 +332,7 @@ private:
     std::map<int, CScriptBlock> m_keyBindings;
     std::array<bool, CONSUMED_COUNT> m_consumed{};
     std::array<std::string, HOOK_COUNT> m_hookNames;
+    int32_t m_autosaveMode = 0;
 };
 
 // Tag handler families of the interpreter, registered by the constructor.

@@ -51,6 +51,13 @@ public:
     bool IsBgmPlaying() const { return m_bgmPlaying; }
     const CScriptBlock& GetBgmTag() const { return m_bgmTag; }
     const std::map<std::string, CScriptBlock>& GetLoopTags() const { return m_loopTags; }
+    // A loaded game's records, before its tags are replayed (which record nothing).
+    void RestoreRecords(bool bgmPlaying, const CScriptBlock& bgmTag, const std::map<std::string, CScriptBlock>& loops)
+    {
+        m_bgmPlaying = bgmPlaying;
+        m_bgmTag = bgmPlaying ? bgmTag : CScriptBlock();
+        m_loopTags = loops;
+    }
 
     ISoundPlayer& GetBgmPlayer(int index) { return *m_bgm[index].player; }
     int GetActiveBgm() const { return m_active; }

@@ -118,6 +118,8 @@ public:
     void RegisterTags(CTagTable& table);
 
 private:
+    friend class CMessageLayerRecord;  // what a game save keeps and restores
+
     Renderer CreateRenderer() const;
     void Record(const CScriptBlock& block, bool replay);
     // Gives the current layer a font stack of the default font when it has none.

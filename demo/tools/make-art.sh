@@ -65,6 +65,15 @@ button start Start
 button continue Continue
 button config Config
 button exit Exit
+button back Back
+
+# A save slot of the save and load screen: a plate with room for a 192 x 108 thumbnail.
+convert -size 600x124 xc:none \
+    -fill 'rgba(20,16,48,0.85)' -stroke 'rgba(255,230,180,0.8)' -strokewidth 2 \
+    -draw 'roundrectangle 1,1 598,122 12,12' \
+    -fill 'rgba(0,0,0,0.6)' -stroke 'rgba(255,230,180,0.4)' -strokewidth 1 -draw 'rectangle 7,7 201,117' \
+    "$work/slot.png"
+save_png "$work/slot.png" "$out/slot.png"
 
 # The config page's volume sliders: a groove 400 x 24 and a knob 28 x 24 that slides along it.
 convert -size 400x24 xc:none \

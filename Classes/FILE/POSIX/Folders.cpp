@@ -124,6 +124,23 @@ std::FILE* OpenForReading(const std::string& name)
     return file;
 }
 
+bool SyncFileToDisk(std::FILE* file)
+{
+    return ::fsync(::fileno(file)) != 0;
+}
+
+void SyncFolderOfFile(const std::string& path)
+{
+    const std::string native = ToNativePath(path);
+    const size_t slash = native.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+    const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0)
+        return;
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
 bool SetCurrentFolder(const std::string& path)
 {
     return ::chdir(ToNativePath(path).c_str()) != 0;

@@ -1,0 +1,70 @@
+// The save, load and autosave tags.
+#include "SAVE/SaveTags.h"
+
+#include "FILE/Folders.h"
+#include "SAVE/CSaveData.h"
+#include "SAVE/SaveFile.h"
+#include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CTagTable.h"
+
+namespace velmora {
+
+void CSaveTags::RegisterTags(CTagTable& table)
+{
+    static const TagMethod<CSaveTags> kTags[] = {
+        {"save", &CSaveTags::Save, "Saves the game to a file of the save folder, then the global and system files", "file"},
+        {"load", &CSaveTags::Load, "Loads a game save and goes on where it was made, optionally through a transition",
+         "file type time rule vague input"},
+        {"autosave", &CSaveTags::Autosave, "Sets when the engine saves the game to autosave.dat by itself", "allow"},
+    };
+    table.Register(*this, kTags, "SAVE");
+}
+
+bool CSaveTags::RefuseName(const CScriptBlock& block, const std::string& name)
+{
+    if (CSaveData::IsGameSaveName(name))
+        return false;
+    m_script.Log(1, kMessageBadName, m_script.FileName(), block.line, block.text.c_str(), name.c_str());
+    return true;
+}
+
+bool CSaveTags::Save(const CScriptBlock& block, bool)
+{
+    const std::string name = block.GetAttribute("file");
+    if (RefuseName(block, name))
+        return false;
+    m_save.SaveGame(name, true);
+    m_save.SaveGlobal();
+    if (m_script.GetVariables().TakeSystemChanged())
+        m_save.SaveSystem();
+    return false;
+}
+
+bool CSaveTags::Load(const CScriptBlock& block, bool)
+{
+    // Copies: the block may live in a script the load replaces.
+    const CScriptBlock tag = block;
+    const std::string name = tag.GetAttribute("file");
+    if (RefuseName(tag, name))
+        return false;
+    if (!FileExists(SaveFolderPath(name)) && ResolveExistingPath(SaveFolderPath(name)).empty()) {
+        m_script.Log(2, kMessageNoSave, m_script.FileName(), tag.line, tag.text.c_str(), name.c_str());
+        return false;
+    }
+    if (m_save.LoadFile(name, kSaveGame))
+        return false;
+    if (!tag.HasAttribute("type"))
+        return false;
+    const TagHandler* transition = m_script.GetTags().Find("trans");
+    return transition && (*transition)(m_script, tag, false);
+}
+
+bool CSaveTags::Autosave(const CScriptBlock& block, bool)
+{
+    const std::string& allow = block.GetAttribute("allow");
+    if (allow == "0" || allow == "1" || allow == "2")
+        m_script.SetAutosaveMode(allow[0] - '0');
+    return false;
+}
+
+}  // namespace velmora

@@ -1,0 +1,36 @@
+// The save, load and autosave tags.
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+class CMainScript;
+class CSaveData;
+class CScriptBlock;
+class CTagTable;
+
+// Both the interpreter and the save data must outlive this object.
+class CSaveTags final {
+public:
+    static constexpr const char* kMessageBadName =
+        "%s(%d): [%s file=\"%s\"] このファイル名はセーブデータに使えません。";
+    static constexpr const char* kMessageNoSave = "%s(%d): [%s file=\"%s\"] セーブデータが見つかりません。";
+
+    CSaveTags(CMainScript& script, CSaveData& save) : m_script(script), m_save(save) {}
+
+    // save load autosave
+    void RegisterTags(CTagTable& table);
+
+private:
+    bool Save(const CScriptBlock& block, bool replay);
+    bool Load(const CScriptBlock& block, bool replay);
+    bool Autosave(const CScriptBlock& block, bool replay);
+    // Logs and returns true when the tag's `file` is not a name a script may use.
+    bool RefuseName(const CScriptBlock& block, const std::string& name);
+
+    CMainScript& m_script;
+    CSaveData& m_save;
+};
+
+}  // namespace velmora

@@ -1,0 +1,165 @@
+// Game saves of a large state: save with fsync (target 12 ms), load and rebuild of the tree and
+// pages (target 100 ms to the first frame, image decoding excluded), and "saveg.dat" with
+// 300,000 read blocks written and read (target 50 ms each).
+#include "APPLICATION/CDynamicVariables.h"
+#include "FILE/CFile.h"
+#include "FILE/Folders.h"
+#include "GRAPHICS/CMainScreen.h"
+#include "GRAPHICS/CTweenRegistry.h"
+#include "GRAPHICS/LayerTags.h"
+#include "SAVE/CSaveData.h"
+#include "SAVE/SaveFile.h"
+#include "SCRIPT/CMainScript.h"
+#include "TEXT/CMessageLayers.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A 4 x 4 image: decoding it is nothing next to the rest, and the cache keeps it after the first.
+const unsigned char kPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x04, 0x00, 0x00, 0x00, 0x04, 0x08, 0x06, 0x00, 0x00, 0x00, 0xa9, 0xf1, 0x9e, 0x7e, 0x00, 0x00, 0x00,
+    0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x38, 0x91, 0x62, 0xf4, 0x1f, 0x19, 0x33, 0x90, 0x2e, 0x00,
+    0x00, 0x02, 0x97, 0x25, 0xd1, 0x63, 0x61, 0xc0, 0x4b, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae,
+    0x42, 0x60, 0x82};
+
+// The engine's scene, message layers, interpreter and save data, in a game folder of their own.
+struct Engine {
+    Engine()
+    {
+        folder = fs::temp_directory_path() / ("velmora-bench-save-" + std::to_string(getpid()));
+        fs::create_directories(folder / "saves");
+        std::ofstream(folder / "main.iet") << "[&linetag allow=0]\n[stop]\n";
+        std::ofstream(folder / "img.png", std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+        SetCurrentFolder(folder.string());
+        CDynamicVariables::Instance().Set("SaveDataPath", (folder / "saves").string());
+        ScriptStart start;
+        start.encoding = kEncodingUtf8;
+        scene = std::make_unique<CMainScreen>(files, 256u << 20);
+        script = std::make_unique<CMainScript>(files, start);
+        layerTags = AttachScene(*script, *scene);
+        CMessageLayers& text = AttachMessageLayers(*script, *scene, files);
+        save = std::make_unique<CSaveData>(*script);
+        save->SetRecordOwners({&text, scene.get(), nullptr});
+        script->SetSaveData(save.get());
+        script->Init();
+    }
+    ~Engine()
+    {
+        script.reset();
+        scene.reset();
+        CTweenRegistry::Release();
+        fs::remove_all(folder);
+    }
+
+    void Tag(const std::string& name, std::initializer_list<std::pair<const char*, std::string>> attributes)
+    {
+        CScriptBlock block(CScriptBlock::kTag, 1, name);
+        for (const auto& [key, value] : attributes)
+            block.attributes[key] = value;
+        script->Execute(block, false);
+    }
+
+    // 200 layers of 10 history tags each, 3 pages of 100 texts, 5,000 variables.
+    void BuildLargeState()
+    {
+        for (int i = 0; i < 200; ++i) {
+            const std::string id = "stage.l" + std::to_string(i);
+            Tag("lyc", {{"id", id}, {"file", "img"}});
+            for (int k = 0; k < 9; ++k)
+                Tag("lyprop", {{"id", id}, {"left", std::to_string(i + k)}, {"alpha", std::to_string(100 + k)}});
+        }
+        Tag("flip", {});
+        for (const char* layer : {"m1", "m2", "m3"}) {
+            Tag("chgmsg", {{"id", layer}});
+            Tag("font", {{"width", "4000"}, {"height", "4000"}, {"size", "8"}});
+            for (int i = 0; i < 99; ++i)
+                script->Execute(CScriptBlock(CScriptBlock::kText, 1, "text" + std::to_string(i)), false);
+            Tag("/chgmsg", {});
+        }
+        for (int i = 0; i < 5000; ++i)
+            script->GetVariables().SetString("f.v" + std::to_string(i), "value " + std::to_string(i));
+    }
+
+    fs::path folder;
+    CFileFactory files;
+    std::unique_ptr<CMainScreen> scene;
+    std::unique_ptr<CMainScript> script;
+    std::unique_ptr<CLayerTags> layerTags;
+    std::unique_ptr<CSaveData> save;
+};
+
+void BM_SaveLargeGameWithFsync(benchmark::State& state)
+{
+    Engine engine;
+    engine.BuildLargeState();
+    for (auto _ : state) {
+        if (engine.save->SaveGame("bench.dat", true))
+            state.SkipWithError("the save was not written");
+    }
+    state.counters["bytes"] = static_cast<double>(fs::file_size(engine.folder / "saves/bench.dat"));
+}
+BENCHMARK(BM_SaveLargeGameWithFsync)->Unit(benchmark::kMillisecond);
+
+// The whole restore: decoding, re-initialisation, the replay that rebuilds 200 layers and
+// three pages, and the scene's first update pass.
+void BM_LoadLargeGame(benchmark::State& state)
+{
+    Engine engine;
+    engine.BuildLargeState();
+    engine.save->SaveGame("bench.dat", true);
+    for (auto _ : state) {
+        if (engine.save->LoadFile("bench.dat", kSaveGame))
+            state.SkipWithError("the save was not loaded");
+        engine.scene->Update();
+    }
+}
+BENCHMARK(BM_LoadLargeGame)->Unit(benchmark::kMillisecond);
+
+std::map<std::string, std::set<uint32_t>> ReadBlocks()
+{
+    std::map<std::string, std::set<uint32_t>> table;
+    for (int file = 0; file < 300; ++file) {
+        std::set<uint32_t>& blocks = table["scenario" + std::to_string(file) + ".iet"];
+        for (uint32_t i = 0; i < 1000; ++i)
+            blocks.insert(i * 2);
+    }
+    return table;
+}
+
+void BM_WriteGlobalFile300kBlocks(benchmark::State& state)
+{
+    Engine engine;
+    engine.script->SetReadBlocks(ReadBlocks());
+    for (auto _ : state)
+        engine.save->SaveGlobal();
+}
+BENCHMARK(BM_WriteGlobalFile300kBlocks)->Unit(benchmark::kMillisecond);
+
+void BM_ReadGlobalFile300kBlocks(benchmark::State& state)
+{
+    Engine engine;
+    engine.script->SetReadBlocks(ReadBlocks());
+    engine.save->SaveGlobal();
+    for (auto _ : state) {
+        if (engine.save->LoadFile("saveg.dat", kSaveGlobal))
+            state.SkipWithError("saveg.dat was not read");
+    }
+}
+BENCHMARK(BM_ReadGlobalFile300kBlocks)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velmora
+

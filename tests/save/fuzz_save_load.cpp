@@ -1,0 +1,82 @@
+// Fuzz target: restores a headless interpreter from arbitrary bytes after a valid game-save
+// header, then lets it run a few frames. Nothing may crash, hang or read out of bounds, and a
+// restored game must still be one the interpreter can run.
+#include "APPLICATION/CDynamicVariables.h"
+#include "FILE/CFile.h"
+#include "FILE/Folders.h"
+#include "SAVE/CSaveData.h"
+#include "SAVE/SaveFile.h"
+#include "SAVE/SaveTags.h"
+#include "SCRIPT/CMainScript.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <stdlib.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace velmora;
+
+// A game of two files in a fresh folder, made the current one: the carets a save names point
+// into these (or into nothing).
+struct Game {
+    Game()
+    {
+        // In memory where there is such a folder: every save is flushed to disk.
+        char shm[] = "/dev/shm/velmora-fuzz-XXXXXX";
+        char tmp[] = "/tmp/velmora-fuzz-XXXXXX";
+        const char* made = mkdtemp(shm);
+        root = made ? made : mkdtemp(tmp) ? tmp : "/tmp";
+        Write("main.iet", "[var name=f.a data=1]text@\n[call file=sub.iet label=s]\n[save file=out.dat]\n[stop]\n");
+        Write("sub.iet", "*s\n[var name=f.b data=$f.a]\n[return]\n");
+        Write("macro.iet", "*keep\n[var name=f.k data=$p]\n[return]\n");
+        // libFuzzer reads its corpus relative to where it started: the game's folder is current
+        // only while the game runs.
+        const std::string previous = GetCurrentFolder();
+        SetCurrentFolder(root);
+        CDynamicVariables::Instance().Set("SaveDataPath", root + "/saves");
+        CreateFolder(root + "/saves");
+        script = std::make_unique<CMainScript>(files);
+        save = std::make_unique<CSaveData>(*script);
+        tags = std::make_unique<CSaveTags>(*script, *save);
+        script->SetSaveData(save.get());
+        tags->RegisterTags(script->GetTags());
+        script->Init();
+        SetCurrentFolder(previous);
+    }
+    void Write(const std::string& name, const std::string& text) const
+    {
+        if (std::FILE* file = std::fopen((root + "/" + name).c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fclose(file);
+        }
+    }
+
+    std::string root;
+    CFileFactory files;
+    std::unique_ptr<CMainScript> script;
+    std::unique_ptr<CSaveData> save;
+    std::unique_ptr<CSaveTags> tags;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Game game;
+    const std::string previous = GetCurrentFolder();
+    SetCurrentFolder(game.root);
+    std::string bytes = WrapSaveFile(kSaveGame, std::string(reinterpret_cast<const char*>(data), size));
+    game.Write("saves/fuzz.dat", bytes);
+    if (!game.save->LoadFile("fuzz.dat", kSaveGame)) {
+        for (uint32_t frame = 0; frame < 3; ++frame)
+            game.script->Step(1000 + frame * 17);
+        if (game.script->GetState() == CMainScript::FROZEN)
+            std::abort();  // a restored game must be able to go on
+    }
+    SetCurrentFolder(previous);
+    return 0;
+}
