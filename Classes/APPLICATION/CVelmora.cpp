@@ -62,6 +62,7 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
                       int showCommand, CWindow* parent)
 {
     ReadSettings();
+    m_openGl = !m_softwareRendering;  // an OpenGL window costs a GL driver's start
     if (CreateFitted(x, y, clientWidth, clientHeight, icon, className, title, windowStyle, showCommand, parent))
         return true;
     TraceStartup("window opened");

@@ -130,6 +130,8 @@ struct NativeWindowParams {
     uint32_t windowStyle = 0;
     std::string title;
     int showCommand = show::kNormal;
+    // The hardware renderer may draw it; a window only software draws starts no GL driver.
+    bool openGl = true;
 };
 
 class IWindowSystem {

@@ -102,22 +102,22 @@ double CpuSeconds(pid_t pid)
 }
 
 struct Measure {
-    double firstFrameSeconds = -1;  // the engine's own trace: process start to the first frame shown
+    double firstFrameSeconds = -1;  // from the spawn to the first frame shown (the engine's trace)
     double idlePercent = -1;        // of one core, over kIdleSeconds of waiting for the click
     double peakRssMiB = -1;
 };
 
-// The first-frame time from the start-up trace the engine prints at -log 3.
-double FirstFrame(const fs::path& log)
+// Whether the start-up trace the engine prints at -log 3 reached the first frame shown. The
+// frame is presented just before the line is written.
+bool FirstFrameShown(const fs::path& log)
 {
     std::ifstream in(log);
     std::string line;
     while (std::getline(in, line)) {
-        double ms = 0;
-        if (line.find("first frame shown") != std::string::npos && std::sscanf(line.c_str(), "startup %lf ms", &ms) == 1)
-            return ms / 1000.0;
+        if (line.find("first frame shown") != std::string::npos)
+            return true;
     }
-    return -1;
+    return false;
 }
 
 Measure RunEngine(bool big, bool software)
@@ -142,13 +142,22 @@ Measure RunEngine(bool big, bool software)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
     const int spawned = posix_spawn(&pid, VELMORA_EXECUTABLE, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0)
         return measure;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((measure.firstFrameSeconds = FirstFrame(log)) < 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto deadline = start + std::chrono::seconds(30);
+    for (;;) {
+        const auto now = std::chrono::steady_clock::now();
+        if (FirstFrameShown(log)) {
+            measure.firstFrameSeconds = std::chrono::duration<double>(now - start).count();
+            break;
+        }
+        if (now > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     if (measure.firstFrameSeconds >= 0) {
         std::this_thread::sleep_for(std::chrono::seconds(1));  // the first frames settle
         const double before = CpuSeconds(pid);

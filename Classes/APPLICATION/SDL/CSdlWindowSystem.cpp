@@ -139,10 +139,12 @@ std::unique_ptr<INativeWindow> CSdlWindowSystem::CreateNativeWindow(const Native
     if (params.windowStyle & style::kSizingBorder)
         flags |= SDL_WINDOW_RESIZABLE;
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, params.showCommand == show::kNoActivate ? "1" : "0");
-    // OpenGL-capable, so that the hardware renderer can take the window; where OpenGL cannot
-    // start at all, a plain window serves the software renderer.
-    SDL_Window* window = SDL_CreateWindow(params.title.c_str(), params.x, params.y, std::max(1, params.width),
-                                          std::max(1, params.height), flags | SDL_WINDOW_OPENGL);
+    // OpenGL-capable when asked, so that the hardware renderer can take the window; where
+    // OpenGL cannot start at all, a plain window serves the software renderer.
+    SDL_Window* window = nullptr;
+    if (params.openGl)
+        window = SDL_CreateWindow(params.title.c_str(), params.x, params.y, std::max(1, params.width),
+                                  std::max(1, params.height), flags | SDL_WINDOW_OPENGL);
     if (!window)
         window = SDL_CreateWindow(params.title.c_str(), params.x, params.y, std::max(1, params.width),
                                   std::max(1, params.height), flags);
