@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace velmora {
 
@@ -185,8 +186,8 @@ bool CScriptedInput::Parse(const std::string& text, std::string& error)
             release.key = event.key;
             release.frame = event.frame + 1;
             events.insert(events.end(), {event, release});
-        } else if (verb == "close") {
-            event.kind = Event::kClose;
+        } else if (verb == "close" || verb == "expose") {
+            event.kind = verb == "close" ? Event::kClose : Event::kExpose;
             events.push_back(event);
         } else if (verb == "answer") {
             if (args.size() != 1 || (args[0] != "yes" && args[0] != "no"))
@@ -223,7 +224,16 @@ bool CScriptedInput::Advance(uint32_t frame, CInput& input)
     for (; m_next < m_events.size() && m_events[m_next].frame <= frame; ++m_next) {
         const Event& e = m_events[m_next];
         switch (e.kind) {
-        case Event::kDown: m_keys[e.key] = true; break;
+        case Event::kDown:
+            m_keys[e.key] = m_pressed[e.key] = true;
+            // A side's modifier presses the generic one too, as IsKeyDown tells.
+            if (e.key == vk::kLShift || e.key == vk::kRShift)
+                m_pressed[vk::kShift] = true;
+            else if (e.key == vk::kLControl || e.key == vk::kRControl)
+                m_pressed[vk::kControl] = true;
+            else if (e.key == vk::kLMenu || e.key == vk::kRMenu)
+                m_pressed[vk::kMenu] = true;
+            break;
         case Event::kUp: m_keys[e.key] = false; break;
         case Event::kMove: {
             // Game pixels to client pixels: the inverse of the input object's mapping.
@@ -238,6 +248,7 @@ bool CScriptedInput::Advance(uint32_t frame, CInput& input)
         case Event::kCompose: input.PushComposition(e.text); break;
         case Event::kClose: close = true; break;
         case Event::kAnswer: m_answers.push_back(e.key != 0); break;
+        case Event::kExpose: m_exposed = true; break;
         }
     }
     return close;
@@ -250,6 +261,18 @@ bool CScriptedInput::TakeAnswer()
     bool yes = m_answers.front();
     m_answers.pop_front();
     return yes;
+}
+
+bool CScriptedInput::TakePressed(int key)
+{
+    return key >= 0 && key < vk::kCount && std::exchange(m_pressed[key], false);
+}
+
+bool CScriptedInput::TakeExpose()
+{
+    const bool exposed = m_exposed;
+    m_exposed = false;
+    return exposed;
 }
 
 bool CScriptedInput::IsKeyDown(int key) const

@@ -57,6 +57,7 @@ int KeyFromName(const std::string& name);
 //                                  the line; none clears it)
 //   FRAME reload                   F5: the scenario file and macro.iet are read again
 //   FRAME close                    the player closes the window
+//   FRAME expose                   the window system asks for the picture again (drawn next frame)
 //   FRAME answer yes|no            the answer to the next message box that asks (default no)
 // Frames count from 0, the first frame of the run; a close at frame F ends the run before
 // frame F. A line whose first non-blank character is
@@ -64,7 +65,7 @@ int KeyFromName(const std::string& name);
 class CScriptedInput final : public IInputSource {
 public:
     struct Event {
-        enum Kind { kDown, kUp, kMove, kWheelUp, kWheelDown, kText, kCompose, kClose, kAnswer };
+        enum Kind { kDown, kUp, kMove, kWheelUp, kWheelDown, kText, kCompose, kClose, kAnswer, kExpose };
         uint32_t frame = 0;
         Kind kind = kDown;
         int key = 0;
@@ -88,8 +89,11 @@ public:
 
     // The oldest answer given so far and not yet taken; no when there is none.
     bool TakeAnswer();
+    // Whether an expose event was applied since the last call.
+    bool TakeExpose();
 
     bool IsKeyDown(int key) const override;
+    bool TakePressed(int key) override;
     void GetPointer(int32_t& clientX, int32_t& clientY) const override;
     WindowSize GetClientSize() const override;
     bool HasFocus() const override { return true; }
@@ -99,7 +103,9 @@ private:
     std::vector<Event> m_events;  // in frame order, file order within a frame
     size_t m_next = 0;
     std::deque<bool> m_answers;  // yes = true, oldest first
+    bool m_exposed = false;
     bool m_keys[vk::kCount] = {};
+    bool m_pressed[vk::kCount] = {};  // a down event not yet taken, even if an up followed
     int32_t m_clientX = 0, m_clientY = 0;
 };
 

@@ -33,9 +33,16 @@ void CInput::update(uint32_t now)
         if (key == vk::kWheelUp || key == vk::kWheelDown)
             continue;  // set by wheel(), cleared by the test that sees it
         int32_t& state = m_state[key];
+        // Edges come from the presses the source queued, so a press released again before this
+        // frame is still one frame pressed (and released in the next); the state alone would
+        // miss it.
+        const bool tapped = m_source && m_source->TakePressed(key);
         bool down = m_source && m_source->IsKeyDown(key);
         bool wasDown = state == kPressed || state == kHeld || state == kRepeating;
-        if (down) {
+        if (tapped) {
+            state = kPressed;
+            m_pressTime[key] = now;
+        } else if (down) {
             if (wasDown) {
                 state = kHeld;
                 if (m_pressTime[key] + m_repeatDelay < now)

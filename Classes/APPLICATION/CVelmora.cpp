@@ -5,6 +5,7 @@
 #include "APPLICATION/CTextInputHost.h"
 #include "APPLICATION/CTimer.h"
 #include "APPLICATION/MessageBox.h"
+#include "APPLICATION/StartupTrace.h"
 #include "APPLICATION/SystemServices.h"
 #include "FILE/CKelPackFile.h"
 #include "GRAPHICS/CMainScreen.h"
@@ -69,8 +70,10 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
                       int showCommand, CWindow* parent)
 {
     ReadSettings();
+    m_openGl = !m_softwareRendering;  // an OpenGL window costs a GL driver's start
     if (CreateFitted(x, y, clientWidth, clientHeight, icon, className, title, windowStyle, showCommand, parent))
         return true;
+    TraceStartup("window opened");
     return WireSubsystems(clientWidth, clientHeight);
 }
 
@@ -120,6 +123,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         return true;
     }
     UpdateMapping();
+    TraceStartup("renderer started");
 
     m_script = std::make_unique<CMainScript>(*m_files, m_settings.ScriptStartFor(m_options));
     m_saveData = std::make_unique<CSaveData>(*m_script);
@@ -128,6 +132,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         [](const std::string& text) { ShowMessageBox("Velmora", text, MessageBoxIcon::kWarning); });
     m_script->SetInput(m_input);
     m_sound = std::make_unique<CSoundSystem>(*m_script, *m_files, m_options.audioFile);
+    TraceStartup("sound started");
     m_layerTags = AttachScene(*m_script, *m_scene);
     m_transitionTags = std::make_unique<CTransitionTags>(
         *m_script, *m_scene, *m_layerTags, [] { return CTimer::Instance().now(); }, m_gameWidth, m_gameHeight);
@@ -177,7 +182,10 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         Restyle(CWindow::getX(), CWindow::getY(), getClientWidth(), getClientHeight(),
                 getStyle() & ~(style::kSizingBorder | style::kMaximizeBox));
     }
-    return m_script->Init();
+    TraceStartup("subsystems wired");
+    const bool failed = m_script->Init();
+    TraceStartup("boot script loaded");
+    return failed;
 }
 
 bool CVelmora::BeginFrame()
@@ -189,6 +197,8 @@ bool CVelmora::BeginFrame()
         PostToSelf(MessageType::kClose);  // the window closes before this frame runs
         return false;
     }
+    if (m_scriptedInput && m_scriptedInput->TakeExpose())
+        PostToSelf(MessageType::kExpose);  // arrives while this frame runs, as the system's would
     return true;
 }
 
@@ -210,6 +220,8 @@ void CVelmora::Update()
         m_script->Reload();  // F5: the author changed the scenario
     m_textInputTags->Update();
     m_script->Step(now);
+    if (m_frames == 0)
+        TraceStartup("first frame's script run");
     m_sound->MixFrame();
     // The lines this frame logged, drawn once.
     if (CLogWindow* log = CLogWindow::Existing())
@@ -228,7 +240,15 @@ void CVelmora::Render()
     // Renderer start, layer tree and message layers, letter-box bars, present.
     if (!m_sceneRenderer || !m_scene)
         return;
-    m_sceneRenderer->DrawFrame(*m_scene);
+    const bool shown = m_sceneRenderer->DrawFrame(*m_scene);
+    if (shown && ++m_framesShown == 1)
+        EndStartupTrace("first frame shown");
+    // Trace for authors: where the picture stands still and where it moves again.
+    if (shown != m_lastShown && m_script) {
+        m_lastShown = shown;
+        m_script->Log(3, shown ? "frame %u: drawn again" : "frame %u: nothing changed, not drawn",
+                      m_frames > 0 ? m_frames - 1 : 0);
+    }
     WriteShot();
 }
 
@@ -304,6 +324,12 @@ bool CVelmora::onMessage(WindowMessage& message, int64_t& result)
         else if (message.first == vk::kReturn && !m_softwareRendering && !m_input->IsKeyboardHeld())
             ToggleFullScreen();  // not while the player types into a text entry
         return false;
+    case MessageType::kExpose:
+    case MessageType::kFocus:
+        // The window system may have lost or covered the picture.
+        if (m_sceneRenderer)
+            m_sceneRenderer->Invalidate();
+        return true;
     case MessageType::kWheel:
         if (m_input && message.first != 0)
             m_input->wheel(message.first > 0);
@@ -344,6 +370,8 @@ void CVelmora::Close()
     if (m_closed)
         return;
     m_closed = true;
+    if (m_script)
+        m_script->Log(3, "frames: %u run, %u drawn", m_frames, m_framesShown);
     // The automatic save when on, then the read text and g. variables, the s. ones when changed.
     if (m_script && m_saveData)
         m_saveData->WriteOnClose();

@@ -119,6 +119,8 @@ private:
     std::unique_ptr<CSystemServices> m_system;  // system tags and engine information
 
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one
+    uint32_t m_framesShown = 0;  // frames composed and shown; unchanged ones are not
+    bool m_lastShown = true;
     bool m_destroyPosted = false;
     bool m_closed = false;
     const std::string* m_shotDue = nullptr;  // the -shots file of the frame just updated

@@ -63,6 +63,7 @@ bool CWindow::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHe
     params.windowStyle = windowStyle;
     params.title = title;
     params.showCommand = showCommand;
+    params.openGl = m_openGl;
     m_native = m_system.CreateNativeWindow(params);
     if (!m_native)
         return true;

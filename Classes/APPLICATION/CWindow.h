@@ -73,6 +73,7 @@ protected:
     std::string m_className;
     uint32_t m_style = 0;
     int m_showCommand = show::kNormal;
+    bool m_openGl = true;  // the native window is made for the hardware renderer
     CWindow* m_parent = nullptr;
     int32_t m_screenWidth = 0, m_screenHeight = 0;  // the desktop at creation
     int32_t m_frameWidth = 0, m_frameHeight = 0;    // outer size minus client size

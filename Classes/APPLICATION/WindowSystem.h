@@ -86,6 +86,9 @@ public:
     virtual ~IInputSource() = default;
     // The physical state of a virtual key; buttons numbered as the system numbers them.
     virtual bool IsKeyDown(int key) const = 0;
+    // Whether a press of the key arrived since the last call, even one released again since:
+    // a tap shorter than a frame still counts. Each call forgets the press it reports.
+    virtual bool TakePressed(int key) { return false; }
     // The pointer relative to the game window's client area.
     virtual void GetPointer(int32_t& clientX, int32_t& clientY) const = 0;
     virtual WindowSize GetClientSize() const = 0;
@@ -128,6 +131,8 @@ struct NativeWindowParams {
     uint32_t windowStyle = 0;
     std::string title;
     int showCommand = show::kNormal;
+    // The hardware renderer may draw it; a window only software draws starts no GL driver.
+    bool openGl = true;
 };
 
 class IWindowSystem {

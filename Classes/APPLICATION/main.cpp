@@ -8,6 +8,7 @@
 #include "APPLICATION/CVelmora.h"
 #include "APPLICATION/MessageBox.h"
 #include "APPLICATION/SDL/CSdlWindowSystem.h"
+#include "APPLICATION/StartupTrace.h"
 #include "FILE/ArchivePath.h"
 #include "FILE/CKelPackFile.h"
 #include "FILE/Folders.h"
@@ -75,6 +76,7 @@ int RunGame(const AutomationOptions& options)
 
     std::string error;
     std::unique_ptr<CSdlWindowSystem> system = CSdlWindowSystem::Create(options.headless, error);
+    TraceStartup("window system started");
     if (!system) {
         std::fprintf(stderr, "velmora: no window system: %s\n", error.c_str());
         ShowMessageBox(kStartupCaption, kStartupText, MessageBoxIcon::kError);
@@ -110,6 +112,7 @@ int RunGame(const AutomationOptions& options)
 
 int main(int argc, char** argv)
 {
+    TraceStartup("main entered");
     BootOptions options;
     options.words.assign(argv + 1, argv + argc);
     options.executablePath = ExecutablePath();
@@ -127,6 +130,8 @@ int main(int argc, char** argv)
     if (!automation.tagsFile.empty())
         automation.tagsFile = (startFolder / automation.tagsFile).string();  // boot entered the game folder
     const int logLevel = automation.logLevel;
+    EnableStartupTrace(logLevel >= 3 && outcome.run && !automation.check && automation.tagsFile.empty());
+    TraceStartup("boot: game folder and system.ini read");
     if (logLevel >= 2) {
         for (const std::string& note : outcome.notes)
             std::fprintf(stderr, "%s\n", note.c_str());

@@ -1,6 +1,7 @@
 // The image layer: a display object that shows an image, optionally masked.
 #include "GRAPHICS/CLayer.h"
 
+#include "GRAPHICS/CFrameRecord.h"
 #include "GRAPHICS/LayerPointer.h"
 
 #include <algorithm>
@@ -107,6 +108,14 @@ void CLayer::fire(LAYER_EVENT event) const
 
 // Runs for visible layers with positive scales only (the pass skips the others); alpha 0
 // layers are tested like any other.
+void CLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags)
+{
+    if (CFrameRecord* record = CFrameRecord::Active())
+        record->Add(*this, worldMatrix, alpha, flags);
+    else
+        drawImage(worldMatrix, alpha, flags);
+}
+
 void CLayer::onUpdate(const CMatrix2D&, float, int32_t)
 {
     const LayerPointer* pointer = LayerPointer::Current();

@@ -9,7 +9,7 @@
 namespace velmora {
 
 // Its size is the clip's when the clip has a width (height), else the image's; 0 without an
-// image. Renderer back ends derive from it and draw in onDraw; the update pass (input) and the
+// image. Renderer back ends derive from it and draw in drawImage; the update pass (input) and the
 // inverse world matrix it needs are kept here. The update pass tests the pointer of the scene's
 // pass (LayerPointer) and calls the handlers: click on a press inside (never on a draggable
 // layer), rollover and rollout when the pointer enters and leaves, and on a draggable layer
@@ -43,6 +43,11 @@ public:
     // the back end, dropped with every new image.
     std::shared_ptr<ISurface> getImageCache() const { return m_imageCache; }
     void setImageCache(std::shared_ptr<ISurface> cache) { m_imageCache = std::move(cache); }
+    // Draws the image now, into the renderer's current target: what back ends implement. The
+    // draw pass reaches it through onDraw, which records the draw instead while a frame record
+    // is open (CFrameRecord).
+    virtual void drawImage(const CMatrix2D& worldMatrix, float alpha, int32_t flags) {}
+
     // 24-bit RGB; pixels of this colour are transparent in colour-key mode.
     int32_t getColorKey() const { return m_colorKey; }
     void setColorKey(int32_t key);
@@ -58,6 +63,7 @@ public:
 protected:
     void applyLocalTransform(CMatrix2D& matrix) override;
     void onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
+    void onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags) final;
 
 private:
     // Inside the layer's rectangle and, with a threshold, on a pixel at least that opaque.

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace velmora {
 
@@ -76,6 +77,7 @@ void CSceneRenderer::Resize(const RenderWindow& window, CMainScreen& scene)
     if (m_renderer->getSelectedIndex() < 0 || m_renderer->Init(window))
         return;
     m_clearCount = 2;  // the bands change: old pixels there would stay
+    m_shown.Invalidate();
     Layout(scene);
 }
 
@@ -103,13 +105,41 @@ void CSceneRenderer::Layout(CMainScreen& scene)
     }
 }
 
-void CSceneRenderer::DrawFrame(CMainScreen& scene)
+bool CSceneRenderer::DrawFrame(CMainScreen& scene)
 {
+    const bool clear = m_clearCount > 0 || scene.GetRoot()->getFrontChildren().empty();
+    if (m_clearCount > 0 || scene.GetTransition().active) {
+        // Drawn straight away: the transition draws into its capture in the middle of the pass,
+        // and after a resize nothing on screen is known.
+        m_shown.Invalidate();
+        if (m_clearCount > 0)
+            --m_clearCount;
+        m_renderer->RenderStart();
+        if (clear)
+            m_renderer->Clear();
+        DrawLayers(scene);
+        m_renderer->RenderEnd();
+        return true;
+    }
+    // The pass runs (tweens of text, movies and animations are read as it walks) but records
+    // its draws; only a picture unlike the one on screen is composed and shown.
+    m_frame.Begin(clear);
+    DrawLayers(scene);
+    m_frame.End();
+    if (m_frame.SamePicture(m_shown))
+        return false;
     m_renderer->RenderStart();
-    if (m_clearCount > 0 || scene.GetRoot()->getFrontChildren().empty())
+    if (clear)
         m_renderer->Clear();
-    if (m_clearCount > 0)
-        --m_clearCount;
+    m_frame.Replay();
+    m_renderer->RenderEnd();
+    m_frame.RefreshVersions();
+    std::swap(m_shown, m_frame);
+    return true;
+}
+
+void CSceneRenderer::DrawLayers(CMainScreen& scene)
+{
     if (!m_fullWindowDraw || !m_fullWindowDraw(m_fit.matrix)) {
         scene.DrawRoot();
         if (scene.GetTransition().active)
@@ -124,7 +154,6 @@ void CSceneRenderer::DrawFrame(CMainScreen& scene)
         for (const auto& bar : m_bars)
             bar->draw(identity, 255.0f);
     }
-    m_renderer->RenderEnd();
 }
 
 bool CSceneRenderer::PrepareTransition()

@@ -1,6 +1,7 @@
 // The scene's drawing: the chosen back end, the screen matrix with its letter-box bars, shots.
 #pragma once
 
+#include "GRAPHICS/CFrameRecord.h"
 #include "GRAPHICS/CGraphicRenderer.h"
 #include "GRAPHICS/CMatrix2D.h"
 #include "GRAPHICS/Geometry.h"
@@ -51,7 +52,11 @@ public:
 
     // One frame: start, clear (the first two frames, and while the root is empty), the front
     // generation, a running transition's composite, the message layers, the bars, and show.
-    void DrawFrame(CMainScreen& scene);
+    // A frame that would draw exactly what the window shows is neither composed nor shown (the
+    // back buffer keeps the last picture, so captures stay exact); returns whether it was shown.
+    bool DrawFrame(CMainScreen& scene);
+    // The window lost its picture (exposed, switched): the next frame is drawn whatever it shows.
+    void Invalidate() { m_shown.Invalidate(); }
     // Draws the whole game picture in place of the scene while it returns true (a full-window
     // movie); given the screen matrix.
     void SetFullWindowDraw(std::function<bool(const CMatrix2D&)> draw) { m_fullWindowDraw = std::move(draw); }
@@ -77,6 +82,8 @@ private:
     void DrawTransition(CMainScreen& scene);
     // The capture, mask and transition layer, made once from the selected back end.
     bool PrepareTransition();
+    // The draw pass after start and clear: the movie or the scene, then the bars.
+    void DrawLayers(CMainScreen& scene);
     std::function<bool(const CMatrix2D&)> m_fullWindowDraw;
 
     std::shared_ptr<CGraphicRenderer> m_renderer;
@@ -91,6 +98,9 @@ private:
     std::shared_ptr<ISurface> m_mask;
     std::shared_ptr<ILayer> m_transitionLayer;
     uint32_t m_captures = 0;
+    // What the window shows, and this frame's draws; compared before anything is composed.
+    CFrameRecord m_shown;
+    CFrameRecord m_frame;
 };
 
 }  // namespace velmora

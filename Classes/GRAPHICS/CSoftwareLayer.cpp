@@ -327,7 +327,7 @@ void CSoftwareLayer::prepareImage(const CMatrix2D& world, int32_t flags)
     setImageCache(m_prepared.image);
 }
 
-void CSoftwareLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags)
+void CSoftwareLayer::drawImage(const CMatrix2D& worldMatrix, float alpha, int32_t flags)
 {
     if (!getSurface() || !m_renderer)
         return;

@@ -96,7 +96,7 @@ public:
     void setSmoothing(bool smoothing) { m_smoothing = smoothing; }
 
 protected:
-    void onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
+    void drawImage(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
 
 private:
     std::shared_ptr<IGraphicRenderer> m_renderer;

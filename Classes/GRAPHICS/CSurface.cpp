@@ -1,12 +1,20 @@
 // Memory surfaces and their factory.
 #include "GRAPHICS/CSurface.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace velmora {
 
+void CSurface::touch()
+{
+    static std::atomic<uint64_t> s_versions{0};
+    m_version = ++s_versions;
+}
+
 bool CSurface::create(int32_t width, int32_t height, int32_t format, int32_t flags)
 {
+    touch();
     m_pixels.reset();
     m_width = 0;
     m_height = 0;
@@ -46,6 +54,7 @@ uint8_t* CSurface::getRow(int32_t y)
 
 int32_t CSurface::getPixel(const IPoint& point)
 {
+    const uint64_t version = m_version;  // reading changes nothing
     lock();
     const uint8_t* row = getRow(point.getY());
     int32_t value = -1;
@@ -59,11 +68,13 @@ int32_t CSurface::getPixel(const IPoint& point)
         }
     }
     unlock();
+    m_version = version;
     return value;
 }
 
 void CSurface::fill(uint32_t value)
 {
+    touch();
     if (!m_pixels)
         return;
     const size_t pixels = size_t(m_width) * size_t(m_height);
@@ -78,6 +89,7 @@ void CSurface::fill(uint32_t value)
 
 void CSurface::clear()
 {
+    touch();
     if (m_pixels)
         std::memset(m_pixels.get(), 0, getByteSize());
 }

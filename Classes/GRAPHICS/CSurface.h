@@ -22,14 +22,19 @@ public:
     int32_t getPitch() const override { return getBytesPerPixel() * m_width; }
     size_t getByteSize() const override;
     void lock() override {}
-    void unlock() override {}
+    void unlock() override { touch(); }
     uint8_t* getRow(int32_t y) override;
     int32_t getPixel(const IPoint& point) override;
     void fill(uint32_t value) override;
     void clear() override;
-    void upload() override {}
+    void upload() override { touch(); }
+    uint64_t getVersion() const override { return m_version; }
 
     int32_t getFlags() const { return m_flags; }
+
+protected:
+    // The pixels may have changed: a new version.
+    void touch();
 
 private:
     struct FreeDeleter {
@@ -42,6 +47,7 @@ private:
     int32_t m_height = 0;
     int32_t m_format = PIXEL_ARGB32;
     int32_t m_flags = 0;
+    uint64_t m_version = 0;
 };
 
 class CSurfaceFactory final : public ISurfaceFactory {

@@ -44,6 +44,9 @@ public:
     virtual void clear() = 0;
     // Called once the pixels of a freshly decoded image are complete.
     virtual void upload() = 0;
+    // Changes whenever the pixels may have changed (create, unlock, fill, clear, upload, being
+    // drawn into); never repeats across surfaces, so equal versions mean the same pixels.
+    virtual uint64_t getVersion() const { return 0; }
 };
 
 class ISurfaceFactory {

@@ -8,6 +8,91 @@
 
 namespace velmora {
 
+namespace {
+
+// Opening the audio device costs a tenth of a second or more, which the first frame does not
+// need: players exist from the start, but the device is opened when the first one is given a
+// sound. Until then a player only keeps its volume.
+class CDeferredOutput final {
+public:
+    explicit CDeferredOutput(CMainScript& script) : m_script(script) {}
+
+    ISoundPlayerFactory& Factory()
+    {
+        if (!m_factory) {
+            std::string failure;
+            if (!CAlDevice::Open(failure)) {
+                m_factory = std::make_unique<CAlSoundFactory>();
+            } else {
+                m_script.Log(2, "sound: %s; sounds play silently", failure.c_str());
+                CMainScript& script = m_script;
+                m_factory = std::make_unique<CSilentSoundPlayerFactory>([&script] { return script.Now(); });
+            }
+        }
+        return *m_factory;
+    }
+
+private:
+    CMainScript& m_script;
+    std::unique_ptr<ISoundPlayerFactory> m_factory;
+};
+
+class CDeferredPlayer final : public ISoundPlayer {
+public:
+    explicit CDeferredPlayer(std::shared_ptr<CDeferredOutput> output) : m_output(std::move(output)) {}
+
+    bool Open(std::shared_ptr<ISound> sound, bool isStatic) override
+    {
+        if (!m_player) {
+            m_player = m_output->Factory().Create();
+            m_player->SetVolume(m_volume);
+        }
+        return m_player->Open(std::move(sound), isStatic);
+    }
+    void Release() override
+    {
+        if (m_player)
+            m_player->Release();
+        m_volume = 1000;
+    }
+    void Update() override
+    {
+        if (m_player)
+            m_player->Update();
+    }
+    bool Play(bool loop) override { return !m_player || m_player->Play(loop); }  // nothing opened
+    void Stop() override
+    {
+        if (m_player)
+            m_player->Stop();
+    }
+    State GetState() override { return m_player ? m_player->GetState() : kStopped; }
+    int32_t GetVolume() const override { return m_player ? m_player->GetVolume() : m_volume; }
+    void SetVolume(int32_t volume) override
+    {
+        if (m_player)
+            m_player->SetVolume(volume);
+        else
+            m_volume = volume < 0 ? 0 : volume > 1000 ? 1000 : volume;
+    }
+
+private:
+    std::shared_ptr<CDeferredOutput> m_output;
+    std::unique_ptr<ISoundPlayer> m_player;
+    int32_t m_volume = 1000;
+};
+
+class CDeferredPlayerFactory final : public ISoundPlayerFactory {
+public:
+    explicit CDeferredPlayerFactory(CMainScript& script) : m_output(std::make_shared<CDeferredOutput>(script)) {}
+    std::unique_ptr<ISoundPlayer> Create() override { return std::make_unique<CDeferredPlayer>(m_output); }
+
+private:
+    std::shared_ptr<CDeferredOutput> m_output;
+};
+
+}  // namespace
+
 CSoundSystem::CSoundSystem(CMainScript& script, const CFileFactory& files, const std::string& captureFile)
 {
     std::string failure;
@@ -22,13 +107,10 @@ CSoundSystem::CSoundSystem(CMainScript& script, const CFileFactory& files, const
         }
     }
     std::unique_ptr<ISoundPlayerFactory> players;
-    if (m_capturing || !CAlDevice::Open(failure)) {
+    if (m_capturing)
         players = std::make_unique<CAlSoundFactory>();
-    } else {
-        script.Log(2, "sound: %s; sounds play silently", failure.c_str());
-        m_silent = true;
-        players = std::make_unique<CSilentSoundPlayerFactory>([&script] { return script.Now(); });
-    }
+    else
+        players = std::make_unique<CDeferredPlayerFactory>(script);
     m_service = std::make_unique<CScriptSound>(script, files, std::move(players));
     m_service->Register();
 }

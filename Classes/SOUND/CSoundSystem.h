@@ -14,7 +14,7 @@ class CFileFactory;
 class CMainScript;
 
 // Outputs, in the order tried: OpenAL's default device, then silent players that keep time
-// (one level-2 log line tells why). With a capture file, OpenAL's loopback device takes the
+// (one level-2 log line tells why); the device is opened when the first player gets a sound. With a capture file, OpenAL's loopback device takes the
 // place of the default one and each frame mixes exactly one frame period of sound into the
 // file, carrying the fraction of a sample, so a fixed-step run writes the same file each time.
 class CSoundSystem final {
@@ -30,11 +30,9 @@ public:
     // After the interpreter's step: the capture's mix of this frame.
     void MixFrame();
     CScriptSound& GetService() { return *m_service; }
-    bool IsSilent() const { return m_silent; }
 
 private:
     std::unique_ptr<CScriptSound> m_service;
-    bool m_silent = false;
     bool m_capturing = false;
     CWaveWriter m_capture;
     uint64_t m_carry = 0;  // sample fraction carried, in 1/1024000 samples

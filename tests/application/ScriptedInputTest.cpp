@@ -72,6 +72,22 @@ TEST(ScriptedInput, ReplaysPressesReleasesWheelTextAndClose)
     EXPECT_TRUE(script.Advance(7, input));
 }
 
+// A press and its release on the same frame: that frame sees the press, the next the release.
+TEST(ScriptedInput, APressReleasedOnItsOwnFrameIsStillAPress)
+{
+    CScriptedInput script;
+    std::string error;
+    ASSERT_FALSE(script.Parse("2 down enter\n2 up enter\n2 down 160\n2 up 160\n", error)) << error;
+    CInput input(&script);
+    for (uint32_t frame = 0; frame < 5; ++frame) {
+        script.Advance(frame, input);
+        input.update(1000 + frame * 17);
+        const int32_t expected = frame == 2 ? CInput::kPressed : frame == 3 ? CInput::kReleased : CInput::kUp;
+        EXPECT_EQ(input.getState(vk::kReturn), expected) << frame;
+        EXPECT_EQ(input.getState(vk::kShift), expected) << "the generic key of a side's, frame " << frame;
+    }
+}
+
 TEST(ScriptedInput, GamePointsBecomeClientPointsThroughTheMapping)
 {
     CScriptedInput script;

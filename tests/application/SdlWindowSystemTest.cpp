@@ -1,10 +1,14 @@
 // The SDL2 window system under the offscreen driver: key table, windows, the message queue.
+#include "APPLICATION/CInput.h"
 #include "APPLICATION/CWindow.h"
 #include "APPLICATION/SDL/CSdlWindowSystem.h"
 #include "APPLICATION/SDL/SdlKeyTable.h"
 
+#include <SDL2/SDL_events.h>
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -54,6 +58,63 @@ TEST(SdlWindowSystem, HeadlessWindowsGetTheirSizeAndPostedMessagesComeFirst)
     while (system->PeekMessage(out)) {
     }
     EXPECT_FALSE(system->IsKeyDown(vk::kReturn));
+}
+
+// A touchpad tap or a scripted click: press and release both queued before one frame. The frame
+// sees a press, the next a release; a key's auto-repeat is no new press.
+TEST(SdlWindowSystem, APressReleasedWithinOneFrameStillCounts)
+{
+    std::string error;
+    auto system = CSdlWindowSystem::Create(true, error);
+    ASSERT_NE(system, nullptr) << error;
+    CWindow window(*system);
+    ASSERT_FALSE(window.Create(0, 0, 64, 48, 0, "Velmora", "t", style::kCaption, show::kNormal, nullptr));
+    const uint32_t id = window.getHandle()->GetId();
+    system->SetInputWindow(id);
+    WindowMessage out;
+    while (system->PeekMessage(out)) {
+    }
+
+    auto push = [id](Uint32 type, bool repeat = false) {
+        SDL_Event event{};
+        event.type = type;
+        if (type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP) {
+            event.button.windowID = id;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        } else {
+            event.key.windowID = id;
+            event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+            event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+            event.key.repeat = repeat ? 1 : 0;
+        }
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    };
+    push(SDL_MOUSEBUTTONDOWN);
+    push(SDL_MOUSEBUTTONUP);
+    push(SDL_KEYDOWN);
+    push(SDL_KEYUP);
+    std::vector<MessageType> types;
+    while (system->PeekMessage(out))
+        types.push_back(out.type);
+    EXPECT_EQ(types, (std::vector<MessageType>{MessageType::kButtonDown, MessageType::kButtonUp,
+                                               MessageType::kKeyDown, MessageType::kKeyUp}));
+
+    CInput input(system.get());
+    input.update(1000);
+    EXPECT_EQ(input.getState(vk::kLButton), CInput::kPressed);
+    EXPECT_EQ(input.getState(vk::kReturn), CInput::kPressed);
+    input.update(1016);
+    EXPECT_EQ(input.getState(vk::kLButton), CInput::kReleased);
+    EXPECT_EQ(input.getState(vk::kReturn), CInput::kReleased);
+    input.update(1033);
+    EXPECT_EQ(input.getState(vk::kReturn), CInput::kUp);
+
+    push(SDL_KEYDOWN, true);
+    while (system->PeekMessage(out)) {
+    }
+    input.update(1050);
+    EXPECT_EQ(input.getState(vk::kReturn), CInput::kUp) << "a repeat is not a press";
 }
 
 }  // namespace

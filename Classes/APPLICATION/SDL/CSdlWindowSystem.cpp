@@ -141,10 +141,12 @@ std::unique_ptr<INativeWindow> CSdlWindowSystem::CreateNativeWindow(const Native
     if (params.windowStyle & style::kSizingBorder)
         flags |= SDL_WINDOW_RESIZABLE;
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, params.showCommand == show::kNoActivate ? "1" : "0");
-    // OpenGL-capable, so that the hardware renderer can take the window; where OpenGL cannot
-    // start at all, a plain window serves the software renderer.
-    SDL_Window* window = SDL_CreateWindow(params.title.c_str(), params.x, params.y, std::max(1, params.width),
-                                          std::max(1, params.height), flags | SDL_WINDOW_OPENGL);
+    // OpenGL-capable when asked, so that the hardware renderer can take the window; where
+    // OpenGL cannot start at all, a plain window serves the software renderer.
+    SDL_Window* window = nullptr;
+    if (params.openGl)
+        window = SDL_CreateWindow(params.title.c_str(), params.x, params.y, std::max(1, params.width),
+                                  std::max(1, params.height), flags | SDL_WINDOW_OPENGL);
     if (!window)
         window = SDL_CreateWindow(params.title.c_str(), params.x, params.y, std::max(1, params.width),
                                   std::max(1, params.height), flags);
@@ -256,11 +258,15 @@ bool CSdlWindowSystem::Translate(const void* raw, WindowMessage& out)
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         int key = VirtualKeyFromScancode(event.key.keysym.scancode);
+        if (event.type == SDL_KEYDOWN && !event.key.repeat && event.key.windowID == m_inputWindow)
+            m_pressed[key] = true;  // the side's key; the generic one below
         if (key == vk::kLShift || key == vk::kRShift) key = vk::kShift;
         if (key == vk::kLControl || key == vk::kRControl) key = vk::kControl;
         if (key == vk::kLMenu || key == vk::kRMenu) key = vk::kMenu;
         out.window = event.key.windowID;
         out.first = key;
+        if (event.type == SDL_KEYDOWN && !event.key.repeat && event.key.windowID == m_inputWindow)
+            m_pressed[key] = true;
         if (event.type == SDL_KEYUP)
             out.type = MessageType::kKeyUp;
         else
@@ -279,6 +285,8 @@ bool CSdlWindowSystem::Translate(const void* raw, WindowMessage& out)
         out.window = event.button.windowID;
         out.type = event.type == SDL_MOUSEBUTTONDOWN ? MessageType::kButtonDown : MessageType::kButtonUp;
         out.first = event.button.button < 6 ? kButtons[event.button.button] : 0;
+        if (out.type == MessageType::kButtonDown && event.button.windowID == m_inputWindow)
+            m_pressed[out.first] = true;
         return out.first != 0;
     }
     case SDL_MOUSEWHEEL: {
@@ -350,6 +358,14 @@ void CSdlWindowSystem::RefreshKeys() const
     m_keys[vk::kMButton] = buttons & SDL_BUTTON_MMASK;
     m_keys[vk::kXButton1] = buttons & SDL_BUTTON_X1MASK;
     m_keys[vk::kXButton2] = buttons & SDL_BUTTON_X2MASK;
+}
+
+bool CSdlWindowSystem::TakePressed(int key)
+{
+    if (key < 0 || key >= vk::kCount || !m_pressed[key])
+        return false;
+    m_pressed[key] = false;
+    return true;
 }
 
 bool CSdlWindowSystem::IsKeyDown(int key) const

@@ -33,6 +33,7 @@ public:
     void SetInputWindow(uint32_t id) { m_inputWindow = id; }
 
     bool IsKeyDown(int key) const override;
+    bool TakePressed(int key) override;
     void GetPointer(int32_t& clientX, int32_t& clientY) const override;
     WindowSize GetClientSize() const override;
     bool HasFocus() const override;
@@ -48,6 +49,7 @@ private:
     WindowSize m_lastFrame;                   // borders the window manager gave the last window
     std::map<uint32_t, WindowSize> m_sizes;   // last known client size per window
     mutable std::array<bool, vk::kCount> m_keys{};
+    std::array<bool, vk::kCount> m_pressed{};  // presses of the input window not yet taken
     mutable bool m_keysStale = true;
     mutable int32_t m_pointerX = 0, m_pointerY = 0;
 };

@@ -10,7 +10,7 @@ std::shared_ptr<IDisplayObject> CGlLayer::clone(bool withValues) const
     return withValues ? std::make_shared<CGlLayer>(*this) : std::make_shared<CGlLayer>(m_renderer);
 }
 
-void CGlLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags)
+void CGlLayer::drawImage(const CMatrix2D& worldMatrix, float alpha, int32_t flags)
 {
     if (m_renderer)
         m_renderer->DrawLayer(*this, worldMatrix, alpha, flags);

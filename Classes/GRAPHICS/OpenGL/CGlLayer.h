@@ -18,7 +18,7 @@ public:
     std::shared_ptr<IDisplayObject> clone(bool withValues) const override;
 
 protected:
-    void onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
+    void drawImage(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
 
 private:
     std::shared_ptr<CGlRenderer> m_renderer;

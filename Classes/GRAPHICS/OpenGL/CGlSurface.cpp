@@ -55,12 +55,14 @@ void CGlSurface::lock()
 {
     download();
     m_state = State::MemoryNewer;  // the caller may write
+    touch();
 }
 
 uint8_t* CGlSurface::getRow(int32_t y)
 {
     download();
     m_state = State::MemoryNewer;
+    touch();
     return CSurface::getRow(y);
 }
 

@@ -28,7 +28,11 @@ public:
     int32_t getPixel(const IPoint& point) override;
     void fill(uint32_t value) override;
     void clear() override;
-    void upload() override { m_state = State::MemoryNewer; }
+    void upload() override
+    {
+        m_state = State::MemoryNewer;
+        touch();
+    }
 
     bool isRenderTarget() const { return (getFlags() & kRenderTarget) != 0; }
     // The texture with memory's pixels; 0 when there is no context or no pixels.
@@ -39,7 +43,11 @@ public:
     // Memory holds pixels the texture has not seen yet.
     bool isMemoryNewer() const { return m_state == State::MemoryNewer; }
     // Drawing went into the texture: memory is stale now.
-    void markDrawn() { m_state = State::TextureNewer; }
+    void markDrawn()
+    {
+        m_state = State::TextureNewer;
+        touch();
+    }
 
 private:
     enum class State { MemoryNewer, InSync, TextureNewer };
