@@ -25,16 +25,23 @@ public:
                 m_factory = std::make_unique<CAlSoundFactory>();
             } else {
                 m_script.Log(2, "sound: %s; sounds play silently", failure.c_str());
+                m_silent = true;
                 CMainScript& script = m_script;
                 m_factory = std::make_unique<CSilentSoundPlayerFactory>([&script] { return script.Now(); });
             }
         }
         return *m_factory;
     }
+    bool IsSilent()
+    {
+        Factory();
+        return m_silent;
+    }
 
 private:
     CMainScript& m_script;
     std::unique_ptr<ISoundPlayerFactory> m_factory;
+    bool m_silent = false;
 };
 
 class CDeferredPlayer final : public ISoundPlayer {
@@ -67,6 +74,7 @@ public:
             m_player->Stop();
     }
     State GetState() override { return m_player ? m_player->GetState() : kStopped; }
+    uint32_t GetPosition() override { return m_player ? m_player->GetPosition() : 0; }
     int32_t GetVolume() const override { return m_player ? m_player->GetVolume() : m_volume; }
     void SetVolume(int32_t volume) override
     {
@@ -84,7 +92,7 @@ private:
 
 class CDeferredPlayerFactory final : public ISoundPlayerFactory {
 public:
-    explicit CDeferredPlayerFactory(CMainScript& script) : m_output(std::make_shared<CDeferredOutput>(script)) {}
+    explicit CDeferredPlayerFactory(std::shared_ptr<CDeferredOutput> output) : m_output(std::move(output)) {}
     std::unique_ptr<ISoundPlayer> Create() override { return std::make_unique<CDeferredPlayer>(m_output); }
 
 private:
@@ -107,10 +115,13 @@ CSoundSystem::CSoundSystem(CMainScript& script, const CFileFactory& files, const
         }
     }
     std::unique_ptr<ISoundPlayerFactory> players;
-    if (m_capturing)
+    if (m_capturing) {
         players = std::make_unique<CAlSoundFactory>();
-    else
-        players = std::make_unique<CDeferredPlayerFactory>(script);
+    } else {
+        auto output = std::make_shared<CDeferredOutput>(script);
+        m_isSilent = [output] { return output->IsSilent(); };
+        players = std::make_unique<CDeferredPlayerFactory>(std::move(output));
+    }
     m_service = std::make_unique<CScriptSound>(script, files, std::move(players));
     m_service->Register();
 }
@@ -120,6 +131,13 @@ CSoundSystem::~CSoundSystem()
     m_service.reset();  // every source goes before the device
     m_capture.Close();
     CAlDevice::Close();
+}
+
+ISoundPlayerFactory* CSoundSystem::AudiblePlayers()
+{
+    if (m_isSilent && m_isSilent())
+        return nullptr;
+    return &m_service->GetPlayers();
 }
 
 void CSoundSystem::MixFrame()

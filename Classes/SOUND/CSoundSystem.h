@@ -4,6 +4,7 @@
 #include "SOUND/CScriptSound.h"
 #include "SOUND/CWaveWriter.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,10 +31,14 @@ public:
     // After the interpreter's step: the capture's mix of this frame.
     void MixFrame();
     CScriptSound& GetService() { return *m_service; }
+    // The players for a sound that must be heard to keep time (a movie's), or null when sounds
+    // play silently; opens the audio device if no sound has yet.
+    ISoundPlayerFactory* AudiblePlayers();
 
 private:
     std::unique_ptr<CScriptSound> m_service;
     bool m_capturing = false;
+    std::function<bool()> m_isSilent;  // unset while capturing
     CWaveWriter m_capture;
     uint64_t m_carry = 0;  // sample fraction carried, in 1/1024000 samples
     std::vector<float> m_mix;

@@ -23,9 +23,9 @@ void CVideoPlayer::SetFactories(std::shared_ptr<ISurfaceFactory> surfaces, std::
     m_layerFactory = std::move(layers);
 }
 
-void CVideoPlayer::SetSound(ISoundPlayerFactory* players, bool soundClock, bool exact)
+void CVideoPlayer::SetSound(std::function<ISoundPlayerFactory*()> players, bool soundClock, bool exact)
 {
-    m_players = players;
+    m_players = std::move(players);
     m_soundClock = soundClock && !exact;
     m_exact = exact;
 }
@@ -38,11 +38,12 @@ void CVideoPlayer::Start(const std::string& file)
     std::unique_ptr<CFile> input = m_files.Create();
     if (input->Open(file))
         return;  // ends at the first poll
+    ISoundPlayerFactory* players = m_players ? m_players() : nullptr;
     auto movie = std::make_unique<CFFmpegMovie>();
-    if (movie->Open(std::move(input), m_gameWidth, m_gameHeight, m_players != nullptr))
+    if (movie->Open(std::move(input), m_gameWidth, m_gameHeight, players != nullptr))
         return;
     if (movie->HasSound()) {
-        m_soundPlayer = m_players->Create();
+        m_soundPlayer = players->Create();
         if (m_soundPlayer->Open(std::make_shared<CMovieSound>(*movie, m_exact), false) || m_soundPlayer->Play(false))
             m_soundPlayer.reset();  // the pictures play on the engine clock
     }

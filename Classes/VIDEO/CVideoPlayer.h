@@ -5,6 +5,7 @@
 #include "GRAPHICS/CMatrix2D.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,9 @@ public:
     // With `soundClock` the pictures follow that player's position when the movie has sound,
     // else the engine clock. With `exact`, decoding is waited for so that a run at a fixed
     // clock shows and mixes the same every time (the engine clock is then the one to follow).
-    void SetSound(ISoundPlayerFactory* players, bool soundClock, bool exact);
+    // `players` is asked when a movie starts; null (or a provider that answers null) plays movies
+    // without their sound, on the engine clock.
+    void SetSound(std::function<ISoundPlayerFactory*()> players, bool soundClock, bool exact);
     const CFileFactory& GetFiles() const { return m_files; }
     // Null until SetFactories.
     ISurfaceFactory* GetSurfaceFactory() const { return m_surfaceFactory.get(); }
@@ -51,7 +54,7 @@ private:
     int32_t m_gameHeight;
     std::shared_ptr<ISurfaceFactory> m_surfaceFactory;
     std::shared_ptr<ILayerFactory> m_layerFactory;
-    ISoundPlayerFactory* m_players = nullptr;
+    std::function<ISoundPlayerFactory*()> m_players;
     bool m_soundClock = false;
     bool m_exact = false;
     std::unique_ptr<CFFmpegMovie> m_movie;
