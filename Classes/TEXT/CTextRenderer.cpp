@@ -197,7 +197,7 @@ int32_t CTextRenderer::addText(const char* text, const char*& stop)
         unit[length] = '\0';
         const int32_t before = m_charCount;
         BlockPtr block = createBlock(unit, "");
-        if (length > 1 && block->m_width > m_property.width) {
+        if (length > 1 && IsAsciiLetter(c) && block->m_width > m_property.width) {
             m_charCount = before;
             for (size_t k = 0; k < length; ++k) {
                 const char letter[2] = {unit[k], '\0'};
