@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <utility>
 
@@ -48,6 +51,122 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     value("tags", options.tagsFile);
     value("warp", options.warp);
     return options;
+}
+
+void AutomationOptions::ResolvePaths(const std::string& folder)
+{
+    for (std::string* path : {&inputFile, &varsFile, &audioFile, &tagsFile}) {
+        if (!path->empty() && (*path)[0] != '/')
+            *path = folder + "/" + *path;
+    }
+    for (auto& [frame, file] : shots) {
+        if (!file.empty() && file[0] != '/')
+            file = folder + "/" + file;
+    }
+}
+
+namespace {
+
+// A decimal number from 0 to 4294967295, nothing else.
+bool ParseCount(const std::string& text, uint32_t& value)
+{
+    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long long parsed = std::strtoull(text.c_str(), nullptr, 10);
+    if (parsed > UINT32_MAX)
+        return false;
+    value = static_cast<uint32_t>(parsed);
+    return true;
+}
+
+// The switches the engine knows, without their leading "-" or "/": every name FromArguments and
+// Boot read is here, or the command line that gives it is refused.
+const char* const kSwitches[] = {"headless", "fixedstep", "frames", "fsr", "seed", "input", "log", "vars",
+    "httptimeout", "audio", "shots", "check", "tags", "warp", "savedir", "debugchannel", "debugport", "h", "help", "-help", "version"};
+
+// The screen-saver start modes: /s, /p HANDLE, /c or /c:HANDLE, in either case.
+bool IsScreenSaverSwitch(const std::string& key)
+{
+    return !key.empty() && std::strchr("sSpPcC", key[0]) && (key.size() == 1 || key[1] == ':');
+}
+
+}  // namespace
+
+CommandLineRequest CheckCommandLine(const StringMap& arguments, std::string& error)
+{
+    if (arguments.count("h") || arguments.count("help") || arguments.count("-help"))
+        return CommandLineRequest::kHelp;
+    if (arguments.count("version"))
+        return CommandLineRequest::kVersion;
+    for (const auto& [key, value] : arguments) {
+        if (std::isdigit(static_cast<unsigned char>(key[0])) || IsScreenSaverSwitch(key))
+            continue;  // a positional word
+        if (std::none_of(std::begin(kSwitches), std::end(kSwitches), [&](const char* s) { return key == s; })) {
+            error = "unknown switch -" + key;
+            return CommandLineRequest::kRefuse;
+        }
+    }
+    uint32_t count = 0;
+    for (const char* name : {"frames", "seed"}) {
+        auto it = arguments.find(name);
+        if (it != arguments.end() && !ParseCount(it->second, count)) {
+            error = std::string("-") + name + " takes a number from 0 to 4294967295, not \"" + it->second + "\"";
+            return CommandLineRequest::kRefuse;
+        }
+    }
+    auto shots = arguments.find("shots");
+    std::map<uint32_t, std::string> list;
+    if (shots != arguments.end() && ParseShotList(shots->second, list, error))
+        return CommandLineRequest::kRefuse;
+    return CommandLineRequest::kRun;
+}
+
+const char* CommandLineUsage()
+{
+    return "usage: velmora [GAME] [switches]\n"
+           "  GAME              the game folder (default: the game beside the engine, else the demo)\n"
+           "  -h, --help        print this and exit\n"
+           "  -version          print the version and build and exit\n"
+           "  -fsr              the software renderer\n"
+           "  -log LEVEL        also write log lines at or below LEVEL (1-3) to stderr\n"
+           "  -savedir DIR      the save folder\n"
+           "  -headless         no visible window, silent audio\n"
+           "  -frames N         end after N frames\n"
+           "  -fixedstep        repeatable time: one 60 fps period per frame, never sleeping\n"
+           "  -seed N           seed of the random generator\n"
+           "  -input FILE       scripted input, one event a line\n"
+           "  -vars FILE        write every variable as name=value at exit\n"
+           "  -audio FILE.wav   write the mix as a WAV file instead of playing it\n"
+           "  -shots LIST       FRAME:FILE.png,...: the game picture of those frames\n"
+           "  -httptimeout MS   idle time-out of HTTP requests\n"
+           "  -debugchannel NAME  the debug channel's name (see velmora-debug)\n"
+           "  -debugport N      the debug server's port\n"
+           "  -check            check the game's scenarios instead of playing\n"
+           "  -tags FILE        write the tag reference instead of playing\n"
+           "  -warp FILE:LABEL  start at a label\n"
+           "  /s, /p, /c        screen-saver start modes\n"
+           "Paths of -input, -vars, -audio, -shots and -tags are relative to the directory the engine\n"
+           "was started from. A refused command line exits with status 2.\n";
+}
+
+bool ParseShotList(const std::string& list, std::map<uint32_t, std::string>& shots, std::string& error)
+{
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        const std::string entry = list.substr(start, end - start);
+        const size_t colon = entry.find(':');
+        uint32_t frame = 0;
+        if (colon == std::string::npos || colon + 1 >= entry.size() || !ParseCount(entry.substr(0, colon), frame)) {
+            error = "-shots entry \"" + entry + "\" is not FRAME:FILE.png";
+            return true;
+        }
+        shots[frame] = entry.substr(colon + 1);
+        start = end + 1;
+    }
+    return false;
 }
 
 std::map<uint32_t, std::string> ParseShots(const std::string& list)

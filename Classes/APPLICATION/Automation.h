@@ -35,11 +35,28 @@ struct AutomationOptions {
     // The switches of the parsed command line (ApplicationArguments); the one place they are
     // read.
     static AutomationOptions FromArguments(const StringMap& arguments);
+    // Makes the relative paths of the files the switches name (-shots, -vars, -input, -audio,
+    // -tags) relative to `folder`, the directory the engine was started from: boot enters
+    // the game folder before they are used.
+    void ResolvePaths(const std::string& folder);
 };
+
+// What the command line asks before anything boots.
+enum class CommandLineRequest { kRun, kHelp, kVersion, kRefuse };
+
+// Checks the parsed command line: -h, -help or --help ask for the usage, -version for the
+// version; an unknown switch, a -frames or -seed that is not a number from 0 to 4294967295,
+// or a malformed -shots list is refused with the reason in `error`.
+CommandLineRequest CheckCommandLine(const StringMap& arguments, std::string& error);
+// The usage text -help prints.
+const char* CommandLineUsage();
 
 // "FRAME:FILE.png,FRAME:FILE.png": entries without a colon or with a frame that is not a
 // number are skipped; a later entry for the same frame wins.
 std::map<uint32_t, std::string> ParseShots(const std::string& list);
+// The same list, strictly: an entry without a frame number, a colon or a file name fails.
+// Returns true on failure, naming the entry in `error`.
+bool ParseShotList(const std::string& list, std::map<uint32_t, std::string>& shots, std::string& error);
 
 // A key of scripted input: a name ("enter", "escape", "shift", "ctrl", "alt", "space", "tab",
 // "backspace", "delete", "left", "up", "right", "down", "home", "end", "pageup", "pagedown",

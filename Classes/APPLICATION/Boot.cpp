@@ -6,12 +6,15 @@
 #include "APPLICATION/CIni.h"
 #include "APPLICATION/CommandLine.h"
 #include "APPLICATION/MessageBox.h"
+#include "APPLICATION/StartupFailure.h"
 #include "BASE/Encoding.h"
+#include "BASE/StringUtil.h"
 #include "FILE/ArchivePath.h"
 #include "FILE/CFile.h"
 #include "FILE/CFileName.h"
 #include "FILE/Folders.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -140,7 +143,7 @@ std::string FallbackSaveFolder(const std::string& gameFolder)
     return folder;
 }
 
-void ReadConfiguration(const CFileFactory& files)
+void ReadConfiguration(const CFileFactory& files, std::vector<std::string>* notes)
 {
     CIni ini;
     std::unique_ptr<CFile> file = files.Create();
@@ -200,6 +203,34 @@ void ReadConfiguration(const CFileFactory& files)
         case kBool: registry.Set(s.name, ini.GetBool("WINDOWS", key, registry.GetBool(s.name))); break;
         }
     }
+    if (notes)
+        CheckConfiguration(ini, *notes);
+}
+
+void CheckConfiguration(const CIni& ini, std::vector<std::string>& notes)
+{
+    // The value in force: WINDOWS overrides the key's own section.
+    auto value = [&ini](const char* section, const char* key) {
+        return ini.GetString("WINDOWS", key, ini.GetString(section, key, ""));
+    };
+    const std::string charset = value("SYSTEM", "CHARSET");
+    if (!charset.empty() && !EqualsIgnoreCase(charset, "utf-8") && !EqualsIgnoreCase(charset, "Shift_JIS"))
+        notes.push_back("system.ini: CHARSET \"" + charset +
+                        "\" is neither utf-8 nor Shift_JIS; the game is read as Shift_JIS");
+    for (const char* key : {"WIDTH", "HEIGHT"}) {
+        const std::string text = value("WINDOW", key);
+        if (text.empty())
+            continue;
+        // A number as the engine reads one: blanks, a sign, then at least one digit.
+        size_t i = text.find_first_not_of(" \t");
+        bool negative = false;
+        if (i != std::string::npos && (text[i] == '-' || text[i] == '+'))
+            negative = text[i++] == '-';
+        const bool numeric = i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]));
+        if (!numeric || (negative && StrToInt(text) != 0))
+            notes.push_back(std::string("system.ini: ") + key + " \"" + text +
+                            "\" is not a size; the desktop's is used");
+    }
 }
 
 GameSettings GameSettings::FromRegistry()
@@ -251,6 +282,11 @@ BootOutcome Boot(const BootOptions& options, const CFileFactory& files)
     registry.Set("ApplicationPath", options.executablePath);
 
     std::string gameFolder = ChooseGameFolder(arguments, options);
+    outcome.failure = DescribeGameFolderProblem(gameFolder);
+    if (!outcome.failure.empty()) {
+        outcome.run = false;
+        return outcome;
+    }
     bool isDemo = gameFolder == AbsoluteFolder(options.demoFolder);
     if (SetCurrentFolder(gameFolder))
         outcome.notes.push_back("cannot enter the game folder " + gameFolder);
@@ -267,7 +303,7 @@ BootOutcome Boot(const BootOptions& options, const CFileFactory& files)
         }
     }
 
-    ReadConfiguration(files);
+    ReadConfiguration(files, &outcome.notes);
     SetFileNameEncoding(EncodingKindFromCharset(registry.GetString("ini.Charset")));
 
     if (registry.GetBool("ini.ScreenSaver")) {

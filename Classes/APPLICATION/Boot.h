@@ -10,11 +10,14 @@
 namespace velmora {
 
 class CFileFactory;
+class CIni;
 struct AutomationOptions;
 
 struct BootOutcome {
     bool run = true;       // false: screen-saver preview or settings request, end at once
     int exitCode = 0;
+    // Why the game cannot start (the game folder); the start-up message follows it.
+    std::string failure;
     // What boot decided about the folders, printed to stderr at `-log 2` and above (the log
     // does not exist yet).
     std::vector<std::string> notes;
@@ -32,8 +35,12 @@ struct BootOptions {
 BootOutcome Boot(const BootOptions& options, const CFileFactory& files);
 
 // Reads system.ini (loose file first, then the pack archive) into the registry's ini.*
-// settings; a missing file leaves every setting at its default.
-void ReadConfiguration(const CFileFactory& files);
+// settings; a missing file leaves every setting at its default. What CheckConfiguration finds
+// goes to `notes`.
+void ReadConfiguration(const CFileFactory& files, std::vector<std::string>* notes = nullptr);
+// Warnings about settings the engine cannot use as written: a CHARSET other than utf-8 and
+// Shift_JIS, a WIDTH or HEIGHT that is not a number or is negative.
+void CheckConfiguration(const CIni& ini, std::vector<std::string>& notes);
 
 // What the engine itself acts on of system.ini and of boot's folders: read from the registry
 // once boot has filled it, then handed down. (The registry keeps every value for scripts.)

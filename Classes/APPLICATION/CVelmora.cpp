@@ -5,6 +5,7 @@
 #include "APPLICATION/CTextInputHost.h"
 #include "APPLICATION/CTimer.h"
 #include "APPLICATION/MessageBox.h"
+#include "APPLICATION/StartupFailure.h"
 #include "APPLICATION/StartupTrace.h"
 #include "APPLICATION/SystemServices.h"
 #include "FILE/CKelPackFile.h"
@@ -35,6 +36,7 @@
 #include "SOUND/CSoundSystem.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -126,6 +128,11 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     TraceStartup("renderer started");
 
     m_script = std::make_unique<CMainScript>(*m_files, m_settings.ScriptStartFor(m_options));
+    // A game that runs only because letter case was ignored breaks on a case-exact copy: trace.
+    m_files->SetCaseNotice([this](const std::string& asked, const std::string& found) {
+        if (m_script)  // files may still open while the parts after the interpreter go
+            m_script->Log(3, "%s: found as %s, ignoring letter case", asked.c_str(), found.c_str());
+    });
     m_saveData = std::make_unique<CSaveData>(*m_script);
     m_script->SetSaveData(m_saveData.get());
     m_saveData->SetWriteFailureNotice(
@@ -183,9 +190,12 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
                 getStyle() & ~(style::kSizingBorder | style::kMaximizeBox));
     }
     TraceStartup("subsystems wired");
-    const bool failed = m_script->Init();
+    if (m_script->Init()) {
+        m_failure = DescribeBootScriptProblem(*m_files, m_settings.bootFile, m_settings.gameFolder);
+        return true;
+    }
     TraceStartup("boot script loaded");
-    return failed;
+    return false;
 }
 
 bool CVelmora::BeginFrame()
@@ -263,12 +273,23 @@ void CVelmora::WriteShot()
     CPng encoder;
     if (m_sceneRenderer->CaptureGamePicture(picture) || encoder.saveSimple(picture, png, -1)) {
         m_script->Log(1, "shot %s: no picture", file.c_str());
+        ReportOutputFailure("no picture for the shot " + file);
         return;
     }
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(png.data(), static_cast<std::streamsize>(png.size()));
-    if (!out)
+    out.close();
+    if (!out) {
         m_script->Log(1, "shot %s: cannot write", file.c_str());
+        ReportOutputFailure("cannot write the shot " + file);
+    }
+}
+
+void CVelmora::ReportOutputFailure(const std::string& text) const
+{
+    // Automated runs read these files: stderr whatever the log level, and a failing exit.
+    std::fprintf(stderr, "velmora: %s\n", text.c_str());
+    m_outputFailed = true;
 }
 
 void CVelmora::PostToSelf(MessageType type)
@@ -389,6 +410,9 @@ void CVelmora::WriteVariables() const
     std::ofstream out(m_options.varsFile, std::ios::binary | std::ios::trunc);
     for (const auto& [name, value] : lines)
         out << name << '=' << value << '\n';
+    out.close();
+    if (!out)
+        ReportOutputFailure("cannot write the variables to " + m_options.varsFile);
 }
 
 }  // namespace velmora

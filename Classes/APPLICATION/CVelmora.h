@@ -63,6 +63,8 @@ public:
     CMainScreen* GetScene() const { return m_scene.get(); }
     CSceneRenderer* GetSceneRenderer() const { return m_sceneRenderer.get(); }
     const std::string& GetFailure() const { return m_failure; }
+    // A -shots or -vars file of this run could not be written.
+    bool OutputFailed() const { return m_outputFailed; }
 
 protected:
     bool BeginFrame() override;
@@ -79,6 +81,8 @@ private:
     void WriteShot();
     void Close();
     void WriteVariables() const;
+    // A -shots or -vars file could not be written: stderr, and OutputFailed says so.
+    void ReportOutputFailure(const std::string& text) const;
 
     const AutomationOptions m_options;
     GameSettings m_settings;
@@ -124,6 +128,7 @@ private:
     bool m_destroyPosted = false;
     bool m_closed = false;
     const std::string* m_shotDue = nullptr;  // the -shots file of the frame just updated
+    mutable bool m_outputFailed = false;
     std::string m_failure;
 };
 

@@ -6,6 +6,7 @@
 #include "APPLICATION/CLogWindow.h"
 #include "APPLICATION/CTimer.h"
 #include "APPLICATION/CVelmora.h"
+#include "APPLICATION/CommandLine.h"
 #include "APPLICATION/MessageBox.h"
 #include "APPLICATION/SDL/CSdlWindowSystem.h"
 #include "APPLICATION/StartupTrace.h"
@@ -15,6 +16,8 @@
 #include "GRAPHICS/CTweenRegistry.h"
 #include "SCRIPT/CMainScript.h"
 #include "check/AuthorTool.h"
+
+#include "BuildInfo.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -100,6 +103,8 @@ int RunGame(const AutomationOptions& options)
         } else {
             system->SetInputWindow(application.getHandle()->GetId());
             application.Run();
+            if (application.OutputFailed())
+                exitCode = 1;  // a shot or the vars file is missing: the run proved nothing
         }
     }
     // The windows go before the window system does.
@@ -120,6 +125,22 @@ int main(int argc, char** argv)
         options.executablePath = argv[0];
     options.demoFolder = DemoFolder(options.executablePath);
 
+    // Usage, version and a refused command line come before anything boots.
+    std::string refusal;
+    switch (CheckCommandLine(ParseArguments(options.words), refusal)) {
+    case CommandLineRequest::kHelp:
+        std::fputs(CommandLineUsage(), stdout);
+        return 0;
+    case CommandLineRequest::kVersion:
+        std::printf("velmora %s (build %s)\n", VELMORA_VERSION, VELMORA_BUILD);
+        return 0;
+    case CommandLineRequest::kRefuse:
+        std::fprintf(stderr, "velmora: %s (velmora -help lists the switches)\n", refusal.c_str());
+        return 2;
+    case CommandLineRequest::kRun:
+        break;
+    }
+
     CKelPackFileFactory files;  // system.ini: loose first, then the main archive
     const std::filesystem::path startFolder = std::filesystem::current_path();
     BootOutcome outcome = Boot(options, files);
@@ -127,8 +148,7 @@ int main(int argc, char** argv)
         AutomationOptions::FromArguments(CDynamicVariables::Instance().GetMap("ApplicationArguments"));
     if (automation.check || !automation.tagsFile.empty())
         automation.headless = true;  // the author switches never show the game
-    if (!automation.tagsFile.empty())
-        automation.tagsFile = (startFolder / automation.tagsFile).string();  // boot entered the game folder
+    automation.ResolvePaths(startFolder.string());  // boot entered the game folder
     const int logLevel = automation.logLevel;
     EnableStartupTrace(logLevel >= 3 && outcome.run && !automation.check && automation.tagsFile.empty());
     TraceStartup("boot: game folder and system.ini read");
@@ -139,8 +159,13 @@ int main(int argc, char** argv)
     if (outcome.run && logLevel >= 3)
         PrintConfiguration();
     int exitCode = outcome.exitCode;
-    if (outcome.run)
+    if (!outcome.failure.empty()) {
+        std::fprintf(stderr, "velmora: %s\n", outcome.failure.c_str());
+        ShowMessageBox(kStartupCaption, kStartupText, MessageBoxIcon::kError);
+        exitCode = automation.headless ? 1 : 0;
+    } else if (outcome.run) {
         exitCode = RunGame(automation);
+    }
     // Process-wide objects, in their fixed order (the log window and input went with the windows).
     CTimer::Release();
     CDynamicVariables::Release();

@@ -16,6 +16,7 @@ CFile::~CFile() = default;
 std::unique_ptr<CFile> CFile::Clone(bool copyState) const
 {
     auto copy = std::make_unique<CFile>();
+    copy->m_caseNotice = m_caseNotice;
     if (copyState) {
         copy->m_stream = m_stream;
         copy->m_name = m_name;
@@ -23,9 +24,9 @@ std::unique_ptr<CFile> CFile::Clone(bool copyState) const
     return copy;
 }
 
-std::shared_ptr<CFile::Stream> CFile::OpenStream(const std::string& name)
+std::shared_ptr<CFile::Stream> CFile::OpenStream(const std::string& name, std::string* foundIgnoringCase)
 {
-    std::FILE* file = OpenForReading(name);
+    std::FILE* file = OpenForReading(name, foundIgnoringCase);
     if (!file)
         return nullptr;
     auto stream = std::make_shared<Stream>();
@@ -36,11 +37,20 @@ std::shared_ptr<CFile::Stream> CFile::OpenStream(const std::string& name)
 bool CFile::Open(const std::string& name)
 {
     Close();
-    m_stream = OpenStream(name);
+    std::string found;
+    m_stream = OpenStream(name, m_caseNotice ? &found : nullptr);
     if (!m_stream)
         return true;
     m_name = name;
+    if (!found.empty())
+        NoticeCase(name, found);
     return false;
+}
+
+void CFile::NoticeCase(const std::string& asked, const std::string& found) const
+{
+    if (m_caseNotice && *m_caseNotice)
+        (*m_caseNotice)(asked, found);
 }
 
 uint32_t CFile::Read(void* buffer, uint32_t count)
@@ -109,7 +119,19 @@ bool ReadAll(CFile& file, std::string& out)
 
 std::unique_ptr<CFile> CFileFactory::Create() const
 {
-    return std::make_unique<CFile>();
+    return Prepare(std::make_unique<CFile>());
+}
+
+void CFileFactory::SetCaseNotice(CaseNotice notice)
+{
+    m_caseNotice = notice ? std::make_shared<const CaseNotice>(std::move(notice)) : nullptr;
+}
+
+std::unique_ptr<CFile> CFileFactory::Prepare(std::unique_ptr<CFile> file) const
+{
+    if (file)
+        file->SetCaseNotice(m_caseNotice);
+    return file;
 }
 
 }  // namespace velmora

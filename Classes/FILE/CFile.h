@@ -3,10 +3,14 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace velmora {
+
+// Told when a file was found only by ignoring letter case: the name asked for, the one found.
+using CaseNotice = std::function<void(const std::string& asked, const std::string& found)>;
 
 // A read-only binary file. Positions are 32-bit; files over 2 GiB are not supported.
 // Subclasses (pack files) present archive entries through the same interface.
@@ -34,6 +38,8 @@ public:
     virtual const std::string& GetName() const { return m_name; }
 
     bool IsOpen() const { return m_stream && m_stream->file; }
+    // Who hears of opens that matched a name only by ignoring case; may be null.
+    void SetCaseNotice(std::shared_ptr<const CaseNotice> notice) { m_caseNotice = std::move(notice); }
 
 protected:
     // The open stream; shared between clones made with copy_state.
@@ -43,9 +49,12 @@ protected:
     };
     std::shared_ptr<Stream> m_stream;
     std::string m_name;
+    std::shared_ptr<const CaseNotice> m_caseNotice;
 
     // For subclasses: opens a file of the file system by its engine name (see Folders.h).
-    static std::shared_ptr<Stream> OpenStream(const std::string& name);
+    static std::shared_ptr<Stream> OpenStream(const std::string& name, std::string* foundIgnoringCase = nullptr);
+    // Tells the case notice, when there is one, that `asked` was found as `found`.
+    void NoticeCase(const std::string& asked, const std::string& found) const;
 };
 
 // Reads the whole file from its start into `out`. Returns true on failure.
@@ -56,6 +65,15 @@ class CFileFactory {
 public:
     virtual ~CFileFactory() = default;
     virtual std::unique_ptr<CFile> Create() const;
+    // Files made from now on tell `notice` when they matched a name only by ignoring case.
+    void SetCaseNotice(CaseNotice notice);
+
+protected:
+    // Hands the factory's case notice to a file it made.
+    std::unique_ptr<CFile> Prepare(std::unique_ptr<CFile> file) const;
+
+private:
+    std::shared_ptr<const CaseNotice> m_caseNotice;
 };
 
 }  // namespace velmora

@@ -8,6 +8,7 @@ CKelPackFile::~CKelPackFile() = default;
 std::unique_ptr<CFile> CKelPackFile::Clone(bool copyState) const
 {
     auto copy = std::make_unique<CKelPackFile>();
+    copy->SetCaseNotice(m_caseNotice);
     if (copyState)
         CopyStateTo(*copy);
     return copy;
@@ -15,7 +16,7 @@ std::unique_ptr<CFile> CKelPackFile::Clone(bool copyState) const
 
 std::unique_ptr<CFile> CKelPackFileFactory::Create() const
 {
-    return std::make_unique<CKelPackFile>();
+    return Prepare(std::make_unique<CKelPackFile>());
 }
 
 }  // namespace velmora

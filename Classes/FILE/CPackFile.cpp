@@ -40,6 +40,7 @@ void CPackFile::CopyStateTo(CPackFile& copy) const
 std::unique_ptr<CFile> CPackFile::Clone(bool copyState) const
 {
     auto copy = std::make_unique<CPackFile>();
+    copy->SetCaseNotice(m_caseNotice);
     if (copyState)
         CopyStateTo(*copy);
     return copy;
@@ -96,12 +97,17 @@ bool CPackFile::OpenEntry(const CPackedFile& entry, const std::string& name)
 bool CPackFile::OpenFromArchive(const std::string& archive, const std::string& rest,
                                 const std::string& name, bool ignoreCase)
 {
-    const CPackedFile* found = FindPackEntry(archive, rest, ignoreCase);
+    std::string foundName;
+    const CPackedFile* found = FindPackEntry(archive, rest, ignoreCase, &foundName);
     if (!found)
         return true;
     // Copied: opening must not depend on the table staying as it is.
     CPackedFile entry = *found;
-    return OpenEntry(entry, name);
+    if (OpenEntry(entry, name))
+        return true;
+    if (foundName != rest)
+        NoticeCase(name, archive + ": " + foundName);
+    return false;
 }
 
 bool CPackFile::Open(const std::string& name)
@@ -109,7 +115,7 @@ bool CPackFile::Open(const std::string& name)
     Close();
     const std::string normalised = ReplaceAll(name, "/", "\\", GetFileNameEncoding());
 
-    // 1. The loose file in the game folder.
+    // 1. The loose file in the game folder (CFile::Open tells a match that ignored case).
     if (!CFile::Open(normalised)) {
         int32_t size = CFile::GetSize();
         if (size >= 0) {

@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -105,16 +106,29 @@ bool CPackWriter::AddFolder(const std::string& folder, const std::function<bool(
     std::error_code error;
     if (!fs::is_directory(folder, error))
         return Fail("no such folder: " + folder);
+    const fs::path root = fs::canonical(folder, error);
+    if (error)
+        return Fail("cannot read folder " + folder + ": " + error.message());
     fs::recursive_directory_iterator it(folder, error), end;
     if (error)
         return Fail("cannot read folder " + folder + ": " + error.message());
     for (; it != end; it.increment(error)) {
         if (error)
             return Fail("cannot read folder " + folder + ": " + error.message());
-        if (!it->is_regular_file(error))
-            continue;
         std::string path = it->path().string();
-        if (skip && skip(path))
+        if (skip && skip(path)) {
+            if (it->is_directory(error))
+                it.disable_recursion_pending();
+            continue;
+        }
+        // A link may name any file of the machine: only what stays inside the folder is packed.
+        if (it->is_symlink(error)) {
+            const fs::path target = fs::weakly_canonical(it->path(), error);
+            auto mismatch = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+            if (error || mismatch.first != root.end())
+                return Fail("refusing the symbolic link " + path + ": it leads outside " + folder);
+        }
+        if (!it->is_regular_file(error))
             continue;
         uint64_t size = it->file_size(error);
         if (error)

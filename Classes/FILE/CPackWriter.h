@@ -27,8 +27,9 @@ public:
     // `name` uses "\" between folders and matches the engine's lookups byte for byte.
     void AddBytes(const std::string& name, std::string bytes);
     void AddFile(const std::string& name, const std::string& path, uint64_t size);
-    // Adds every regular file below `folder`, named by its path relative to `folder`. Files for
-    // which `skip` (given the file's path) says true are left out.
+    // Adds every regular file below `folder`, named by its path relative to `folder`. Files and
+    // folders for which `skip` (given the path) says true are left out. Fails on a symbolic
+    // link that leads outside `folder`; links to folders are not followed.
     bool AddFolder(const std::string& folder,
                    const std::function<bool(const std::string&)>& skip = nullptr);
 

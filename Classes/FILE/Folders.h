@@ -23,8 +23,9 @@ std::string ToNativePath(const std::string& name);
 
 // Opens a file for binary reading. A name not found exactly is looked up again ignoring
 // ASCII letter case, component by component (games authored on case-insensitive file
-// systems mix case). Null on failure.
-std::FILE* OpenForReading(const std::string& name);
+// systems mix case). Null on failure. When the file was found only ignoring case, its
+// file-system path goes to `foundIgnoringCase` (left alone otherwise).
+std::FILE* OpenForReading(const std::string& name, std::string* foundIgnoringCase = nullptr);
 
 // The existing file-system path for `name`, exact or found ignoring case; empty when none.
 std::string ResolveExistingPath(const std::string& name);

@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -47,12 +48,26 @@ bool FitsInFile(uint64_t offset, uint64_t size, uint64_t fileSize)
     return offset <= UINT32_MAX && size <= INT32_MAX && offset + size <= fileSize;
 }
 
+std::unordered_map<std::string, PackArchiveHealth>& Health()
+{
+    static std::unordered_map<std::string, PackArchiveHealth> health;
+    return health;
+}
+
+bool ReadIndex(std::FILE* file, const std::string& volumePath, PackIndex& index);
+
+// Entries left out by the index reader under way (ReadPackIndex's count).
+uint32_t* g_dropped = nullptr;
+
 // Adds an entry of `volume`; a later equal name replaces an earlier one.
 void AddEntry(PackIndex& index, std::string name, const std::string& volume, uint64_t offset,
               uint64_t size, uint64_t fileSize)
 {
-    if (!FitsInFile(offset, size, fileSize))
+    if (!FitsInFile(offset, size, fileSize)) {
+        if (g_dropped)
+            ++*g_dropped;
         return;
+    }
     index[std::move(name)] = CPackFile::CPackedFile(volume, static_cast<uint32_t>(offset),
                                                     static_cast<uint32_t>(size));
 }
@@ -133,14 +148,18 @@ PackIndex& RecordPackArchive(const std::string& archive)
     return Table()[archive];
 }
 
-const CPackFile::CPackedFile* FindPackEntry(const std::string& archive, const std::string& name, bool ignoreCase)
+const CPackFile::CPackedFile* FindPackEntry(const std::string& archive, const std::string& name, bool ignoreCase,
+                                            std::string* foundName)
 {
     const PackIndex* index = FindPackArchive(archive);
     if (!index)
         return nullptr;
     auto exact = index->find(name);
-    if (exact != index->end())
+    if (exact != index->end()) {
+        if (foundName)
+            *foundName = name;
         return &exact->second;
+    }
     if (!ignoreCase)
         return nullptr;
     // Names folded to lower case, made again whenever the archive gained entries.
@@ -160,10 +179,42 @@ const CPackFile::CPackedFile* FindPackEntry(const std::string& archive, const st
         table.entries = index->size();
     }
     auto found = table.names.find(ToLowerAscii(name));
-    return found != table.names.end() ? &index->at(found->second) : nullptr;
+    if (found == table.names.end())
+        return nullptr;
+    if (foundName)
+        *foundName = found->second;
+    return &index->at(found->second);
 }
 
-bool ReadPackIndex(std::FILE* file, const std::string& volumePath, PackIndex& index)
+std::vector<std::string> DamagedPackArchives()
+{
+    std::vector<std::string> names;
+    for (const auto& [name, health] : Health()) {
+        if (health.damaged)
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const PackArchiveHealth* GetPackArchiveHealth(const std::string& archive)
+{
+    auto it = Health().find(archive);
+    return it == Health().end() ? nullptr : &it->second;
+}
+
+bool ReadPackIndex(std::FILE* file, const std::string& volumePath, PackIndex& index, uint32_t* dropped)
+{
+    uint32_t none = 0;
+    g_dropped = dropped ? dropped : &none;
+    const bool failed = ReadIndex(file, volumePath, index);
+    g_dropped = nullptr;
+    return failed;
+}
+
+namespace {
+
+bool ReadIndex(std::FILE* file, const std::string& volumePath, PackIndex& index)
 {
     if (::fseeko(file, 0, SEEK_END) != 0)
         return true;
@@ -201,6 +252,8 @@ bool ReadPackIndex(std::FILE* file, const std::string& volumePath, PackIndex& in
                : ReadPf2(document, fileSize, volumePath, index);
 }
 
+}  // namespace
+
 bool CPackFile::LoadArchive(const std::string& archive)
 {
     return LoadArchive(archive, false);
@@ -214,8 +267,11 @@ bool CPackFile::LoadArchive(const std::string& archive, bool isVolume)
     if (!stream)
         return true;
     // From here on the archive counts as loaded, whatever its index holds.
-    if (ReadPackIndex(stream->file, archive, RecordPackArchive(archive)))
+    PackArchiveHealth& health = Health()[archive];
+    if (ReadPackIndex(stream->file, archive, RecordPackArchive(archive), &health.dropped)) {
+        health.damaged = true;
         return true;
+    }
     stream.reset();
     if (isVolume)
         return false;
@@ -223,10 +279,16 @@ bool CPackFile::LoadArchive(const std::string& archive, bool isVolume)
     // equal names of earlier ones and of the archive itself.
     for (int j = 0; j < 1000; ++j) {
         std::string volume = Format("%s.%03d", archive.c_str(), j);
-        if (LoadArchive(volume, true))
+        if (LoadArchive(volume, true)) {
+            const PackArchiveHealth* volumeHealth = GetPackArchiveHealth(volume);
+            if (volumeHealth && volumeHealth->damaged)
+                Health()[archive].damagedVolumes = true;
             continue;
+        }
         const PackIndex& volumeIndex = *FindPackArchive(volume);
         PackIndex& index = *FindPackArchive(archive);
+        if (const PackArchiveHealth* volumeHealth = GetPackArchiveHealth(volume))
+            Health()[archive].dropped += volumeHealth->dropped;
         for (const auto& [name, entry] : volumeIndex)
             index[name] = entry;
     }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace velmora {
 
@@ -21,8 +22,21 @@ PackIndex* FindPackArchive(const std::string& archive);
 // Records `archive` with an empty index, or returns the index it already has.
 PackIndex& RecordPackArchive(const std::string& archive);
 // The entry `name` of `archive`, or null. With `ignoreCase`, when no entry has the exact name,
-// one whose name differs only in ASCII letter case (of several, the smallest name).
-const CPackFile::CPackedFile* FindPackEntry(const std::string& archive, const std::string& name, bool ignoreCase);
+// one whose name differs only in ASCII letter case (of several, the smallest name). The entry's
+// own name goes to `foundName` when given.
+const CPackFile::CPackedFile* FindPackEntry(const std::string& archive, const std::string& name, bool ignoreCase,
+                                            std::string* foundName = nullptr);
+
+// What loading an archive found wrong with it (kept for every archive LoadArchive opened).
+struct PackArchiveHealth {
+    bool damaged = false;         // its index could not be read to the end
+    bool damagedVolumes = false;  // so for one of its volumes
+    uint32_t dropped = 0;         // entries left out (bytes outside their file), volumes included
+};
+// Null for an archive that was never opened.
+const PackArchiveHealth* GetPackArchiveHealth(const std::string& archive);
+// The archives opened so far whose index is damaged, by name.
+std::vector<std::string> DamagedPackArchives();
 
 // Archive layout. The archive starts at byte B of its file: 0, or for a file beginning with
 // "MZ" (an executable with an archive appended) the u32 at offset 28, or when that is 0 the
@@ -40,7 +54,7 @@ constexpr uint32_t kExecutableStartOffset = 28;
 // `index` as parts of `volumePath`. Returns true on failure (short data, bad magic, empty pf0);
 // entries read before the failure stay. Entries whose bytes do not lie wholly inside the file,
 // or that are 2 GiB or larger, are left out: a window never reaches past its volume's end.
-// Never allocates more than the file's size.
-bool ReadPackIndex(std::FILE* file, const std::string& volumePath, PackIndex& index);
+// Never allocates more than the file's size. Adds the number of entries left out to `dropped`.
+bool ReadPackIndex(std::FILE* file, const std::string& volumePath, PackIndex& index, uint32_t* dropped = nullptr);
 
 }  // namespace velmora

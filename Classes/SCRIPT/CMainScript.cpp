@@ -63,6 +63,9 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
 
     if (m_start.logLevel >= 0)
         m_log.SetMirror(m_start.logLevel);
+    m_variables.SetFailureNotice([this](std::string_view expression, const char* reason) {
+        Log(2, "%s: the expression \"%s\" has no value (%s)", FileName(), std::string(expression).c_str(), reason);
+    });
 
     RegisterFlowTags(m_tags);
     RegisterControlTags(m_tags);
@@ -191,6 +194,7 @@ void CMainScript::Step(uint32_t now)
         m_sound->ApplyVolumes();
     CallHook(HOOK_ENTER_FRAME, "[Lua] OnEnterFrame -> %s(): %s");
     RunLoop();
+    m_log.EndFrame();  // a line repeated in this frame is summed up once
     // The scene's next update pass, which comes before the next step, starts afresh; a click
     // a layer took this frame has been kept from the click wait.
     m_consumed.fill(false);

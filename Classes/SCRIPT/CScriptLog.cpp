@@ -56,7 +56,11 @@ std::string ConvertEncoding(const std::string& text, const char* from, const cha
 }
 
 CScriptLog::CScriptLog() = default;
-CScriptLog::~CScriptLog() = default;
+CScriptLog::~CScriptLog()
+{
+    m_window = nullptr;  // it may be gone already; the mirror still hears the count
+    FlushRepeats();
+}
 
 void CScriptLog::SetEncodingKind(EncodingKind kind)
 {
@@ -110,6 +114,37 @@ void CScriptLog::Write(int level, int depth, const char* format, va_list argumen
     std::string line(indent, ' ');
     line.append(buffer, std::min(static_cast<size_t>(length), sizeof buffer - 1));
 
+    // An error inside a tight loop would print the same line thousands of times a frame.
+    if (level == m_lastLevel && line == m_lastLine) {
+        ++m_repeats;
+        return;
+    }
+    FlushRepeats();
+    m_lastLine = line;
+    m_lastLevel = level;
+    Route(level, line);
+}
+
+void CScriptLog::EndFrame()
+{
+    FlushRepeats();
+    m_lastLine.clear();
+    m_lastLevel = -1;
+}
+
+void CScriptLog::FlushRepeats()
+{
+    if (m_repeats == 0)
+        return;
+    const size_t indent = m_lastLine.find_first_not_of(' ');
+    std::string line(indent == std::string::npos ? 0 : indent, ' ');
+    line += "(the line above repeated " + std::to_string(m_repeats) + " more time" + (m_repeats == 1 ? ")" : "s)");
+    m_repeats = 0;
+    Route(m_lastLevel, line);
+}
+
+void CScriptLog::Route(int level, const std::string& line)
+{
     if (level <= m_mirrorLevel) {
         std::string utf8 = ToUtf8(line);
         if (m_mirror)

@@ -4,6 +4,7 @@
 #include "BASE/Encoding.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,12 +65,22 @@ public:
     // routes the line, indented by two spaces per `depth`.
     void Write(int level, int depth, const char* format, va_list arguments);
 
+    // Ends the frame's run of repeated lines: a line equal to the one just written (same
+    // level) is counted instead of written, and the count follows as one line when another
+    // line comes, the frame ends or the log goes.
+    void EndFrame();
     // `utf8` in the game's encoding (cached per text).
     const std::string& EngineText(const char* utf8);
     // `text` (game encoding) in UTF-8; bytes that do not convert become '?'.
     std::string ToUtf8(const std::string& text) const;
 
 private:
+    void Route(int level, const std::string& line);
+    void FlushRepeats();
+
+    std::string m_lastLine;  // the frame's last line written, and its level
+    int m_lastLevel = -1;
+    uint32_t m_repeats = 0;  // how often it came again since
     EncodingKind m_encodingKind = kEncodingShiftJis;
     int m_mode = 0;
     int m_threshold = 3;

@@ -25,6 +25,19 @@ bool IsAsciiLetter(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// The narrow space, or the wide space of the encoding (Shift_JIS 0x8140, EUC-JP 0xA1A1, U+3000).
+bool IsBlank(std::string_view base, EncodingKind kind)
+{
+    if (base == " ")
+        return true;
+    switch (kind) {
+    case kEncodingShiftJis: return base == "\x81\x40";
+    case kEncodingUtf8: return base == "\xE3\x80\x80";
+    case kEncodingEucJp: return base == "\xA1\xA1";
+    default: return false;
+    }
+}
+
 // The line rules' defaults. The ASCII characters hold in every encoding; the full-width ones
 // exist in Shift_JIS and UTF-8 only (EUC-JP text gets the ASCII ones).
 ProhibitSet DefaultProhibit(bool head, EncodingKind kind)
@@ -162,8 +175,9 @@ void CTextRenderer::setEncoding(EncodingKind kind)
     resetProhibit();
 }
 
-// Units: a whole multi-byte character, a run of ASCII letters (so an English word never
-// breaks), or any other single byte.
+// Units: a whole multi-byte character, a run of ASCII letters (so an English word is not
+// broken while it fits on a line), or any other single byte. A run wider than a whole line
+// would be refused and the player would see nothing of it: it is broken at the box edge instead.
 int32_t CTextRenderer::addText(const char* text, const char*& stop)
 {
     char unit[kUnitBuffer];
@@ -181,7 +195,18 @@ int32_t CTextRenderer::addText(const char* text, const char*& stop)
         }
         std::memcpy(unit, text + pos, length);
         unit[length] = '\0';
-        if (addGroup(unit, "") < 0) {
+        const int32_t before = m_charCount;
+        BlockPtr block = createBlock(unit, "");
+        if (length > 1 && IsAsciiLetter(c) && block->m_width > m_property.width) {
+            m_charCount = before;
+            for (size_t k = 0; k < length; ++k) {
+                const char letter[2] = {unit[k], '\0'};
+                if (addGroup(letter, "") < 0) {
+                    stop = text + pos + k;
+                    return m_charCount;
+                }
+            }
+        } else if (placeBlock(std::move(block), before) < 0) {
             stop = text + pos;
             return m_charCount;
         }
@@ -199,9 +224,13 @@ int32_t CTextRenderer::addText(const char* text)
 int32_t CTextRenderer::addGroup(const char* base, const char* ruby)
 {
     const int32_t before = m_charCount;
-    BlockPtr block = createBlock(base, ruby);
+    return placeBlock(createBlock(base, ruby), before);
+}
+
+int32_t CTextRenderer::placeBlock(BlockPtr block, int32_t charCountBefore)
+{
     if (block->m_width > m_property.width || addBlock(std::move(block))) {
-        m_charCount = before;
+        m_charCount = charCountBefore;
         return -1;
     }
     return m_charCount;
@@ -243,6 +272,7 @@ CTextRenderer::BlockPtr CTextRenderer::createBlock(const char* base, const char*
     block->m_style = p.style;
     const std::string_view baseText(base), rubyText(ruby);
     classify(*block, baseText);
+    block->m_blank = rubyText.empty() && IsBlank(baseText, m_encoding);
 
     const int32_t bodyY = p.rubysize + p.spacetop + p.spacemiddle + ((p.style & STYLE_SHADOW) ? 1 : 0) +
                           ((p.style & STYLE_OUTLINE) ? 2 : 0);
@@ -377,6 +407,10 @@ bool CTextRenderer::addBlock(BlockPtr block)
 
     // Line full: opening brackets at its end go down with the block (a line keeps one block).
     if (!line.m_blocks.empty() && p.width < line.m_width + block->m_width) {
+        // A blank where the line wraps would only push the next line's text in: it vanishes,
+        // keeping its character index as a character without an image does.
+        if (block->m_blank)
+            return false;
         std::vector<BlockPtr> aside;
         while (line.m_blocks.size() >= 2 && line.m_blocks.back()->m_class == COneBlock::PROHIBIT_FOOT)
             aside.insert(aside.begin(), line.popLastBlock());

@@ -146,6 +146,7 @@ public:
             int32_t m_x = 0;  // along the line
             int32_t m_y = 0;  // from the top of the line
             int32_t m_class = PROHIBIT_NONE;
+            bool m_blank = false;  // one narrow or wide space alone: it vanishes where a line wraps
             std::vector<CharPtr> m_body;
             std::vector<CharPtr> m_ruby;
             int32_t m_alpha = 255, m_xScale = 65536, m_yScale = 65536, m_rotate = 0;
@@ -205,6 +206,7 @@ public:
     virtual bool addBlock(BlockPtr block);
     // Lays `text` (NUL-terminated) out unit by unit and returns charCount. At the first unit
     // that cannot be placed, `stop` gets its address; it is untouched when all was placed.
+    // A word wider than a whole line is broken where the line ends.
     virtual int32_t addText(const char* text, const char*& stop);
     virtual int32_t addText(const char* text);
     // One block of `base` with `ruby` spread over it; charCount, or -1 when the group is
@@ -260,6 +262,8 @@ private:
     void closeLine();
     void invalidate() { m_layoutValid = false; }
     void classify(COneLine::COneBlock& block, std::string_view base);
+    // addGroup's placing of a made block: charCount, or -1 (charCount back to `charCountBefore`).
+    int32_t placeBlock(BlockPtr block, int32_t charCountBefore);
     int32_t makeRow(std::string_view text, bool isRuby, int32_t y, std::vector<CharPtr>& row);
 
     std::shared_ptr<CFontRenderer> m_glyphs;

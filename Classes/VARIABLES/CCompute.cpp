@@ -111,10 +111,24 @@ void CCompute::AddQuoteCharacter(char quote)
     m_isQuote[static_cast<unsigned char>(quote)] = true;
 }
 
+void CCompute::NoticeFailure(std::string_view expression)
+{
+    const Failure failure = m_failure;
+    m_failure = Failure::kNone;
+    if (!m_failureNotice || expression.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return;
+    m_failureNotice(expression, failure == Failure::kDivisionByZero ? "division by zero"
+                                : failure == Failure::kTooDeep    ? "nested too deeply"
+                                                                  : "malformed");
+}
+
 std::string CCompute::Dereference(std::string_view expression)
 {
     const char* cursor = expression.data();
+    m_failure = Failure::kNone;
     const CVariant* value = Evaluate(cursor, cursor + expression.size());
+    if (!value)
+        NoticeFailure(expression);
     std::string text = value ? value->ToString() : std::string();
     FreeTemporaries();
     return text;
@@ -123,7 +137,10 @@ std::string CCompute::Dereference(std::string_view expression)
 bool CCompute::IsTrue(std::string_view expression)
 {
     const char* cursor = expression.data();
+    m_failure = Failure::kNone;
     const CVariant* value = Evaluate(cursor, cursor + expression.size());
+    if (!value)
+        NoticeFailure(expression);
     // An integer's decimal text reads back as the integer itself.
     bool truth = value && (value->IsString() ? StrToInt(value->ToString()) != 0 : value->ToInt() != 0);
     FreeTemporaries();
@@ -132,8 +149,10 @@ bool CCompute::IsTrue(std::string_view expression)
 
 const CVariant* CCompute::Evaluate(const char*& cursor, const char* end)
 {
-    if (m_depth >= kMaxDepth)
+    if (m_depth >= kMaxDepth) {
+        m_failure = Failure::kTooDeep;
         return nullptr;
+    }
     ++m_depth;
     const size_t base = m_tokens.size();
     const CVariant* result = Scan(cursor, end, base) ? nullptr : Reduce(base);
@@ -314,8 +333,10 @@ const CVariant* CCompute::Apply(uint32_t op, const CVariant& left, const CVarian
     case kModulo: {
         const int32_t l = left.ToInt();
         const int32_t r = right.ToInt();
-        if (r == 0)
+        if (r == 0) {
+            m_failure = Failure::kDivisionByZero;
             return nullptr;  // no defined result: the evaluation fails
+        }
         // x / -1 is the wrapped negation (INT_MIN stays INT_MIN) and x % -1 is 0, which the
         // hardware division would trap on for INT_MIN.
         if (r == -1)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -17,8 +18,8 @@ namespace velmora {
 // parenthesised sub-expressions) joined by binary operators, reduced in six passes:
 //   * / %      +  -      < > <= >=      == !=      &&      ||
 // A '-' or '+' directly before a number literal is its sign when nothing or an operator comes
-// before it. A name that is not defined yet is created as the integer 0. Nothing is logged:
-// a failed evaluation simply has no value.
+// before it. A name that is not defined yet is created as the integer 0. A failed evaluation
+// has no value; Dereference and IsTrue tell the failure notice, when one is set, why.
 class CCompute : public CVariables {
 public:
     // Nesting of parentheses (including those spliced into names) deeper than this fails.
@@ -43,6 +44,11 @@ public:
     // A condition holds when its value, read as a decimal integer, is not 0; a failed
     // evaluation is false.
     bool IsTrue(std::string_view expression);
+
+    // Told of a failed Dereference or IsTrue of a non-blank expression: the expression and the
+    // reason ("division by zero", "malformed", "nested too deeply").
+    using FailureNotice = std::function<void(std::string_view expression, const char* reason)>;
+    void SetFailureNotice(FailureNotice notice) { m_failureNotice = std::move(notice); }
 
     // Bytes that open and close a string literal (none at first).
     const std::set<char>& QuoteCharacters() const { return m_quotes; }
@@ -71,6 +77,12 @@ private:
     const CVariant* Temporary(int32_t value);
     const CVariant* Temporary(std::string_view text);
 
+    // Why the evaluation under way failed, for the failure notice.
+    enum class Failure { kNone, kDivisionByZero, kTooDeep };
+    void NoticeFailure(std::string_view expression);
+
+    Failure m_failure = Failure::kNone;
+    FailureNotice m_failureNotice;
     std::set<char> m_quotes;
     bool m_isQuote[256] = {};
     EncodingKind m_encodingKind = kEncodingShiftJis;

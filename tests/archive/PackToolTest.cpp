@@ -149,5 +149,97 @@ TEST(PackTool, ExtractionNeverWritesOutsideTheFolder)
         EXPECT_NE(extracted.err.find(std::string("refusing entry \"") + name), std::string::npos) << name;
 }
 
+// What a game folder holds besides the game: version control, desktop litter, the player's saves.
+TEST(PackTool, CreateLeavesOutHiddenFilesLitterAndSaves)
+{
+    const std::string save = std::string("BOW") + std::string(20, '\0');
+    struct Case {
+        const char* ini;
+        std::vector<std::string> extra;  // create's further words
+        const char* listed;
+    } cases[] = {
+        // SAVEPATH names a folder below the game: it is left out whole.
+        {"[SYSTEM]\nSAVEPATH=savedata\n", {}, "bgm\\op.ogg\nmain.iet\nsystem.ini\n"},
+        // Without SAVEPATH the saves lie at the top of the game folder: the save files there go.
+        {"[SYSTEM]\n", {}, "bgm\\op.ogg\nmain.iet\nsavedata\\saveg.dat\nsystem.ini\n"},
+        // WINDOWS overrides SYSTEM, as the engine reads it; a pattern leaves out more.
+        {"[SYSTEM]\nSAVEPATH=x\n[WINDOWS]\nSAVEPATH=savedata\\\n", {"--exclude", "*.ogg"}, "main.iet\nsystem.ini\n"},
+        {"[SYSTEM]\nSAVEPATH=savedata\n", {"--exclude", "bgm", "--exclude", "main.*"}, "system.ini\n"},
+        // --include-all packs everything.
+        {"[SYSTEM]\nSAVEPATH=savedata\n", {"--include-all"},
+         ".DS_Store\n.git\\HEAD\nThumbs.db\nbgm\\.hidden\nbgm\\op.ogg\nmain.iet\nsavedata\\saveg.dat\n"
+         "saveg.dat\nsystem.ini\nthumbs.DB\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        test::TempDir dir;
+        dir.Write("game/system.ini", c.ini);
+        dir.Write("game/main.iet", "hello@");
+        dir.Write("game/bgm/op.ogg", "ogg");
+        dir.Write("game/bgm/.hidden", "h");
+        dir.Write("game/.git/HEAD", "ref");
+        dir.Write("game/.DS_Store", "ds");
+        dir.Write("game/Thumbs.db", "t");
+        dir.Write("game/thumbs.DB", "t");
+        dir.Write("game/savedata/saveg.dat", save);
+        dir.Write("game/saveg.dat", save);
+        std::vector<std::string> args{"create", dir / "out.pfs", dir / "game"};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        auto created = Pack(args);
+        ASSERT_EQ(created.exitCode, 0) << created.err;
+        auto listed = Pack({"list", dir / "out.pfs"});
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_EQ(listed.out, c.listed);
+    }
+}
+
+TEST(PackTool, CreateRefusesLinksLeadingOutsideTheFolder)
+{
+    test::TempDir dir;
+    WriteGame(dir, "game");
+    dir.Write("secret.txt", "private");
+    fs::create_symlink(dir / "game/main.iet", dir / "game/alias.iet");  // inside: packed
+    auto inside = Pack({"create", dir / "in.pfs", dir / "game"});
+    EXPECT_EQ(inside.exitCode, 0) << inside.err;
+    EXPECT_NE(Pack({"list", dir / "in.pfs"}).out.find("alias.iet\n"), std::string::npos);
+
+    for (const char* link : {"game/leak.txt", "game/image/up"}) {
+        SCOPED_TRACE(link);
+        if (std::string(link) == "game/leak.txt")
+            fs::create_symlink(dir / "secret.txt", dir / link);
+        else
+            fs::create_directory_symlink(dir.Path(), dir / link);
+        auto created = Pack({"create", dir / "out.pfs", dir / "game"});
+        EXPECT_EQ(created.exitCode, 1);
+        EXPECT_NE(created.err.find("refusing the symbolic link " + dir / link), std::string::npos) << created.err;
+        EXPECT_FALSE(fs::exists(dir / "out.pfs"));
+        fs::remove(dir / link);
+    }
+}
+
+// Entries whose bytes lie outside their file are dropped by the reader: the tools say so.
+TEST(PackTool, ListAndExtractFailWhenEntriesWereDropped)
+{
+    test::TempDir dir;
+    const std::string index = std::string("pf0") + test::U32(2) + test::Pf0Entry("good.txt", 3 + 4 + 2 * 268, 4) +
+                              test::Pf0Entry("lost.txt", 100000, 4);
+    dir.Write("damaged.pfs", index + "GOOD");
+    auto listed = Pack({"list", dir / "damaged.pfs"});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.out, "good.txt\n");
+    EXPECT_NE(listed.err.find("1 entries of " + dir / "damaged.pfs" + " were left out"), std::string::npos)
+        << listed.err;
+    auto extracted = Pack({"extract", dir / "damaged.pfs", dir / "out"});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_EQ(test::ReadFileBytes(dir / "out/good.txt"), "GOOD");
+
+    // So is a volume whose index is damaged.
+    test::WriteArchive(dir / "whole.pfs", PackFormat::kPf2, {{"a.txt", "a"}});
+    dir.Write("whole.pfs.000", "pf2" + test::U32(5000));
+    auto volumes = Pack({"list", dir / "whole.pfs"});
+    EXPECT_EQ(volumes.exitCode, 1);
+    EXPECT_NE(volumes.err.find("a volume of " + dir / "whole.pfs" + " is damaged"), std::string::npos) << volumes.err;
+}
+
 }  // namespace
 }  // namespace velmora

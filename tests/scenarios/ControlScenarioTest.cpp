@@ -63,9 +63,11 @@ TEST_F(ControlScenario, TagExecutesABlockBuiltFromItsData)
     EXPECT_EQ(result.Var("f.escaped"), "a,b");
     std::vector<std::string> printed = {"printed by tag", "printed by print"};
     EXPECT_EQ(result.printed, printed);
-    // "var,name" has an even item count: a tag needs a name and pairs.
-    ASSERT_EQ(result.log.size(), 1u) << result.LogText();
-    EXPECT_EQ(result.log[0], "main.iet(76): パラメータが不正です。");
+    // Case 8's condition cannot be evaluated: a warning names it. "var,name" has an even item
+    // count: a tag needs a name and pairs.
+    ASSERT_EQ(result.log.size(), 2u) << result.LogText();
+    EXPECT_EQ(result.log[0], "main.iet: the expression \"'unterminated\" has no value (malformed)");
+    EXPECT_EQ(result.log[1], "main.iet(76): パラメータが不正です。");
 }
 
 }  // namespace

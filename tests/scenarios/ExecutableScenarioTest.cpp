@@ -118,9 +118,11 @@ TEST(ExecutableScenario, StartUpFailuresAreReportedAndEndTheRun)
         std::string ini;
         std::string input;
         std::vector<std::string> extra;
-        std::string message;  // printed before the start-up message
+        std::string message;  // printed before the start-up message; @ stands for the game folder
     } cases[] = {
-        {"missing boot script", "[SYSTEM]\nBOOT=missing.iet\n", "", {}, ""},
+        {"missing boot script", "[SYSTEM]\nBOOT=missing.iet\n", "", {},
+         "velmora: the boot script missing.iet was found neither in the game folder @ nor in an archive "
+         "(no root.pfs or archive named like the engine there)\n"},
         {"bad input file", "", "1 jump\n", {}, "velmora: input line 1: 1 jump\n"},
         // The software renderer cannot show a game larger than the desktop.
         {"desktop too small", "[WINDOW]\nWIDTH=5000\nHEIGHT=3000\n", "", {"-fsr"},
@@ -131,8 +133,11 @@ TEST(ExecutableScenario, StartUpFailuresAreReportedAndEndTheRun)
         game.Write("system.ini", c.ini);
         game.Write("main.iet", "[wait time=100000]\n");
         EngineRun run = RunEngine(game.Path(), 5, c.input, 2, c.extra);
+        std::string message = c.message;
+        if (size_t at = message.find('@'); at != std::string::npos)
+            message.replace(at, 1, game.Path());
         EXPECT_NE(run.process.exitCode, 0) << c.name;
-        EXPECT_EQ(run.process.err, c.message + startup) << c.name;
+        EXPECT_EQ(run.process.err, message + startup) << c.name;
         EXPECT_FALSE(run.varsWritten) << c.name;
     }
 }

@@ -92,9 +92,17 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     };
     for (const char* headless : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"})
         set(headless);
-    // The engine opens a window, which loads and unloads the system's OpenGL driver; in a
-    // sanitizer build what the driver leaves behind would be reported as the engine's leak.
-    set("ASAN_OPTIONS=detect_leaks=0");
+    // In a sanitizer build the run is leak-checked as the environment says (`make sanitize`
+    // turns the check on, with tests/lsan.supp). The libraries SDL, Mesa and OpenAL load and
+    // unload (the OpenGL driver, EGL, audio back ends) stay loaded, so that what they hold until
+    // the end is still reachable rather than reported from frames without a module.
+#ifdef VELMORA_KEEP_MODULES
+    set(std::string("LD_PRELOAD=") + VELMORA_KEEP_MODULES);
+    std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
+    if (const char* inherited = std::getenv("ASAN_OPTIONS"); inherited && *inherited)
+        asan += std::string(":") + inherited;
+    set(asan);
+#endif
     for (const std::string& entry : environment)
         set(entry);
 

@@ -7,6 +7,7 @@
 #include "GRAPHICS/CLayer.h"
 #include "GRAPHICS/CSoftwareLayer.h"
 
+#include <cstring>
 #include <map>
 
 namespace velmora {
@@ -86,8 +87,10 @@ TEST_F(TextLayoutTest, EnglishWordsStayWhole)
     };
     const Case cases[] = {
         {100, "Hello, world", {"Hello, ", "world"}},
-        {60, "Hello, world", {"Hello,", " ", "world"}},  // the comma hangs, the space wraps alone
+        {60, "Hello, world", {"Hello,", "world"}},  // the comma hangs, the space vanishes at the wrap
         {70, "(Hello)", {"(", "Hello)"}},
+        {60, "Hi  there", {"Hi  ", "there"}},  // blanks that fit stay; the line wraps after them
+        {60, "abcde  fg", {"abcde", "fg"}},    // every blank at the wrap vanishes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + std::string(" in ") + std::to_string(c.width));
@@ -205,6 +208,31 @@ TEST_F(TextLayoutTest, ForcedBreaksSkipClassificationAndEmptyLinesKeepTheirHeigh
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[2]->lineHeight(), 32) << "an empty line takes the height of the current sizes";
     EXPECT_EQ(lines[3]->getTop(), 96);
+}
+
+// A word wider than the whole line would be refused and the page would stay empty: it is
+// broken at the box edge instead, and what follows goes on after it.
+TEST_F(TextLayoutTest, WordsWiderThanTheLineBreakAtTheBoxEdge)
+{
+    struct Case {
+        int32_t width;
+        const char* text;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {72, "Incomprehensibilities", {"Incomp", "rehens", "ibilit", "ies"}},
+        {72, "Go Incomprehensible", {"Go Inc", "ompreh", "ensibl", "e"}},
+        {72, "Supercalifragil ok", {"Superc", "alifra", "gil ok"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto text = Make(kEncodingShiftJis);
+        text->getProperty().width = c.width;
+        const char* stop = nullptr;
+        EXPECT_EQ(text->addText(c.text, stop), static_cast<int32_t>(std::strlen(c.text)));
+        EXPECT_EQ(stop, nullptr);
+        EXPECT_EQ(LineTexts(*text, Characters(c.text, kEncodingShiftJis)), c.lines);
+    }
 }
 
 TEST_F(TextLayoutTest, FullPagesStopTheTextWhereItCannotGoOn)

@@ -7,6 +7,8 @@
 
 #include <climits>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -261,6 +263,43 @@ TEST_F(Compute, LongAndDeepInputs)
     EXPECT_EQ(Evaluate(spliceDeep), "<fails>");
     // The evaluator is usable again after giving up.
     EXPECT_EQ(Evaluate("(1+2)*3"), "9");
+}
+
+// Dereference and IsTrue tell why an expression has no value; a blank one is not a failure.
+TEST_F(Compute, FailuresAreToldWithTheirReason)
+{
+    std::vector<std::string> told;
+    store.SetFailureNotice([&told](std::string_view expression, const char* reason) {
+        told.push_back(std::string(expression) + " | " + reason);
+    });
+    const std::string tooDeep = std::string(CCompute::kMaxDepth + 5, '(') + "1";
+    struct Told {
+        std::string expression;
+        const char* reason;  // null: nothing is told
+    } cases[] = {
+        {"1/0", "division by zero"},
+        {"f.five%(2-2)", "division by zero"},
+        {"(1+", "malformed"},
+        {"1 2", "malformed"},
+        {tooDeep, "nested too deeply"},
+        {"(1+2)*3", nullptr},
+        {"", nullptr},
+        {"  ", nullptr},
+    };
+    for (const Told& c : cases) {
+        SCOPED_TRACE(c.expression);
+        for (int kind = 0; kind < 2; ++kind) {
+            told.clear();
+            if (kind == 0)
+                store.Dereference(c.expression);
+            else
+                store.IsTrue(c.expression);
+            if (c.reason)
+                EXPECT_EQ(told, std::vector<std::string>{c.expression + " | " + c.reason});
+            else
+                EXPECT_TRUE(told.empty());
+        }
+    }
 }
 
 }  // namespace

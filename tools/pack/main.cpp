@@ -1,9 +1,12 @@
 // velmora-pack: builds, lists and extracts the engine's pack archives.
+#include "APPLICATION/CIni.h"
 #include "BASE/StringUtil.h"
 #include "FILE/CPackFile.h"
 #include "FILE/CPackWriter.h"
 #include "FILE/Folders.h"
 #include "FILE/PackArchives.h"
+
+#include <fnmatch.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace velmora;
@@ -24,11 +28,17 @@ const char kUsage[] =
     "usage:\n"
     "  velmora-pack create OUT.pfs FOLDER [--format pf0|pf1|pf2] [--volume-size BYTES]\n"
     "                                     [--append-to EXE [--start-in header|trailer]]\n"
+    "                                     [--exclude PATTERN]... [--include-all]\n"
     "  velmora-pack list ARCHIVE\n"
     "  velmora-pack extract ARCHIVE DIR\n"
     "\n"
     "create   packs every file below FOLDER (entry names use \\ between folders), format pf2\n"
-    "         unless --format says otherwise.\n"
+    "         unless --format says otherwise. Left out: files and folders whose name starts\n"
+    "         with a dot (.git, .DS_Store), Thumbs.db, and the game's saves (the SAVEPATH folder\n"
+    "         of FOLDER/system.ini, and the save files at the top of FOLDER);\n"
+    "         --include-all packs them too. A symbolic link leading outside FOLDER is refused.\n"
+    "         --exclude PATTERN (repeatable): also leave out files and folders whose path\n"
+    "           below FOLDER (with /) or whose name matches the shell pattern PATTERN.\n"
     "         --volume-size BYTES: OUT.pfs.000, OUT.pfs.001, ... of at most BYTES each (an entry\n"
     "           larger than BYTES gets a volume of its own); OUT.pfs itself is written as an\n"
     "           archive without entries, which the engine needs to find the volumes.\n"
@@ -36,7 +46,8 @@ const char kUsage[] =
     "           it (OUT may be EXE); its start goes into the header word at offset 28, or with\n"
     "           --start-in trailer into the last 4 bytes.\n"
     "list     prints the entry names of ARCHIVE and its volumes, one a line.\n"
-    "extract  writes every entry of ARCHIVE and its volumes below DIR.\n";
+    "extract  writes every entry of ARCHIVE and its volumes below DIR.\n"
+    "list and extract exit with 1 when the index is damaged or entries were left out.\n";
 
 int Usage(const char* problem)
 {
@@ -74,9 +85,69 @@ bool IsArchiveOutput(const std::string& path, const std::string& archive)
            SamePath(candidate.parent_path(), fs::path(archive).parent_path().empty() ? "." : fs::path(archive).parent_path());
 }
 
+// What create leaves out of a game folder.
+class CExclusions {
+public:
+    CExclusions(const std::string& folder, bool includeAll, std::vector<std::string> patterns)
+        : m_folder(folder), m_includeAll(includeAll), m_patterns(std::move(patterns))
+    {
+        if (includeAll)
+            return;
+        CIni ini;
+        std::string text;
+        if (FileHandle file{std::fopen((fs::path(folder) / "system.ini").c_str(), "rb")}) {
+            char buffer[4096];
+            for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
+                text.append(buffer, n);
+        }
+        ini.Parse(text);
+        std::string savePath = ini.GetString("WINDOWS", "SAVEPATH", ini.GetString("SYSTEM", "SAVEPATH", ""));
+        savePath = ToNativePath(savePath);
+        while (!savePath.empty() && savePath.back() == '/')
+            savePath.pop_back();
+        if (!savePath.empty() && savePath != ".")
+            m_saveFolder = fs::path(folder) / savePath;
+    }
+
+    bool Skip(const std::string& path) const
+    {
+        const fs::path relative = fs::path(path).lexically_relative(m_folder);
+        const std::string name = fs::path(path).filename().string();
+        for (const std::string& pattern : m_patterns) {
+            if (::fnmatch(pattern.c_str(), relative.c_str(), 0) == 0 || ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
+                return true;
+        }
+        if (m_includeAll)
+            return false;
+        if (name.empty() || name[0] == '.' || ToLowerAscii(name) == "thumbs.db")
+            return true;
+        std::error_code error;
+        if (!m_saveFolder.empty() && fs::equivalent(path, m_saveFolder, error))
+            return true;
+        // Saves in the game folder itself (without SAVEPATH, or from before it was set): the
+        // files at its top in the engine's save envelope.
+        return !relative.has_parent_path() && IsSaveFile(path);
+    }
+
+private:
+    static bool IsSaveFile(const std::string& path)
+    {
+        char magic[3] = {};
+        FileHandle file(std::fopen(path.c_str(), "rb"));
+        return file && std::fread(magic, 1, 3, file.get()) == 3 && std::string(magic, 3) == "BOW";
+    }
+
+    fs::path m_folder;
+    bool m_includeAll;
+    std::vector<std::string> m_patterns;
+    fs::path m_saveFolder;
+};
+
 int Create(const std::vector<std::string>& words)
 {
     std::vector<std::string> positional;
+    std::vector<std::string> patterns;
+    bool includeAll = false;
     PackFormat format = PackFormat::kPf2;
     uint64_t volumeSize = 0;
     std::string executable;
@@ -106,6 +177,12 @@ int Create(const std::vector<std::string>& words)
                 where = CPackWriter::StartRecord::kTrailer;
             else
                 return Usage("--start-in takes header or trailer");
+        } else if (word == "--exclude") {
+            if (!hasValue || words[i + 1].empty())
+                return Usage("--exclude takes a pattern");
+            patterns.push_back(words[++i]);
+        } else if (word == "--include-all") {
+            includeAll = true;
         } else if (word.compare(0, 2, "--") == 0) {
             return Usage(("unknown option " + word).c_str());
         } else {
@@ -120,8 +197,10 @@ int Create(const std::vector<std::string>& words)
     const std::string& folder = positional[1];
 
     CPackWriter writer(format);
+    const CExclusions exclusions(folder, includeAll, patterns);
     // The archive being written (and its volumes) may lie inside the folder: never pack them.
-    if (writer.AddFolder(folder, [&](const std::string& path) { return IsArchiveOutput(path, out); }))
+    if (writer.AddFolder(folder,
+                         [&](const std::string& path) { return IsArchiveOutput(path, out) || exclusions.Skip(path); }))
         return Error(writer.GetError());
 
     // Volumes left beside OUT by an earlier run would be merged into the archive by the engine.
@@ -161,6 +240,14 @@ const PackIndex* Load(const std::string& archive, std::string& problem)
         problem = archive + " is not a pack archive or its index is damaged";
         if (index->empty())
             return nullptr;
+    }
+    if (const PackArchiveHealth* health = GetPackArchiveHealth(archive)) {
+        auto add = [&problem](const std::string& text) { problem += (problem.empty() ? "" : "; ") + text; };
+        if (health->damagedVolumes)
+            add("a volume of " + archive + " is damaged");
+        if (health->dropped)
+            add(std::to_string(health->dropped) + " entries of " + archive +
+                " were left out: their bytes lie outside the file");
     }
     return index;
 }

@@ -102,14 +102,15 @@ std::string ResolveExistingPath(const std::string& name)
     return resolved;
 }
 
-std::FILE* OpenForReading(const std::string& name)
+std::FILE* OpenForReading(const std::string& name, std::string* foundIgnoringCase)
 {
     std::string path = ToNativePath(name);
     if (path.empty())
         return nullptr;
     std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::string resolved;
     if (!file) {
-        std::string resolved = ResolveExistingPath(name);
+        resolved = ResolveExistingPath(name);
         if (!resolved.empty() && resolved != path)
             file = std::fopen(resolved.c_str(), "rb");
     }
@@ -120,6 +121,8 @@ std::FILE* OpenForReading(const std::string& name)
             std::fclose(file);
             return nullptr;
         }
+        if (!resolved.empty() && foundIgnoringCase)
+            *foundIgnoringCase = resolved;
     }
     return file;
 }
