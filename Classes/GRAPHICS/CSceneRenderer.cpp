@@ -122,15 +122,16 @@ bool CSceneRenderer::DrawFrame(CMainScreen& scene)
         return true;
     }
     // The pass runs (tweens of text, movies and animations are read as it walks) but records
-    // its draws; only a picture unlike the one on screen is composed and shown.
-    m_frame.Begin(clear);
+    // its draws; only a picture unlike the one on screen is composed and shown. A composed
+    // picture starts from a cleared buffer: opaque layers still blend a trace of what lies
+    // under them, and the picture kept on screen must not depend on the frames before it.
+    m_frame.Begin(true);
     DrawLayers(scene);
     m_frame.End();
     if (m_frame.SamePicture(m_shown))
         return false;
     m_renderer->RenderStart();
-    if (clear)
-        m_renderer->Clear();
+    m_renderer->Clear();
     m_frame.Replay();
     m_renderer->RenderEnd();
     m_frame.RefreshVersions();

@@ -37,9 +37,11 @@ struct Game {
     }
     ~Game() { CDynamicVariables::Release(); }
 
-    // Runs one tag as the script would.
+    // Runs one tag as the script would, in a frame of its own (a frame's repeated log lines
+    // are written once).
     void Tag(const std::string& name, const std::string& file)
     {
+        script.GetLog().EndFrame();
         CScriptBlock block(CScriptBlock::kTag, 7, name);
         block.attributes["file"] = file;
         script.Execute(block, false);
