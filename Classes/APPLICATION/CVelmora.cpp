@@ -168,7 +168,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_sceneRenderer->SetFullWindowDraw([this](const CMatrix2D& screen) { return m_videoPlayer->Draw(screen); });
     if (m_options.httpTimeout != 0)
         m_http->SetIdleTimeout(m_options.httpTimeout);
-    m_saveData->SetRecordOwners({&messageLayers, m_scene.get(), &m_sound->GetService()});
+    m_saveData->SetRecordOwners({&messageLayers, m_scene.get(), &m_sound->GetService(), m_backlog.get()});
     m_saveTags = std::make_unique<CSaveTags>(*m_script, *m_saveData);
     m_saveTags->RegisterTags(m_script->GetTags());
     m_system = std::make_unique<CSystemServices>(*this, *m_script, *m_scene, messageLayers, m_saveData.get(),

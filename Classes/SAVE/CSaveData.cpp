@@ -92,13 +92,16 @@ struct CSaveData::GameImage {
     bool bgmPlaying = false;         // id 28
     CScriptBlock bgmTag;             // id 29, only while music plays
     // id 30, the variable store, is written from and read into the interpreter's own store.
-    // id 31, the backlog, comes with CBackLog (with_backlog asks for it).
+    bool hasBacklog = false;
+    CBacklogRecord backlog;          // ids 20, 37, 52, 61, 62; 31 when the save asks for the pages
 
     void Write(CSerializer& document, const CKelVariables& variables) const
     {
         this->script.Write(document);
         if (hasText)
             text.Write(document);
+        if (hasBacklog)
+            backlog.Write(document);
         document.Write(layers, 26);
         document.Write(loops, 53);
         document.Write(bgmPlaying, 28);
@@ -109,9 +112,10 @@ struct CSaveData::GameImage {
 
     bool Read(CSerializer& document, EncodingKind encoding, std::string& why)
     {
-        if (script.Read(document, why) || text.Read(document, why))
+        if (script.Read(document, why) || text.Read(document, why) || backlog.Read(document, why))
             return true;
         hasText = true;
+        hasBacklog = true;
         uint32_t cut = 0;
         auto get = [&document, &cut](auto& value, uint32_t id) {
             if (document.HasField(id) && !document.Read(value, id) && cut == 0)
@@ -151,12 +155,16 @@ bool CSaveData::IsGameSaveName(const std::string& name)
     return lower != kGlobalFile && lower != kSystemFile;
 }
 
-void CSaveData::Gather(GameImage& image, bool /*withBacklog: the backlog record comes with CBackLog*/) const
+void CSaveData::Gather(GameImage& image, bool withBacklog) const
 {
     image.script.Capture(m_script);
     if (m_owners.text) {
         image.hasText = true;
         image.text.Capture(*m_owners.text);
+    }
+    if (m_owners.backlog && m_owners.text) {
+        image.hasBacklog = true;
+        image.backlog.Capture(*m_owners.backlog, *m_owners.text, withBacklog);
     }
     if (m_owners.scene)
         image.layers = m_owners.scene->GetLayerHistory().GetRecords();
@@ -315,6 +323,8 @@ bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t siz
     }
     if (!m_owners.text)
         image.hasText = false;
+    if (!m_owners.text || !m_owners.backlog)
+        image.hasBacklog = false;
     std::vector<std::string> files;
     for (const CMainScript::CCaret& call : image.script.calls)
         files.push_back(call.file);
@@ -353,7 +363,6 @@ void CSaveData::Restore(const std::string& name, const GameImage& image, const c
         variables.SetString(variable, value);
     variables.TakeGlobalChanged();
     variables.TakeSystemChanged();
-    // The backlog record is restored here.
 
     // Nothing the replayed tags do may change the state read from the save.
     CMainScript::CCaret& caret = m_script.GetCaret();
@@ -366,12 +375,14 @@ void CSaveData::Restore(const std::string& name, const GameImage& image, const c
     auto skipped = [this, &name](const CScriptBlock& block) {
         m_script.Log(1, kMessageNotReplayed, name.c_str(), block.text.c_str());
     };
+    auto pageBlock = [](const CScriptBlock& block) {
+        return block.type == CScriptBlock::kText || IsTagIn(block, kPageTags);
+    };
+    // A new backlog: the saved pages when the save has them, else none.
+    if (image.hasBacklog)
+        image.backlog.Apply(*m_owners.backlog, *m_owners.text, pageBlock, skipped);
     if (image.hasText && m_owners.text) {
-        image.text.Apply(*m_owners.text, m_script,
-                         [](const CScriptBlock& block) {
-                             return block.type == CScriptBlock::kText || IsTagIn(block, kPageTags);
-                         },
-                         skipped);
+        image.text.Apply(*m_owners.text, m_script, pageBlock, skipped);
     }
     if (m_owners.scene) {
         CLayerHistory::Records layers;

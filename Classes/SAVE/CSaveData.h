@@ -10,6 +10,7 @@
 
 namespace velmora {
 
+class CBacklogTags;
 class CMainScreen;
 class CMainScript;
 class CMessageLayers;
@@ -21,6 +22,7 @@ struct SaveRecordOwners {
     CMessageLayers* text = nullptr;  // pages, fonts, text animations, indicators
     CMainScreen* scene = nullptr;    // the layer history
     CScriptSound* sound = nullptr;   // the music tag and the looping effects
+    CBacklogTags* backlog = nullptr; // the backlog's settings and pages
 };
 
 // Lives as long as the interpreter it serves. Files go to the save folder (SaveDataPath);

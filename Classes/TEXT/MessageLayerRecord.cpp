@@ -45,6 +45,84 @@ public:
 
 using TweenDocuments = std::map<std::string, std::vector<CTweenInfoDocument>>;
 
+std::vector<CTweenInfoDocument> ToDocuments(const CMessageLayers::TweenList& list)
+{
+    return std::vector<CTweenInfoDocument>(list.begin(), list.end());
+}
+
+CMessageLayers::TweenList FromDocuments(const std::vector<CTweenInfoDocument>& documents)
+{
+    CMessageLayers::TweenList rules;
+    for (const CTweenInfoDocument& document : documents)
+        rules.push_back(document.info);
+    return rules;
+}
+
+// A layer shown with a mode (automode's indicator, the backlog's window layer): 1 enabled,
+// 2 the layer path.
+class CIconDocument final : public ISerializable {
+public:
+    CBacklogTags::WindowLayer icon;
+
+    void Save(CSerializer& serializer) const override
+    {
+        serializer.Write(icon.enabled, 1);
+        serializer.Write(icon.path, 2);
+    }
+    void Load(CSerializer& serializer) override
+    {
+        serializer.Read(icon.enabled, 1);
+        serializer.Read(icon.path, 2);
+    }
+};
+
+using IconDocuments = std::map<std::string, CIconDocument>;
+
+IconDocuments ToDocuments(const std::map<std::string, CBacklogTags::WindowLayer>& icons)
+{
+    IconDocuments out;
+    for (const auto& [name, icon] : icons)
+        out[name].icon = icon;
+    return out;
+}
+
+std::map<std::string, CBacklogTags::WindowLayer> FromDocuments(const IconDocuments& documents)
+{
+    std::map<std::string, CBacklogTags::WindowLayer> out;
+    for (const auto& [name, document] : documents)
+        out[name] = document.icon;
+    return out;
+}
+
+// The backlog's own document: 1 each page's fonts, 2 each page's blocks, 3 … 6 the view's text
+// animations scrolling down in and out, up in and out.
+class CBacklogDocument final : public ISerializable {
+public:
+    std::vector<CBackLog::FontStack> fonts;
+    std::vector<CBackLog::Blocks> blocks;
+    std::vector<CTweenInfoDocument> lists[4];
+
+    void Save(CSerializer& serializer) const override
+    {
+        serializer.Write(fonts, 1);
+        serializer.Write(blocks, 2);
+        for (uint32_t i = 0; i < 4; ++i)
+            serializer.Write(lists[i], 3 + i);
+    }
+    void Load(CSerializer& serializer) override
+    {
+        serializer.Read(fonts, 1);
+        serializer.Read(blocks, 2);
+        for (uint32_t i = 0; i < 4; ++i)
+            serializer.Read(lists[i], 3 + i);
+    }
+};
+
+// The four lists of the view, in the document's order.
+CMessageLayers::TweenList CMessageLayers::BacklogAnimationLists::* const kBacklogLists[4] = {
+    &CMessageLayers::BacklogAnimationLists::downIn, &CMessageLayers::BacklogAnimationLists::downOut,
+    &CMessageLayers::BacklogAnimationLists::upIn, &CMessageLayers::BacklogAnimationLists::upOut};
+
 TweenDocuments ToDocuments(const CMessageLayerRecord::TweenLists& lists)
 {
     TweenDocuments out;
@@ -75,13 +153,15 @@ void CMessageLayerRecord::Capture(const CMessageLayers& layers)
     previousNames = layers.m_previousNames;
     defaultFont = layers.m_defaultFont;
     in.clear(), out.clear(), show.clear(), hide.clear();
-    glyphs.clear(), pages.clear(), fonts.clear();
+    glyphs.clear(), pages.clear(), fonts.clear(), automodeIndicators.clear();
     for (const auto& [name, layer] : layers.m_layers) {
         in[name] = layer.animations.in;
         out[name] = layer.animations.out;
         show[name] = layer.animations.show;
         hide[name] = layer.animations.hide;
         glyphs[name] = layer.glyph;
+        if (!layer.automodeIndicator.empty())
+            automodeIndicators[name] = {layer.automodeIndicatorEnabled, layer.automodeIndicator};
         pages[name] = layer.history;
         fonts[name] = layer.pageStartFonts;
     }
@@ -97,6 +177,7 @@ void CMessageLayerRecord::Write(CSerializer& document) const
     document.Write(ToDocuments(show), 59);
     document.Write(ToDocuments(hide), 60);
     document.Write(glyphs, 18);
+    document.Write(ToDocuments(automodeIndicators), 19);
     document.Write(pages, 24);
     document.Write(fonts, 25);
 }
@@ -118,6 +199,9 @@ bool CMessageLayerRecord::Read(CSerializer& document, std::string& why)
         *list = FromDocuments(documents);
     }
     get(glyphs, 18);
+    IconDocuments icons;
+    get(icons, 19);
+    automodeIndicators = FromDocuments(icons);
     get(pages, 24);
     get(fonts, 25);
     if (cut == 0)
@@ -145,6 +229,11 @@ void CMessageLayerRecord::Apply(CMessageLayers& layers, CMainScript& script,
             settle(name).animations.*member = rules;
     for (const auto& [name, glyph] : glyphs)
         settle(name).glyph = glyph;
+    for (const auto& [name, icon] : automodeIndicators) {
+        CMessageLayers::MessageLayer& layer = settle(name);
+        layer.automodeIndicatorEnabled = icon.enabled;
+        layer.automodeIndicator = icon.path;
+    }
     // The fonts in force when each page began; the page's own font tags follow in its history.
     for (const auto& [name, stack] : fonts) {
         CMessageLayers::MessageLayer& layer = settle(name);
@@ -187,6 +276,93 @@ void CMessageLayerRecord::HideIndicators(CMainScreen& scene) const
                 node->setVisible(false);
         }
     }
+}
+
+void CBacklogRecord::Capture(CBacklogTags& backlog, CMessageLayers& layers, bool withPages)
+{
+    write = backlog.IsWriting();
+    includeFonts = backlog.IncludesFonts();
+    layerName = backlog.GetLayerName();
+    hideSet = backlog.GetHideSet();
+    windowLayers = backlog.GetWindowLayers();
+    hasPages = withPages;
+    pages.clear();
+    if (withPages) {
+        pages = backlog.GetBackLog().Pages();
+        animations = layers.BacklogAnimations();
+    }
+}
+
+void CBacklogRecord::Write(CSerializer& document) const
+{
+    document.Write(write, 52);
+    document.Write(includeFonts, 61);
+    document.Write(layerName, 62);
+    document.Write(hideSet, 37);
+    document.Write(ToDocuments(windowLayers), 20);
+    if (!hasPages)
+        return;
+    CBacklogDocument backlog;
+    for (const CBackLog::Page& page : pages) {
+        backlog.fonts.push_back(page.fonts);
+        backlog.blocks.push_back(page.blocks);
+    }
+    for (int i = 0; i < 4; ++i)
+        backlog.lists[i] = ToDocuments(animations.*kBacklogLists[i]);
+    document.Write(backlog, 31);
+}
+
+bool CBacklogRecord::Read(CSerializer& document, std::string& why)
+{
+    uint32_t cut = 0;
+    auto get = [&document, &cut](auto& value, uint32_t id) {
+        if (document.HasField(id) && !document.Read(value, id) && cut == 0)
+            cut = id;
+    };
+    get(write, 52);
+    get(includeFonts, 61);
+    get(layerName, 62);
+    get(hideSet, 37);
+    IconDocuments icons;
+    get(icons, 20);
+    windowLayers = FromDocuments(icons);
+    hasPages = document.HasField(31);
+    CBacklogDocument backlog;
+    get(backlog, 31);
+    if (backlog.fonts.size() != backlog.blocks.size() && cut == 0)
+        cut = 31;  // a page without its fonts, or fonts without a page
+    if (cut != 0) {
+        why = "field " + std::to_string(cut) + " is cut short";
+        return true;
+    }
+    pages.clear();
+    for (size_t i = 0; i < backlog.blocks.size(); ++i)
+        pages.push_back({std::move(backlog.fonts[i]), std::move(backlog.blocks[i])});
+    for (int i = 0; i < 4; ++i)
+        animations.*kBacklogLists[i] = FromDocuments(backlog.lists[i]);
+    return false;
+}
+
+void CBacklogRecord::Apply(CBacklogTags& backlog, CMessageLayers& layers,
+                           const std::function<bool(const CScriptBlock&)>& replayable,
+                           const std::function<void(const CScriptBlock&)>& skipped) const
+{
+    backlog.RestoreSettings(write, includeFonts, layerName.empty() ? CMessageLayers::kBacklogLayer : layerName,
+                            hideSet, windowLayers);
+    std::deque<CBackLog::Page> kept;
+    for (const CBackLog::Page& page : pages) {
+        CBackLog::Page& copy = kept.emplace_back();
+        copy.fonts = page.fonts;
+        for (const CScriptBlock& block : page.blocks) {
+            if (replayable(block))
+                copy.blocks.push_back(block);
+            else
+                skipped(block);
+        }
+    }
+    backlog.GetBackLog().Restore(std::move(kept));
+    if (hasPages)
+        layers.BacklogAnimations() = animations;
 }
 
 }  // namespace velmora

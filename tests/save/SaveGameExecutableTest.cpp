@@ -68,6 +68,7 @@ const char kSystemIni[] = "[SYSTEM]\nCHARSET=utf-8\n\n[WINDOW]\nWIDTH=320\nHEIGH
 const char kMain[] =
     "[&linetag allow=0]\n"
     "[var name=f.score data=42][var name=g.seen data=1][var name=s.opt data=7]\n"
+    "[chgmsg id=a]One[rp]Two[rp][/chgmsg][writebacklog mode=1]\n"
     "[lyc id=bg file=bg][lyc id=ch.face file=face][lyprop id=ch.face left=60 top=60 alpha=200]\n"
     "[lytween id=ch.face param=left from=60 to=200 msec=100][flip]\n"
     "[chgmsg id=a][lyprop id=~a left=10 top=140][font width=300 height=40 size=20 color=ff0000]"
@@ -87,6 +88,7 @@ const char kMacro[] =
     "*keep\n"
     "[takess][savess file=before.png]\n"
     "[var name=t.x system=get_sound_info name=f.before]\n"
+    "[var name=f.blbefore system=get_backlog_size]\n"
     "[save file=slot1.dat]\n"
     "[if estimate=\"g.phase!=1\"]\n"
     "[var name=g.phase data=1][var name=g.seen data=2][var name=s.opt data=9]\n"
@@ -94,6 +96,7 @@ const char kMacro[] =
     "[chgmsg id=a][rp]Changed[/chgmsg][chgmsg id=b][rp][/chgmsg]\n"
     "[lydel id=bg][lydel id=ch][flip][sstop][sestop id=lp][delonclick id=ch.face]\n"
     "[var name=t.x system=get_sound_info name=g.changed]\n"
+    "[var name=g.blchanged system=get_backlog_size]\n"
     "[wait time=50]\n"
     "[takess][savess file=changed.png]\n"
     "[load file=slot1.dat]\n"
@@ -101,6 +104,7 @@ const char kMacro[] =
     "[/if]\n"
     "[var name=f.p data=$p]\n"
     "[var name=t.x system=get_sound_info name=f.after]\n"
+    "[var name=f.blafter system=get_backlog_size]\n"
     "[wait time=50]\n"
     "[takess][savess file=after.png]\n"
     "[return]\n";
@@ -113,15 +117,14 @@ struct FieldId {
 const FieldId kGameSaveIds[] = {
     {1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {6, true}, {7, true}, {8, true}, {9, true},
     {11, true}, {12, true}, {13, true}, {14, true}, {15, true}, {16, true}, {17, true}, {18, true},
-    {19, false},  // automode indicators: the automode tag keeps none yet
-    {20, false},  // the backlog's indicators, with the backlog
+    {19, true}, {20, true},
     {24, true}, {25, true}, {26, true}, {28, true}, {29, true}, {30, true},
-    {31, false},  // the backlog record: absent for now, comes with CBackLog
+    {31, true},
     {33, true}, {34, true}, {35, true}, {36, true},
-    {37, false},  // layers hidden with the backlog view, with the backlog
+    {37, true},
     {38, true}, {39, true}, {40, true}, {41, true}, {42, true}, {43, true}, {44, true}, {45, true},
     {46, true}, {47, true}, {48, true}, {49, true}, {50, true}, {51, true},
-    {52, false}, {61, false}, {62, false},  // the backlog switches and its layer name, with the backlog
+    {52, true}, {61, true}, {62, true},
     {53, true}, {56, true}, {57, true}, {58, true}, {59, true}, {60, true}, {63, true},
 };
 
@@ -160,6 +163,10 @@ TEST(SaveGameExecutable, AGameComesBackWholeFromItsSave)
     for (const char* key : {".playing", ".size", ".0.id", ".0.playing", ".0.gain"})
         EXPECT_EQ(vars[std::string("f.after") + key], vars[std::string("f.before") + key]) << key;
     EXPECT_EQ(vars["f.after.0.id"], "lp");
+    // The backlog: the pages the change added are gone again.
+    EXPECT_EQ(vars["f.blbefore"], "2");
+    EXPECT_EQ(vars["g.blchanged"], "4");  // a page of each layer
+    EXPECT_EQ(vars["f.blafter"], "2");
     // Handlers of layers and links.
     EXPECT_EQ(vars["f.face"], "1");
     EXPECT_EQ(vars["f.link"], "1");
