@@ -188,7 +188,7 @@ convert -size 24x24 xc:none -fill '#bfe3ff' -stroke '#4070a0' -strokewidth 1 \
     -draw 'polygon 12,2 22,12 12,22 2,12' "$work/glyph_page.png"
 save_png "$work/glyph_page.png" "$out/glyph_page.png"
 
-# The message window's Auto and Skip buttons, and the right-click menu: a plate with three buttons.
+# The message window's Auto and Skip buttons, and the right-click menu: a plate with four buttons.
 smallbutton() {
     local name=$1 label=$2
     convert -size 96x32 xc:none \
@@ -202,6 +202,7 @@ smallbutton auto Auto
 smallbutton skip Skip
 button return Return
 button backlog Backlog
+button save Save
 button title Title
 # The plate behind the menu and behind the backlog's pages.
 panel() {
@@ -212,7 +213,7 @@ panel() {
         "$work/$name.png"
     save_png "$work/$name.png" "$out/$name.png"
 }
-panel menu_panel 320 300
+panel menu_panel 320 384
 panel log_panel 1040 520
 
 # --- The Shift_JIS game's pictures (800 x 600). --------------------------------------------------
