@@ -53,4 +53,7 @@ inline size_t CharacterLength(const char* text, size_t pos, size_t size, Encodin
 // is UTF-8, everything else Shift_JIS.
 EncodingKind EncodingKindFromCharset(const std::string& charset);
 
+// `text` converted between two iconv encodings; bytes that do not convert become '?'.
+std::string ConvertEncoding(const std::string& text, const char* from, const char* to);
+
 }  // namespace velmora

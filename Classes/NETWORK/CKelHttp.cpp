@@ -2,6 +2,7 @@
 #include "NETWORK/CKelHttp.h"
 
 #include "BASE/StringUtil.h"
+#include "FILE/CFile.h"
 #include "FILE/CFileName.h"
 #include "FILE/Folders.h"
 #include "NETWORK/CMimeMultiPart.h"
@@ -42,16 +43,8 @@ bool IsEngineHeader(const std::string& name)
 // The whole of a loose file of the game folder; true on failure.
 bool ReadGameFile(const std::string& name, std::string& bytes)
 {
-    if (!IsGameRelativePath(name))
-        return true;
-    FileHandle file(OpenForReading(name));
-    if (!file)
-        return true;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.append(buffer, n);
-    return std::ferror(file.get()) != 0;
+    CFile file;
+    return !IsGameRelativePath(name) || file.Open(name) || ReadAll(file, bytes);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "NETWORK/CUnisonTransfer.h"
 
 #include "BASE/StringUtil.h"
+#include "FILE/CFile.h"
 #include "FILE/CFileName.h"
 #include "FILE/Folders.h"
 #include "NETWORK/CMimeMultiPart.h"
@@ -34,14 +35,8 @@ bool SplitReply(std::string body, std::string& first, std::string& rest)
 // The whole of a file; true on failure.
 bool ReadWholeFile(const std::string& path, std::string& bytes)
 {
-    FileHandle file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return true;
-    char buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
-        bytes.append(buffer, n);
-    return std::ferror(file.get()) != 0;
+    CFile file;
+    return file.Open(path) || ReadAll(file, bytes);
 }
 
 }  // namespace

@@ -91,7 +91,4 @@ private:
     std::unordered_map<std::string, std::string> m_engineTexts;
 };
 
-// `text` converted between two iconv encodings; bytes that do not convert become '?'.
-std::string ConvertEncoding(const std::string& text, const char* from, const char* to);
-
 }  // namespace velmora

@@ -1,7 +1,7 @@
 // velmora-debug: the other end of the engine's debug channel; prints what a running game logs.
+#include "BASE/Encoding.h"
 #include "NETWORK/CProcessCommunication.h"
 
-#include <iconv.h>
 #include <signal.h>
 
 #include <chrono>
@@ -35,16 +35,7 @@ void OnSignal(int)
 // Prints each message as it arrives and answers with an empty reply.
 class CPrinter final : public CProcessCommunication {
 public:
-    CPrinter(const std::string& name, uint32_t size, bool sjis) : CProcessCommunication(name, size)
-    {
-        if (sjis)
-            m_converter = iconv_open("UTF-8", "CP932");
-    }
-    ~CPrinter() override
-    {
-        if (m_converter != reinterpret_cast<iconv_t>(-1))
-            iconv_close(m_converter);
-    }
+    CPrinter(const std::string& name, uint32_t size, bool sjis) : CProcessCommunication(name, size), m_sjis(sjis) {}
 
 protected:
     void OnRequest(char* bytes, uint32_t& length, uint32_t) override
@@ -52,35 +43,15 @@ protected:
         std::string text(bytes, length);
         while (!text.empty() && text.back() == '\0')
             text.pop_back();
-        if (m_converter != reinterpret_cast<iconv_t>(-1))
-            text = Convert(text);
+        if (m_sjis)
+            text = ConvertEncoding(text, "CP932", "UTF-8");
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
         length = 0;
     }
 
 private:
-    std::string Convert(const std::string& text)
-    {
-        std::string out;
-        char* input = const_cast<char*>(text.data());
-        size_t inputLeft = text.size();
-        char buffer[4096];
-        while (inputLeft > 0) {
-            char* output = buffer;
-            size_t outputLeft = sizeof buffer;
-            size_t result = iconv(m_converter, &input, &inputLeft, &output, &outputLeft);
-            out.append(buffer, sizeof buffer - outputLeft);
-            if (result == static_cast<size_t>(-1) && errno != E2BIG) {
-                out += '?';
-                ++input;
-                --inputLeft;
-            }
-        }
-        return out;
-    }
-
-    iconv_t m_converter = reinterpret_cast<iconv_t>(-1);
+    bool m_sjis;
 };
 
 }  // namespace
