@@ -98,7 +98,8 @@ CommandLineRequest CheckCommandLine(const StringMap& arguments, std::string& err
         return CommandLineRequest::kHelp;
     if (arguments.count("version"))
         return CommandLineRequest::kVersion;
-    for (const auto& [key, value] : arguments) {
+    for (const auto& argument : arguments) {
+        const std::string& key = argument.first;
         if (std::isdigit(static_cast<unsigned char>(key[0])) || IsScreenSaverSwitch(key))
             continue;  // a positional word
         if (std::none_of(std::begin(kSwitches), std::end(kSwitches), [&](const char* s) { return key == s; })) {
