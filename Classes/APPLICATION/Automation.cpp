@@ -150,7 +150,12 @@ const char* CommandLineUsage()
            "was started from. A refused command line exits with status 2.\n";
 }
 
-bool ParseShotList(const std::string& list, std::map<uint32_t, std::string>& shots, std::string& error)
+namespace {
+
+// Walks the comma-separated FRAME:FILE entries of a -shots list into `shots`; an entry that is
+// not one goes to `bad`, which ends the walk (true returned) by returning true.
+template <typename Bad>
+bool WalkShotList(const std::string& list, std::map<uint32_t, std::string>& shots, Bad bad)
 {
     size_t start = 0;
     while (start <= list.size()) {
@@ -161,30 +166,30 @@ bool ParseShotList(const std::string& list, std::map<uint32_t, std::string>& sho
         const size_t colon = entry.find(':');
         uint32_t frame = 0;
         if (colon == std::string::npos || colon + 1 >= entry.size() || !ParseCount(entry.substr(0, colon), frame)) {
-            error = "-shots entry \"" + entry + "\" is not FRAME:FILE.png";
-            return true;
+            if (bad(entry))
+                return true;
+        } else {
+            shots[frame] = entry.substr(colon + 1);
         }
-        shots[frame] = entry.substr(colon + 1);
         start = end + 1;
     }
     return false;
 }
 
+}  // namespace
+
+bool ParseShotList(const std::string& list, std::map<uint32_t, std::string>& shots, std::string& error)
+{
+    return WalkShotList(list, shots, [&error](const std::string& entry) {
+        error = "-shots entry \"" + entry + "\" is not FRAME:FILE.png";
+        return true;
+    });
+}
+
 std::map<uint32_t, std::string> ParseShots(const std::string& list)
 {
     std::map<uint32_t, std::string> shots;
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(',', start);
-        if (end == std::string::npos)
-            end = list.size();
-        const std::string entry = list.substr(start, end - start);
-        const size_t colon = entry.find(':');
-        if (colon != std::string::npos && colon > 0 && colon + 1 < entry.size() &&
-            entry.find_first_not_of("0123456789") == colon)
-            shots[static_cast<uint32_t>(std::strtoul(entry.c_str(), nullptr, 10))] = entry.substr(colon + 1);
-        start = end + 1;
-    }
+    WalkShotList(list, shots, [](const std::string&) { return false; });  // bad entries are skipped
     return shots;
 }
 

@@ -4,6 +4,7 @@
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 #include "FILE/CSerializer.h"
+#include "FILE/FieldReader.h"
 #include "FILE/Folders.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/LayerTags.h"
@@ -116,22 +117,14 @@ struct CSaveData::GameImage {
             return true;
         hasText = true;
         hasBacklog = true;
-        uint32_t cut = 0;
-        auto get = [&document, &cut](auto& value, uint32_t id) {
-            if (document.HasField(id) && !document.Read(value, id) && cut == 0)
-                cut = id;
-        };
+        CFieldReader get(document);
         get(layers, 26);
         get(loops, 53);
         get(bgmPlaying, 28);
         get(bgmTag, 29);
         CKelVariables variables(encoding);
         get(variables, 30);
-        if (cut != 0) {
-            why = "field " + std::to_string(cut) + " is cut short";
-            return true;
-        }
-        return false;
+        return get.Failed(why);
     }
 };
 

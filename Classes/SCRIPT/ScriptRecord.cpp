@@ -2,6 +2,7 @@
 #include "SCRIPT/ScriptRecord.h"
 
 #include "FILE/CSerializer.h"
+#include "FILE/FieldReader.h"
 
 namespace velmora {
 
@@ -94,11 +95,7 @@ void CScriptRecord::Write(CSerializer& document) const
 
 bool CScriptRecord::Read(CSerializer& document, std::string& why)
 {
-    uint32_t cut = 0;
-    auto get = [&document, &cut](auto& value, uint32_t id) {
-        if (document.HasField(id) && !document.Read(value, id) && cut == 0)
-            cut = id;
-    };
+    CFieldReader get(document);
     get(automodeAllowed, 1);
     get(skipAllowed, 2);
     get(macroFiles, 36);
@@ -122,10 +119,8 @@ bool CScriptRecord::Read(CSerializer& document, std::string& why)
         get(handlers[i], kHandlerIds[i]);
     for (int i = 0; i < CMainScript::HOOK_COUNT; ++i)
         get(hookNames[i], kHookIds[i]);
-    if (cut != 0) {
-        why = "field " + std::to_string(cut) + " is cut short";
+    if (get.Failed(why))
         return true;
-    }
     if (!CaretUsable(caret)) {
         why = "the saved position cannot be resumed";
         return true;

@@ -2,6 +2,7 @@
 #include "TEXT/MessageLayerRecord.h"
 
 #include "FILE/CSerializer.h"
+#include "FILE/FieldReader.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "SCRIPT/CMainScript.h"
 
@@ -184,11 +185,7 @@ void CMessageLayerRecord::Write(CSerializer& document) const
 
 bool CMessageLayerRecord::Read(CSerializer& document, std::string& why)
 {
-    uint32_t cut = 0;
-    auto get = [&document, &cut](auto& value, uint32_t id) {
-        if (document.HasField(id) && !document.Read(value, id) && cut == 0)
-            cut = id;
-    };
+    CFieldReader get(document);
     get(currentName, 11);
     get(previousNames, 12);
     get(defaultFont, 63);
@@ -204,10 +201,7 @@ bool CMessageLayerRecord::Read(CSerializer& document, std::string& why)
     automodeIndicators = FromDocuments(icons);
     get(pages, 24);
     get(fonts, 25);
-    if (cut == 0)
-        return false;
-    why = "field " + std::to_string(cut) + " is cut short";
-    return true;
+    return get.Failed(why);
 }
 
 void CMessageLayerRecord::Apply(CMessageLayers& layers, CMainScript& script,
@@ -314,11 +308,7 @@ void CBacklogRecord::Write(CSerializer& document) const
 
 bool CBacklogRecord::Read(CSerializer& document, std::string& why)
 {
-    uint32_t cut = 0;
-    auto get = [&document, &cut](auto& value, uint32_t id) {
-        if (document.HasField(id) && !document.Read(value, id) && cut == 0)
-            cut = id;
-    };
+    CFieldReader get(document);
     get(write, 52);
     get(includeFonts, 61);
     get(layerName, 62);
@@ -329,12 +319,10 @@ bool CBacklogRecord::Read(CSerializer& document, std::string& why)
     hasPages = document.HasField(31);
     CBacklogDocument backlog;
     get(backlog, 31);
-    if (backlog.fonts.size() != backlog.blocks.size() && cut == 0)
-        cut = 31;  // a page without its fonts, or fonts without a page
-    if (cut != 0) {
-        why = "field " + std::to_string(cut) + " is cut short";
+    if (backlog.fonts.size() != backlog.blocks.size())
+        get.MarkCut(31);  // a page without its fonts, or fonts without a page
+    if (get.Failed(why))
         return true;
-    }
     pages.clear();
     for (size_t i = 0; i < backlog.blocks.size(); ++i)
         pages.push_back({std::move(backlog.fonts[i]), std::move(backlog.blocks[i])});

@@ -129,4 +129,5 @@ def main():
         threading.Thread(target=serve, args=(conn, number, args), daemon=True).start()
         number += 1
 
-main()
+if __name__ == "__main__":
+    main()

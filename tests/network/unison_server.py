@@ -16,28 +16,10 @@ import threading
 import time
 import urllib.parse
 
+from test_server import read_request  # the request's raw bytes, head and body
+
 store = {}  # name -> [time, bytes or None]
 lock = threading.Lock()
-
-def read_request(conn):
-    data = b""
-    while b"\r\n\r\n" not in data:
-        chunk = conn.recv(65536)
-        if not chunk:
-            return None
-        data += chunk
-    head, _, rest = data.partition(b"\r\n\r\n")
-    length = 0
-    for line in head.split(b"\r\n")[1:]:
-        name, _, value = line.partition(b":")
-        if name.strip().lower() == b"content-length":
-            length = int(value.strip())
-    while len(rest) < length:
-        chunk = conn.recv(65536)
-        if not chunk:
-            break
-        rest += chunk
-    return head, rest
 
 def respond(conn, status, body):
     reason = {200: b"OK", 404: b"Not Found"}.get(status, b"X")
@@ -106,8 +88,9 @@ def serve(conn, number, args):
                 return
             if args.record:
                 with open(os.path.join(args.record, "request-%d.bin" % number), "wb") as f:
-                    f.write(request[0] + b"\r\n\r\n" + request[1])
-            handle(conn, request[0], request[1], args)
+                    f.write(request)
+            head, _, body = request.partition(b"\r\n\r\n")
+            handle(conn, head, body, args)
     except OSError:
         pass
 
