@@ -177,7 +177,7 @@ int GetScriptBlock(CKelLua& host, lua_State* state)
     const CScriptCache::Blocks* blocks = host.GetScript().GetScripts().FindBlocks(ToString(state, -2));
     if (!blocks || static_cast<uint64_t>(index) >= blocks->size())
         return 0;
-    const CScriptBlock& block = (*blocks)[static_cast<size_t>(index)];
+    const CScriptBlock block = blocks->Block(static_cast<size_t>(index));
     lua_createtable(state, 0, 4);
     lua_pushnumber(state, block.type);
     lua_setfield(state, -2, "type");

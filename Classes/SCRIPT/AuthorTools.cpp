@@ -54,11 +54,11 @@ bool CMainScript::Reload()
     if (const CScriptCache::Blocks* blocks = m_scripts.FindBlocks(name)) {
         uint32_t end = std::min<uint32_t>(m_caret.index, static_cast<uint32_t>(blocks->size()));
         for (uint32_t i = end; i-- > 0;) {
-            if ((*blocks)[i].type != CScriptBlock::kLabel)
+            if (blocks->Type(i) != CScriptBlock::kLabel)
                 continue;
             if (labels.empty())
                 offset = m_caret.index - i;
-            labels.push_back((*blocks)[i].text);
+            labels.emplace_back(blocks->Text(i));
         }
     }
 
@@ -88,7 +88,7 @@ bool CMainScript::Reload()
         uint32_t target = index + offset;
         bool fits = target <= size;
         for (uint32_t i = index + 1; fits && i < target && i < size; ++i)
-            fits = (*blocks)[i].type != CScriptBlock::kLabel;
+            fits = blocks->Type(i) != CScriptBlock::kLabel;
         if (fits)
             index = target;
         break;

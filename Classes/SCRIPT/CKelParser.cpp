@@ -161,8 +161,11 @@ bool CKelParser::Parse(const char* text)
         return false;
     size_t size = std::strlen(text);
     if (ParseDepth() == 0)
-        m_blocks.reserve(m_blocks.size() + 1 + CountBlockEnds(text, size));
-    return ParseText(text, size);
+        m_file.Reserve(1 + CountBlockEnds(text, size));
+    ParseText(text, size);
+    if (ParseDepth() == 0)
+        m_file.Shrink();
+    return false;
 }
 
 std::vector<std::string> CKelParser::RequiredAttributes(const std::string& name)
@@ -173,16 +176,23 @@ std::vector<std::string> CKelParser::RequiredAttributes(const std::string& name)
     return names;
 }
 
-const char* CKelParser::MissingAttribute(const std::string& name, const Attributes& attributes)
+const char* CKelParser::MissingAttribute(const std::string& name, const AttributeViews& attributes)
 {
     const RequiredList* list = RequiredTable().Find(name);
     if (!list)
         return nullptr;
     for (const char* required : *list) {
-        if (attributes.find(required) == attributes.end())
+        auto has = [required](const auto& attribute) { return attribute.first == required; };
+        if (std::none_of(attributes.begin(), attributes.end(), has))
             return required;
     }
     return nullptr;
+}
+
+void CKelParser::Add(int32_t type, std::string_view text, const AttributeViews& attributes)
+{
+    if (!m_full)
+        m_full = m_file.Add(type, GetLine(), text, attributes);
 }
 
 void CKelParser::Insert(const std::string& text, bool& busy)
@@ -213,20 +223,20 @@ void CKelParser::OnBlankLine()
 
 void CKelParser::OnText(const std::string& text)
 {
-    m_blocks.emplace_back(CScriptBlock::kText, GetLine(), text);
+    Add(CScriptBlock::kText, text);
 }
 
 void CKelParser::OnLabel(const std::string& name)
 {
-    m_blocks.emplace_back(CScriptBlock::kLabel, GetLine(), name);
+    Add(CScriptBlock::kLabel, name);
 }
 
 void CKelParser::OnError(const std::string& message)
 {
-    m_blocks.emplace_back(CScriptBlock::kError, GetLine(), message);
+    Add(CScriptBlock::kError, message);
 }
 
-bool CKelParser::OnTag(const std::string& name, Attributes attributes)
+bool CKelParser::OnTag(const std::string& name, const AttributeViews& attributes)
 {
     if (const char* missing = MissingAttribute(name, attributes)) {
         OnError(kMessageMissingAttributeHead + name + kMessageMissingAttributeMiddle + missing +
@@ -237,8 +247,7 @@ bool CKelParser::OnTag(const std::string& name, Attributes attributes)
         ApplyDirective(name, attributes);
         return true;
     }
-    m_blocks.emplace_back(CScriptBlock::kTag, GetLine(), name);
-    m_blocks.back().attributes = std::move(attributes);
+    Add(CScriptBlock::kTag, name, attributes);
     return true;
 }
 
@@ -246,22 +255,25 @@ bool CKelParser::OnTag(const std::string& name, Attributes attributes)
 // section; a parameter without a name drops the whole line.
 void CKelParser::OnLineTag(const std::string& name, const Parameters& parameters)
 {
-    Attributes attributes;
+    std::vector<std::string> names;
     if (!parameters.empty()) {
         if (!m_tagRules) {
             OnError(kMessageNoTagRules);
             return;
         }
         for (size_t i = 0; i < parameters.size(); ++i) {
-            std::string attribute = m_tagRules->GetString(name, std::to_string(i));
-            if (attribute.empty()) {
+            names.push_back(m_tagRules->GetString(name, std::to_string(i)));
+            if (names.back().empty()) {
                 OnError(kMessageNoLineTagRule);
                 return;
             }
-            attributes[attribute] = parameters[i];
         }
     }
-    OnTag(name, std::move(attributes));
+    AttributeViews attributes;
+    for (size_t i = 0; i < names.size(); ++i)
+        attributes.emplace_back(names[i], parameters[i]);
+    SortAttributeViews(attributes);
+    OnTag(name, attributes);
 }
 
 // Directives change this parser from here to the end of the file:
@@ -271,23 +283,26 @@ void CKelParser::OnLineTag(const std::string& name, const Parameters& parameters
 //                                          init (or no attributes) empties both line-end
 //                                          lists; add/addsp appends S to C's list or the
 //                                          default list
-void CKelParser::ApplyDirective(const std::string& name, const Attributes& attributes)
+void CKelParser::ApplyDirective(const std::string& name, const AttributeViews& attributes)
 {
-    auto get = [&attributes](const char* key) -> const std::string* {
-        auto found = attributes.find(key);
-        return found != attributes.end() ? &found->second : nullptr;
+    auto get = [&attributes](const char* key) -> const std::string_view* {
+        for (const auto& attribute : attributes) {
+            if (attribute.first == key)
+                return &attribute.second;
+        }
+        return nullptr;
     };
     if (name == "&linetag") {
-        if (StrToInt(*get("allow")) != 0) {
-            const std::string* prefix = get("prefix");
+        if (StrToInt(std::string(*get("allow"))) != 0) {
+            const std::string_view* prefix = get("prefix");
             SetLineTags(true, prefix && !prefix->empty() ? (*prefix)[0] : '\0');
         } else {
             SetLineTags(false);
         }
     } else if (name == "&autoinsert") {
-        const std::string& target = *get("target");
-        const std::string* command = get("command");
-        std::string text = command ? *command : std::string();
+        const std::string_view target = *get("target");
+        const std::string_view* command = get("command");
+        std::string text = command ? std::string(*command) : std::string();
         if (target == "blankline")
             m_blankLineText = std::move(text);
         else if (target == "linehead")
@@ -295,14 +310,14 @@ void CKelParser::ApplyDirective(const std::string& name, const Attributes& attri
         else if (target == "lineend")
             m_lineEndText = std::move(text);
     } else if (name == "&scpsupport") {
-        const std::string* mode = get("mode");
+        const std::string_view* mode = get("mode");
         if (attributes.empty() || (mode && *mode == "init")) {
             ClearLineEndInserts();
         } else if (mode && (*mode == "add" || *mode == "addsp")) {
-            const std::string* command = get("command");
-            std::string text = command ? *command : std::string();
-            if (const std::string* character = get("char"))
-                AddLineEndInsert(*character, text);
+            const std::string_view* command = get("command");
+            std::string text = command ? std::string(*command) : std::string();
+            if (const std::string_view* character = get("char"))
+                AddLineEndInsert(std::string(*character), text);
             else
                 AddLineEndInsert(text);
         } else {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "SCRIPT/CScriptBlock.h"
+#include "SCRIPT/CScriptFile.h"
 #include "SCRIPT/CScriptParser.h"
 
 namespace velmora {
@@ -32,8 +33,12 @@ public:
     // named; empty for most tags.
     static std::vector<std::string> RequiredAttributes(const std::string& name);
 
-    const std::vector<CScriptBlock>& GetBlocks() const { return m_blocks; }
-    std::vector<CScriptBlock> TakeBlocks() { return std::move(m_blocks); }
+    const CScriptFile& GetFile() const { return m_file; }
+    CScriptFile TakeFile() { return std::move(m_file); }
+    // Copies of the blocks so far.
+    std::vector<CScriptBlock> GetBlocks() const { return m_file.ToVector(); }
+    // Whether blocks were dropped because the file outgrew its arena.
+    bool IsFull() const { return m_full; }
 
     const std::string& GetBlankLineText() const { return m_blankLineText; }
     const std::string& GetLineHeadText() const { return m_lineHeadText; }
@@ -44,13 +49,14 @@ protected:
     void OnText(const std::string& text) override;
     void OnLineEnd(const char* position, size_t offset) override;
     void OnLabel(const std::string& name) override;
-    bool OnTag(const std::string& name, Attributes attributes) override;
+    bool OnTag(const std::string& name, const AttributeViews& attributes) override;
     void OnLineTag(const std::string& name, const Parameters& parameters) override;
     void OnError(const std::string& message) override;
     void OnBlankLine() override;
 
 private:
-    std::vector<CScriptBlock> m_blocks;
+    CScriptFile m_file;
+    bool m_full = false;
     std::shared_ptr<const CIni> m_tagRules;
     std::string m_blankLineText;
     std::string m_lineHeadText;
@@ -62,8 +68,9 @@ private:
     bool m_inLineEnd = false;
 
     // The attribute (in table order) that `name` requires and `attributes` lacks, or null.
-    static const char* MissingAttribute(const std::string& name, const Attributes& attributes);
-    void ApplyDirective(const std::string& name, const Attributes& attributes);
+    static const char* MissingAttribute(const std::string& name, const AttributeViews& attributes);
+    void ApplyDirective(const std::string& name, const AttributeViews& attributes);
+    void Add(int32_t type, std::string_view text, const AttributeViews& attributes = {});
     void Insert(const std::string& text, bool& busy);
 };
 

@@ -226,7 +226,7 @@ bool CMainScript::RunLoop()
                 // A block met for the first time stops command skip: unread text is shown.
                 if (m_view.read->insert(index).second && m_commandSkip)
                     SetCommandSkip(false);
-                stop = Execute((*blocks)[index], false);
+                stop = Execute(blocks->Block(index), false);
             }
             if (m_caret.state == EXIT)
                 return true;

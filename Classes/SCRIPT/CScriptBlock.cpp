@@ -3,7 +3,32 @@
 
 #include "FILE/CSerializer.h"
 
+#include <algorithm>
+
 namespace velmora {
+
+void SortAttributeViews(AttributeViews& attributes)
+{
+    auto less = [](const auto& a, const auto& b) { return a.first < b.first; };
+    // A tag has a handful: an insertion sort, which allocates nothing. Both keep equal names in
+    // the order written.
+    if (attributes.size() <= 16) {
+        for (size_t i = 1; i < attributes.size(); ++i) {
+            for (size_t j = i; j > 0 && less(attributes[j], attributes[j - 1]); --j)
+                std::swap(attributes[j], attributes[j - 1]);
+        }
+    } else {
+        std::stable_sort(attributes.begin(), attributes.end(), less);
+    }
+    // Of a run of equal names, the last one.
+    size_t out = 0;
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        if (i + 1 < attributes.size() && attributes[i + 1].first == attributes[i].first)
+            continue;
+        attributes[out++] = attributes[i];
+    }
+    attributes.resize(out);
+}
 
 void CScriptBlock::Save(CSerializer& serializer) const
 {

@@ -3,12 +3,22 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "BASE/CAttributeMap.h"
 #include "FILE/ISerializable.h"
 
 namespace velmora {
+
+// A tag's attributes as the parser hands them over: views into its buffers, sorted by name,
+// each name once.
+using AttributeViews = std::vector<std::pair<std::string_view, std::string_view>>;
+
+// Sorts attributes in the order they were written by name; of a repeated name the value written
+// last stays.
+void SortAttributeViews(AttributeViews& attributes);
 
 // A plain record copied by value into the interpreter's queues and histories. Save files
 // store it as a nested document: 1 type, 2 line, 3 text, 4 attributes.

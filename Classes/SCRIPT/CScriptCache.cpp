@@ -11,6 +11,7 @@ namespace {
 
 const char* const kScriptExtension = ".iet";
 const char* const kMessageLuaError = "%s(%d): [Lua] %s";
+const char* const kMessageTooLarge = "%s: the script is too large; blocks after line %d are left out.";
 const char* const kLuaTag = "lua";
 const char* const kLuaSource = "script";
 
@@ -56,21 +57,26 @@ bool CScriptCache::LoadScript(std::string& name)
     CKelParser parser(m_factory);
     parser.SetEncodingKind(m_encodingKind);
     parser.Parse(text);
-    Blocks blocks = parser.TakeBlocks();
+    text = std::string();  // the source is not needed any more
+    Blocks blocks = parser.TakeFile();
+    if (parser.IsFull() && m_logger)
+        m_logger(1, Format(kMessageTooLarge, name.c_str(), blocks.empty() ? 0 : blocks.Line(blocks.size() - 1)));
 
     Labels labels;
     m_loading.insert(name);
     for (size_t i = 0; i < blocks.size(); ++i) {
-        CScriptBlock& block = blocks[i];
-        if (block.type == CScriptBlock::kLabel) {
-            labels[block.text] = static_cast<int32_t>(i);
-        } else if (block.type == CScriptBlock::kTag && block.text == kLuaTag) {
+        const int32_t type = blocks.Type(i);
+        if (type == CScriptBlock::kLabel) {
+            labels[std::string(blocks.Text(i))] = static_cast<int32_t>(i);
+        } else if (type == CScriptBlock::kTag && blocks.Text(i) == kLuaTag) {
             if (!m_luaRunner)
                 continue;  // no Lua host: the block keeps its source and stays inert
+            CScriptBlock block = blocks.Block(i);
             std::string error;
             if (m_luaRunner(name, block, error) && m_logger)
                 m_logger(1, Format(kMessageLuaError, name.c_str(), block.line, error.c_str()));
             block.attributes[kLuaSource].clear();
+            blocks.Replace(i, block);
         }
     }
     m_loading.erase(name);

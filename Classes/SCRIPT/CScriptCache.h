@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SCRIPT/CScriptBlock.h"
+#include "SCRIPT/CScriptFile.h"
 
 namespace velmora {
 
@@ -21,13 +22,13 @@ class CFileFactory;
 // written: byte strings, case-sensitive.
 class CScriptCache final {
 public:
-    using Blocks = std::vector<CScriptBlock>;
+    using Blocks = CScriptFile;
     using Labels = std::map<std::string, int32_t>;  // label name to block index
     // Runs the Lua source of a `lua` block while its file loads; returns true on failure
     // with the Lua error message in `error`.
     using LuaRunner = std::function<bool(const std::string& file, const CScriptBlock& block,
                                          std::string& error)>;
-    // Receives log lines: level (1 error) and message.
+    // Receives log lines: level (1 error, 3 information) and message.
     using Logger = std::function<void(int level, const std::string& message)>;
 
     explicit CScriptCache(const CFileFactory& factory, EncodingKind encodingKind = kEncodingShiftJis);

@@ -113,13 +113,19 @@ private:
     bool m_lineStart = true;
 
     std::string m_buffer;     // text run, label, line-tag name or tag name
-    std::string m_attrName;   // the pending attribute name
-    std::string m_value;      // attribute value or line-tag parameter
+    std::string m_value;      // line-tag parameter or raw block
     Parameters m_parameters;
-    // The tag being read, in the order written (a later value of a name wins); kept as a list
-    // so that a tag of many attributes costs a sort, not an insertion each. Keeps its capacity
-    // from tag to tag.
-    std::vector<std::pair<std::string, std::string>> m_attributes;
+    // The tag being read: the names and values of its attributes one after another in
+    // m_attrText, their places in m_attrPlaces in the order written (a later value of a name
+    // wins). Views into them are made when the tag is complete, so a tag allocates nothing
+    // once the buffers have grown.
+    struct Place {
+        size_t name, nameSize, value, valueSize;
+    };
+    std::string m_attrText;
+    std::vector<Place> m_attrPlaces;
+    AttributeViews m_views;
+    size_t m_attrName = 0, m_attrNameSize = 0;  // the pending attribute name, in m_attrText
     std::string m_rawTag;     // name of the raw-block tag being collected
     size_t m_lastCharLength = 0;  // byte length of the last character collected
 
@@ -148,7 +154,8 @@ private:
     void Finish();
 
     bool CompleteTag(const std::string& name);
-    Attributes TakeAttributes();
+    void AddAttribute(size_t value);
+    const AttributeViews& TakeAttributes();
     void BadTag();
     void ClearTag();
 };
@@ -234,9 +241,9 @@ void CScriptParser::CTokeniser::BadTag()
 void CScriptParser::CTokeniser::ClearTag()
 {
     m_buffer.clear();
-    m_attrName.clear();
     m_value.clear();
-    m_attributes.clear();
+    m_attrText.clear();
+    m_attrPlaces.clear();
 }
 
 // A complete tag goes to OnTag, unless it opens a raw block: then it waits, with its
@@ -260,15 +267,21 @@ bool CScriptParser::CTokeniser::CompleteTag(const std::string& name)
     return false;
 }
 
-// The pending attributes in a map of their own, sized exactly: callees keep them in blocks
-// that live as long as the script, while the working map keeps its room for the next tag.
-CScriptParser::Attributes CScriptParser::CTokeniser::TakeAttributes()
+// The pending name with the value from `value` to the end of m_attrText.
+void CScriptParser::CTokeniser::AddAttribute(size_t value)
 {
-    // Backwards, so that of a repeated name the last value is the first the map sees.
-    Attributes attributes(std::make_move_iterator(m_attributes.rbegin()),
-                          std::make_move_iterator(m_attributes.rend()));
-    m_attributes.clear();
-    return attributes;
+    m_attrPlaces.push_back({m_attrName, m_attrNameSize, value, m_attrText.size() - value});
+}
+
+// The pending attributes as views, sorted by name, of a repeated name the last value.
+const AttributeViews& CScriptParser::CTokeniser::TakeAttributes()
+{
+    m_views.clear();
+    for (const Place& place : m_attrPlaces)
+        m_views.emplace_back(std::string_view(m_attrText).substr(place.name, place.nameSize),
+                             std::string_view(m_attrText).substr(place.value, place.valueSize));
+    SortAttributeViews(m_views);
+    return m_views;
 }
 
 void CScriptParser::CTokeniser::StepIdle()
@@ -485,20 +498,23 @@ void CScriptParser::CTokeniser::StepTagName()
             m_state = kIdle;
         return;
     }
-    m_attributes.clear();
+    m_attrText.clear();
+    m_attrPlaces.clear();
     m_state = kAttrName;
 }
 
 void CScriptParser::CTokeniser::StepAttrName()
 {
     SkipBlanks();
-    m_attrName.clear();
-    if (!Collect(m_attrName, kAttrNameChars))
+    m_attrName = m_attrText.size();
+    bool stopped = Collect(m_attrText, kAttrNameChars);
+    m_attrNameSize = m_attrText.size() - m_attrName;
+    if (!stopped)
         return;
     unsigned char c = At(m_pos);
     switch (c) {
     case '=':
-        if (m_attrName.empty()) {
+        if (m_attrNameSize == 0) {
             // Reported where it was found; then the rest of the tag is skipped, up to and
             // including the next bracket.
             BadTag();
@@ -516,8 +532,8 @@ void CScriptParser::CTokeniser::StepAttrName()
         return;
     case ']':
         ++m_pos;
-        if (!m_attrName.empty())
-            m_attributes.emplace_back(m_attrName, std::string());
+        if (m_attrNameSize != 0)
+            AddAttribute(m_attrText.size());
         if (!CompleteTag(m_buffer))
             m_state = kIdle;
         return;
@@ -526,7 +542,7 @@ void CScriptParser::CTokeniser::StepAttrName()
         return;
     default:  // a blank: the name has no value unless '=' follows
         ++m_pos;
-        m_attributes.emplace_back(m_attrName, std::string());
+        AddAttribute(m_attrText.size());
         m_state = kAfterAttrName;
         return;
     }
@@ -552,29 +568,27 @@ void CScriptParser::CTokeniser::StepAttrValue()
     SkipBlanks();
     if (m_pos >= m_size)
         return;
-    m_value.clear();
+    const size_t value = m_attrText.size();
     if (At(m_pos) == '"') {
         ++m_pos;
-        if (!Collect(m_value, kQuotedValueChars)) {
+        if (!Collect(m_attrText, kQuotedValueChars)) {
             BadTag();
             return;
         }
         ++m_pos;
-        m_attributes.emplace_back(m_attrName, std::move(m_value));
-        m_value.clear();
+        AddAttribute(value);
         m_state = kAttrName;
         return;
     }
-    if (!Collect(m_value, kAttrValueChars))
+    if (!Collect(m_attrText, kAttrValueChars))
         return;
     unsigned char c = At(m_pos);
     ++m_pos;
-    if (m_value.empty()) {
+    if (m_attrText.size() == value) {
         BadTag();
         return;
     }
-    m_attributes.emplace_back(m_attrName, std::move(m_value));
-    m_value.clear();
+    AddAttribute(value);
     if (c != ']') {
         m_state = kAttrName;
         return;
@@ -605,8 +619,12 @@ void CScriptParser::CTokeniser::StepRawBlock()
                    std::memcmp(m_text + m_pos, m_rawTag.data(), m_rawTag.size()) == 0) {
             m_value.append(m_text + run, m_pos - run);
             m_pos += m_rawTag.size();
-            m_attributes.emplace_back("script", std::move(m_value));
-            m_value.clear();
+            m_attrName = m_attrText.size();
+            m_attrText += "script";
+            m_attrNameSize = m_attrText.size() - m_attrName;
+            const size_t value = m_attrText.size();
+            m_attrText += m_value;
+            AddAttribute(value);
             m_parser.OnTag(m_buffer, TakeAttributes());
             ClearTag();
             m_state = kIdle;

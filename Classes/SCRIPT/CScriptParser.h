@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "BASE/CAttributeMap.h"
+#include "SCRIPT/CScriptBlock.h"
 
 namespace velmora {
 
@@ -18,7 +18,6 @@ namespace velmora {
 // continues the outer line counter and leaves the outer call's progress untouched.
 class CScriptParser {
 public:
-    using Attributes = CAttributeMap;
     using Parameters = std::vector<std::string>;
 
     // Deepest nesting of Parse calls from callbacks; a deeper call reports an error instead.
@@ -62,8 +61,9 @@ protected:
     // `offset` that line feed's offset from the start of the text being parsed.
     virtual void OnLineEnd(const char* position, size_t offset) {}
     virtual void OnLabel(const std::string& name) {}
-    // A complete tag; the callee may keep the attributes. Returns true when it consumed it.
-    virtual bool OnTag(const std::string& name, Attributes attributes) { return false; }
+    // A complete tag. The views point into the tokeniser's buffers and are valid during the
+    // call only. Returns true when the callee consumed the tag.
+    virtual bool OnTag(const std::string& name, const AttributeViews& attributes) { return false; }
     virtual void OnLineTag(const std::string& name, const Parameters& parameters) {}
     virtual void OnError(const std::string& message) {}
     // A line holding nothing but blanks.

@@ -3,6 +3,7 @@
 #include "SCRIPT/CMainScript.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace velmora {
 
@@ -37,8 +38,7 @@ void SkipFalseIf(CMainScript& script, bool replay)
     size_t count = BlockCount(blocks);
     int depth = 0;
     for (size_t i = caret.index; i < count; ++i) {
-        const CScriptBlock& block = (*blocks)[i];
-        const std::string& name = block.text;
+        const std::string_view name = blocks->Text(i);
         if (name == "if") {
             ++depth;
         } else if (name == "else" && depth == 0) {
@@ -46,7 +46,7 @@ void SkipFalseIf(CMainScript& script, bool replay)
             return;
         } else if (name == "elseif" && depth == 0) {
             caret.index = static_cast<uint32_t>(i + 1);
-            CScriptBlock condition = block;
+            CScriptBlock condition = blocks->Block(i);
             condition.text = "if";
             if (IsTrue(script, script.Prepare(condition, replay)))
                 return;
@@ -69,7 +69,7 @@ void SkipPast(CMainScript& script, const char* open, const char* close)
     size_t count = BlockCount(blocks);
     int depth = 0;
     for (size_t i = caret.index; i < count; ++i) {
-        const std::string& name = (*blocks)[i].text;
+        const std::string_view name = blocks->Text(i);
         if (name == open) {
             ++depth;
         } else if (name == close) {
@@ -118,7 +118,7 @@ bool EndLoop(CMainScript& script, const CScriptBlock& block, bool replay)
                                   static_cast<int64_t>(BlockCount(blocks)) - 1);
     int depth = 0;
     for (; i >= 0; --i) {
-        const std::string& name = (*blocks)[static_cast<size_t>(i)].text;
+        const std::string_view name = blocks->Text(static_cast<size_t>(i));
         if (name == "/loop") {
             ++depth;
         } else if (name == "loop") {

@@ -132,15 +132,15 @@ bool CMessageLayers::IsAppearFinished() { return Current().isAppearFinished(); }
 bool CMessageLayers::IsDisappearFinished() { return Current().isDisappearFinished(); }
 void CMessageLayers::FinishAppearTweens() { Current().finishAppearTweens(); }
 
-const CScriptBlock* CMessageLayers::NextBlock() const
+bool CMessageLayers::NextIsTag(std::string_view name) const
 {
     CMainScript::CCaret& caret = m_script.GetCaret();
     if (!caret.pending.empty())
-        return &caret.pending.front();
+        return caret.pending.front().type == CScriptBlock::kTag && caret.pending.front().text == name;
     const CScriptCache::Blocks* blocks = m_script.CurrentBlocks();
     if (!blocks || caret.index >= blocks->size())
-        return nullptr;
-    return &(*blocks)[caret.index];
+        return false;
+    return blocks->Type(caret.index) == CScriptBlock::kTag && blocks->Text(caret.index) == name;
 }
 
 CKelLayer::Ptr CMessageLayers::FindTreeLayer(const std::string& path) const
@@ -154,8 +154,7 @@ void CMessageLayers::ShowGlyph()
     if (!m_shownGlyph.empty() || !m_current)
         return;
     const CGlyphInfo& info = m_current->glyph;
-    const CScriptBlock* next = NextBlock();
-    const bool page = next && next->type == CScriptBlock::kTag && next->text == "rp";
+    const bool page = NextIsTag("rp");
     const bool uses = page ? info.pageUsesLayer : info.lineUsesLayer;
     const std::string& name = page ? info.pageLayerName : info.lineLayerName;
     if (!uses || name.empty())

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora {
@@ -124,8 +125,8 @@ private:
     void Record(const CScriptBlock& block, bool replay);
     // Gives the current layer a font stack of the default font when it has none.
     void EnsureFontStack();
-    // The block the interpreter runs next, or null.
-    const CScriptBlock* NextBlock() const;
+    // Whether the block the interpreter runs next is the tag `name`.
+    bool NextIsTag(std::string_view name) const;
     // A layer of the tree by path, or null.
     CKelLayer::Ptr FindTreeLayer(const std::string& path) const;
     bool PageIsEmpty() const;

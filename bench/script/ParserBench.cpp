@@ -1,9 +1,15 @@
 // Parsing speed on a generated 20 MB Shift_JIS scenario of the usual shape.
 #include "APPLICATION/CIni.h"
+#include "FILE/CFile.h"
 #include "SCRIPT/CKelParser.h"
+#include "SCRIPT/CScriptCache.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -77,21 +83,65 @@ void BM_ParseShiftJisScenario(benchmark::State& state)
     const std::string& script = Scenario();
     auto rules = TagRules();
     size_t blocks = 0;
+    size_t memory = 0;
     for (auto _ : state) {
         CKelParser parser(rules);
         parser.Parse(script);
-        std::vector<CScriptBlock> list = parser.TakeBlocks();
-        blocks = list.size();
+        CScriptFile file = parser.TakeFile();
+        blocks = file.size();
+        memory = file.MemoryUsed();
         // The blocks outlive parsing in the engine (the script cache keeps them): freeing
         // them is not part of the measure.
         state.PauseTiming();
-        list = std::vector<CScriptBlock>();
+        file = CScriptFile();
         state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
     state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["held_per_source_byte"] = static_cast<double>(memory) / static_cast<double>(script.size());
 }
 BENCHMARK(BM_ParseShiftJisScenario)->Unit(benchmark::kMillisecond);
+
+// Heap in use, mapped blocks included.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// The whole load of a 20 MB file through the script cache, as the engine does it: reading,
+// parsing, the label table. Reports the heap the cache holds afterwards per byte of the file.
+void BM_LoadScenarioIntoCache(benchmark::State& state)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("velmora-bench-parser-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "big.iet", std::ios::binary) << Scenario();
+    std::ofstream(dir / "tag.ini", std::ios::binary) << "[bg]\n0=file\n1=time\n[se]\n0=file\n";
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir);  // loose files are opened from the current folder
+    CFileFactory factory;
+    double held = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto cache = std::make_unique<CScriptCache>(factory);
+        malloc_trim(0);
+        const size_t before = HeapInUse();
+        state.ResumeTiming();
+        std::string name = "big.iet";
+        cache->LoadScript(name);
+        state.PauseTiming();
+        held = static_cast<double>(HeapInUse() - before);
+        cache.reset();
+        state.ResumeTiming();
+    }
+    fs::current_path(previous);
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * Scenario().size()));
+    state.counters["held_per_source_byte"] = held / static_cast<double>(Scenario().size());
+}
+BENCHMARK(BM_LoadScenarioIntoCache)->Unit(benchmark::kMillisecond);
 
 // The tokeniser alone, without building blocks.
 void BM_TokeniseShiftJisScenario(benchmark::State& state)

@@ -40,7 +40,7 @@ inline std::vector<CScriptBlock> ParseScript(const std::string& script, Encoding
     CKelParser parser(std::move(rules));
     parser.SetEncodingKind(kind);
     parser.Parse(script);
-    return parser.TakeBlocks();
+    return parser.GetBlocks();
 }
 
 inline CScriptBlock Text(int line, const std::string& text) { return CScriptBlock(CScriptBlock::kText, line, text); }

@@ -34,7 +34,7 @@ TEST_F(ScriptCacheTest, LoadsBlocksAndIndexesLabels)
     EXPECT_EQ(name, "main.iet");
     const CScriptCache::Blocks* blocks = cache.FindBlocks("main.iet");
     ASSERT_NE(blocks, nullptr);
-    EXPECT_EQ(*blocks, (CScriptCache::Blocks{Label(2, "start"), Text(3, A), Label(4, "loop"), Tag(4, "r"),
+    EXPECT_EQ(blocks->ToVector(), (std::vector<CScriptBlock>{Label(2, "start"), Text(3, A), Label(4, "loop"), Tag(4, "r"),
                                              Label(6, "start"), Tag(6, "jump", {{"target", "*loop"}})}));
     // A later label of the same name wins.
     EXPECT_EQ(*cache.FindLabels("main.iet"), (CScriptCache::Labels{{"loop", 2}, {"start", 4}}));
@@ -58,7 +58,7 @@ TEST_F(ScriptCacheTest, ResolvesNamesWithAndWithoutTheExtension)
     name = "both";  // the name as written wins over name + ".iet"
     ASSERT_FALSE(cache.LoadScript(name));
     EXPECT_EQ(name, "both");
-    EXPECT_EQ(cache.FindBlocks("both")->at(0).text, "plain");
+    EXPECT_EQ(cache.FindBlocks("both")->Text(0), "plain");
 
     name = "missing";
     EXPECT_TRUE(cache.LoadScript(name));
@@ -79,7 +79,7 @@ TEST_F(ScriptCacheTest, ParsesEachFileOnce)
         ASSERT_FALSE(cache.LoadScript(again)) << again;
         EXPECT_EQ(again, "sub.iet");
     }
-    EXPECT_EQ(cache.FindBlocks("sub.iet")->at(0).text, "first");
+    EXPECT_EQ(cache.FindBlocks("sub.iet")->Text(0), "first");
 
     cache.Clear();
     name = "sub";
@@ -96,12 +96,12 @@ TEST_F(ScriptCacheTest, EveryFileGetsAFreshParserAndTagRules)
     std::string a = "a.iet", b = "b.iet", c = "c.iet";
     ASSERT_FALSE(cache.LoadScript(a));
     ASSERT_FALSE(cache.LoadScript(b));
-    EXPECT_EQ(*cache.FindBlocks("a.iet"), CScriptCache::Blocks{Text(3, "bg black")});
-    EXPECT_EQ(*cache.FindBlocks("b.iet"), (CScriptCache::Blocks{Tag(2, "bg", {{"file", "black"}})}));
+    EXPECT_EQ(cache.FindBlocks("a.iet")->ToVector(), std::vector<CScriptBlock>{Text(3, "bg black")});
+    EXPECT_EQ(cache.FindBlocks("b.iet")->ToVector(), (std::vector<CScriptBlock>{Tag(2, "bg", {{"file", "black"}})}));
 
     dir.Write("tag.ini", "[bg]\n0=storage\n");  // read again for the next file parsed
     ASSERT_FALSE(cache.LoadScript(c));
-    EXPECT_EQ(*cache.FindBlocks("c.iet"), (CScriptCache::Blocks{Tag(2, "bg", {{"storage", "black"}})}));
+    EXPECT_EQ(cache.FindBlocks("c.iet")->ToVector(), (std::vector<CScriptBlock>{Tag(2, "bg", {{"storage", "black"}})}));
 }
 
 TEST_F(ScriptCacheTest, ParsesWithTheGivenEncoding)
@@ -111,8 +111,8 @@ TEST_F(ScriptCacheTest, ParsesWithTheGivenEncoding)
     std::string name = "u.iet";
     ASSERT_FALSE(utf8.LoadScript(name));
     ASSERT_FALSE(sjis.LoadScript(name));
-    EXPECT_EQ(*utf8.FindBlocks(name), (CScriptCache::Blocks{Text(1, "\xe3\x81\x82"), Tag(1, "l")}));
-    EXPECT_EQ(*sjis.FindBlocks(name), CScriptCache::Blocks{Text(1, "\xe3\x81\x82[l]")});
+    EXPECT_EQ(utf8.FindBlocks(name)->ToVector(), (std::vector<CScriptBlock>{Text(1, "\xe3\x81\x82"), Tag(1, "l")}));
+    EXPECT_EQ(sjis.FindBlocks(name)->ToVector(), std::vector<CScriptBlock>{Text(1, "\xe3\x81\x82[l]")});
 }
 
 TEST_F(ScriptCacheTest, RunsLuaBlocksOnceAtLoad)
@@ -135,7 +135,7 @@ TEST_F(ScriptCacheTest, RunsLuaBlocksOnceAtLoad)
     EXPECT_EQ(ran, (std::vector<std::string>{"main.iet:a()", "main.iet:\nb()\n"}));
     EXPECT_EQ(log, (std::vector<std::pair<int, std::string>>{{1, "main.iet(4): [Lua] boom"}}));
     // The blocks stay, without their source; a label named lua is no Lua.
-    EXPECT_EQ(*cache.FindBlocks(name), (CScriptCache::Blocks{Tag(1, "lua", {{"script", ""}}),
+    EXPECT_EQ(cache.FindBlocks(name)->ToVector(), (std::vector<CScriptBlock>{Tag(1, "lua", {{"script", ""}}),
                                                              Tag(4, "lua", {{"script", ""}}),
                                                              Label(5, "lua")}));
     ASSERT_FALSE(cache.LoadScript(name));
@@ -170,7 +170,7 @@ TEST_F(ScriptCacheTest, WithoutALuaHostLuaBlocksKeepTheirSource)
     CScriptCache cache(factory);
     std::string name = "main.iet";
     ASSERT_FALSE(cache.LoadScript(name));
-    EXPECT_EQ(*cache.FindBlocks(name), CScriptCache::Blocks{Tag(1, "lua", {{"script", "a()"}})});
+    EXPECT_EQ(cache.FindBlocks(name)->ToVector(), std::vector<CScriptBlock>{Tag(1, "lua", {{"script", "a()"}})});
 }
 
 // Files served from memory, recording every name asked for.
@@ -234,7 +234,7 @@ TEST(ScriptCache, OpensScriptsAndTagRulesThroughItsFactory)
     std::string name = "main";
     ASSERT_FALSE(cache.LoadScript(name));
     EXPECT_EQ(memory.opened, (std::vector<std::string>{"main", "main.iet", "tag.ini"}));
-    EXPECT_EQ(*cache.FindBlocks(name), (CScriptCache::Blocks{Tag(2, "bg", {{"file", "black"}})}));
+    EXPECT_EQ(cache.FindBlocks(name)->ToVector(), (std::vector<CScriptBlock>{Tag(2, "bg", {{"file", "black"}})}));
 }
 
 }  // namespace
