@@ -43,6 +43,13 @@
 
 namespace velmora {
 
+namespace {
+
+// Of a scenario still being parsed, this much is parsed after each frame (a few milliseconds).
+constexpr size_t kParseBytesPerFrame = 512u << 10;
+
+}  // namespace
+
 CVelmora::CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clock,
                    const AutomationOptions& options)
     : CGameApplication(system, clock, 60), CGameWindow(system), m_options(options), m_systemInput(systemInput)
@@ -260,6 +267,9 @@ void CVelmora::Render()
                       m_frames > 0 ? m_frames - 1 : 0);
     }
     WriteShot();
+    // A large scenario goes on parsing in the time the frame has left, once its picture is out.
+    if (m_script && m_script->GetScripts().IsParsing())
+        m_script->GetScripts().ContinueParsing(kParseBytesPerFrame);
 }
 
 void CVelmora::WriteShot()

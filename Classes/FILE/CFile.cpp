@@ -117,6 +117,22 @@ bool ReadAll(CFile& file, std::string& out)
     return got != static_cast<uint32_t>(size);
 }
 
+bool ReadAll(CFile& file, LargeBuffer& out, size_t& size)
+{
+    size = 0;
+    int32_t total = file.GetSize();
+    if (total < 0 || file.Seek(0, 0) != 0) {
+        out = AllocateLarge(1);
+        out.get()[0] = '\0';
+        return true;
+    }
+    out = AllocateLarge(static_cast<size_t>(total) + 1);
+    uint32_t got = total > 0 ? file.Read(out.get(), static_cast<uint32_t>(total)) : 0;
+    size = got;
+    out.get()[size] = '\0';
+    return got != static_cast<uint32_t>(total);
+}
+
 std::unique_ptr<CFile> CFileFactory::Create() const
 {
     return Prepare(std::make_unique<CFile>());

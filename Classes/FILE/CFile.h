@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "BASE/LargeBuffer.h"
+
 namespace velmora {
 
 // Told when a file was found only by ignoring letter case: the name asked for, the one found.
@@ -59,6 +61,8 @@ protected:
 
 // Reads the whole file from its start into `out`. Returns true on failure.
 bool ReadAll(CFile& file, std::string& out);
+// The same for a file that may be large: `out` holds its `size` bytes and a NUL after them.
+bool ReadAll(CFile& file, LargeBuffer& out, size_t& size);
 
 // Makes fresh, closed file objects; loaders take a factory so they can be handed pack files.
 class CFileFactory {

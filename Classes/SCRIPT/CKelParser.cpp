@@ -161,11 +161,25 @@ bool CKelParser::Parse(const char* text)
         return false;
     size_t size = std::strlen(text);
     if (ParseDepth() == 0)
-        m_file.Reserve(1 + CountBlockEnds(text, size));
+        m_file->Reserve(1 + CountBlockEnds(text, size));
     ParseText(text, size);
     if (ParseDepth() == 0)
-        m_file.Shrink();
+        m_file->Shrink();
     return false;
+}
+
+void CKelParser::BeginParse(const char* text, size_t size)
+{
+    m_file->Reserve(1 + CountBlockEnds(text, size));
+    CScriptParser::BeginParse(text, size);
+}
+
+bool CKelParser::ContinueParse(size_t bytes)
+{
+    if (!CScriptParser::ContinueParse(bytes))
+        return false;
+    m_file->Shrink();
+    return true;
 }
 
 std::vector<std::string> CKelParser::RequiredAttributes(const std::string& name)
@@ -192,7 +206,7 @@ const char* CKelParser::MissingAttribute(const std::string& name, const Attribut
 void CKelParser::Add(int32_t type, std::string_view text, const AttributeViews& attributes)
 {
     if (!m_full)
-        m_full = m_file.Add(type, GetLine(), text, attributes);
+        m_full = m_file->Add(type, GetLine(), text, attributes);
 }
 
 void CKelParser::Insert(const std::string& text, bool& busy)

@@ -26,6 +26,8 @@ public:
     using CScriptParser::Parse;
     // A top-level call first makes room for the blocks the text can hold.
     bool Parse(const char* text) override;
+    void BeginParse(const char* text, size_t size) override;
+    bool ContinueParse(size_t bytes) override;
 
     // tag.ini read and parsed, or null when it cannot be opened.
     static std::shared_ptr<const CIni> LoadTagRules(const CFileFactory& factory);
@@ -33,10 +35,12 @@ public:
     // named; empty for most tags.
     static std::vector<std::string> RequiredAttributes(const std::string& name);
 
-    const CScriptFile& GetFile() const { return m_file; }
-    CScriptFile TakeFile() { return std::move(m_file); }
+    // Blocks go to `file` from now on instead of the parser's own.
+    void SetOutput(CScriptFile& file) { m_file = &file; }
+    const CScriptFile& GetFile() const { return *m_file; }
+    CScriptFile TakeFile() { return std::move(*m_file); }
     // Copies of the blocks so far.
-    std::vector<CScriptBlock> GetBlocks() const { return m_file.ToVector(); }
+    std::vector<CScriptBlock> GetBlocks() const { return m_file->ToVector(); }
     // Whether blocks were dropped because the file outgrew its arena.
     bool IsFull() const { return m_full; }
 
@@ -55,7 +59,8 @@ protected:
     void OnBlankLine() override;
 
 private:
-    CScriptFile m_file;
+    CScriptFile m_ownFile;
+    CScriptFile* m_file = &m_ownFile;
     bool m_full = false;
     std::shared_ptr<const CIni> m_tagRules;
     std::string m_blankLineText;

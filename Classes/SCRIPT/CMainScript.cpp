@@ -166,15 +166,17 @@ bool CMainScript::Init()
     return Warp();
 }
 
-const CScriptCache::Blocks* CMainScript::CurrentBlocks()
+const CScriptCache::Blocks* CMainScript::CurrentBlocks(size_t upTo)
 {
     if (!m_view.blocks || m_view.name != m_caret.file) {
         std::string name = m_caret.file;
         if (!name.empty() && !m_scripts.Contains(name))
             m_scripts.LoadScript(name);
         m_view.name = m_caret.file;
-        m_view.blocks = m_scripts.FindBlocks(m_caret.file);
+        m_view.blocks = m_scripts.FindBlocksUpTo(m_caret.file, upTo);
         m_view.read = &m_readBlocks[m_caret.file];
+    } else if (m_scripts.IsParsing()) {
+        m_scripts.FindBlocksUpTo(m_caret.file, upTo);  // a large file parsed as far as needed
     }
     return m_view.blocks;
 }
@@ -213,7 +215,7 @@ bool CMainScript::RunLoop()
                 m_caret.pending.pop_front();
                 stop = Execute(block, false);
             } else {
-                const CScriptCache::Blocks* blocks = CurrentBlocks();
+                const CScriptCache::Blocks* blocks = CurrentBlocks(m_caret.index);
                 if (!blocks || m_caret.index >= blocks->size()) {
                     // The file ran out: back to the caller, or the end of the game.
                     if (Return()) {

@@ -176,7 +176,9 @@ public:
     // Name of the current script file, for messages.
     const char* FileName() const { return m_caret.file.c_str(); }
     // The current file's blocks, or null.
-    const CScriptCache::Blocks* CurrentBlocks();
+    // The current file's blocks, all of them, or (with `upTo`) at least as far as that block
+    // where the file has it.
+    const CScriptCache::Blocks* CurrentBlocks(size_t upTo = SIZE_MAX);
     CScriptCache& GetScripts() { return m_scripts; }
     // The built-in `var` functions and the providers of engine information they read.
     CVarFunctions& GetVarFunctions() { return *m_builtinFunctions; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ class CFileFactory;
 // Owned by the interpreter. Files are opened through the factory it is given (the
 // pack-aware one in the engine), as is tag.ini for each file parsed. Names are compared as
 // written: byte strings, case-sensitive.
+//
+// A large file is parsed in pieces: LoadScript parses its beginning, the engine hands the rest
+// over a piece a frame (ContinueParsing), and whoever needs more first parses it on the spot —
+// FindBlocksUpTo as far as the block asked for, every other lookup to the end. What anyone sees
+// is the same as if the file had been parsed at once. Files with Lua in them are parsed at once,
+// since their lua blocks run at load.
 class CScriptCache final {
 public:
     using Blocks = CScriptFile;
@@ -32,6 +39,7 @@ public:
     using Logger = std::function<void(int level, const std::string& message)>;
 
     explicit CScriptCache(const CFileFactory& factory, EncodingKind encodingKind = kEncodingShiftJis);
+    ~CScriptCache();
 
     // Encoding kind handed to the parser of every file loaded from now on.
     void SetEncodingKind(EncodingKind kind) { m_encodingKind = kind; }
@@ -45,17 +53,19 @@ public:
 
     bool Contains(const std::string& name) const { return m_scripts.count(name) != 0; }
     // The file's blocks or labels; null when the file is not loaded.
-    const Blocks* FindBlocks(const std::string& name) const;
-    const Labels* FindLabels(const std::string& name) const;
+    const Blocks* FindBlocks(const std::string& name);
+    // The file's blocks, parsed at least as far as block `index` (or to the end, when the file
+    // is shorter): for running a file from its start without waiting for all of it.
+    const Blocks* FindBlocksUpTo(const std::string& name, size_t index);
+    // Parses about `bytes` more of the files still in pieces; true while some remain.
+    bool ContinueParsing(size_t bytes);
+    bool IsParsing() const { return !m_pieces.empty(); }
+    const Labels* FindLabels(const std::string& name);
     // The block index of `label` in file `name`, or -1.
-    int32_t FindLabel(const std::string& name, const std::string& label) const;
+    int32_t FindLabel(const std::string& name, const std::string& label);
 
     // Drops one file, so the next LoadScript reads it from disk again.
-    void Forget(const std::string& name)
-    {
-        m_scripts.erase(name);
-        m_labels.erase(name);
-    }
+    void Forget(const std::string& name);
     void Clear();
 
 private:
@@ -65,9 +75,17 @@ private:
     Logger m_logger;
     std::map<std::string, Blocks> m_scripts;
     std::map<std::string, Labels> m_labels;
+    // Files still being parsed, with their text and parser.
+    struct CPieces;
+    std::map<std::string, std::unique_ptr<CPieces>> m_pieces;
     // Files whose lua blocks are running: Lua that reaches back into one of them finds it
     // missing instead of loading it again.
     std::set<std::string> m_loading;
+
+    // Parses more of `name` when it is in pieces: up to block `index`, or to its end.
+    void ParseFurther(const std::string& name, size_t index = SIZE_MAX);
+    // The labels of a file whose parse is complete; runs its lua blocks.
+    Labels Index(const std::string& name, CScriptFile& blocks);
 };
 
 }  // namespace velmora

@@ -1,12 +1,8 @@
 // Packing script blocks into an arena and reading them back.
 #include "SCRIPT/CScriptFile.h"
 
-#include <sys/mman.h>
-
-#include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <new>
 
 namespace velmora {
 
@@ -71,22 +67,10 @@ uint64_t Head(int32_t type, int32_t line)
 
 }  // namespace
 
-void CScriptFile::Free::operator()(char* memory) const
+char* CScriptFile::Allocate(size_t bytes)
 {
-    std::free(memory);
-}
-
-// Whole pages are aligned to their size and offered to the kernel as huge pages: a large file's
-// arena is then written with a fault per page instead of one per 4 KiB.
-char* CScriptFile::Allocate(size_t bytes, bool wholePages)
-{
-    void* memory = wholePages ? std::aligned_alloc(kPageSize, bytes) : std::malloc(bytes);
-    if (!memory)
-        throw std::bad_alloc();
-    if (wholePages)
-        madvise(memory, bytes, MADV_HUGEPAGE);
-    m_allocations.emplace_back(static_cast<char*>(memory));
-    return static_cast<char*>(memory);
+    m_allocations.push_back(AllocateLarge(bytes));
+    return m_allocations.back().get();
 }
 
 char* CScriptFile::Room(size_t bytes)
@@ -98,7 +82,7 @@ char* CScriptFile::Room(size_t bytes)
         size_t grown = m_firstPageBytes;
         while (grown < used + bytes)
             grown *= 2;
-        char* bigger = Allocate(grown, grown == kPageSize);
+        char* bigger = Allocate(grown);
         std::memcpy(bigger, m_pages[0], used);
         m_pages[0] = bigger;
         m_allocations.front() = std::move(m_allocations.back());
@@ -116,7 +100,7 @@ char* CScriptFile::Room(size_t bytes)
         return nullptr;
     const bool first = start == 0;
     const size_t size = first && bytes <= kFirstPageBytes ? kFirstPageBytes : pages * kPageSize;
-    char* base = Allocate(size, size % kPageSize == 0);
+    char* base = Allocate(size);
     for (size_t n = 0; n < pages; ++n)
         m_pages.push_back(base + n * kPageSize);
     m_pageBytes += size;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "BASE/LargeBuffer.h"
 #include "SCRIPT/CScriptBlock.h"
 
 namespace velmora {
@@ -84,17 +85,15 @@ public:
     std::vector<CScriptBlock> ToVector() const { return std::vector<CScriptBlock>(begin(), end()); }
 
 private:
-    static constexpr unsigned kPageBits = 21;  // the size of a huge page on x86-64
+    static constexpr unsigned kPageBits = 21;  // a huge page (kHugePageSize)
     static constexpr size_t kPageSize = size_t(1) << kPageBits;
+    static_assert(kPageSize == kHugePageSize);
 
     std::vector<uint32_t> m_index;  // arena offset of each block's record
     // Page n of the arena's address space starts at m_pages[n]. A record larger than a page gets
     // an allocation of whole pages, each entered here.
     std::vector<char*> m_pages;
-    struct Free {
-        void operator()(char* memory) const;
-    };
-    std::vector<std::unique_ptr<char, Free>> m_allocations;
+    std::vector<LargeBuffer> m_allocations;
     size_t m_pageBytes = 0;       // all allocations
     size_t m_firstPageBytes = 0;  // the first page's, which grows up to a whole page
     uint64_t m_end = 0;  // arena offset where the next record goes
@@ -105,7 +104,7 @@ private:
     }
     // Room for a record of `bytes` at m_end, in one piece; null when the arena is full.
     char* Room(size_t bytes);
-    char* Allocate(size_t bytes, bool wholePages);
+    char* Allocate(size_t bytes);
 };
 
 }  // namespace velmora

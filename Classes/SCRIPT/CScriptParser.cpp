@@ -4,6 +4,7 @@
 #include "BASE/Encoding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -87,7 +88,8 @@ public:
     {
     }
 
-    void Run();
+    // Tokenises about `bytes` more (all of it by default); true once the text is done.
+    bool Run(size_t bytes = SIZE_MAX);
 
 private:
     enum State {
@@ -668,9 +670,10 @@ void CScriptParser::CTokeniser::Finish()
     }
 }
 
-void CScriptParser::CTokeniser::Run()
+bool CScriptParser::CTokeniser::Run(size_t bytes)
 {
-    while (m_pos < m_size) {
+    const size_t limit = m_size - m_pos > bytes ? m_pos + bytes : m_size;
+    while (m_pos < limit) {
         switch (m_state) {
         case kIdle: StepIdle(); break;
         case kLineComment: StepLineComment(); break;
@@ -686,7 +689,10 @@ void CScriptParser::CTokeniser::Run()
         case kRawBlock: StepRawBlock(); break;
         }
     }
+    if (m_pos < m_size)
+        return false;
     Finish();
+    return true;
 }
 
 CScriptParser::CScriptParser()
@@ -766,6 +772,42 @@ bool CScriptParser::Parse(const char* text)
     return text ? ParseText(text, std::strlen(text)) : false;
 }
 
+void CScriptParser::StartTopLevel(size_t size)
+{
+    m_nestedBytes = 0;
+    m_nestedBudget = kNestedBudgetBase + kNestedBudgetFactor * size;
+    m_budgetReported = false;
+    if (m_line == 0)
+        m_line = 1;
+}
+
+void CScriptParser::EndTopLevel()
+{
+    m_line = 0;
+    m_inLineEndInserts = false;
+}
+
+void CScriptParser::BeginParse(const char* text, size_t size)
+{
+    StartTopLevel(size);
+    m_pieces = std::make_unique<CTokeniser>(*this, text, size);
+}
+
+bool CScriptParser::ContinueParse(size_t bytes)
+{
+    if (!m_pieces)
+        return true;
+    // While a piece runs, callbacks that parse inserted texts are nested calls.
+    ++m_depth;
+    const bool done = m_pieces->Run(bytes);
+    --m_depth;
+    if (done) {
+        m_pieces.reset();
+        EndTopLevel();
+    }
+    return done;
+}
+
 bool CScriptParser::ParseText(const char* text, size_t size)
 {
     if (m_depth >= kMaxNesting) {
@@ -773,9 +815,7 @@ bool CScriptParser::ParseText(const char* text, size_t size)
         return false;
     }
     if (m_depth == 0) {
-        m_nestedBytes = 0;
-        m_nestedBudget = kNestedBudgetBase + kNestedBudgetFactor * size;
-        m_budgetReported = false;
+        StartTopLevel(size);
     } else {
         if (size > m_nestedBudget - m_nestedBytes) {
             if (!m_budgetReported)
@@ -785,18 +825,14 @@ bool CScriptParser::ParseText(const char* text, size_t size)
         }
         m_nestedBytes += size;
     }
-    if (m_line == 0)
-        m_line = 1;
 
     struct DepthGuard {
         CScriptParser& parser;
         explicit DepthGuard(CScriptParser& p) : parser(p) { ++parser.m_depth; }
         ~DepthGuard()
         {
-            if (--parser.m_depth == 0) {
-                parser.m_line = 0;
-                parser.m_inLineEndInserts = false;
-            }
+            if (--parser.m_depth == 0)
+                parser.EndTopLevel();
         }
     } guard(*this);
     CTokeniser(*this, text, size).Run();

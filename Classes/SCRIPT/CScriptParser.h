@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,14 @@ public:
     // Returns false.
     virtual bool Parse(const char* text);
     bool Parse(const std::string& text) { return Parse(text.c_str()); }
+
+    // A long text a piece at a time, for a caller that wants the first blocks early. BeginParse
+    // keeps `text` (the first `size` bytes are parsed; they must stay valid and unchanged until
+    // the end) and each ContinueParse tokenises about `bytes` more, stopping between tokens. It
+    // returns true once the whole text is done. The callbacks are those one Parse would make.
+    virtual void BeginParse(const char* text, size_t size);
+    virtual bool ContinueParse(size_t bytes);
+    bool IsParsingInPieces() const { return m_pieces != nullptr; }
 
     // 0 Shift_JIS, 1 EUC-JP, 2 UTF-8; any other kind has no multi-byte characters.
     void SetEncodingKind(EncodingKind kind);
@@ -99,7 +108,10 @@ private:
     size_t m_nestedBudget = 0;
     bool m_budgetReported = false;
     bool m_inLineEndInserts = false;
+    std::unique_ptr<CTokeniser> m_pieces;  // the text BeginParse handed over
 
+    void StartTopLevel(size_t size);
+    void EndTopLevel();
     void RunLineEndInserts(const std::string& text, size_t lastCharLength);
 };
 

@@ -137,7 +137,7 @@ bool CMessageLayers::NextIsTag(std::string_view name) const
     CMainScript::CCaret& caret = m_script.GetCaret();
     if (!caret.pending.empty())
         return caret.pending.front().type == CScriptBlock::kTag && caret.pending.front().text == name;
-    const CScriptCache::Blocks* blocks = m_script.CurrentBlocks();
+    const CScriptCache::Blocks* blocks = m_script.CurrentBlocks(caret.index);
     if (!blocks || caret.index >= blocks->size())
         return false;
     return blocks->Type(caret.index) == CScriptBlock::kTag && blocks->Text(caret.index) == name;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -53,6 +54,30 @@ TEST(ExecutableScenario, CallsAndJumpsRunToTheEndOfTheGame)
     EXPECT_EQ(run.Var("s.savedataversion"), "1000");  // the engine variables are there too
     EXPECT_EQ(run.process.err, "");
     EXPECT_EQ(run.process.out, "");  // the engine never prints to stdout
+}
+
+// A boot scenario large enough to be parsed a piece at a time runs as if it had been parsed at
+// once: its start runs at once, the rest is parsed between frames, a jump to a label near its
+// end finds it before the parse has got there, and an error there carries its own line.
+TEST(ExecutableScenario, ALargeBootScenarioRunsWhileTheRestIsParsed)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    std::string script = "[&linetag allow=0][var name=f.order data=1]\n[wait time=50]\n"
+                         "[var name=f.order data=$f.order*10+2]\n[jump label=end]\n";
+    for (int i = 0; script.size() < (3u << 20); ++i)
+        script += "*scene" + std::to_string(i) + "\n[var name=f.never data=1]\nA line of scene " +
+                  std::to_string(i) + ", which the jump passes over.@\n";
+    const size_t endLine = static_cast<size_t>(std::count(script.begin(), script.end(), '\n')) + 1;
+    script += "*end\n[var name=f.order data=$f.order*10+3]\n[nosuchtag]\n[jump label=scene1]\n";
+    game.Write("main.iet", script);
+
+    EngineRun run = RunEngine(game.Path(), 20, "", 1);
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.Var("f.order"), "123");
+    EXPECT_EQ(run.Var("f.never"), "1");  // scene 1, reached by the last jump, waits for a click
+    EXPECT_EQ(run.process.err, "main.iet(" + std::to_string(endLine + 2) +
+                                   "): [nosuchtag] 未知のタグ、または未定義のマクロです。\n");
 }
 
 TEST(ExecutableScenario, ScriptErrorsReachStandardErrorInOrder)

@@ -1,6 +1,8 @@
 // Loading script files: name resolution, the cache, labels, tag.ini per file and lua blocks.
 #include "SCRIPT/CScriptCache.h"
 
+#include "SCRIPT/CKelParser.h"
+
 #include "FILE/CFile.h"
 #include "script/ParserTestSupport.h"
 #include "support/TestSupport.h"
@@ -171,6 +173,89 @@ TEST_F(ScriptCacheTest, WithoutALuaHostLuaBlocksKeepTheirSource)
     std::string name = "main.iet";
     ASSERT_FALSE(cache.LoadScript(name));
     EXPECT_EQ(cache.FindBlocks(name)->ToVector(), std::vector<CScriptBlock>{Tag(1, "lua", {{"script", "a()"}})});
+}
+
+// A large scenario of every kind of element, with elements that cross any piece boundary: line
+// tags, inserted texts, CRLF lines, comments and tags over several lines, errors, raw text.
+std::string LargeScenario()
+{
+    std::string text = "[&linetag allow=1 prefix=#]\r\n[&autoinsert target=lineend command=\"[r]\"]\n";
+    for (int i = 0; text.size() < (600u << 10); ++i) {
+        const std::string n = std::to_string(i);
+        text += "*scene" + n + "\r\n";
+        text += "#bg bg" + n + ".png, 500\n";
+        text += A + A + "\\[" + n + "][ruby text=\"" + A + "\"]" + A + "@\n";
+        text += "[lyc id=x" + n + "\n  file=\"a b\n c\" x=" + n + " x=" + n + "0]\n";
+        text += "/* a note\nover lines */ ; and a comment\n";
+        if (i % 50 == 0)
+            text += "[bad=]\n[unclosed \n";
+        if (i % 70 == 0)
+            text += "*scene" + std::to_string(i / 2) + "\n";  // a later label of the same name wins
+        text += "\n";
+    }
+    return text;
+}
+
+TEST_F(ScriptCacheTest, LargeFilesParsedInPiecesGiveWhatAParseAtOnceGives)
+{
+    dir.Write("tag.ini", "[bg]\n0=file\n1=time\n");
+    const std::string text = LargeScenario();
+    dir.Write("big.iet", text);
+    CKelParser atOnce(factory);
+    atOnce.Parse(text);
+    const std::vector<CScriptBlock> expected = atOnce.GetBlocks();
+    CScriptCache::Labels labels;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (expected[i].type == CScriptBlock::kLabel)
+            labels[expected[i].text] = static_cast<int32_t>(i);
+    }
+
+    // The engine's way: the start at load, the rest a piece at a time (here the smallest
+    // pieces, one token each), while the start is already read.
+    CScriptCache cache(factory);
+    std::string name = "big.iet";
+    ASSERT_FALSE(cache.LoadScript(name));
+    EXPECT_TRUE(cache.IsParsing());
+    const CScriptCache::Blocks* start = cache.FindBlocksUpTo(name, 3);
+    ASSERT_NE(start, nullptr);
+    EXPECT_GT(start->size(), 3u);
+    EXPECT_LT(start->size(), expected.size() / 4);
+    EXPECT_EQ(start->Block(3), expected[3]);
+    while (cache.ContinueParsing(1)) {
+    }
+    EXPECT_FALSE(cache.IsParsing());
+    EXPECT_EQ(cache.FindBlocks(name)->ToVector(), expected);
+    EXPECT_EQ(*cache.FindLabels(name), labels);
+
+    // Lookups that need the whole file finish it on the spot.
+    CScriptCache other(factory);
+    ASSERT_FALSE(other.LoadScript(name));
+    EXPECT_EQ(other.FindLabel(name, "scene2"), labels["scene2"]);
+    EXPECT_FALSE(other.IsParsing());
+    EXPECT_EQ(other.FindBlocks(name)->ToVector(), expected);
+
+    // Forgetting a file half parsed drops its parse; loading it again starts afresh.
+    ASSERT_FALSE(other.LoadScript(name));
+    other.Forget(name);
+    EXPECT_FALSE(other.IsParsing());
+    ASSERT_FALSE(other.LoadScript(name));
+    EXPECT_EQ(other.FindBlocksUpTo(name, expected.size())->ToVector(), expected);
+}
+
+// Lua blocks run when their file loads, so a file with Lua in it is parsed at once.
+TEST_F(ScriptCacheTest, LargeFilesWithLuaAreParsedAtOnce)
+{
+    dir.Write("big.iet", LargeScenario() + "[lua]x()[/lua]\n");
+    CScriptCache cache(factory);
+    int runs = 0;
+    cache.SetLuaRunner([&runs](const std::string&, const CScriptBlock&, std::string&) {
+        ++runs;
+        return false;
+    });
+    std::string name = "big.iet";
+    ASSERT_FALSE(cache.LoadScript(name));
+    EXPECT_FALSE(cache.IsParsing());
+    EXPECT_EQ(runs, 1);
 }
 
 // Files served from memory, recording every name asked for.
