@@ -1,19 +1,15 @@
-// The HTTP client on libcurl's multi interface: one easy handle per request, driven by Poll.
-#include "NETWORK/CHttpSocket.h"
-
-#include "FILE/Folders.h"
+// The HTTP transport on libcurl's multi interface: one easy handle per exchange, driven by Poll.
+// Built into the transport module, whose entry makes these.
+#include "NETWORK/IHttpTransport.h"
 
 #include <curl/curl.h>
 
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
+#include <type_traits>
 
 namespace velmora {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // curl_global_init is not to be raced with other library users; the engine has one thread and
 // initialises it on the first request. The process keeps it until it ends.
@@ -26,9 +22,21 @@ void InitLibrary()
     (void)done;
 }
 
-bool IsTlsFailure(CURLcode code)
+HttpTransportOutcome::Error ErrorOf(CURLcode code)
 {
+    using Outcome = HttpTransportOutcome;
     switch (code) {
+    case CURLE_OK:
+        return Outcome::kNone;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+        return Outcome::kCannotResolve;
+    case CURLE_URL_MALFORMAT:
+        return Outcome::kBadUrl;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return Outcome::kUnsupportedProtocol;
+    case CURLE_OPERATION_TIMEDOUT:
+        return Outcome::kTimedOut;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -42,174 +50,101 @@ bool IsTlsFailure(CURLcode code)
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_SSL_ENGINE_SETFAILED:
     case CURLE_USE_SSL_FAILED:
-        return true;
+        return Outcome::kTls;
+    case CURLE_SEND_ERROR:
+        return Outcome::kSend;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+        return Outcome::kClosedEarly;
+    case CURLE_FILESIZE_EXCEEDED:
+        return Outcome::kTooLarge;
+    case CURLE_WRITE_ERROR:
+        return Outcome::kStopped;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP3:
+        return Outcome::kBadResponse;
     default:
-        return false;
+        return Outcome::kOther;
     }
 }
 
-}  // namespace
-
-struct CHttpSocket::CTransfer {
-    CHttpSocket& owner;
-    CURLM* multi = nullptr;
-    CURL* easy = nullptr;
-    curl_slist* headers = nullptr;
-    std::string url;
-    std::string body;  // the library reads the POST body from here
-
-    std::string target;    // the download's file name; empty = memory
-    std::string partPath;  // where the download is written until it is complete
-    FileHandle file;
-    int writeErrno = 0;    // why writing the download failed
-    bool tooLarge = false;
-    uint64_t received = 0;
-
-    // The idle timer: restarted whenever a byte moves in either direction.
-    Clock::time_point lastActivity = Clock::now();
-    curl_off_t lastCount = -1;
-
-    explicit CTransfer(CHttpSocket& owner) : owner(owner) {}
-    ~CTransfer()
+class CCurlTransport final : public IHttpTransport {
+public:
+    CCurlTransport() = default;
+    ~CCurlTransport() override
     {
-        if (multi && easy)
-            curl_multi_remove_handle(multi, easy);
-        if (easy)
-            curl_easy_cleanup(easy);
-        if (multi)
-            curl_multi_cleanup(multi);
-        curl_slist_free_all(headers);
-        DiscardPart();
+        if (m_multi && m_easy)
+            curl_multi_remove_handle(m_multi, m_easy);
+        if (m_easy)
+            curl_easy_cleanup(m_easy);
+        if (m_multi)
+            curl_multi_cleanup(m_multi);
+        curl_slist_free_all(m_headers);
     }
+    CCurlTransport(const CCurlTransport&) = delete;
+    CCurlTransport& operator=(const CCurlTransport&) = delete;
 
-    void DiscardPart()
-    {
-        if (file) {
-            file.reset();
-            std::remove(ToNativePath(partPath).c_str());
-        }
-    }
+    bool Start(const HttpTransportRequest& request, Receiver receive) override;
+    bool Poll() override;
+    uint64_t GetBytesMoved() const override;
+    bool IsConnected() const override;
+    const HttpTransportOutcome& GetOutcome() const override { return m_outcome; }
 
+private:
     static size_t Write(char* data, size_t size, size_t count, void* user)
     {
-        CTransfer& self = *static_cast<CTransfer*>(user);
+        auto& self = *static_cast<CCurlTransport*>(user);
         const size_t n = size * count;
-        self.received += n;
-        const bool download = !self.target.empty();
-        if (self.received > (download ? self.owner.m_maxDownload : self.owner.m_maxBody)) {
-            self.tooLarge = true;
-            return 0;
-        }
-        if (!download) {
-            self.owner.m_body.append(data, n);
-            return n;
-        }
-        if (!self.file && self.OpenPart())
-            return 0;
-        if (std::fwrite(data, 1, n, self.file.get()) != n) {
-            self.writeErrno = errno;
-            return 0;
-        }
-        return n;
-    }
-
-    bool OpenPart()
-    {
-        errno = 0;
-        if (CreateFileForWriting(partPath, &file)) {
-            writeErrno = errno;
-            return true;
-        }
-        return false;
-    }
-
-    // Bytes moved so far, both ways, headers included.
-    curl_off_t Count() const
-    {
-        curl_off_t down = 0, up = 0;
-        long header = 0, request = 0;
-        curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
-        curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up);
-        curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &header);
-        curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request);
-        return down + up + header + request;
-    }
-
-    // Whether the connection was made (for telling a connect failure from a later one).
-    bool Connected() const
-    {
-        curl_off_t connect = 0;
-        long request = 0;
-        curl_easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connect);
-        curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &request);
-        return connect > 0 || request > 0;
+        return self.m_receive(data, n) ? n : 0;
     }
 
     int OsError() const
     {
         long error = 0;
-        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &error);
+        curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &error);
         return static_cast<int>(error);
     }
+
+    CURLM* m_multi = nullptr;
+    CURL* m_easy = nullptr;
+    curl_slist* m_headers = nullptr;
+    std::string m_url;
+    std::string m_body;  // the library reads the POST body from here
+    Receiver m_receive;
+    HttpTransportOutcome m_outcome;
 };
 
-CHttpSocket::CHttpSocket() = default;
-
-CHttpSocket::~CHttpSocket() = default;
-
-void CHttpSocket::Abandon()
+bool CCurlTransport::Start(const HttpTransportRequest& request, Receiver receive)
 {
-    m_transfer.reset();
-    m_finished = true;
-}
-
-void CHttpSocket::Fail(int result, int location, int systemError)
-{
-    m_transfer.reset();
-    m_finished = true;
-    m_result = result;
-    m_errorCode = location;
-    m_systemError = systemError;
-    m_body.clear();
-}
-
-bool CHttpSocket::Start(const HttpRequest& request)
-{
-    Abandon();
     InitLibrary();
-    m_finished = false;
-    m_result = m_status = m_errorCode = m_systemError = 0;
-    m_body.clear();
-    m_downloaded = 0;
-
-    auto transfer = std::make_unique<CTransfer>(*this);
-    CTransfer& t = *transfer;
-    t.multi = curl_multi_init();
-    t.easy = curl_easy_init();
-    if (!t.multi || !t.easy) {
-        Fail(kFailedToStart, kResolve, ENOMEM);
+    m_receive = std::move(receive);
+    m_multi = curl_multi_init();
+    m_easy = curl_easy_init();
+    if (!m_multi || !m_easy) {
+        m_outcome.error = HttpTransportOutcome::kOther;
+        m_outcome.systemError = ENOMEM;
         return true;
     }
-    t.url = RequestUrl(request);
-    t.target = request.downloadPath;
-    t.partPath = t.target.empty() ? std::string() : t.target + ".part";
+    m_url = request.url;
 
     // The request's own header lines; the library adds none of its own but the request line
     // ("Accept" and "Expect" are switched off, the others are not set).
-    for (const std::string& line : FormatRequestHeaders(request)) {
+    for (const std::string& line : request.headerLines) {
         // "Name:" with nothing after it would remove the header: "Name;" sends it empty.
         std::string entry = line;
         if (entry.size() >= 2 && entry.compare(entry.size() - 2, 2, ": ") == 0)
             entry.replace(entry.size() - 2, 2, ";");
-        t.headers = curl_slist_append(t.headers, entry.c_str());
+        m_headers = curl_slist_append(m_headers, entry.c_str());
     }
-    t.headers = curl_slist_append(t.headers, "Accept:");
-    t.headers = curl_slist_append(t.headers, "Expect:");
+    m_headers = curl_slist_append(m_headers, "Accept:");
+    m_headers = curl_slist_append(m_headers, "Expect:");
 
-    CURL* easy = t.easy;
+    CURL* easy = m_easy;
     bool failed = false;
     auto set = [&failed](CURLcode code) { failed = failed || code != CURLE_OK; };
-    set(curl_easy_setopt(easy, CURLOPT_URL, t.url.c_str()));
+    set(curl_easy_setopt(easy, CURLOPT_URL, m_url.c_str()));
     set(curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
     set(curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L));
@@ -217,136 +152,78 @@ bool CHttpSocket::Start(const HttpRequest& request)
     set(curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)));
     set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L));
     set(curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L));
-    // A proxy from the environment serves everything but this machine.
     set(curl_easy_setopt(easy, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1"));
-    set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.headers));
-    set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CTransfer::Write));
-    set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t));
+    set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CCurlTransport::Write));
+    set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this));
     set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024));
-    if (m_connectTimeout != 0)
-        set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(m_connectTimeout)));
-    const uint64_t limit = t.target.empty() ? m_maxBody : m_maxDownload;
-    set(curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limit)));
+    if (request.connectTimeout != 0)
+        set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout)));
+    set(curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxSize)));
     if (request.post) {
-        t.body = request.body;
+        m_body = request.body;
         set(curl_easy_setopt(easy, CURLOPT_POST, 1L));
-        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size())));
-        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, t.body.data()));
+        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_body.size())));
+        set(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, m_body.data()));
     }
-    if (failed || curl_multi_add_handle(t.multi, easy) != CURLM_OK) {
-        Fail(kFailedToStart, kResolve, 0);
+    if (failed || curl_multi_add_handle(m_multi, easy) != CURLM_OK) {
+        m_outcome.error = HttpTransportOutcome::kOther;
         return true;
     }
-    m_transfer = std::move(transfer);
     return false;
 }
 
-bool CHttpSocket::Poll()
+bool CCurlTransport::Poll()
 {
-    if (m_finished)
-        return true;
-    CTransfer& t = *m_transfer;
     int running = 0;
-    curl_multi_perform(t.multi, &running);
+    curl_multi_perform(m_multi, &running);
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(t.multi, &left)) {
-        if (message->msg == CURLMSG_DONE) {
-            Complete(message->data.result);
-            return true;
+    while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        const CURLcode code = message->data.result;
+        m_outcome.error = ErrorOf(code);
+        m_outcome.connected = IsConnected();
+        if (code != CURLE_OK) {
+            m_outcome.systemError = OsError();
+        } else {
+            long status = 0;
+            curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+            m_outcome.status = static_cast<int>(status);
         }
-    }
-    const Clock::time_point now = Clock::now();
-    const curl_off_t count = t.Count();
-    if (count != t.lastCount) {
-        t.lastCount = count;
-        t.lastActivity = now;
-    } else if (now - t.lastActivity >= std::chrono::milliseconds(m_idleTimeout)) {
-        if (t.Connected())
-            Fail(kReceiveFailed, kReceiveTimeout, 0);
-        else
-            Fail(kSendFailed, kConnectTimeout, 0);
         return true;
     }
     return false;
 }
 
-void CHttpSocket::Complete(int curlResult)
+uint64_t CCurlTransport::GetBytesMoved() const
 {
-    CTransfer& t = *m_transfer;
-    const CURLcode code = static_cast<CURLcode>(curlResult);
-    if (code != CURLE_OK) {
-        const int os = t.OsError();
-        if (IsTlsFailure(code))
-            return Fail(kSendFailed, kConnect, 0);
-        if (!t.Connected()) {
-            switch (code) {
-            case CURLE_COULDNT_RESOLVE_HOST:
-            case CURLE_COULDNT_RESOLVE_PROXY:
-                return Fail(kFailedToStart, kResolve, os);
-            case CURLE_URL_MALFORMAT:
-            case CURLE_UNSUPPORTED_PROTOCOL:
-                return Fail(kFailedToStart, kResolve, 0);
-            case CURLE_OPERATION_TIMEDOUT:
-                return Fail(kSendFailed, kConnectTimeout, 0);
-            default:
-                return Fail(kSendFailed, kConnect, os);
-            }
-        }
-        switch (code) {
-        case CURLE_SEND_ERROR:
-            return Fail(kSendFailed, kSend, os);
-        case CURLE_OPERATION_TIMEDOUT:
-            return Fail(kReceiveFailed, kReceiveTimeout, 0);
-        case CURLE_PARTIAL_FILE:
-        case CURLE_GOT_NOTHING:
-            return Fail(kReceiveFailed, kClosedEarly, 0);
-        case CURLE_FILESIZE_EXCEEDED:
-            return Fail(kReceiveFailed, kReceive, EFBIG);
-        case CURLE_WRITE_ERROR:
-            if (t.tooLarge)
-                return Fail(kReceiveFailed, kReceive, EFBIG);
-            return Fail(kReceiveFailed, kWrite, t.writeErrno);
-        case CURLE_WEIRD_SERVER_REPLY:
-        case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_BAD_CONTENT_ENCODING:
-        case CURLE_HTTP2:
-        case CURLE_HTTP3:
-            return Fail(kReceiveFailed, kBadResponse, 0);
-        default:
-            return Fail(kReceiveFailed, kReceive, os);
-        }
-    }
-
-    long status = 0;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    m_status = static_cast<int>(status);
-    if (!t.target.empty()) {
-        const bool success = status >= 200 && status <= 299;
-        if (!success) {
-            t.DiscardPart();
-        } else {
-            // An empty body still replaces the target (with an empty file).
-            if (!t.file && t.OpenPart())
-                return Fail(kReceiveFailed, kWrite, t.writeErrno);
-            errno = 0;
-            const bool flushed = std::fflush(t.file.get()) == 0;
-            if (!flushed) {
-                int error = errno;
-                t.DiscardPart();
-                return Fail(kReceiveFailed, kWrite, error);
-            }
-            t.file.reset();
-            if (std::rename(ToNativePath(t.partPath).c_str(), ToNativePath(t.target).c_str()) != 0) {
-                int error = errno;
-                std::remove(ToNativePath(t.partPath).c_str());
-                return Fail(kReceiveFailed, kWrite, error);
-            }
-            m_downloaded = t.received;
-        }
-    }
-    m_result = m_status;
-    m_transfer.reset();
-    m_finished = true;
+    curl_off_t down = 0, up = 0;
+    long header = 0, request = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_SIZE_DOWNLOAD_T, &down);
+    curl_easy_getinfo(m_easy, CURLINFO_SIZE_UPLOAD_T, &up);
+    curl_easy_getinfo(m_easy, CURLINFO_HEADER_SIZE, &header);
+    curl_easy_getinfo(m_easy, CURLINFO_REQUEST_SIZE, &request);
+    return static_cast<uint64_t>(down + up + header + request);
 }
+
+// Whether the connection was made (for telling a connect failure from a later one).
+bool CCurlTransport::IsConnected() const
+{
+    curl_off_t connect = 0;
+    long request = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_CONNECT_TIME_T, &connect);
+    curl_easy_getinfo(m_easy, CURLINFO_REQUEST_SIZE, &request);
+    return connect > 0 || request > 0;
+}
+
+}  // namespace
 
 }  // namespace velmora
+
+// The module's one exported function (CModule resolves it by name).
+extern "C" __attribute__((visibility("default"))) void VelmoraCreateHttpTransport(std::unique_ptr<velmora::IHttpTransport>* out)
+{
+    *out = std::make_unique<velmora::CCurlTransport>();
+}
+static_assert(std::is_same_v<decltype(VelmoraCreateHttpTransport), velmora::HttpTransportFactory>);
