@@ -37,7 +37,7 @@ function(velmora_module name file_name)
     # (The sanitizers' run-time belongs to the executable, so there it is left undefined.)
     target_link_options(${name} PRIVATE LINKER:-z,defs)
   endif()
-  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/velmora)
+  install(TARGETS ${name} LIBRARY DESTINATION ${VELMORA_MODULE_INSTALL_SUBDIR})
 endfunction()
 
 # velmora_add_test(NAME SOURCES... [DEPS deps...] [OPENS_WINDOWS])

@@ -15,10 +15,12 @@ std::vector<std::string> CModule::DefaultFolders()
     std::vector<std::string> folders;
     const std::string executable = ExecutablePath();
     const size_t slash = executable.rfind('/');
-    if (slash != std::string::npos)
-        folders.push_back(executable.substr(0, std::max<size_t>(slash, 1)));
-    for (const char* folder : {VELMORA_MODULE_BUILD_DIR, VELMORA_MODULE_INSTALL_DIR}) {
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+    const std::string executableFolder = slash == std::string::npos ? "" : executable.substr(0, std::max<size_t>(slash, 1));
+    // An installed engine moved to another prefix keeps its modules at the same place beside it.
+    for (const std::string& folder : {executableFolder, std::string(VELMORA_MODULE_BUILD_DIR),
+                                      executableFolder.empty() ? "" : executableFolder + "/../" VELMORA_MODULE_INSTALL_SUBDIR,
+                                      std::string(VELMORA_MODULE_INSTALL_DIR)}) {
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(folder);
     }
     return folders;
