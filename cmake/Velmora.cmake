@@ -21,7 +21,7 @@ endfunction()
 # the executable, installed in VELMORA_MODULE_INSTALL_DIR. Only its `extern "C"` factory is
 # exported. It uses nothing of the engine's libraries but virtual calls on the objects it is
 # handed: a second copy of them would have global state of its own (the file-name encoding, the
-# archives), so outside sanitizer builds the link refuses any symbol the module leaves undefined.
+# archives), so the link refuses any symbol the module leaves undefined.
 function(velmora_module name file_name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
@@ -33,8 +33,12 @@ function(velmora_module name file_name)
     PREFIX "" OUTPUT_NAME ${file_name}
     LIBRARY_OUTPUT_DIRECTORY ${VELMORA_MODULE_BUILD_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  if(NOT VELMORA_SANITIZE)
-    # (The sanitizers' run-time belongs to the executable, so there it is left undefined.)
+  if(VELMORA_SANITIZE)
+    # The sanitizers' run-time belongs to the executable, so it is left undefined here; and the
+    # vptr check would need the type information of the engine classes the module calls (CFile),
+    # which stays in the executable, unexported.
+    target_compile_options(${name} PRIVATE -fno-sanitize=vptr)
+  else()
     target_link_options(${name} PRIVATE LINKER:-z,defs)
   endif()
   install(TARGETS ${name} LIBRARY DESTINATION ${VELMORA_MODULE_INSTALL_SUBDIR})
