@@ -15,6 +15,35 @@ function(velmora_library name)
   endif()
 endfunction()
 
+# velmora_module(NAME FILE_NAME SOURCES... [DEPS deps...])
+# A library the engine loads the first time a feature needs it (FILE/CModule.h), so that the
+# executable does not load it, and everything it depends on, at start. Built as FILE_NAME.so beside
+# the executable, installed in VELMORA_MODULE_INSTALL_DIR. Only its `extern "C"` factory is
+# exported. It uses nothing of the engine's libraries but virtual calls on the objects it is
+# handed: a second copy of them would have global state of its own (the file-name encoding, the
+# archives), so the link refuses any symbol the module leaves undefined.
+function(velmora_module name file_name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/Classes)
+  if(ARG_DEPS)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+  endif()
+  set_target_properties(${name} PROPERTIES
+    PREFIX "" OUTPUT_NAME ${file_name}
+    LIBRARY_OUTPUT_DIRECTORY ${VELMORA_MODULE_BUILD_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(VELMORA_SANITIZE)
+    # The sanitizers' run-time belongs to the executable, so it is left undefined here; and the
+    # vptr check would need the type information of the engine classes the module calls (CFile),
+    # which stays in the executable, unexported.
+    target_compile_options(${name} PRIVATE -fno-sanitize=vptr)
+  else()
+    target_link_options(${name} PRIVATE LINKER:-z,defs)
+  endif()
+  install(TARGETS ${name} LIBRARY DESTINATION ${VELMORA_MODULE_INSTALL_SUBDIR})
+endfunction()
+
 # velmora_add_test(NAME SOURCES... [DEPS deps...] [OPENS_WINDOWS])
 # A GoogleTest executable registered with CTest. Tests run with the tests folder's fixtures at
 # VELMORA_TEST_DATA and the built engine at VELMORA_EXECUTABLE. OPENS_WINDOWS: the tests open

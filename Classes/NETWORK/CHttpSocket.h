@@ -1,4 +1,5 @@
-// The engine's HTTP client: one request at a time, advanced without waiting once a frame.
+// The engine's HTTP client: one request at a time, advanced without waiting once a frame. The
+// exchange on the wire is the transport module's (IHttpTransport.h), loaded by the first request.
 #pragma once
 
 #include "NETWORK/HttpRequest.h"
@@ -9,6 +10,8 @@
 #include <string>
 
 namespace velmora {
+
+struct HttpTransportOutcome;
 
 // A request runs from Start until Poll reports it finished; nothing ever blocks the caller.
 // The result is the HTTP status on completion, or one of the failure results with an error
@@ -28,7 +31,7 @@ namespace velmora {
 // Only http and https are spoken, redirects are not followed (the 3xx status is the result),
 // TLS peers are verified. A download goes to "<path>.part" and replaces the target only
 // after a complete 2xx response; otherwise the part file is removed and the target is left
-// as it was.
+// as it was. When the transport module cannot be loaded, every request fails to start (-1, 110).
 class CHttpSocket final {
 public:
     enum Result : int { kFailedToStart = -1, kSendFailed = -2, kReceiveFailed = -3 };
@@ -77,11 +80,15 @@ public:
     // Bytes written by a completed download.
     uint64_t GetDownloadSize() const { return m_downloaded; }
 
+    // Why the transport module cannot be loaded, the first time it is asked after a request
+    // found out; else empty.
+    static std::string TakeLoadFailure();
+
 private:
-    struct CTransfer;  // the transfer library's handles, in the back end
+    struct CTransfer;  // the request under way: its transport and its download
 
     void Fail(int result, int location, int systemError);
-    void Complete(int curlResult);
+    void Complete(const HttpTransportOutcome& outcome);
 
     std::unique_ptr<CTransfer> m_transfer;
     uint32_t m_idleTimeout = kDefaultIdleTimeout;

@@ -99,8 +99,16 @@ bool CKelHttp::Unison(const CScriptBlock& block, bool)
     return true;
 }
 
+void CKelHttp::LogLoadFailure()
+{
+    const std::string failure = CHttpSocket::TakeLoadFailure();
+    if (!failure.empty())
+        m_script.Log(1, "http: %s; requests fail to start", failure.c_str());
+}
+
 void CKelHttp::FinishUnison()
 {
+    LogLoadFailure();
     std::unique_ptr<CUnisonTransfer> transfer = std::move(m_unison);
     if (transfer->GetMessage().empty())
         return;
@@ -258,6 +266,7 @@ void CKelHttp::Reset()
 
 void CKelHttp::FinishFailed(int result, int location, int systemError)
 {
+    LogLoadFailure();
     m_request.reset();
     Finish(result, Format("%s(%d,%d)", FailureText(result), location, systemError));
 }

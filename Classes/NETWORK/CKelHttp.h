@@ -60,6 +60,8 @@ private:
     void FinishFailed(int result, int location, int systemError);
     void Finish(int code, const std::string& text);
     void FinishUnison();
+    // The transport module's load failure, the first time a request meets it.
+    void LogLoadFailure();
 
     CMainScript& m_script;
     std::unique_ptr<CHttpSocket> m_request;

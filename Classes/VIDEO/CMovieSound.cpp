@@ -1,7 +1,7 @@
 // A playing movie's sound as a sound the engine's streaming players read.
 #include "VIDEO/CMovieSound.h"
 
-#include "VIDEO/FFmpeg/CFFmpegMovie.h"
+#include "VIDEO/IMovieDecoder.h"
 
 namespace velmora {
 

@@ -5,14 +5,14 @@
 
 namespace velmora {
 
-class CFFmpegMovie;
+class IMovieDecoder;
 
 // 16-bit interleaved PCM at the movie's rate, mono or stereo, read as the movie's decode thread
 // provides it: a read that finds too little answers kNotReady (or, with `wait`, waits), so the
 // player asks again in the next frame instead of playing silence. The movie must outlive it.
 class CMovieSound final : public ISound {
 public:
-    CMovieSound(CFFmpegMovie& movie, bool wait) : m_movie(movie), m_wait(wait) {}
+    CMovieSound(IMovieDecoder& movie, bool wait) : m_movie(movie), m_wait(wait) {}
 
     bool Open(std::shared_ptr<CFile>) override { return true; }  // made open
     int32_t Read(void* buffer, uint32_t bytes) override;
@@ -23,7 +23,7 @@ public:
     uint32_t GetDataSize() const override;
 
 private:
-    CFFmpegMovie& m_movie;
+    IMovieDecoder& m_movie;
     bool m_wait;
 };
 

@@ -6,7 +6,7 @@
 #include "GRAPHICS/ISurface.h"
 #include "SOUND/ISoundPlayer.h"
 #include "VIDEO/CMovieSound.h"
-#include "VIDEO/FFmpeg/CFFmpegMovie.h"
+#include "VIDEO/IMovieDecoder.h"
 
 namespace velmora {
 
@@ -39,8 +39,8 @@ void CVideoPlayer::Start(const std::string& file)
     if (input->Open(file))
         return;  // ends at the first poll
     ISoundPlayerFactory* players = m_players ? m_players() : nullptr;
-    auto movie = std::make_unique<CFFmpegMovie>();
-    if (movie->Open(std::move(input), m_gameWidth, m_gameHeight, players != nullptr))
+    std::unique_ptr<IMovieDecoder> movie = CreateMovieDecoder(m_loadFailure);
+    if (!movie || movie->Open(std::move(input), m_gameWidth, m_gameHeight, players != nullptr))
         return;
     if (movie->HasSound()) {
         m_soundPlayer = players->Create();
@@ -89,23 +89,30 @@ bool CVideoPlayer::Poll(uint32_t now)
             elapsed = m_soundPosition + (sounding ? 0 : now - m_soundPositionAt);
         }
     }
-    CFFmpegMovie::Step step;
+    IMovieDecoder::Step step;
     if (m_surface) {
         m_surface->lock();
         step = m_movie->Advance(elapsed, m_surface->getRow(0), m_surface->getPitch(), m_exact);
         m_surface->unlock();
-        if (step == CFFmpegMovie::Step::kNewPicture)
+        if (step == IMovieDecoder::Step::kNewPicture)
             m_surface->upload();
     } else {
         // Without a back end the movie still runs its course.
         m_scratch.resize(static_cast<size_t>(m_gameWidth) * m_gameHeight * 4);
         step = m_movie->Advance(elapsed, m_scratch.data(), m_gameWidth * 4, m_exact);
     }
-    if (step == CFFmpegMovie::Step::kEnded) {
+    if (step == IMovieDecoder::Step::kEnded) {
         Stop();
         return false;
     }
     return true;
+}
+
+std::string CVideoPlayer::TakeLoadFailure()
+{
+    std::string failure;
+    failure.swap(m_loadFailure);
+    return failure;
 }
 
 void CVideoPlayer::Stop()

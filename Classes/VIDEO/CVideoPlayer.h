@@ -12,8 +12,8 @@
 
 namespace velmora {
 
-class CFFmpegMovie;
 class CFileFactory;
+class IMovieDecoder;
 class ISoundPlayer;
 class ISoundPlayerFactory;
 class ILayer;
@@ -39,8 +39,11 @@ public:
     // Null until SetFactories.
     ISurfaceFactory* GetSurfaceFactory() const { return m_surfaceFactory.get(); }
     // Starts `file` (loose first, then from the archives), stopping a movie that plays. A movie
-    // that cannot be read still counts as playing until the next poll ends it.
+    // that cannot be read, or played for want of the decoder module, still counts as playing
+    // until the next poll ends it.
     void Start(const std::string& file);
+    // Why the decoder module cannot be loaded, once, after the Start that found out; else empty.
+    std::string TakeLoadFailure();
     // Advances to the picture due at `now` (engine milliseconds); false once the movie ended.
     bool Poll(uint32_t now);
     void Stop();
@@ -57,11 +60,12 @@ private:
     std::function<ISoundPlayerFactory*()> m_players;
     bool m_soundClock = false;
     bool m_exact = false;
-    std::unique_ptr<CFFmpegMovie> m_movie;
+    std::unique_ptr<IMovieDecoder> m_movie;
     std::unique_ptr<ISoundPlayer> m_soundPlayer;  // goes before the movie it reads
     std::vector<uint8_t> m_scratch;               // the picture when no back end draws it
     std::shared_ptr<ISurface> m_surface;
     std::shared_ptr<ILayer> m_layer;
+    std::string m_loadFailure;
     bool m_playing = false;
     // The engine clock starts at a round value, 0 included: the start has its own flag.
     bool m_started = false;

@@ -37,6 +37,9 @@ bool CVideoTags::Video(const CScriptBlock& block, bool replay)
     if (m_script.GetState() != CMainScript::VIDEO)
         m_script.SetState(CMainScript::VIDEO);
     m_player.Start(block.GetAttribute("file"));
+    const std::string failure = m_player.TakeLoadFailure();
+    if (!failure.empty())
+        m_script.Log(1, "video: %s; movies are not played", failure.c_str());
     m_skipMode = block.HasAttribute("skip") ? StrToInt(block.GetAttribute("skip")) : 1;
     return true;
 }

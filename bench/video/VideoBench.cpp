@@ -7,7 +7,7 @@
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"
 #include "VIDEO/CMja.h"
-#include "VIDEO/FFmpeg/CFFmpegMovie.h"
+#include "VIDEO/IMovieDecoder.h"
 #include "graphics/ImageFixtures.h"
 #include "graphics/MemoryFile.h"
 
@@ -62,18 +62,19 @@ void BM_MovieEngine(benchmark::State& state)
     int64_t pictures = 0;
     for (auto _ : state) {
         auto file = std::make_unique<CFile>();
-        CFFmpegMovie movie;
-        if (file->Open(Clip()) || movie.Open(std::move(file), kWidth, kHeight, false)) {
+        std::string failure;
+        std::unique_ptr<IMovieDecoder> movie = CreateMovieDecoder(failure);
+        if (!movie || file->Open(Clip()) || movie->Open(std::move(file), kWidth, kHeight, false)) {
             state.SkipWithError("open");
             return;
         }
         for (uint32_t n = 0;; ++n) {
             // Picture n's time, rounded up to whole milliseconds: each call takes exactly one.
             const uint32_t due = (n * 1000 + kRate - 1) / kRate;
-            const auto step = movie.Advance(due, surface.getRow(0), surface.getPitch(), true);
-            if (step == CFFmpegMovie::Step::kEnded)
+            const auto step = movie->Advance(due, surface.getRow(0), surface.getPitch(), true);
+            if (step == IMovieDecoder::Step::kEnded)
                 break;
-            pictures += step == CFFmpegMovie::Step::kNewPicture;
+            pictures += step == IMovieDecoder::Step::kNewPicture;
         }
     }
     state.counters["pictures_per_run"] = static_cast<double>(pictures) / static_cast<double>(state.iterations());
@@ -112,8 +113,9 @@ void BM_MoviePlaybackRealTime(benchmark::State& state)
     int64_t polls = 0, shown = 0, runs = 0;
     for (auto _ : state) {
         auto file = std::make_unique<CFile>();
-        CFFmpegMovie movie;
-        if (file->Open(Clip()) || movie.Open(std::move(file), kWidth, kHeight, false)) {
+        std::string failure;
+        std::unique_ptr<IMovieDecoder> movie = CreateMovieDecoder(failure);
+        if (!movie || file->Open(Clip()) || movie->Open(std::move(file), kWidth, kHeight, false)) {
             state.SkipWithError("open");
             return;
         }
@@ -124,14 +126,14 @@ void BM_MoviePlaybackRealTime(benchmark::State& state)
             const uint32_t elapsed =
                 static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
             const Clock::time_point before = Clock::now();
-            const auto step = movie.Advance(elapsed, surface.getRow(0), surface.getPitch(), false);
+            const auto step = movie->Advance(elapsed, surface.getRow(0), surface.getPitch(), false);
             const double spent = Seconds(Clock::now() - before);
-            if (step == CFFmpegMovie::Step::kEnded)
+            if (step == IMovieDecoder::Step::kEnded)
                 break;
             worst = std::max(worst, spent);
             total += spent;
             ++polls;
-            shown += step == CFFmpegMovie::Step::kNewPicture;
+            shown += step == IMovieDecoder::Step::kNewPicture;
         }
         ++runs;
     }

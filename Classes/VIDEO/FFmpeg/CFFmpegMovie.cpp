@@ -19,6 +19,7 @@ extern "C" {
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace velmora {
@@ -455,3 +456,10 @@ int32_t CFFmpegMovie::ReadSound(void* buffer, uint32_t bytes, bool wait)
 }
 
 }  // namespace velmora
+
+// The module's one exported function (CModule resolves it by name).
+extern "C" __attribute__((visibility("default"))) void VelmoraCreateMovieDecoder(std::unique_ptr<velmora::IMovieDecoder>* out)
+{
+    *out = std::make_unique<velmora::CFFmpegMovie>();
+}
+static_assert(std::is_same_v<decltype(VelmoraCreateMovieDecoder), velmora::MovieDecoderFactory>);
