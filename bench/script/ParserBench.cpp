@@ -130,6 +130,7 @@ void BM_LoadScenarioIntoCache(benchmark::State& state)
         state.ResumeTiming();
         std::string name = "big.iet";
         cache->LoadScript(name);
+        cache->FindBlocks(name);  // all of it: a large file is otherwise parsed in pieces
         state.PauseTiming();
         held = static_cast<double>(HeapInUse() - before);
         cache.reset();
