@@ -90,17 +90,17 @@ bool CScriptCache::LoadScript(std::string& name)
     parser.Parse(text.get());
     text.reset();  // the source is not needed any more
     CScriptFile blocks = parser.TakeFile();
-    if (parser.IsFull() && m_logger)
-        m_logger(1, Format(kMessageTooLarge, name.c_str(), blocks.empty() ? 0 : blocks.Line(blocks.size() - 1)));
     // Lua that reaches back into this file while its blocks run finds it missing.
-    Labels labels = Index(name, blocks);
+    Labels labels = Index(name, parser, blocks);
     m_labels[name] = std::move(labels);
     m_scripts[name] = std::move(blocks);
     return false;
 }
 
-CScriptCache::Labels CScriptCache::Index(const std::string& name, CScriptFile& blocks)
+CScriptCache::Labels CScriptCache::Index(const std::string& name, const CKelParser& parser, CScriptFile& blocks)
 {
+    if (parser.IsFull() && m_logger)
+        m_logger(1, Format(kMessageTooLarge, name.c_str(), blocks.empty() ? 0 : blocks.Line(blocks.size() - 1)));
     Labels labels;
     m_loading.insert(name);
     for (size_t i = 0; i < blocks.size(); ++i) {
@@ -134,10 +134,9 @@ void CScriptCache::ParseFurther(const std::string& name, size_t index)
         done = parser.ContinueParse(kPieceBytes);
     if (!done)
         return;
-    if (parser.IsFull() && m_logger)
-        m_logger(1, Format(kMessageTooLarge, name.c_str(), blocks.empty() ? 0 : blocks.Line(blocks.size() - 1)));
+    Labels labels = Index(name, parser, blocks);
     m_pieces.erase(found);
-    m_labels[name] = Index(name, blocks);
+    m_labels[name] = std::move(labels);
 }
 
 bool CScriptCache::ContinueParsing(size_t bytes)

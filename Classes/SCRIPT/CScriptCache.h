@@ -17,6 +17,7 @@
 namespace velmora {
 
 class CFileFactory;
+class CKelParser;
 
 // Owned by the interpreter. Files are opened through the factory it is given (the
 // pack-aware one in the engine), as is tag.ini for each file parsed. Names are compared as
@@ -84,8 +85,9 @@ private:
 
     // Parses more of `name` when it is in pieces: up to block `index`, or to its end.
     void ParseFurther(const std::string& name, size_t index = SIZE_MAX);
-    // The labels of a file whose parse is complete; runs its lua blocks.
-    Labels Index(const std::string& name, CScriptFile& blocks);
+    // The labels of a file whose parse is complete; runs its lua blocks and reports a file
+    // that did not fit.
+    Labels Index(const std::string& name, const CKelParser& parser, CScriptFile& blocks);
 };
 
 }  // namespace velmora
