@@ -16,8 +16,12 @@ std::vector<std::string> CModule::DefaultFolders()
     const std::string executable = ExecutablePath();
     const size_t slash = executable.rfind('/');
     const std::string executableFolder = slash == std::string::npos ? "" : executable.substr(0, std::max<size_t>(slash, 1));
+    // The build's folder only for programs of that build (tests live in its subfolders): an
+    // installed engine never loads code from wherever it happened to be built.
+    const std::string build = VELMORA_MODULE_BUILD_DIR;
+    const bool inBuild = executable.compare(0, build.size() + 1, build + "/") == 0;
     // An installed engine moved to another prefix keeps its modules at the same place beside it.
-    for (const std::string& folder : {executableFolder, std::string(VELMORA_MODULE_BUILD_DIR),
+    for (const std::string& folder : {executableFolder, inBuild ? build : std::string(),
                                       executableFolder.empty() ? "" : executableFolder + "/../" VELMORA_MODULE_INSTALL_SUBDIR,
                                       std::string(VELMORA_MODULE_INSTALL_DIR)}) {
         if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())

@@ -14,8 +14,8 @@ namespace velmora {
 class CModule final {
 public:
     // Where modules are looked for: the running executable's folder, then the build's module
-    // folder (for programs run from elsewhere in the build), then the installed one (beside
-    // the executable's install folder, then where it was configured to go).
+    // folder (only for programs of the build itself, run from its subfolders), then the
+    // installed one (beside the executable's install folder, then where it was configured to go).
     static std::vector<std::string> DefaultFolders();
 
     CModule(std::string fileName, std::string function, std::vector<std::string> folders = DefaultFolders());

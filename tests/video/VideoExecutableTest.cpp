@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -123,10 +125,12 @@ protected:
             args.push_back(shots);
         }
         EngineRun run;
-        run.process = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
+        run.process = RunProcess(program, args, {"XDG_DATA_HOME=" + work.Path()});
         run.vars = ReadVarsFile(work / "vars.txt");
         return run;
     }
+
+    std::string program = VELMORA_EXECUTABLE;
 
     TempDir game;
     TempDir work;
@@ -154,6 +158,26 @@ TEST_F(VideoExecutableTest, MoviePlaysLetterBoxedAndTheWaitEndsAtItsEnd)
         EXPECT_EQ(Colour(*reinterpret_cast<const uint32_t*>(shot.getRow(123) + 64 * 4) & 0xFFFFFF), "black");
         EXPECT_EQ(Colour(*reinterpret_cast<const uint32_t*>(shot.getRow(20) + 64 * 4) & 0xFFFFFF), "blue");
     }
+}
+
+// An engine outside its build, with no movie module beside it or installed, looks nowhere else:
+// the movie ends at once, the log says why once, and the game goes on.
+TEST_F(VideoExecutableTest, WithoutTheMovieModuleMoviesEndAndTheGameGoesOn)
+{
+    ASSERT_FALSE(MakeMovie(game / "tiny.wmv", "wmv2"));
+    TempDir elsewhere;
+    program = elsewhere.Write("velmora", ReadFileBytes(VELMORA_EXECUTABLE));
+    ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+    EngineRun run = Play("[video file=tiny.wmv][var name=f.a data=1][video file=tiny.wmv][var name=f.b data=1][exit]\n",
+                         "", "");
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.Var("f.a"), "1");
+    EXPECT_EQ(run.Var("f.b"), "1");
+    size_t lines = 0;
+    for (size_t at = run.process.err.find("velmora-ffmpeg.so cannot be loaded"); at != std::string::npos;
+         at = run.process.err.find("velmora-ffmpeg.so cannot be loaded", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 1u) << run.process.err;
 }
 
 // A click skips mode 1; mode 2 ignores it; missing, junk and cut movies end their wait cleanly.
