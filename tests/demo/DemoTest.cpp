@@ -46,12 +46,16 @@ Playthrough Play(const std::string& program, std::vector<std::string> args)
     return run;
 }
 
-// The layout `cmake --install` makes: <prefix>/bin/velmora and <prefix>/share/velmora/demo,
-// with the demo's art tools left out (a player's copy need not have them).
+// The layout `cmake --install` makes: <prefix>/bin/velmora, its modules in <prefix>/lib/velmora
+// and <prefix>/share/velmora/demo, with the demo's art tools left out (a player's copy need not
+// have them).
 void InstallLayout(const test::TempDir& prefix)
 {
     fs::create_directories(prefix / "bin");
     fs::copy_file(VELMORA_EXECUTABLE, prefix / "bin/velmora");
+    fs::create_directories(prefix / "lib/velmora");
+    for (const char* module : {"velmora-ffmpeg.so", "velmora-curl.so"})
+        fs::copy_file(fs::path(VELMORA_EXECUTABLE).parent_path() / module, fs::path(prefix / "lib/velmora") / module);
     const fs::path demo = prefix / "share/velmora/demo";
     fs::create_directories(demo);
     for (const fs::directory_entry& entry : fs::directory_iterator(VELMORA_DEMO_DIR)) {

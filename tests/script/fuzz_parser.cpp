@@ -1,9 +1,11 @@
-// Fuzzes the scenario parser: any bytes, in each encoding, with and without tag rules.
+// Fuzzes the scenario parser: any bytes, in each encoding, with and without tag rules; a parse
+// in pieces must give what a parse at once gives.
 #include "APPLICATION/CIni.h"
 #include "SCRIPT/CKelParser.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -30,6 +32,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
     }
     if (parser.GetLine() != 0)
+        __builtin_trap();
+
+    // The same text in pieces of 1 to 32 bytes (the pieces end between tokens).
+    CKelParser pieces(withRules ? rules : nullptr);
+    pieces.SetEncodingKind(kind);
+    pieces.BeginParse(text.c_str(), std::strlen(text.c_str()));
+    const size_t piece = 1 + (data[0] >> 3);
+    while (!pieces.ContinueParse(piece)) {
+    }
+    if (pieces.GetBlocks() != parser.GetBlocks() || pieces.GetLine() != 0)
         __builtin_trap();
     return 0;
 }
