@@ -101,8 +101,7 @@ void CHttpSocket::Abandon()
 
 void CHttpSocket::Fail(int result, int location, int systemError)
 {
-    m_transfer.reset();
-    m_finished = true;
+    Abandon();
     m_result = result;
     m_errorCode = location;
     m_systemError = systemError;

@@ -41,7 +41,6 @@ public:
     std::string_view Attribute(size_t i, std::string_view name, bool* found = nullptr) const;
     // A copy of block i.
     CScriptBlock Block(size_t i) const;
-    CScriptBlock operator[](size_t i) const { return Block(i); }
 
     // Appending. `attributes` must be sorted by name without repeats. Returns true when the
     // arena is full (4 GiB) and the block was not added.

@@ -167,7 +167,10 @@ void BM_TagWithManyAttributes(benchmark::State& state)
     for (auto _ : state) {
         CKelParser parser(nullptr);
         parser.Parse(script);
-        attributes = parser.GetBlocks().empty() ? 0 : parser.GetBlocks()[0].attributes.size();
+        // Counting them copies the block: not part of the measure.
+        state.PauseTiming();
+        attributes = parser.GetFile().empty() ? 0 : parser.GetFile().Block(0).attributes.size();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * script.size()));
     state.counters["attributes"] = static_cast<double>(attributes);

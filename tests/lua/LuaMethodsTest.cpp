@@ -74,7 +74,7 @@ TEST_F(LuaHostTest, QueriesReturnTheirValuesAndNilForBadArguments)
     const CScriptCache::Blocks* blocks = script->GetScripts().FindBlocks("main.iet");
     ASSERT_NE(blocks, nullptr);
     EXPECT_EQ(Eval("H:getScriptBlock{file='main.iet', index=1}"),
-              "{command=\"two\",line=" + std::to_string((*blocks)[1].line) + ",parameter={},type=1}");
+              "{command=\"two\",line=" + std::to_string(blocks->Line(1)) + ",parameter={},type=1}");
 }
 
 TEST_F(LuaHostTest, NowIsTheFrameClock)
