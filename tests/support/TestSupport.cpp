@@ -96,8 +96,13 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     // turns the check on, with tests/lsan.supp). The libraries SDL, Mesa and OpenAL load and
     // unload (the OpenGL driver, EGL, audio back ends) stay loaded, so that what they hold until
     // the end is still reachable rather than reported from frames without a module.
+    // The software OpenGL driver draws on the calling thread and keeps no shader cache, so it
+    // starts no threads: the leak check's stop-the-world tracer now and then crashes at exit in
+    // a process whose driver threads have come and gone, failing a run that did nothing wrong.
 #ifdef VELMORA_KEEP_MODULES
     set(std::string("LD_PRELOAD=") + VELMORA_KEEP_MODULES);
+    set("LP_NUM_THREADS=0");
+    set("MESA_SHADER_CACHE_DISABLE=true");
     std::string asan = "ASAN_OPTIONS=verify_asan_link_order=0";
     if (const char* inherited = std::getenv("ASAN_OPTIONS"); inherited && *inherited)
         asan += std::string(":") + inherited;
