@@ -8,7 +8,7 @@ packages=(
   # platform libraries
   libsdl2-dev libepoxy-dev libopenal-dev liblua5.1-0-dev
   libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
-  libogg-dev libvorbis-dev libcurl4-openssl-dev libssl-dev ca-certificates
+  libogg-dev libvorbis-dev libcurl4-openssl-dev libgcrypt20-dev ca-certificates
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev

@@ -1,11 +1,10 @@
-// The pure functions behind `var system=...`, on iconv, libcrypto and zlib.
+// The pure functions behind `var system=...`, on iconv, libgcrypt and zlib.
 #include "VARIABLES/SystemFunctions.h"
 
 #include "BASE/StringUtil.h"
 
+#include <gcrypt.h>
 #include <iconv.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -218,21 +217,41 @@ std::string UrlDecode(const std::string& source)
 
 std::string Base64Encode(const std::string& bytes)
 {
-    std::string out(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(&out[0]),
-                            reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-    out.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve(4 * ((bytes.size() + 2) / 3));
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t left = bytes.size() - i;
+        uint32_t group = uint32_t(static_cast<uint8_t>(bytes[i])) << 16;
+        if (left > 1)
+            group |= uint32_t(static_cast<uint8_t>(bytes[i + 1])) << 8;
+        if (left > 2)
+            group |= static_cast<uint8_t>(bytes[i + 2]);
+        out += kDigits[group >> 18];
+        out += kDigits[(group >> 12) & 63];
+        out += left > 1 ? kDigits[(group >> 6) & 63] : '=';
+        out += left > 2 ? kDigits[group & 63] : '=';
+    }
     return out;
 }
 
 std::string HmacSha1Base64(const std::string& message, const std::string& key)
 {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!HMAC(EVP_sha1(), key.data(), static_cast<int>(key.size()),
-              reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length))
+    // libgcrypt is in the process anyway (the desktop libraries under SDL bring it), so the
+    // digest costs the start-up nothing. Its first use must check the version.
+    static const bool ready = gcry_check_version(nullptr) != nullptr;
+    if (!ready)
         return std::string();
-    return Base64Encode(std::string(reinterpret_cast<const char*>(digest), length));
+    // With the HMAC flag the first buffer is the key.
+    gcry_buffer_t buffers[2] = {};
+    buffers[0].size = buffers[0].len = key.size();
+    buffers[0].data = const_cast<char*>(key.data());
+    buffers[1].size = buffers[1].len = message.size();
+    buffers[1].data = const_cast<char*>(message.data());
+    unsigned char digest[20];
+    if (gcry_md_hash_buffers(GCRY_MD_SHA1, GCRY_MD_FLAG_HMAC, digest, buffers, 2) != 0)
+        return std::string();
+    return Base64Encode(std::string(reinterpret_cast<const char*>(digest), sizeof(digest)));
 }
 
 DateFields LocalDate(std::time_t time)
