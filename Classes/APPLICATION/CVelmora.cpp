@@ -34,6 +34,7 @@
 #include "SAVE/SaveTags.h"
 #include "SCRIPT/CMainScript.h"
 #include "SOUND/CSoundSystem.h"
+#include "TEXT/FreeType/Fontconfig.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +60,8 @@ CVelmora::CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clo
 // The scene goes first, then the interpreter, then the window (the base destructors).
 CVelmora::~CVelmora()
 {
+    if (m_fontconfigStart.joinable())
+        m_fontconfigStart.join();
     m_textInputTags.reset();
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_system.reset();  // unplugs its providers from the interpreter
@@ -80,6 +83,12 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
 {
     ReadSettings();
     m_openGl = !m_softwareRendering;  // an OpenGL window costs a GL driver's start
+    // The first text needs fontconfig, whose start reads its configuration and font caches
+    // (several milliseconds). A game in a window starts it beside opening the window, wiring
+    // and the first frame's script; the first lookup waits for it if it is not done. Headless
+    // runs have no window to wait for and keep to one thread.
+    if (!m_options.headless)
+        m_fontconfigStart = std::thread([] { EnsureFontconfig(); });
     if (CreateFitted(x, y, clientWidth, clientHeight, icon, className, title, windowStyle, showCommand, parent))
         return true;
     TraceStartup("window opened");

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace velmora {
 
@@ -94,6 +95,7 @@ private:
     int32_t m_screenSaverX = 0, m_screenSaverY = 0;
     bool m_softwareRendering = false;
     int32_t m_gameWidth = 0, m_gameHeight = 0;
+    std::thread m_fontconfigStart;  // see Create
 
     // The scene object's parts that exist so far.
     std::unique_ptr<CFileFactory> m_files;
