@@ -1,5 +1,6 @@
 // Frames that would show what the window already shows are neither composed nor shown, on both
-// back ends; a tween, new text and an expose bring drawing back, and shots stay exact.
+// back ends; a tween, new text and an expose bring drawing back, and shots stay exact. A game
+// started in a window traces its boot steps and shows what a headless run shows.
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
@@ -121,6 +122,45 @@ TEST(RedrawScenario, UnchangedFramesAreNotDrawnUntilSomethingMoves)
         EXPECT_TRUE(SamePixels(idle, exposed));
         EXPECT_FALSE(SamePixels(before, idle)) << "the box moved and the text appeared";
     }
+}
+
+// A game in a window (not headless) boots through every traced step in order and shows the same
+// first picture, text included, as a headless run.
+TEST(StartupScenario, AWindowedRunTracesItsBootAndShowsWhatAHeadlessRunShows)
+{
+    test::TempDir work;
+    work.Write("game/system.ini", "[SYSTEM]\nCHARSET=utf-8\n\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
+    work.Write("game/main.iet", "[&linetag allow=0][chgmsg id=msg][lyprop id=~msg left=10 top=150]\n"
+                                "[font width=300 height=80 size=24]\nThe first line.@\n");
+    std::string windowedErr;
+    for (const bool headless : {false, true}) {
+        SCOPED_TRACE(headless ? "headless" : "windowed");
+        std::vector<std::string> arguments = {work / "game", "-frames", "4", "-log", "3", "-fsr", "-savedir",
+                                              work / "save", "-shots",
+                                              "3:" + work / (headless ? "headless.png" : "windowed.png"),
+                                              "-fixedstep"};
+        if (headless)
+            arguments.push_back("-headless");
+        const test::ProcessResult process =
+            test::RunProcess(VELMORA_EXECUTABLE, arguments, {"XDG_DATA_HOME=" + work.Path()});
+        ASSERT_EQ(process.exitCode, 0) << process.err;
+        if (!headless)
+            windowedErr = process.err;
+    }
+    size_t at = 0;
+    for (const char* step : {"main entered", "window system started", "window opened", "boot script loaded",
+                             "first frame's script run", "first frame shown"}) {
+        const size_t found = windowedErr.find(std::string(" ms: ") + step, at);
+        ASSERT_NE(found, std::string::npos) << step << "\n" << windowedErr;
+        at = found;
+    }
+    CSurface windowed, headless, blank;
+    ASSERT_TRUE(LoadPng(work / "windowed.png", windowed));
+    ASSERT_TRUE(LoadPng(work / "headless.png", headless));
+    EXPECT_TRUE(SamePixels(windowed, headless));
+    blank.create(windowed.getWidth(), windowed.getHeight(), windowed.getFormat());
+    blank.clear();
+    EXPECT_FALSE(SamePixels(windowed, blank)) << "the line is shown";
 }
 
 }  // namespace
