@@ -17,6 +17,7 @@ const char* const kMessageBadParameters = "%s(%d): パラメータが不正で�
 //   `else`/`elseif` met in normal flow: forward past the `/if` of its level
 //   false `loop`    forward past the `/loop` of its level
 //   `/loop`         backward to the `loop` of its level, which runs again
+// Only tags count: a line of text or a label that reads "if" or "loop" is not one.
 // Unbalanced blocks are not diagnosed: a scan that finds nothing ends the file.
 
 bool IsTrue(CMainScript& script, const CScriptBlock& block)
@@ -29,6 +30,11 @@ size_t BlockCount(const CScriptCache::Blocks* blocks)
     return blocks ? blocks->size() : 0;
 }
 
+std::string_view TagName(const CScriptCache::Blocks* blocks, size_t i)
+{
+    return blocks->Type(i) == CScriptBlock::kTag ? blocks->Text(i) : std::string_view();
+}
+
 // The first `elseif` of the level whose condition holds, the `else`, or the end of the `if`.
 // Each `elseif` reached is traced and resolved as the `if` it stands for.
 void SkipFalseIf(CMainScript& script, bool replay)
@@ -38,7 +44,7 @@ void SkipFalseIf(CMainScript& script, bool replay)
     size_t count = BlockCount(blocks);
     int depth = 0;
     for (size_t i = caret.index; i < count; ++i) {
-        const std::string_view name = blocks->Text(i);
+        const std::string_view name = TagName(blocks, i);
         if (name == "if") {
             ++depth;
         } else if (name == "else" && depth == 0) {
@@ -69,7 +75,7 @@ void SkipPast(CMainScript& script, const char* open, const char* close)
     size_t count = BlockCount(blocks);
     int depth = 0;
     for (size_t i = caret.index; i < count; ++i) {
-        const std::string_view name = blocks->Text(i);
+        const std::string_view name = TagName(blocks, i);
         if (name == open) {
             ++depth;
         } else if (name == close) {
@@ -118,7 +124,7 @@ bool EndLoop(CMainScript& script, const CScriptBlock& block, bool replay)
                                   static_cast<int64_t>(BlockCount(blocks)) - 1);
     int depth = 0;
     for (; i >= 0; --i) {
-        const std::string_view name = blocks->Text(static_cast<size_t>(i));
+        const std::string_view name = TagName(blocks, static_cast<size_t>(i));
         if (name == "/loop") {
             ++depth;
         } else if (name == "loop") {

@@ -148,6 +148,22 @@ TEST(Interpreter, LongElseifChainsRunWithoutDeepRecursion)
     EXPECT_EQ(RunScenario(game.Run(1)).Var("f.hit"), "19999");
 }
 
+// The scans of if and loop count tags only: text lines and labels that read like them do not
+// open or close a level.
+TEST(Interpreter, TextAndLabelsNamedLikeControlTagsAreNotNested)
+{
+    Game game("[if estimate=\"0\"]\nif\n*if\n[var name=f.wrong data=1]\n[/if]\n[var name=f.afterIf data=1]\n"
+              "[loop estimate=\"0\"]\n*loop\n[/loop]\n[var name=f.afterSkip data=1]\n"
+              "[var name=f.i data=0]\n[loop estimate=\"f.i < 3\"]\n*loop\n[var name=f.i data=$f.i+1]\n[/loop]\n"
+              "[var name=f.afterLoop data=1]\n");
+    ScenarioResult result = RunScenario(game.Run(2));
+    EXPECT_EQ(result.Var("f.wrong"), "<unset>");
+    EXPECT_EQ(result.Var("f.afterIf"), "1");
+    EXPECT_EQ(result.Var("f.afterSkip"), "1");
+    EXPECT_EQ(result.Var("f.i"), "3");
+    EXPECT_EQ(result.Var("f.afterLoop"), "1");
+}
+
 TEST(Interpreter, EndlessRecursionIsRefusedAtTheCallDepthLimit)
 {
     Game game("[rec]\n[var name=f.after data=1]\n");
