@@ -10,11 +10,14 @@
 #include "GRAPHICS/SDL/CSdlRenderer.h"
 #include "gl/PictureCompare.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <regex>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -314,6 +317,36 @@ TEST_F(GlRender, ChangedPixelsReachTheScreen)
     frame();
     EXPECT_EQ(static_cast<uint32_t>(shot.getPixel(CPoint(1, 1))) & 0xFFFFFF, 0x00FF00u);
     EXPECT_EQ(static_cast<uint32_t>(shot.getPixel(CPoint(11, 1))) & 0xFFFFFF, 0x00FF00u);
+}
+
+// The window shows the back buffer as it is, upright: its top row is the window's top row (the
+// bottom one in OpenGL's numbering).
+TEST_F(GlRender, TheWindowShowsTheBackBufferUpright)
+{
+    CGlLayerFactory factory(s_gl);
+    auto background = factory.createLayer();
+    background->setSurface(Background());
+    CSurface shot;
+    s_gl->RenderStart();
+    s_gl->Clear();
+    background->draw(CMatrix2D(), 255.0f);
+    s_gl->takeScreenshot(shot);
+    s_gl->RenderEnd();
+
+    // An offscreen window's swap keeps its pixels.
+    std::vector<uint8_t> window(size_t(kWidth) * kHeight * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_BGRA, GL_UNSIGNED_BYTE, window.data());
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    int wrong = 0;
+    for (int32_t y = 0; y < kHeight; ++y) {
+        const uint8_t* row = window.data() + size_t(kHeight - 1 - y) * kWidth * 4;
+        for (int32_t x = 0; x < kWidth; ++x)
+            wrong += std::memcmp(row + x * 4, shot.getRow(y) + x * 4, 3) != 0;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(GlRender, ScreenshotsAreFormatOneOfTheBackBufferSize)

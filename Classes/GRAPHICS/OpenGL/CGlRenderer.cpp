@@ -212,15 +212,35 @@ void CGlRenderer::RenderStart()
 
 void CGlRenderer::RenderEnd()
 {
-    if (!m_context || !m_backBuffer)
+    if (!m_context || !m_backBuffer || !m_programs || m_width <= 0 || m_height <= 0)
         return;
     int32_t width = 0, height = 0;
     m_context->GetDrawableSize(width, height);
-    // The back buffer's row 0 is the top; the window's is the bottom.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, m_backBuffer->framebuffer());
+    // The back buffer goes onto the window as one opaque quad drawn with the layers' program
+    // and the state of an opaque layer, so a software driver compiles nothing more for it (a
+    // blit costs llvmpipe a pipeline of its own, 60 ms on the first frame). Its row 0 is the
+    // top and the window's the bottom: the quad is turned upside down and stretched to the
+    // drawable, sampled nearest at the same size and linearly otherwise.
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, m_width, m_height, 0, height, width, 0, GL_COLOR_BUFFER_BIT,
-                      width == m_width && height == m_height ? GL_NEAREST : GL_LINEAR);
+    glViewport(0, 0, width, height);
+    glActiveTexture(GL_TEXTURE0);
+    if (m_backBuffer->bindTexture()) {
+        glDisable(GL_BLEND);
+        m_programs->Use();
+        m_programs->SetFilter(width != m_width || height != m_height);
+        const CGlPrograms::Uniforms& u = m_programs->GetUniforms();
+        const float backWidth = static_cast<float>(m_width), backHeight = static_cast<float>(m_height);
+        glUniform3f(u.row0, static_cast<float>(width) / backWidth, 0.0f, 0.0f);
+        glUniform3f(u.row1, 0.0f, -static_cast<float>(height) / backHeight, static_cast<float>(height));
+        glUniform4f(u.source, 0.0f, 0.0f, backWidth, backHeight);
+        glUniform2f(u.textureSize, backWidth, backHeight);
+        glUniform2f(u.target, static_cast<float>(width), static_cast<float>(height));
+        glUniform1i(u.stage, CGlPrograms::STAGE_PLAIN);
+        glUniform1f(u.opacity, 1.0f);
+        glUniform1i(u.hasAlpha, 0);
+        glUniform1i(u.hasMask, 0);
+        m_programs->DrawQuad();
+    }
     m_context->Swap();
     BindTarget();
 }
