@@ -132,6 +132,16 @@ size_t CountBlockEnds(const char* text, size_t size)
     return count;
 }
 
+// The value of attribute `name`, or null.
+const std::string_view* FindAttribute(const AttributeViews& attributes, std::string_view name)
+{
+    for (const auto& attribute : attributes) {
+        if (attribute.first == name)
+            return &attribute.second;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 CKelParser::CKelParser(const CFileFactory& factory) : CKelParser(LoadTagRules(factory)) {}
@@ -196,8 +206,7 @@ const char* CKelParser::MissingAttribute(const std::string& name, const Attribut
     if (!list)
         return nullptr;
     for (const char* required : *list) {
-        auto has = [required](const auto& attribute) { return attribute.first == required; };
-        if (std::none_of(attributes.begin(), attributes.end(), has))
+        if (!FindAttribute(attributes, required))
             return required;
     }
     return nullptr;
@@ -299,13 +308,7 @@ void CKelParser::OnLineTag(const std::string& name, const Parameters& parameters
 //                                          default list
 void CKelParser::ApplyDirective(const std::string& name, const AttributeViews& attributes)
 {
-    auto get = [&attributes](const char* key) -> const std::string_view* {
-        for (const auto& attribute : attributes) {
-            if (attribute.first == key)
-                return &attribute.second;
-        }
-        return nullptr;
-    };
+    auto get = [&attributes](const char* key) { return FindAttribute(attributes, key); };
     if (name == "&linetag") {
         if (StrToInt(std::string(*get("allow"))) != 0) {
             const std::string_view* prefix = get("prefix");

@@ -175,9 +175,8 @@ public:
     std::deque<CScriptBlock>& GetDeferred() { return m_deferred; }
     // Name of the current script file, for messages.
     const char* FileName() const { return m_caret.file.c_str(); }
-    // The current file's blocks, or null.
-    // The current file's blocks, all of them, or (with `upTo`) at least as far as that block
-    // where the file has it.
+    // The current file's blocks, or null: all of them, or (with `upTo`) at least as far as that
+    // block where the file has it.
     const CScriptCache::Blocks* CurrentBlocks(size_t upTo = SIZE_MAX);
     CScriptCache& GetScripts() { return m_scripts; }
     // The built-in `var` functions and the providers of engine information they read.

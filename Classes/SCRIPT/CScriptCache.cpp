@@ -152,9 +152,7 @@ bool CScriptCache::ContinueParsing(size_t bytes)
 
 const CScriptCache::Blocks* CScriptCache::FindBlocks(const std::string& name)
 {
-    ParseFurther(name);
-    auto found = m_scripts.find(name);
-    return found != m_scripts.end() ? &found->second : nullptr;
+    return FindBlocksUpTo(name, SIZE_MAX);
 }
 
 const CScriptCache::Blocks* CScriptCache::FindBlocksUpTo(const std::string& name, size_t index)
