@@ -3,20 +3,36 @@
 
 #include <sys/mman.h>
 
+#include <cstdint>
 #include <new>
 
 namespace velmora {
 
+void* TryAllocateLarge(size_t bytes)
+{
+    constexpr size_t kPage = 4096;
+    size_t huge = bytes / kHugePageSize * kHugePageSize;
+    size_t rest = bytes - huge;
+    if (rest >= kHugePageSize / 8 * 7) {
+        huge += kHugePageSize;
+        rest = 0;
+    }
+    if (huge == 0)
+        return std::malloc(bytes ? bytes : 1);
+    if (rest > SIZE_MAX - huge - kPage)
+        return nullptr;
+    void* memory = nullptr;
+    if (posix_memalign(&memory, kHugePageSize, huge + (rest + kPage - 1) / kPage * kPage) != 0)
+        return nullptr;
+    madvise(memory, huge, MADV_HUGEPAGE);  // only advice: without huge pages it still works
+    return memory;
+}
+
 LargeBuffer AllocateLarge(size_t bytes)
 {
-    const bool huge = bytes >= kHugePageSize;
-    if (huge)
-        bytes = (bytes + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-    void* memory = huge ? std::aligned_alloc(kHugePageSize, bytes) : std::malloc(bytes ? bytes : 1);
+    void* memory = TryAllocateLarge(bytes);
     if (!memory)
         throw std::bad_alloc();
-    if (huge)
-        madvise(memory, bytes, MADV_HUGEPAGE);  // only advice: without huge pages it still works
     return LargeBuffer(static_cast<char*>(memory));
 }
 

@@ -1,4 +1,4 @@
-// Memory for large buffers that are filled front to back: a file read whole, a script's arena.
+// Memory for large buffers: a file read whole, a script's arena, a picture's pixels.
 #pragma once
 
 #include <cstddef>
@@ -15,9 +15,14 @@ struct FreeMemory {
 };
 using LargeBuffer = std::unique_ptr<char, FreeMemory>;
 
-// At least `bytes` of uninitialised memory. A buffer of whole huge pages is aligned to them and
-// offered to the kernel as huge pages, so filling it takes a page fault per 2 MiB instead of one
-// per 4 KiB (on a virtual machine each fault is dear). Throws std::bad_alloc.
+// At least `bytes` of uninitialised memory, released with std::free; null when there is not
+// enough. A buffer of a huge page or more is aligned to huge pages, and its whole huge pages
+// are offered to the kernel as such, so filling it takes a page fault per 2 MiB instead of one
+// per 4 KiB (on a virtual machine each fault is dear). A last part that nearly fills a huge
+// page (7/8 or more) gets a whole one; a smaller one stays on ordinary pages, so rounding
+// never costs more than an eighth of the size.
+void* TryAllocateLarge(size_t bytes);
+// The same; throws std::bad_alloc.
 LargeBuffer AllocateLarge(size_t bytes);
 
 }  // namespace velmora

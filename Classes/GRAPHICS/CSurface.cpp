@@ -1,6 +1,8 @@
 // Memory surfaces and their factory.
 #include "GRAPHICS/CSurface.h"
 
+#include "BASE/LargeBuffer.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -16,6 +18,7 @@ bool CSurface::create(int32_t width, int32_t height, int32_t format, int32_t fla
 {
     touch();
     m_pixels.reset();
+    m_zero = false;
     m_width = 0;
     m_height = 0;
     m_format = format;
@@ -26,7 +29,11 @@ bool CSurface::create(int32_t width, int32_t height, int32_t format, int32_t fla
     if (bytes > 0) {
         if (bytes > SIZE_MAX)
             return true;
-        m_pixels.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(bytes))));
+        // Below most of a huge page, zeroed memory: fresh pages from the system are zero
+        // already, so an atlas or a canvas that starts clear faults in only what is drawn.
+        const size_t size = static_cast<size_t>(bytes);
+        m_zero = size < kHugePageSize / 8 * 7;
+        m_pixels.reset(static_cast<uint8_t*>(m_zero ? std::calloc(size, 1) : TryAllocateLarge(size)));
         if (!m_pixels)
             return true;
     }
@@ -49,6 +56,7 @@ uint8_t* CSurface::getRow(int32_t y)
 {
     if (!m_pixels || m_format < PIXEL_GRAY8 || m_format > PIXEL_ARGB32)
         return nullptr;
+    m_zero = false;
     return m_pixels.get() + size_t(y) * size_t(getPitch());
 }
 
@@ -75,6 +83,7 @@ int32_t CSurface::getPixel(const IPoint& point)
 void CSurface::fill(uint32_t value)
 {
     touch();
+    m_zero = false;
     if (!m_pixels)
         return;
     const size_t pixels = size_t(m_width) * size_t(m_height);
@@ -90,7 +99,7 @@ void CSurface::fill(uint32_t value)
 void CSurface::clear()
 {
     touch();
-    if (m_pixels)
+    if (m_pixels && !m_zero)
         std::memset(m_pixels.get(), 0, getByteSize());
 }
 

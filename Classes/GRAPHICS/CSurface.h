@@ -40,14 +40,16 @@ private:
     struct FreeDeleter {
         void operator()(uint8_t* p) const { std::free(p); }
     };
-    // malloc'd so that a fresh surface is not cleared twice (decoders overwrite every byte)
-    // and an impossible size fails instead of throwing.
+    // Not cleared, so that a fresh surface is not cleared twice (decoders overwrite every byte);
+    // an impossible size fails instead of throwing. Large pictures sit on huge pages.
     std::unique_ptr<uint8_t, FreeDeleter> m_pixels;
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_format = PIXEL_ARGB32;
     int32_t m_flags = 0;
     uint64_t m_version = 0;
+    // Every byte is zero as allocated and no row was handed out since: clearing is free.
+    bool m_zero = false;
 };
 
 class CSurfaceFactory final : public ISurfaceFactory {

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace velmora {
 namespace {
 
@@ -60,6 +63,46 @@ TEST(Surface, FillWritesLittleEndianWordsOrTheLowByte)
     gray.clear();
     EXPECT_EQ(gray.getPixel(CPoint(1, 1)), 0);
     EXPECT_EQ(gray.getPixel(CPoint(2, 0)), 0);
+}
+
+// Small pictures start as zeroed memory and skip the clear's memset until a row was handed
+// out; large ones sit on huge pages. Whatever the size, a clear after writing leaves zeros, and
+// so does a clear of a surface re-created over written pixels.
+TEST(Surface, ClearLeavesZerosAtEverySizeAfterAnyWrite)
+{
+    auto allZero = [](CSurface& s) {
+        for (int32_t y = 0; y < s.getHeight(); ++y) {
+            const uint8_t* row = s.getRow(y);
+            for (int32_t x = 0; x < s.getPitch(); ++x) {
+                if (row[x] != 0)
+                    return false;
+            }
+        }
+        return true;
+    };
+    // 16 KiB, 1 MiB (below 7/8 of a huge page), 1.92 MB (a whole huge page), 2 MiB + 16 KiB
+    // (one huge page and a tail on ordinary pages), 4 MiB.
+    const int32_t sizes[][2] = {{64, 64}, {512, 512}, {800, 600}, {1024, 516}, {1024, 1024}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+        CSurface s;
+        ASSERT_FALSE(s.create(size[0], size[1], ISurface::PIXEL_ARGB32));
+        s.clear();
+        EXPECT_TRUE(allZero(s)) << "fresh";
+
+        s.getRow(size[1] - 1)[s.getPitch() - 1] = 9;
+        s.clear();
+        EXPECT_TRUE(allZero(s)) << "after a row was written";
+
+        s.fill(0x01020304);
+        s.clear();
+        EXPECT_TRUE(allZero(s)) << "after a fill";
+
+        std::memset(s.getRow(0), 0xAB, s.getByteSize());
+        ASSERT_FALSE(s.create(size[0], size[1], ISurface::PIXEL_ARGB32));
+        s.clear();
+        EXPECT_TRUE(allZero(s)) << "re-created over written pixels";
+    }
 }
 
 TEST(Surface, ZeroSizedSurfacesHaveNoRows)
