@@ -11,6 +11,8 @@ namespace velmora {
 void* TryAllocateLarge(size_t bytes)
 {
     constexpr size_t kPage = 4096;
+    if (bytes > SIZE_MAX / 2)
+        return nullptr;
     size_t huge = bytes / kHugePageSize * kHugePageSize;
     size_t rest = bytes - huge;
     if (rest >= kHugePageSize / 8 * 7) {
@@ -19,8 +21,6 @@ void* TryAllocateLarge(size_t bytes)
     }
     if (huge == 0)
         return std::malloc(bytes ? bytes : 1);
-    if (rest > SIZE_MAX - huge - kPage)
-        return nullptr;
     void* memory = nullptr;
     if (posix_memalign(&memory, kHugePageSize, huge + (rest + kPage - 1) / kPage * kPage) != 0)
         return nullptr;
