@@ -40,8 +40,9 @@ private:
     struct FreeDeleter {
         void operator()(uint8_t* p) const { std::free(p); }
     };
-    // Not cleared, so that a fresh surface is not cleared twice (decoders overwrite every byte);
-    // an impossible size fails instead of throwing. Large pictures sit on huge pages.
+    // Small blocks come zeroed (free for fresh pages); large ones sit on huge pages and are not
+    // cleared, so a decoder that overwrites every byte does not pay twice. An impossible size
+    // fails instead of throwing.
     std::unique_ptr<uint8_t, FreeDeleter> m_pixels;
     int32_t m_width = 0;
     int32_t m_height = 0;
