@@ -137,6 +137,10 @@ Measure RunEngine(bool big, bool software)
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("ALSOFT_DRIVERS", "null", 1);
 
+    // The X server spends about 40 ms of its own time tearing down the previous run's window
+    // and connection; a start in that time waits on it, which no player's first start does.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
     Measure measure;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -189,10 +193,17 @@ void Startup(benchmark::State& state, bool big, bool software)
 
 }  // namespace
 
-BENCHMARK_CAPTURE(Startup, small_software, false, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Startup, small_opengl, false, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Startup, big_software, true, true)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Startup, big_opengl, true, false)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// One start per repetition; a single start swings by tens of milliseconds with what else the
+// machine does, so three are run and their median is the figure.
+void Repeated(benchmark::internal::Benchmark* b)
+{
+    b->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(Startup, small_software, false, true)->Apply(Repeated);
+BENCHMARK_CAPTURE(Startup, small_opengl, false, false)->Apply(Repeated);
+BENCHMARK_CAPTURE(Startup, big_software, true, true)->Apply(Repeated);
+BENCHMARK_CAPTURE(Startup, big_opengl, true, false)->Apply(Repeated);
 
 // Without an X display the benchmark runs itself again under xvfb-run, which starts one.
 int main(int argc, char** argv)
