@@ -142,9 +142,9 @@ std::unique_ptr<INativeWindow> CSdlWindowSystem::CreateNativeWindow(const Native
         flags |= SDL_WINDOW_RESIZABLE;
     SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, params.showCommand == show::kNoActivate ? "1" : "0");
     // OpenGL-capable when asked, so that the hardware renderer can take the window; where
-    // OpenGL cannot start at all, a plain window serves the software renderer.
-    // On X11 the context comes through EGL: GLX makes a trial context to read its extensions
-    // before the window exists, which costs a software driver 25 ms more. A player's
+    // OpenGL cannot start at all, a plain window serves the software renderer. On X11 the
+    // context comes through EGL: GLX makes a trial context to read its extensions before the
+    // window exists, which costs a software driver 25 ms more. A player's
     // SDL_VIDEO_X11_FORCE_EGL still decides; where EGL cannot make the window, GLX is tried.
     SDL_Window* window = nullptr;
     if (params.openGl) {
