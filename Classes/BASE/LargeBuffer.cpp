@@ -15,7 +15,7 @@ void* TryAllocateLarge(size_t bytes)
         return nullptr;
     size_t huge = bytes / kHugePageSize * kHugePageSize;
     size_t rest = bytes - huge;
-    if (rest >= kHugePageSize / 8 * 7) {
+    if (rest >= kHugeBufferMin) {
         huge += kHugePageSize;
         rest = 0;
     }

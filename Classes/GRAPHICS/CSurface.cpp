@@ -29,10 +29,10 @@ bool CSurface::create(int32_t width, int32_t height, int32_t format, int32_t fla
     if (bytes > 0) {
         if (bytes > SIZE_MAX)
             return true;
-        // Below most of a huge page, zeroed memory: fresh pages from the system are zero
+        // Below huge pages, zeroed memory: fresh pages from the system are zero
         // already, so an atlas or a canvas that starts clear faults in only what is drawn.
         const size_t size = static_cast<size_t>(bytes);
-        m_zero = size < kHugePageSize / 8 * 7;
+        m_zero = size < kHugeBufferMin;
         m_pixels.reset(static_cast<uint8_t*>(m_zero ? std::calloc(size, 1) : TryAllocateLarge(size)));
         if (!m_pixels)
             return true;

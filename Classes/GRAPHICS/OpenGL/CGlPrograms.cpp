@@ -169,6 +169,18 @@ void CGlPrograms::SetFilter(bool linear) const
     glBindSampler(1, sampler);
 }
 
-void CGlPrograms::DrawQuad() const { glDrawArrays(GL_TRIANGLE_FAN, 0, 4); }
+void CGlPrograms::DrawQuad(const Quad& quad) const
+{
+    const CMatrix2D& w = quad.world;
+    glUniform3f(m_uniforms.row0, w.m00, w.m01, w.tx);
+    glUniform3f(m_uniforms.row1, w.m10, w.m11, w.ty);
+    glUniform4f(m_uniforms.source, quad.sourceX, quad.sourceY, quad.sourceWidth, quad.sourceHeight);
+    glUniform2f(m_uniforms.textureSize, quad.textureWidth, quad.textureHeight);
+    glUniform1i(m_uniforms.stage, quad.stage);
+    glUniform1f(m_uniforms.opacity, quad.opacity);
+    glUniform1i(m_uniforms.hasAlpha, quad.hasAlpha ? 1 : 0);
+    glUniform1i(m_uniforms.hasMask, quad.hasMask ? 1 : 0);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+}
 
 }  // namespace velmora

@@ -1,6 +1,8 @@
 // The shader program, unit quad and samplers with which the hardware back end draws layers.
 #pragma once
 
+#include "GRAPHICS/CMatrix2D.h"
+
 #include <cstdint>
 #include <string>
 
@@ -21,6 +23,16 @@ public:
         int32_t image, mask;       // sampler units
     };
 
+    // One draw: the sampled rectangle of the bound image (in texels) put through `world`.
+    struct Quad {
+        CMatrix2D world;
+        float sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
+        float textureWidth = 0, textureHeight = 0;
+        int32_t stage = STAGE_PLAIN;
+        float opacity = 1.0f;
+        bool hasAlpha = false, hasMask = false;
+    };
+
     CGlPrograms() = default;
     ~CGlPrograms();
     CGlPrograms(const CGlPrograms&) = delete;
@@ -33,7 +45,8 @@ public:
     void Use() const;
     // Samples images and masks nearest, or linearly when `linear`.
     void SetFilter(bool linear) const;
-    void DrawQuad() const;
+    // Sets the draw's uniforms and draws it; the program is in use and the target's size set.
+    void DrawQuad(const Quad& quad) const;
     const Uniforms& GetUniforms() const { return m_uniforms; }
     // The context went away with the window: forget the objects instead of deleting them.
     void Abandon() { m_program = m_vertexArray = m_vertexBuffer = m_nearest = m_linear = 0; }

@@ -228,18 +228,14 @@ void CGlRenderer::RenderEnd()
         glDisable(GL_BLEND);
         m_programs->Use();
         m_programs->SetFilter(width != m_width || height != m_height);
-        const CGlPrograms::Uniforms& u = m_programs->GetUniforms();
+        glUniform2f(m_programs->GetUniforms().target, static_cast<float>(width), static_cast<float>(height));
         const float backWidth = static_cast<float>(m_width), backHeight = static_cast<float>(m_height);
-        glUniform3f(u.row0, static_cast<float>(width) / backWidth, 0.0f, 0.0f);
-        glUniform3f(u.row1, 0.0f, -static_cast<float>(height) / backHeight, static_cast<float>(height));
-        glUniform4f(u.source, 0.0f, 0.0f, backWidth, backHeight);
-        glUniform2f(u.textureSize, backWidth, backHeight);
-        glUniform2f(u.target, static_cast<float>(width), static_cast<float>(height));
-        glUniform1i(u.stage, CGlPrograms::STAGE_PLAIN);
-        glUniform1f(u.opacity, 1.0f);
-        glUniform1i(u.hasAlpha, 0);
-        glUniform1i(u.hasMask, 0);
-        m_programs->DrawQuad();
+        CGlPrograms::Quad quad;
+        quad.world = CMatrix2D(static_cast<float>(width) / backWidth, 0.0f, 0.0f, 0.0f,
+                               -static_cast<float>(height) / backHeight, static_cast<float>(height));
+        quad.sourceWidth = quad.textureWidth = backWidth;
+        quad.sourceHeight = quad.textureHeight = backHeight;
+        m_programs->DrawQuad(quad);
     }
     m_context->Swap();
     BindTarget();
@@ -391,17 +387,19 @@ void CGlRenderer::DrawLayer(const CLayer& layer, const CMatrix2D& world, float a
         glBlendFuncSeparate(blend.source, blend.destination, GL_ZERO, GL_ONE);
     }
     m_programs->SetFilter(world.hasLinearPart());
-    const CGlPrograms::Uniforms& u = m_programs->GetUniforms();
-    glUniform3f(u.row0, world.m00, world.m01, world.tx);
-    glUniform3f(u.row1, world.m10, world.m11, world.ty);
-    glUniform4f(u.source, static_cast<float>(sx), static_cast<float>(sy), static_cast<float>(sw),
-                static_cast<float>(sh));
-    glUniform2f(u.textureSize, static_cast<float>(image->getWidth()), static_cast<float>(image->getHeight()));
-    glUniform1i(u.stage, blend.stage);
-    glUniform1f(u.opacity, a >= 255 ? 1.0f : static_cast<float>(a) / 256.0f);
-    glUniform1i(u.hasAlpha, hasAlpha ? 1 : 0);
-    glUniform1i(u.hasMask, masked ? 1 : 0);
-    m_programs->DrawQuad();
+    CGlPrograms::Quad quad;
+    quad.world = world;
+    quad.sourceX = static_cast<float>(sx);
+    quad.sourceY = static_cast<float>(sy);
+    quad.sourceWidth = static_cast<float>(sw);
+    quad.sourceHeight = static_cast<float>(sh);
+    quad.textureWidth = static_cast<float>(image->getWidth());
+    quad.textureHeight = static_cast<float>(image->getHeight());
+    quad.stage = blend.stage;
+    quad.opacity = a >= 255 ? 1.0f : static_cast<float>(a) / 256.0f;
+    quad.hasAlpha = hasAlpha;
+    quad.hasMask = masked;
+    m_programs->DrawQuad(quad);
     target->markDrawn();
 }
 
