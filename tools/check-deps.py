@@ -5,8 +5,9 @@ For every library declared with velmora_library() (and every INTERFACE library) 
 each header a library's files include must belong to the library itself or to one it names in
 DEPS or PUBLIC_DEPS. A header belongs to the library that compiles the .cpp of the same name,
 else to its folder's own library (velmora_<folder>); an INTERFACE library claims the headers
-listed in its target_sources. Only the application may include the application's headers;
-every other library may read the configuration library alone.
+listed in its target_sources. Only the application may include the application's headers.
+The folders themselves form layers: an include from one folder of Classes/ into another is an
+edge between them, and no chain of such edges may lead back to where it started.
 
 Usage: check-deps.py CLASSES_FOLDER   (exit 1 and one line per problem when anything is missing)
 """
@@ -48,6 +49,30 @@ def parse_libraries(root):
     return libraries, header_owner
 
 
+def folder_cycles(edges):
+    """One line per cycle among the folders (found by a depth-first walk), with an include that
+    makes each of its edges."""
+    problems, state, path = [], {}, []
+
+    def visit(folder):
+        state[folder] = 'open'
+        path.append(folder)
+        for target in sorted(edges.get(folder, {})):
+            if state.get(target) == 'open':
+                cycle = path[path.index(target):] + [target]
+                reasons = '; '.join(edges[a][b] for a, b in zip(cycle, cycle[1:]))
+                problems.append(f'folder cycle {" -> ".join(cycle)}: {reasons}')
+            elif target not in state:
+                visit(target)
+        path.pop()
+        state[folder] = 'done'
+
+    for folder in sorted(edges):
+        if folder not in state:
+            visit(folder)
+    return problems
+
+
 def main():
     root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else 'Classes')
     libraries, header_owner = parse_libraries(root)
@@ -70,11 +95,15 @@ def main():
     headers = [os.path.relpath(h, root) for h in glob.glob(os.path.join(root, '**', '*.h'), recursive=True)]
     headers += [os.path.relpath(h, root) for h in glob.glob(os.path.join(root, '**', '*.inl'), recursive=True)]
     problems = []
+    folder_edges = {}
     for name, lib in sorted(libraries.items()):
         files = lib['sources'] + [h for h in headers if owner_of(h) == name]
         for file in files:
             text = open(os.path.join(root, file), encoding='utf-8').read()
             for include in re.findall(r'#include "([A-Z]+/[^"]+)"', text):
+                source_folder, target_folder = file.split('/')[0], include.split('/')[0]
+                if source_folder != target_folder:
+                    folder_edges.setdefault(source_folder, {}).setdefault(target_folder, f'{file} includes {include}')
                 target = owner_of(include)
                 if target is None:
                     problems.append(f'{file}: {include} belongs to no library')
@@ -83,6 +112,7 @@ def main():
                 if (target in ('velmora_application', 'velmora_application_sdl', 'velmora_window_system')
                         and not name.startswith('velmora_application') and name != 'velmora_window_system'):
                     problems.append(f'{name}: {file} includes the application header {include}')
+    problems += folder_cycles(folder_edges)
     for line in problems:
         print(line)
     return 1 if problems else 0

@@ -1,7 +1,7 @@
 // Headless automation: the switches that make runs repeatable, and scripted input.
 #pragma once
 
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 #include "APPLICATION/CInput.h"
 
 #include <cstdint>

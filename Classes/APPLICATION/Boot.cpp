@@ -2,9 +2,9 @@
 #include "APPLICATION/Boot.h"
 
 #include "APPLICATION/Automation.h"
-#include "APPLICATION/CDynamicVariables.h"
-#include "APPLICATION/CIni.h"
-#include "APPLICATION/CommandLine.h"
+#include "CONFIG/CDynamicVariables.h"
+#include "CONFIG/CIni.h"
+#include "CONFIG/CommandLine.h"
 #include "APPLICATION/MessageBox.h"
 #include "APPLICATION/StartupFailure.h"
 #include "BASE/Encoding.h"
@@ -318,7 +318,9 @@ BootOutcome Boot(const BootOptions& options, const CFileFactory& files)
         }
     }
 
-    registry.Set("SaveDataPath", ChooseSaveFolder(gameFolder, arguments, isDemo, outcome.notes));
+    const std::string saveFolder = ChooseSaveFolder(gameFolder, arguments, isDemo, outcome.notes);
+    registry.Set("SaveDataPath", saveFolder);
+    SetSaveFolder(saveFolder);
     return outcome;
 }
 

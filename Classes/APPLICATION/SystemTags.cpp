@@ -1,7 +1,7 @@
 // The tags that talk to the host system.
 #include "APPLICATION/SystemTags.h"
 
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 #include "BASE/StringUtil.h"
 #include "FILE/Folders.h"
 #include "SCRIPT/CMainScript.h"

@@ -52,7 +52,10 @@ bool FileExists(const std::string& path);
 // failure.
 bool SetFileWriteTime(const std::string& path, int64_t seconds);
 
-// Path of a file in the save folder (the registry's SaveDataPath).
+// The save folder, chosen at boot (empty: the current folder, which is the game folder).
+void SetSaveFolder(const std::string& folder);
+const std::string& GetSaveFolder();
+// Path of a file in the save folder.
 std::string SaveFolderPath(const std::string& name);
 
 // Full path of the running executable.

@@ -1,7 +1,7 @@
 // The scenario parser: blocks, required attributes, directives and line tags.
 #include "SCRIPT/CKelParser.h"
 
-#include "APPLICATION/CIni.h"
+#include "CONFIG/CIni.h"
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 

@@ -1,7 +1,7 @@
 // The glyph renderer: font selection, glyph codes, the glyph cache and the atlas pages.
 #include "TEXT/CFontRenderer.h"
 
-#include "APPLICATION/CIni.h"
+#include "CONFIG/CIni.h"
 #include "BASE/Encoding.h"
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"

@@ -1,7 +1,7 @@
 // The .rft reader: code ranges, index lookup and the entry window.
 #include "TEXT/CRenderedFontFile.h"
 
-#include "APPLICATION/CIni.h"
+#include "CONFIG/CIni.h"
 #include "BASE/StringUtil.h"
 
 #include <cstring>

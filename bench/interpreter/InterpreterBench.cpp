@@ -1,5 +1,5 @@
 // Blocks executed per second by the interpreter on a loop of var and if blocks.
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "FILE/Folders.h"
 #include "SCRIPT/CMainScript.h"

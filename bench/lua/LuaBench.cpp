@@ -1,6 +1,6 @@
 // The Lua host's costs: a frame with the enter-frame hook, calllua with five attributes, and
 // h:tag{} against running the same tag from the engine.
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "FILE/Folders.h"
 #include "LUA/CKelLua.h"

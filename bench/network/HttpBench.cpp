@@ -1,6 +1,6 @@
 // The HTTP client once a frame: frames a 1 MiB loopback body takes, CPU time of a frame in the
 // HTTP wait, and the frame pace while a slow server answers.
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "FILE/Folders.h"
 #include "NETWORK/CHttpSocket.h"

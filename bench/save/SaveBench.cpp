@@ -1,7 +1,7 @@
 // Game saves of a large state: save with fsync (target 12 ms), load and rebuild of the tree and
 // pages (target 100 ms to the first frame, image decoding excluded), and "saveg.dat" with
 // 300,000 read blocks written and read (target 50 ms each).
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "FILE/Folders.h"
 #include "GRAPHICS/CMainScreen.h"
@@ -44,7 +44,7 @@ struct Engine {
         std::ofstream(folder / "main.iet") << "[&linetag allow=0]\n[stop]\n";
         std::ofstream(folder / "img.png", std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
         SetCurrentFolder(folder.string());
-        CDynamicVariables::Instance().Set("SaveDataPath", (folder / "saves").string());
+        SetSaveFolder((folder / "saves").string());
         ScriptStart start;
         start.encoding = kEncodingUtf8;
         scene = std::make_unique<CMainScreen>(files, 256u << 20);

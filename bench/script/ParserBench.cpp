@@ -1,5 +1,5 @@
 // Parsing speed on a generated 20 MB Shift_JIS scenario of the usual shape.
-#include "APPLICATION/CIni.h"
+#include "CONFIG/CIni.h"
 #include "FILE/CFile.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CScriptCache.h"

@@ -1,5 +1,5 @@
 // The engine's command-line syntax, on text and on shell-split words.
-#include "APPLICATION/CommandLine.h"
+#include "CONFIG/CommandLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading system.ini into the registry's settings.
 #include "APPLICATION/Boot.h"
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "support/TestSupport.h"
 

@@ -1,5 +1,5 @@
 // The INI reader: syntax, trimming, escapes, getters.
-#include "APPLICATION/CIni.h"
+#include "CONFIG/CIni.h"
 
 #include <gtest/gtest.h>
 

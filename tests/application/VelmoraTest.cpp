@@ -1,5 +1,6 @@
 // The application object on a fake desktop: creation, the frame loop, the window messages.
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
+#include "FILE/Folders.h"
 #include "APPLICATION/CLogWindow.h"
 #include "APPLICATION/CVelmora.h"
 #include "BASE/Encoding.h"
@@ -36,6 +37,7 @@ public:
         registry.Set("ApplicationArguments", StringMap{{"headless", ""}});
         registry.Set("GameDataPath", game.Path());
         registry.Set("SaveDataPath", game.Path());
+        SetSaveFolder(game.Path());
         registry.Set("ini.Boot", "main.iet");
         registry.Set("ini.Charset", "utf-8");
         registry.Set("ini.Width", s.width);

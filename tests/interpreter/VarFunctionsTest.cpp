@@ -2,7 +2,8 @@
 #include "support/ScenarioDriver.h"
 #include "support/TestSupport.h"
 
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
+#include "FILE/Folders.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/VarFunctions.h"
 
@@ -216,7 +217,7 @@ TEST(VarFunctions, FileFunctions)
     ScenarioRun run = game.Run();
     std::string expectedDate;
     run.setup = [&expectedDate](CMainScript&) {
-        std::string saves = CDynamicVariables::Instance().GetString("SaveDataPath");
+        std::string saves = GetSaveFolder();
         std::string path = saves + "/saved.txt";
         std::FILE* file = std::fopen(path.c_str(), "wb");
         ASSERT_NE(file, nullptr);

@@ -2,8 +2,9 @@
 #pragma once
 
 #include "APPLICATION/Automation.h"
+#include "FILE/Folders.h"
 #include "APPLICATION/Boot.h"
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "LUA/CKelLua.h"
 #include "SCRIPT/CMainScript.h"
@@ -73,6 +74,7 @@ protected:
         CDynamicVariables& registry = CDynamicVariables::Instance();
         registry.Set("GameDataPath", m_game->Path());
         registry.Set("SaveDataPath", m_game->Path());
+        SetSaveFolder(m_game->Path());
         if (!m_files)
             m_files = std::make_unique<CFileFactory>();
         ReadConfiguration(*m_files);

@@ -1,5 +1,6 @@
 // "saveg.dat" and "system.dat": their bytes, reading them back, and damaged or unwritable files.
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
+#include "FILE/Folders.h"
 #include "FILE/CFile.h"
 #include "SAVE/CSaveData.h"
 #include "SAVE/SaveFile.h"
@@ -30,7 +31,7 @@ std::string Str(const std::string& s)
 struct Fixture {
     explicit Fixture(const std::string& folder)
     {
-        CDynamicVariables::Instance().Set("SaveDataPath", folder);
+        SetSaveFolder(folder);
         script.GetLog().SetMirror(3, [this](const std::string& line) { log.push_back(line); });
     }
     ~Fixture() { CDynamicVariables::Release(); }

@@ -1,6 +1,7 @@
 // Game saves that cannot be used, and names and folders a save cannot go to: the running game
 // stays as it was, the file stays where it was, and one line says why.
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
+#include "FILE/Folders.h"
 #include "FILE/CFile.h"
 #include "SAVE/CSaveData.h"
 #include "SAVE/SaveFile.h"
@@ -28,7 +29,7 @@ struct Game {
     explicit Game(const test::TempDir& dir, const std::string& main = "[var name=f.keep data=1]wait here@\nmore\n")
         : cwd((dir.Write("game/main.iet", main), dir / "game"))
     {
-        CDynamicVariables::Instance().Set("SaveDataPath", dir / "saves");
+        SetSaveFolder(dir / "saves");
         script.GetLog().SetMirror(3, [this](const std::string& line) { log.push_back(line); });
         script.SetSaveData(&save);
         tags.RegisterTags(script.GetTags());

@@ -1,7 +1,7 @@
 // Fuzz target: restores a headless interpreter from arbitrary bytes after a valid game-save
 // header, then lets it run a few frames. Nothing may crash, hang or read out of bounds, and a
 // restored game must still be one the interpreter can run.
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "FILE/Folders.h"
 #include "SAVE/CSaveData.h"
@@ -37,7 +37,7 @@ struct Game {
         // only while the game runs.
         const std::string previous = GetCurrentFolder();
         SetCurrentFolder(root);
-        CDynamicVariables::Instance().Set("SaveDataPath", root + "/saves");
+        SetSaveFolder(root + "/saves");
         CreateFolder(root + "/saves");
         script = std::make_unique<CMainScript>(files);
         save = std::make_unique<CSaveData>(*script);

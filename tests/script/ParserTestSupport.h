@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "APPLICATION/CIni.h"
+#include "CONFIG/CIni.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CScriptBlock.h"
 

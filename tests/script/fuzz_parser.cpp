@@ -1,6 +1,6 @@
 // Fuzzes the scenario parser: any bytes, in each encoding, with and without tag rules; a parse
 // in pieces must give what a parse at once gives.
-#include "APPLICATION/CIni.h"
+#include "CONFIG/CIni.h"
 #include "SCRIPT/CKelParser.h"
 
 #include <cstddef>

@@ -2,8 +2,9 @@
 #include "support/ScenarioDriver.h"
 
 #include "APPLICATION/Automation.h"
+#include "FILE/Folders.h"
 #include "APPLICATION/Boot.h"
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/CTextRecorder.h"
@@ -63,6 +64,7 @@ ScenarioResult RunScenario(const ScenarioRun& run)
     CDynamicVariables& registry = CDynamicVariables::Instance();
     registry.Set("GameDataPath", run.folder);
     registry.Set("SaveDataPath", saves.Path());
+    SetSaveFolder(saves.Path());
     CFileFactory files;
     ReadConfiguration(files);
 

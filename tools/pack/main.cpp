@@ -1,5 +1,5 @@
 // velmora-pack: builds, lists and extracts the engine's pack archives.
-#include "APPLICATION/CIni.h"
+#include "CONFIG/CIni.h"
 #include "BASE/StringUtil.h"
 #include "FILE/CPackFile.h"
 #include "FILE/CPackWriter.h"

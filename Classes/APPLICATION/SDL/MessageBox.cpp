@@ -1,7 +1,7 @@
 // Message boxes on SDL2; headless runs and machines without a display print to stderr.
 #include "APPLICATION/MessageBox.h"
 
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 
 #include <SDL2/SDL.h>
 

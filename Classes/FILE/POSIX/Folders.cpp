@@ -1,7 +1,6 @@
 // Folder operations on POSIX file systems, with the case-insensitive fallback for lookups.
 #include "FILE/Folders.h"
 
-#include "APPLICATION/CDynamicVariables.h"
 #include "FILE/ArchivePath.h"
 #include "BASE/StringUtil.h"
 
@@ -197,9 +196,23 @@ bool SetFileWriteTime(const std::string& path, int64_t seconds)
     return ::utimensat(AT_FDCWD, ToNativePath(path).c_str(), times, 0) != 0;
 }
 
+namespace {
+std::string g_saveFolder;
+}  // namespace
+
+void SetSaveFolder(const std::string& folder)
+{
+    g_saveFolder = folder;
+}
+
+const std::string& GetSaveFolder()
+{
+    return g_saveFolder;
+}
+
 std::string SaveFolderPath(const std::string& name)
 {
-    std::string folder = CDynamicVariables::Instance().GetString("SaveDataPath");
+    const std::string& folder = g_saveFolder;
     if (folder.empty())
         return ToNativePath(name);
     return ToNativePath(folder) + "/" + ToNativePath(name);

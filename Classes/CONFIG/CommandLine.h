@@ -1,7 +1,7 @@
 // The engine's command-line syntax: switches with optional values, and positional words.
 #pragma once
 
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 
 #include <string>
 #include <vector>

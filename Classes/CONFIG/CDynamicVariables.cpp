@@ -1,5 +1,5 @@
 // The process-wide registry of start-up values.
-#include "APPLICATION/CDynamicVariables.h"
+#include "CONFIG/CDynamicVariables.h"
 
 namespace velmora {
 

@@ -1,5 +1,5 @@
 // The engine's INI reader.
-#include "APPLICATION/CIni.h"
+#include "CONFIG/CIni.h"
 
 #include "BASE/Encoding.h"
 #include "BASE/StringUtil.h"

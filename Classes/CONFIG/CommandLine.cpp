@@ -1,5 +1,5 @@
 // The engine's command-line syntax.
-#include "APPLICATION/CommandLine.h"
+#include "CONFIG/CommandLine.h"
 
 #include <filesystem>
 #include <system_error>
