@@ -1,0 +1,2 @@
+// A higher library.
+#include "LOW/Low.h"

@@ -1,0 +1,2 @@
+// A lower library that reads a higher one.
+#include "HIGH/High.h"
