@@ -22,9 +22,9 @@ void CPackFile::CPackedFile::Save(CSerializer& serializer) const
 
 void CPackFile::CPackedFile::Load(CSerializer& serializer)
 {
-    serializer.Read(volumePath);
-    serializer.Read(offset);
-    serializer.Read(size);
+    serializer.TryRead(volumePath);
+    serializer.TryRead(offset);
+    serializer.TryRead(size);
 }
 
 CPackFile::~CPackFile() = default;

@@ -28,12 +28,13 @@ struct SerialAccess;
 // a read one is made with its default constructor). Only the outermost value of a call
 // carries the field id.
 //
-// Write(value, id) records the field at the current position (id 0: untagged). Read(value, id)
-// returns true when the value was read: a keyed read of an id the document lacks returns false
-// and leaves the value as it was. A read that runs out of data also returns false: scalars stay
-// as they were, a string or container comes out with what could be read (empty when its length
-// could not be read), a nested object cut short is not loaded at all. Reading never reads
-// outside the attached bytes and never allocates more than the remaining bytes can describe.
+// Write(value, id) records the field at the current position (id 0: untagged). TryRead(value,
+// id) returns true when the value was read. A keyed read of an id the document lacks (an older
+// document lacks the newer fields) returns false and leaves the value as it was. A read that
+// runs out of data also returns false: scalars stay as they were, a string or container comes
+// out with what could be read (empty when its length could not be read), a nested object cut
+// short is not loaded at all. Reading never reads outside the attached bytes and never allocates
+// more than the remaining bytes can describe.
 class CSerializer {
 public:
     explicit CSerializer(bool keyed = true);
@@ -45,7 +46,7 @@ public:
     void Write(const T& value, uint32_t id = 0);
     void Write(const char* text, uint32_t id = 0);
     template <typename T>
-    bool Read(T& value, uint32_t id = 0);
+    bool TryRead(T& value, uint32_t id = 0);
 
     // Reads from the caller's bytes, without copying them: they must stay alive and unchanged
     // while reading. A keyed serializer reads its field table first. Returns true when the
@@ -71,8 +72,9 @@ private:
     const uint32_t* FindField(uint32_t id) const;
     // Begin of a tagged write: records the field's offset.
     void MarkField(uint32_t id);
-    // Begin of a tagged read: moves to the field; false when the document lacks it.
-    bool SeekField(uint32_t id);
+    // Begin of a tagged read: moves to the field and returns true; false when the document
+    // lacks it.
+    bool TrySeekField(uint32_t id);
 
     void WriteU32(uint32_t value);
     // True when the input is used up (value unchanged).

@@ -50,7 +50,7 @@ struct ByteTraits {
         uint8_t byte = std::is_same_v<T, bool> ? (value ? 1 : 0) : static_cast<uint8_t>(value);
         SerialAccess::Stream(s).Write(&byte, 1);
     }
-    static bool Read(CSerializer& s, T& value)
+    static bool TryRead(CSerializer& s, T& value)
     {
         const uint8_t* p = SerialAccess::Stream(s).Take(1);
         if (!p)
@@ -82,7 +82,7 @@ struct WordTraits {
             bits = static_cast<uint32_t>(value);
         SerialAccess::WriteU32(s, bits);
     }
-    static bool Read(CSerializer& s, T& value)
+    static bool TryRead(CSerializer& s, T& value)
     {
         uint32_t bits;
         if (SerialAccess::ReadU32(s, bits))
@@ -113,7 +113,7 @@ struct SerialTraits<std::string> {
         SerialAccess::WriteU32(s, length);
         SerialAccess::Stream(s).Write(value.data(), length);
     }
-    static bool Read(CSerializer& s, std::string& value)
+    static bool TryRead(CSerializer& s, std::string& value)
     {
         uint32_t length = 0;
         bool cut = SerialAccess::ReadU32(s, length);
@@ -138,7 +138,7 @@ struct SequenceTraits {
         for (const E& element : value)
             SerialTraits<E>::Write(s, element);
     }
-    static bool Read(CSerializer& s, C& value)
+    static bool TryRead(CSerializer& s, C& value)
     {
         value.clear();
         uint32_t count;
@@ -150,12 +150,12 @@ struct SequenceTraits {
         for (uint32_t i = 0; i < count; ++i) {
             if constexpr (std::is_same_v<E, bool>) {
                 bool element = false;
-                if (!SerialTraits<bool>::Read(s, element))
+                if (!SerialTraits<bool>::TryRead(s, element))
                     return false;
                 value.push_back(element);
             } else {
                 value.emplace_back();
-                if (!SerialTraits<E>::Read(s, value.back())) {
+                if (!SerialTraits<E>::TryRead(s, value.back())) {
                     value.pop_back();
                     return false;
                 }
@@ -179,7 +179,7 @@ struct SetTraits {
         for (const E& element : value)
             SerialTraits<E>::Write(s, element);
     }
-    static bool Read(CSerializer& s, C& value)
+    static bool TryRead(CSerializer& s, C& value)
     {
         value.clear();
         uint32_t count;
@@ -187,7 +187,7 @@ struct SetTraits {
             return false;
         for (uint32_t i = 0; i < count; ++i) {
             E element{};
-            if (!SerialTraits<E>::Read(s, element))
+            if (!SerialTraits<E>::TryRead(s, element))
                 return false;
             value.emplace_hint(value.end(), std::move(element));  // written in order: O(1)
         }
@@ -212,7 +212,7 @@ struct MapTraits {
             SerialTraits<V>::Write(s, entry.second);
         }
     }
-    static bool Read(CSerializer& s, C& value)
+    static bool TryRead(CSerializer& s, C& value)
     {
         value.clear();
         uint32_t count;
@@ -222,16 +222,16 @@ struct MapTraits {
             value.reserve(SerialAccess::Fitting(s, count, SerialTraits<K>::kMinSize + SerialTraits<V>::kMinSize));
         for (uint32_t i = 0; i < count; ++i) {
             K key{};
-            if (!SerialTraits<K>::Read(s, key))
+            if (!SerialTraits<K>::TryRead(s, key))
                 return false;
             size_t before = value.size();
             // An ordered map's entries come in ascending order, so the end is the right hint.
             auto it = value.try_emplace(value.end(), std::move(key));
             if (value.size() == before) {
                 V ignored{};
-                if (!SerialTraits<V>::Read(s, ignored))
+                if (!SerialTraits<V>::TryRead(s, ignored))
                     return false;
-            } else if (!SerialTraits<V>::Read(s, it->second)) {
+            } else if (!SerialTraits<V>::TryRead(s, it->second)) {
                 value.erase(it);
                 return false;
             }
@@ -254,9 +254,9 @@ struct SerialTraits<std::pair<A, B>> {
         SerialTraits<A>::Write(s, value.first);
         SerialTraits<B>::Write(s, value.second);
     }
-    static bool Read(CSerializer& s, std::pair<A, B>& value)
+    static bool TryRead(CSerializer& s, std::pair<A, B>& value)
     {
-        return SerialTraits<A>::Read(s, value.first) && SerialTraits<B>::Read(s, value.second);
+        return SerialTraits<A>::TryRead(s, value.first) && SerialTraits<B>::TryRead(s, value.second);
     }
 };
 
@@ -269,7 +269,7 @@ struct SerialTraits<T, std::enable_if_t<std::is_base_of_v<ISerializable, T>>> {
         value.Save(SerialAccess::BeginNested(s));
         SerialAccess::EndNested(s);
     }
-    static bool Read(CSerializer& s, T& value)
+    static bool TryRead(CSerializer& s, T& value)
     {
         uint32_t length;
         CSerializer* child = SerialAccess::BeginReadNested(s, length);
@@ -294,7 +294,7 @@ struct SerialTraits<std::shared_ptr<T>, std::enable_if_t<std::is_base_of_v<ISeri
         value->Save(SerialAccess::BeginNested(s));
         SerialAccess::EndNested(s);
     }
-    static bool Read(CSerializer& s, std::shared_ptr<T>& value)
+    static bool TryRead(CSerializer& s, std::shared_ptr<T>& value)
     {
         uint32_t length;
         CSerializer* child = SerialAccess::BeginReadNested(s, length);
@@ -319,19 +319,19 @@ struct SerialTraits<std::any> {
     {
         CSerializer& child = SerialAccess::BeginNested(s);
         for (const auto& extension : GetSerializerExtensions()) {
-            if (extension->Save(child, value))
+            if (extension->TrySave(child, value))
                 break;
         }
         SerialAccess::EndNested(s);
     }
-    static bool Read(CSerializer& s, std::any& value)
+    static bool TryRead(CSerializer& s, std::any& value)
     {
         uint32_t length;
         CSerializer* child = SerialAccess::BeginReadNested(s, length);
         if (!child)
             return false;
         for (const auto& extension : GetSerializerExtensions()) {
-            if (extension->Load(*child, value))
+            if (extension->TryLoad(*child, value))
                 return true;
         }
         return false;
@@ -355,7 +355,7 @@ inline bool CSerializer::ReadU32(uint32_t& value)
     return false;
 }
 
-inline bool CSerializer::SeekField(uint32_t id)
+inline bool CSerializer::TrySeekField(uint32_t id)
 {
     if (!m_keyed || id == 0)
         return true;
@@ -382,11 +382,11 @@ inline void CSerializer::Write(const char* text, uint32_t id)
 }
 
 template <typename T>
-bool CSerializer::Read(T& value, uint32_t id)
+bool CSerializer::TryRead(T& value, uint32_t id)
 {
-    if (!SeekField(id))
+    if (!TrySeekField(id))
         return false;
-    return detail::SerialTraits<T>::Read(*this, value);
+    return detail::SerialTraits<T>::TryRead(*this, value);
 }
 
 }  // namespace velmora

@@ -18,7 +18,7 @@ public:
     template <typename T>
     void operator()(T& value, uint32_t id)
     {
-        if (m_document.HasField(id) && !m_document.Read(value, id))
+        if (m_document.HasField(id) && !m_document.TryRead(value, id))
             MarkCut(id);
     }
     // Counts `id` as cut short unless an earlier field was.

@@ -21,13 +21,14 @@ public:
 };
 
 // Saves and loads values held in a std::any. An extension handles a value only when the
-// holder's run-time type is the one it knows, and returns false otherwise. On load the holder
-// already holds an object of that type (the caller prepared it), which the extension fills.
+// holder's run-time type is the one it knows: it returns true when it did, false to let the next
+// extension try. On load the holder already holds an object of that type (the caller prepared
+// it), which the extension fills.
 class ISerializerExtension {
 public:
     virtual ~ISerializerExtension() = default;
-    virtual bool Save(CSerializer& serializer, const std::any& value) = 0;
-    virtual bool Load(CSerializer& serializer, std::any& value) = 0;
+    virtual bool TrySave(CSerializer& serializer, const std::any& value) = 0;
+    virtual bool TryLoad(CSerializer& serializer, std::any& value) = 0;
 };
 
 // The extensions consulted, in registration order, for every std::any written or read.

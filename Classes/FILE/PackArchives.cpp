@@ -26,19 +26,20 @@ uint32_t LittleEndian32(const uint8_t* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// Reads exactly `n` bytes at the current position; false on a short read.
+// Reads exactly `n` bytes at the current position; true on a short read.
 bool ReadExactly(std::FILE* file, void* buffer, size_t n)
 {
-    return std::fread(buffer, 1, n, file) == n;
+    return std::fread(buffer, 1, n, file) != n;
 }
 
+// True when the 4 bytes at `position` cannot be read.
 bool ReadU32At(std::FILE* file, off_t position, uint32_t& value)
 {
     uint8_t bytes[4];
-    if (::fseeko(file, position, SEEK_SET) != 0 || !ReadExactly(file, bytes, 4))
-        return false;
+    if (::fseeko(file, position, SEEK_SET) != 0 || ReadExactly(file, bytes, 4))
+        return true;
     value = LittleEndian32(bytes);
-    return true;
+    return false;
 }
 
 // Whether `size` bytes at `offset` lie inside a file of `fileSize` bytes and can be read
@@ -54,29 +55,38 @@ std::unordered_map<std::string, PackArchiveHealth>& Health()
     return health;
 }
 
-bool ReadIndex(std::FILE* file, const std::string& volumePath, PackIndex& index);
+// One archive file's index on its way into `index`. Every Read* returns true on failure.
+struct IndexReader {
+    std::FILE* file;
+    const std::string& volume;
+    PackIndex& index;
+    uint64_t fileSize = 0;
+    uint32_t dropped = 0;  // entries left out because their bytes lie outside the file
 
-// Entries left out by the index reader under way (ReadPackIndex's count).
-uint32_t* g_dropped = nullptr;
+    bool Read();
+    bool ReadPf0(uint64_t base);
+    // The length-prefixed index document of pf1 and pf2, which starts at `position`.
+    bool ReadDocument(off_t position, std::string& document);
+    bool ReadPf1(const std::string& document);
+    bool ReadPf2(const std::string& document);
+    // Adds an entry of the volume; a later equal name replaces an earlier one.
+    void AddEntry(std::string name, uint64_t offset, uint64_t size);
+};
 
-// Adds an entry of `volume`; a later equal name replaces an earlier one.
-void AddEntry(PackIndex& index, std::string name, const std::string& volume, uint64_t offset,
-              uint64_t size, uint64_t fileSize)
+void IndexReader::AddEntry(std::string name, uint64_t offset, uint64_t size)
 {
     if (!FitsInFile(offset, size, fileSize)) {
-        if (g_dropped)
-            ++*g_dropped;
+        ++dropped;
         return;
     }
     index[std::move(name)] = CPackFile::CPackedFile(volume, static_cast<uint32_t>(offset),
                                                     static_cast<uint32_t>(size));
 }
 
-bool ReadPf0(std::FILE* file, uint64_t base, uint64_t fileSize, const std::string& volume,
-             PackIndex& index)
+bool IndexReader::ReadPf0(uint64_t base)
 {
     uint8_t countBytes[4];
-    if (!ReadExactly(file, countBytes, 4))
+    if (ReadExactly(file, countBytes, 4))
         return true;
     uint32_t count = LittleEndian32(countBytes);
     if (count == 0)
@@ -84,55 +94,88 @@ bool ReadPf0(std::FILE* file, uint64_t base, uint64_t fileSize, const std::strin
     // The loop ends at the file's end whatever the count claims; nothing is sized by it.
     uint8_t entry[kPf0EntrySize];
     for (uint32_t i = 0; i < count; ++i) {
-        if (!ReadExactly(file, entry, sizeof entry))
+        if (ReadExactly(file, entry, sizeof entry))
             return true;
         const char* name = reinterpret_cast<const char*>(entry);
         size_t length = ::strnlen(name, kPf0NameSize);
-        AddEntry(index, std::string(name, length), volume,
-                 base + LittleEndian32(entry + kPf0NameSize),
-                 LittleEndian32(entry + kPf0NameSize + 4), fileSize);
+        AddEntry(std::string(name, length), base + LittleEndian32(entry + kPf0NameSize),
+                 LittleEndian32(entry + kPf0NameSize + 4));
     }
     return false;
 }
 
-// Reads the length-prefixed index document of pf1 and pf2 into `document`.
-bool ReadDocument(std::FILE* file, off_t position, uint64_t fileSize, std::string& document)
+bool IndexReader::ReadDocument(off_t position, std::string& document)
 {
     uint8_t lengthBytes[4];
-    if (!ReadExactly(file, lengthBytes, 4))
+    if (ReadExactly(file, lengthBytes, 4))
         return true;
     uint64_t length = LittleEndian32(lengthBytes);
     // A length beyond the file's end is a short index: nothing is allocated for it.
     if (length > fileSize - static_cast<uint64_t>(position) - 4)
         return true;
     document.resize(static_cast<size_t>(length));
-    return length > 0 && !ReadExactly(file, &document[0], document.size());
+    return length > 0 && ReadExactly(file, &document[0], document.size());
 }
 
-bool ReadPf1(const std::string& document, uint64_t fileSize, const std::string& volume,
-             PackIndex& index)
+bool IndexReader::ReadPf1(const std::string& document)
 {
     CSerializer serializer(true);
     serializer.Attach(document);
     std::map<std::string, std::pair<uint32_t, uint32_t>> entries;
-    bool complete = serializer.Read(entries);
+    bool complete = serializer.TryRead(entries);
     for (auto& [name, place] : entries)
-        AddEntry(index, name, volume, place.first, place.second, fileSize);
+        AddEntry(name, place.first, place.second);
     return !complete;
 }
 
-bool ReadPf2(const std::string& document, uint64_t fileSize, const std::string& volume,
-             PackIndex& index)
+bool IndexReader::ReadPf2(const std::string& document)
 {
     CSerializer serializer(true);
     serializer.Attach(document);
     PackIndex entries;
-    bool complete = serializer.Read(entries);
+    bool complete = serializer.TryRead(entries);
     index.clear();
     // The volume path stored in each entry is the writer's; the bytes lie in this file.
     for (auto& [name, entry] : entries)
-        AddEntry(index, name, volume, entry.offset, entry.size, fileSize);
+        AddEntry(name, entry.offset, entry.size);
     return !complete;
+}
+
+bool IndexReader::Read()
+{
+    if (::fseeko(file, 0, SEEK_END) != 0)
+        return true;
+    off_t end = ::ftello(file);
+    if (end < 0 || ::fseeko(file, 0, SEEK_SET) != 0)
+        return true;
+    fileSize = static_cast<uint64_t>(end);
+
+    char magic[3];
+    if (ReadExactly(file, magic, 3))
+        return true;
+    uint64_t base = 0;
+    if (magic[0] == 'M' && magic[1] == 'Z') {
+        uint32_t start = 0;
+        if (ReadU32At(file, kExecutableStartOffset, start))
+            return true;
+        if (start == 0 && (fileSize < 4 || ReadU32At(file, end - 4, start)))
+            return true;
+        base = start;
+        if (base > fileSize || ::fseeko(file, static_cast<off_t>(base), SEEK_SET) != 0 ||
+            ReadExactly(file, magic, 3))
+            return true;
+    }
+
+    const off_t indexPosition = static_cast<off_t>(base + 3);
+    if (std::memcmp(magic, "pf0", 3) == 0)
+        return ReadPf0(base);
+    bool pf1 = std::memcmp(magic, "pf1", 3) == 0;
+    if (!pf1 && std::memcmp(magic, "pf2", 3) != 0)
+        return true;
+    std::string document;
+    if (ReadDocument(indexPosition, document))
+        return true;
+    return pf1 ? ReadPf1(document) : ReadPf2(document);
 }
 
 }  // namespace
@@ -205,54 +248,12 @@ const PackArchiveHealth* GetPackArchiveHealth(const std::string& archive)
 
 bool ReadPackIndex(std::FILE* file, const std::string& volumePath, PackIndex& index, uint32_t* dropped)
 {
-    uint32_t none = 0;
-    g_dropped = dropped ? dropped : &none;
-    const bool failed = ReadIndex(file, volumePath, index);
-    g_dropped = nullptr;
+    IndexReader reader{file, volumePath, index};
+    const bool failed = reader.Read();
+    if (dropped)
+        *dropped += reader.dropped;
     return failed;
 }
-
-namespace {
-
-bool ReadIndex(std::FILE* file, const std::string& volumePath, PackIndex& index)
-{
-    if (::fseeko(file, 0, SEEK_END) != 0)
-        return true;
-    off_t end = ::ftello(file);
-    if (end < 0 || ::fseeko(file, 0, SEEK_SET) != 0)
-        return true;
-    const uint64_t fileSize = static_cast<uint64_t>(end);
-
-    char magic[3];
-    if (!ReadExactly(file, magic, 3))
-        return true;
-    uint64_t base = 0;
-    if (magic[0] == 'M' && magic[1] == 'Z') {
-        uint32_t start = 0;
-        if (!ReadU32At(file, kExecutableStartOffset, start))
-            return true;
-        if (start == 0 && (fileSize < 4 || !ReadU32At(file, end - 4, start)))
-            return true;
-        base = start;
-        if (base > fileSize || ::fseeko(file, static_cast<off_t>(base), SEEK_SET) != 0 ||
-            !ReadExactly(file, magic, 3))
-            return true;
-    }
-
-    const off_t indexPosition = static_cast<off_t>(base + 3);
-    if (std::memcmp(magic, "pf0", 3) == 0)
-        return ReadPf0(file, base, fileSize, volumePath, index);
-    bool pf1 = std::memcmp(magic, "pf1", 3) == 0;
-    if (!pf1 && std::memcmp(magic, "pf2", 3) != 0)
-        return true;
-    std::string document;
-    if (ReadDocument(file, indexPosition, fileSize, document))
-        return true;
-    return pf1 ? ReadPf1(document, fileSize, volumePath, index)
-               : ReadPf2(document, fileSize, volumePath, index);
-}
-
-}  // namespace
 
 bool CPackFile::LoadArchive(const std::string& archive)
 {

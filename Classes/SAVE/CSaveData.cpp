@@ -276,7 +276,7 @@ bool CSaveData::LoadFile(const std::string& name, char expected)
     if (document.Attach(body, size))
         return damaged("its field table is cut short");
     // A field the table names but whose value is cut short.
-    auto cut = [&document](auto& value, uint32_t id) { return document.HasField(id) && !document.Read(value, id); };
+    auto cut = [&document](auto& value, uint32_t id) { return document.HasField(id) && !document.TryRead(value, id); };
     TextValues values;
     std::map<std::string, std::set<uint32_t>> readBlocks;
     switch (kind) {
@@ -351,7 +351,7 @@ void CSaveData::Restore(const std::string& name, const GameImage& image, const c
     CSerializer document;
     document.Attach(body, size);
     if (document.HasField(30))
-        document.Read(variables, 30);
+        document.TryRead(variables, 30);
     for (const auto& [variable, value] : kept)
         variables.SetString(variable, value);
     variables.TakeGlobalChanged();

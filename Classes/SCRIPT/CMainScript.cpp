@@ -38,15 +38,15 @@ void CMainScript::CCaret::Save(CSerializer& serializer) const
 void CMainScript::CCaret::Load(CSerializer& serializer)
 {
     int32_t value = state;
-    if (serializer.Read(value, 1))
+    if (serializer.TryRead(value, 1))
         state = static_cast<STAT>(value);
     value = previousState;
-    if (serializer.Read(value, 2))
+    if (serializer.TryRead(value, 2))
         previousState = static_cast<STAT>(value);
-    serializer.Read(file, 3);
-    serializer.Read(index, 4);
-    serializer.Read(wakeTime, 5);
-    serializer.Read(pending, 6);
+    serializer.TryRead(file, 3);
+    serializer.TryRead(index, 4);
+    serializer.TryRead(wakeTime, 5);
+    serializer.TryRead(pending, 6);
 }
 
 CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)

@@ -40,10 +40,10 @@ void CScriptBlock::Save(CSerializer& serializer) const
 
 void CScriptBlock::Load(CSerializer& serializer)
 {
-    serializer.Read(type, 1);
-    serializer.Read(line, 2);
-    serializer.Read(text, 3);
-    serializer.Read(attributes, 4);
+    serializer.TryRead(type, 1);
+    serializer.TryRead(line, 2);
+    serializer.TryRead(text, 3);
+    serializer.TryRead(attributes, 4);
 }
 
 const std::string& CScriptBlock::GetAttribute(const std::string& name, const std::string& def) const

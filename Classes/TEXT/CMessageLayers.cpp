@@ -23,19 +23,19 @@ void CMessageLayers::CGlyphInfo::Save(CSerializer& serializer) const
 
 void CMessageLayers::CGlyphInfo::Load(CSerializer& serializer)
 {
-    serializer.Read(homing, 1);
-    serializer.Read(lineUsesLayer, 2);
-    serializer.Read(pageUsesLayer, 3);
-    serializer.Read(lineLayerName, 4);
-    serializer.Read(pageLayerName, 5);
+    serializer.TryRead(homing, 1);
+    serializer.TryRead(lineUsesLayer, 2);
+    serializer.TryRead(pageUsesLayer, 3);
+    serializer.TryRead(lineLayerName, 4);
+    serializer.TryRead(pageLayerName, 5);
     int32_t x = lineOffset.getX(), y = lineOffset.getY();
-    serializer.Read(x, 6);
-    serializer.Read(y, 7);
+    serializer.TryRead(x, 6);
+    serializer.TryRead(y, 7);
     lineOffset.setX(x);
     lineOffset.setY(y);
     x = pageOffset.getX(), y = pageOffset.getY();
-    serializer.Read(x, 8);
-    serializer.Read(y, 9);
+    serializer.TryRead(x, 8);
+    serializer.TryRead(y, 9);
     pageOffset.setX(x);
     pageOffset.setY(y);
 }

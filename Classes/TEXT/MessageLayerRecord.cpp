@@ -32,15 +32,15 @@ public:
     }
     void Load(CSerializer& serializer) override
     {
-        serializer.Read(info.param, 5);
-        serializer.Read(info.entire, 8);
-        serializer.Read(info.ease, 4);
-        serializer.Read(info.diff, 3);
-        serializer.Read(info.msec, 7);
-        serializer.Read(info.delay, 6);
-        serializer.Read(info.randomdelay, 9);
-        serializer.Read(info.yoyo, 2);
-        serializer.Read(info.isOut, 1);
+        serializer.TryRead(info.param, 5);
+        serializer.TryRead(info.entire, 8);
+        serializer.TryRead(info.ease, 4);
+        serializer.TryRead(info.diff, 3);
+        serializer.TryRead(info.msec, 7);
+        serializer.TryRead(info.delay, 6);
+        serializer.TryRead(info.randomdelay, 9);
+        serializer.TryRead(info.yoyo, 2);
+        serializer.TryRead(info.isOut, 1);
     }
 };
 
@@ -72,8 +72,8 @@ public:
     }
     void Load(CSerializer& serializer) override
     {
-        serializer.Read(icon.enabled, 1);
-        serializer.Read(icon.path, 2);
+        serializer.TryRead(icon.enabled, 1);
+        serializer.TryRead(icon.path, 2);
     }
 };
 
@@ -112,10 +112,10 @@ public:
     }
     void Load(CSerializer& serializer) override
     {
-        serializer.Read(fonts, 1);
-        serializer.Read(blocks, 2);
+        serializer.TryRead(fonts, 1);
+        serializer.TryRead(blocks, 2);
         for (uint32_t i = 0; i < 4; ++i)
-            serializer.Read(lists[i], 3 + i);
+            serializer.TryRead(lists[i], 3 + i);
     }
 };
 

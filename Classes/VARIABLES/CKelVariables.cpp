@@ -129,11 +129,11 @@ void CKelVariables::Save(CSerializer& serializer) const
 void CKelVariables::Load(CSerializer& serializer)
 {
     std::set<char> quotes = QuoteCharacters();
-    serializer.Read(quotes, 1);
+    serializer.TryRead(quotes, 1);
     SetQuoteCharacters(quotes);
 
     std::map<std::string, std::string> game;
-    serializer.Read(game, 2);
+    serializer.TryRead(game, 2);
     Clear();
     for (const auto& [name, text] : game)
         SetString(name, text);
@@ -142,7 +142,7 @@ void CKelVariables::Load(CSerializer& serializer)
     // crafted file from nesting documents without end.
     if (m_isScope)
         return;
-    serializer.Read(m_scopes, 3);
+    serializer.TryRead(m_scopes, 3);
     for (auto& scope : m_scopes) {
         if (!scope)
             scope = std::make_shared<CScope>();  // a null entry in the file: an empty scope

@@ -24,9 +24,9 @@ struct Entry final : ISerializable {
     }
     void Load(CSerializer& s) override
     {
-        s.Read(volume, 1);
-        s.Read(offset, 2);
-        s.Read(size, 3);
+        s.TryRead(volume, 1);
+        s.TryRead(offset, 2);
+        s.TryRead(size, 3);
     }
 };
 
@@ -77,7 +77,7 @@ void BM_ReadIndex(benchmark::State& state)
         Index index;
         CSerializer s;
         s.Attach(document);
-        if (!s.Read(index, 1) || index.size() != kEntries)
+        if (!s.TryRead(index, 1) || index.size() != kEntries)
             state.SkipWithError("index did not read back");
         state.PauseTiming();  // freeing the index is not part of reading it
         index = Index();

@@ -46,14 +46,14 @@ TEST(AttributeMapSerial, ReadsWhatAStdMapWroteAndTheReverse)
         CSerializer reader;
         ASSERT_FALSE(reader.Attach(fromStd));
         CAttributeMap attributes{{"stale", "entry"}};
-        EXPECT_TRUE(reader.Read(attributes, 4));
+        EXPECT_TRUE(reader.TryRead(attributes, 4));
         EXPECT_EQ(attributes, CAttributeMap(map));
 
         std::string fromFlat = Document(CAttributeMap(map), true);
         CSerializer again;
         ASSERT_FALSE(again.Attach(fromFlat));
         StdMap back{{"stale", "entry"}};
-        EXPECT_TRUE(again.Read(back, 4));
+        EXPECT_TRUE(again.TryRead(back, 4));
         EXPECT_EQ(back, map);
     }
 }
@@ -80,7 +80,7 @@ TEST(AttributeMapSerial, OddAndCutDocumentsReadAsIntoAStdMap)
             ASSERT_FALSE(stdReader.Attach(document.data(), static_cast<uint32_t>(size)));
             CAttributeMap attributes;
             StdMap map;
-            EXPECT_EQ(flatReader.Read(attributes), stdReader.Read(map)) << "cut at " << size;
+            EXPECT_EQ(flatReader.TryRead(attributes), stdReader.TryRead(map)) << "cut at " << size;
             EXPECT_EQ(attributes, CAttributeMap(map)) << "cut at " << size;
         }
     }

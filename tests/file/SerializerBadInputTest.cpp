@@ -60,9 +60,9 @@ struct Record final : ISerializable {
     {
         if (loads)
             ++*loads;
-        s.Read(path, 1);
-        s.Read(offset, 2);
-        s.Read(size, 3);
+        s.TryRead(path, 1);
+        s.TryRead(offset, 2);
+        s.TryRead(size, 3);
     }
 };
 
@@ -91,11 +91,11 @@ bool ReadAllFields(CSerializer& reader)
     std::map<std::string, std::pair<uint32_t, uint32_t>> pairs;
     uint32_t word = 0;
     std::string tail;
-    bool whole = reader.Read(index, 1);
-    whole &= reader.Read(strings, 2);
-    whole &= reader.Read(pairs, 3);
-    whole &= reader.Read(word, 4);
-    whole &= reader.Read(tail);
+    bool whole = reader.TryRead(index, 1);
+    whole &= reader.TryRead(strings, 2);
+    whole &= reader.TryRead(pairs, 3);
+    whole &= reader.TryRead(word, 4);
+    whole &= reader.TryRead(tail);
     return whole;
 }
 
@@ -130,7 +130,7 @@ TEST(SerializerBadInputTest, HugeCountsAndLengthsStopAtTheEndOfInput)
         {"vector<uint32>",
          [](CSerializer& s) {
              std::vector<uint32_t> v;
-             bool ok = s.Read(v);
+             bool ok = s.TryRead(v);
              EXPECT_LE(v.capacity(), 10u);
              EXPECT_EQ(v.size(), 2u);
              return ok;
@@ -138,7 +138,7 @@ TEST(SerializerBadInputTest, HugeCountsAndLengthsStopAtTheEndOfInput)
         {"vector<string>",
          [](CSerializer& s) {
              std::vector<std::string> v{"old"};
-             bool ok = s.Read(v);
+             bool ok = s.TryRead(v);
              EXPECT_TRUE(v.empty());  // the first length (0x01010101) does not fit
              EXPECT_LE(v.capacity(), 10u);
              return ok;
@@ -146,16 +146,16 @@ TEST(SerializerBadInputTest, HugeCountsAndLengthsStopAtTheEndOfInput)
         {"list<char>",
          [](CSerializer& s) {
              std::list<char> v;
-             bool ok = s.Read(v);
+             bool ok = s.TryRead(v);
              EXPECT_EQ(v.size(), 10u);
              return ok;
          }},
-        {"set<char>", [](CSerializer& s) { std::set<char> v; return s.Read(v); }},
-        {"map<char,char>", [](CSerializer& s) { std::map<char, char> v; return s.Read(v); }},
+        {"set<char>", [](CSerializer& s) { std::set<char> v; return s.TryRead(v); }},
+        {"map<char,char>", [](CSerializer& s) { std::map<char, char> v; return s.TryRead(v); }},
         {"unordered_map<char,uint32>",
          [](CSerializer& s) {
              std::unordered_map<char, uint32_t> v;
-             bool ok = s.Read(v);
+             bool ok = s.TryRead(v);
              EXPECT_LE(v.bucket_count(), 64u);
              EXPECT_EQ(v.size(), 1u);
              return ok;
@@ -163,7 +163,7 @@ TEST(SerializerBadInputTest, HugeCountsAndLengthsStopAtTheEndOfInput)
         {"string",
          [](CSerializer& s) {
              std::string v = "old";
-             bool ok = s.Read(v);
+             bool ok = s.TryRead(v);
              EXPECT_EQ(v, "");
              return ok;
          }},
@@ -172,7 +172,7 @@ TEST(SerializerBadInputTest, HugeCountsAndLengthsStopAtTheEndOfInput)
              int loads = 0;
              Record r;
              r.loads = &loads;
-             bool ok = s.Read(r);
+             bool ok = s.TryRead(r);
              EXPECT_EQ(loads, 0);
              return ok;
          }},
@@ -180,7 +180,7 @@ TEST(SerializerBadInputTest, HugeCountsAndLengthsStopAtTheEndOfInput)
          [](CSerializer& s) {
              auto p = std::make_shared<Record>();
              auto old = p;
-             bool ok = s.Read(p);
+             bool ok = s.TryRead(p);
              EXPECT_EQ(p, old);
              return ok;
          }},
@@ -204,9 +204,9 @@ TEST(SerializerBadInputTest, OffsetsOutsideTheDocumentReadNothing)
     uint32_t one = 5;
     uint32_t two = 6;
     std::string three = "old";
-    EXPECT_FALSE(reader.Read(one, 1));
-    EXPECT_FALSE(reader.Read(two, 2));  // two bytes left at offset 28
-    EXPECT_FALSE(reader.Read(three, 3));
+    EXPECT_FALSE(reader.TryRead(one, 1));
+    EXPECT_FALSE(reader.TryRead(two, 2));  // two bytes left at offset 28
+    EXPECT_FALSE(reader.TryRead(three, 3));
     EXPECT_EQ(one, 5u);
     EXPECT_EQ(two, 6u);
     EXPECT_EQ(three, "");
@@ -221,7 +221,7 @@ TEST(SerializerBadInputTest, TableLongerThanTheDocumentKeepsWhatFits)
     EXPECT_TRUE(block.AttachTo(reader));
     EXPECT_TRUE(reader.HasField(1));
     uint32_t value = 9;
-    EXPECT_FALSE(reader.Read(value, 1));
+    EXPECT_FALSE(reader.TryRead(value, 1));
     EXPECT_EQ(value, 9u);
 }
 
@@ -233,8 +233,8 @@ TEST(SerializerBadInputTest, UnorderedTableStillFindsEveryField)
     ExactBlock block(doc.bytes);
     block.AttachTo(reader);
     uint32_t three = 0, seven = 0;
-    EXPECT_TRUE(reader.Read(three, 3));
-    EXPECT_TRUE(reader.Read(seven, 7));
+    EXPECT_TRUE(reader.TryRead(three, 3));
+    EXPECT_TRUE(reader.TryRead(seven, 7));
     EXPECT_EQ(three, 30u);
     EXPECT_EQ(seven, 71u);
 }
@@ -253,13 +253,13 @@ TEST(SerializerBadInputTest, FieldReadAsAnotherKindStaysInBounds)
     Record record;
     std::map<std::string, std::vector<Record>> nested;
     std::vector<std::shared_ptr<Record>> pointers;
-    EXPECT_FALSE(reader.Read(record, 1));
-    EXPECT_FALSE(reader.Read(nested, 1));
-    EXPECT_FALSE(reader.Read(pointers, 1));
+    EXPECT_FALSE(reader.TryRead(record, 1));
+    EXPECT_FALSE(reader.TryRead(nested, 1));
+    EXPECT_FALSE(reader.TryRead(pointers, 1));
     record.offset = 4;
-    EXPECT_TRUE(reader.Read(record, 2));
+    EXPECT_TRUE(reader.TryRead(record, 2));
     EXPECT_EQ(record.offset, 4u);
-    EXPECT_FALSE(reader.Read(pointers, 2));
+    EXPECT_FALSE(reader.TryRead(pointers, 2));
 }
 
 TEST(SerializerBadInputTest, NestedDocumentWithCorruptTableLoadsNothing)
@@ -275,7 +275,7 @@ TEST(SerializerBadInputTest, NestedDocumentWithCorruptTableLoadsNothing)
     Record record;
     record.loads = &loads;
     record.offset = 3;
-    EXPECT_TRUE(reader.Read(record, 1));
+    EXPECT_TRUE(reader.TryRead(record, 1));
     EXPECT_EQ(loads, 1);
     EXPECT_EQ(record.offset, 3u);
 }

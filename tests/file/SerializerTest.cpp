@@ -67,9 +67,9 @@ struct Entry final : ISerializable {
     }
     void Load(CSerializer& s) override
     {
-        s.Read(name, 1);
-        s.Read(offset, 2);
-        s.Read(level, 3);
+        s.TryRead(name, 1);
+        s.TryRead(offset, 2);
+        s.TryRead(level, 3);
     }
     bool operator==(const Entry& o) const { return name == o.name && offset == o.offset && level == o.level; }
 };
@@ -77,13 +77,13 @@ struct Entry final : ISerializable {
 struct Inner final : ISerializable {
     uint32_t value = 0;
     void Save(CSerializer& s) const override { s.Write(value, 1); }
-    void Load(CSerializer& s) override { s.Read(value, 1); }
+    void Load(CSerializer& s) override { s.TryRead(value, 1); }
 };
 
 struct Outer final : ISerializable {
     Inner inner;
     void Save(CSerializer& s) const override { s.Write(inner, 2); }
-    void Load(CSerializer& s) override { s.Read(inner, 2); }
+    void Load(CSerializer& s) override { s.TryRead(inner, 2); }
 };
 
 template <typename T>
@@ -96,7 +96,7 @@ T RoundTrip(const T& value, uint32_t id = 1)
     CSerializer reader;
     EXPECT_FALSE(reader.Attach(doc));
     T back{};
-    EXPECT_TRUE(reader.Read(back, id));
+    EXPECT_TRUE(reader.TryRead(back, id));
     return back;
 }
 
@@ -130,7 +130,7 @@ TEST(SerializerTest, RepeatedIdPointsAtItsLastValue)
     CSerializer reader;
     reader.Attach(doc);
     int32_t value = 0;
-    EXPECT_TRUE(reader.Read(value, 4));
+    EXPECT_TRUE(reader.TryRead(value, 4));
     EXPECT_EQ(value, 2);
 }
 
@@ -195,7 +195,7 @@ TEST(SerializerTest, NestedObjectInsideNestedObject)
     Outer back;
     CSerializer reader;
     EXPECT_FALSE(reader.Attach(doc));
-    EXPECT_TRUE(reader.Read(back, 1));
+    EXPECT_TRUE(reader.TryRead(back, 1));
     EXPECT_EQ(back.inner.value, 5u);
 }
 
@@ -243,10 +243,10 @@ TEST(SerializerTest, MissingFieldKeepsItsValueWhileLaterFieldsLoad)
     int32_t five = 55;
     std::vector<int32_t> missing{1, 2};
     int32_t six = 0;
-    EXPECT_TRUE(reader.Read(four, 4));
-    EXPECT_FALSE(reader.Read(five, 5));
-    EXPECT_FALSE(reader.Read(missing, 8));
-    EXPECT_TRUE(reader.Read(six, 6));
+    EXPECT_TRUE(reader.TryRead(four, 4));
+    EXPECT_FALSE(reader.TryRead(five, 5));
+    EXPECT_FALSE(reader.TryRead(missing, 8));
+    EXPECT_TRUE(reader.TryRead(six, 6));
     EXPECT_EQ(four, "four");
     EXPECT_EQ(five, 55);
     EXPECT_EQ(missing, (std::vector<int32_t>{1, 2}));
@@ -269,10 +269,10 @@ TEST(SerializerTest, FieldsReadInAnyOrderAndUntaggedValuesFollowOn)
     uint32_t twenty = 0, ten = 0;
     char z = 0;
     std::string a;
-    EXPECT_TRUE(reader.Read(twenty, 20));
-    EXPECT_TRUE(reader.Read(z));
-    EXPECT_TRUE(reader.Read(ten, 10));
-    EXPECT_TRUE(reader.Read(a));
+    EXPECT_TRUE(reader.TryRead(twenty, 20));
+    EXPECT_TRUE(reader.TryRead(z));
+    EXPECT_TRUE(reader.TryRead(ten, 10));
+    EXPECT_TRUE(reader.TryRead(a));
     EXPECT_EQ(twenty, 2u);
     EXPECT_EQ(ten, 1u);
     EXPECT_EQ(z, 'z');
@@ -334,7 +334,7 @@ TEST(SerializerTest, ObjectsHeldByPointerAreCreatedOnRead)
     reader.Attach(doc);
     auto old = std::make_shared<Entry>("old", 0, 0);
     auto held = old;
-    EXPECT_TRUE(reader.Read(held, 1));
+    EXPECT_TRUE(reader.TryRead(held, 1));
     EXPECT_NE(held, old);  // a fresh object, the old one untouched
     EXPECT_EQ(*held, Entry("new", 7, 7));
     EXPECT_EQ(old->name, "old");
@@ -352,7 +352,7 @@ TEST(SerializerTest, ObjectMembersMissingFromOlderDocumentsKeepDefaults)
     CSerializer reader;
     reader.Attach(doc);
     Entry entry("", 11, 12);
-    EXPECT_TRUE(reader.Read(entry, 1));
+    EXPECT_TRUE(reader.TryRead(entry, 1));
     EXPECT_EQ(entry, Entry("old", 11, 12));
 }
 
@@ -363,7 +363,7 @@ struct Point {
 
 // Knows exactly one held type, as the save data's tween records do.
 struct PointExtension final : ISerializerExtension {
-    bool Save(CSerializer& s, const std::any& value) override
+    bool TrySave(CSerializer& s, const std::any& value) override
     {
         const Point* p = std::any_cast<Point>(&value);
         if (!p)
@@ -372,21 +372,21 @@ struct PointExtension final : ISerializerExtension {
         s.Write(p->y, 2);
         return true;
     }
-    bool Load(CSerializer& s, std::any& value) override
+    bool TryLoad(CSerializer& s, std::any& value) override
     {
         Point* p = std::any_cast<Point>(&value);
         if (!p)
             return false;
-        s.Read(p->x, 1);
-        s.Read(p->y, 2);
+        s.TryRead(p->x, 1);
+        s.TryRead(p->y, 2);
         return true;
     }
 };
 
 struct DeclineAll final : ISerializerExtension {
     int offered = 0;
-    bool Save(CSerializer&, const std::any&) override { return ++offered, false; }
-    bool Load(CSerializer&, std::any&) override { return ++offered, false; }
+    bool TrySave(CSerializer&, const std::any&) override { return ++offered, false; }
+    bool TryLoad(CSerializer&, std::any&) override { return ++offered, false; }
 };
 
 TEST(SerializerTest, TypeErasedValuesGoThroughTheFirstExtensionThatKnowsThem)
@@ -405,11 +405,11 @@ TEST(SerializerTest, TypeErasedValuesGoThroughTheFirstExtensionThatKnowsThem)
     CSerializer reader;
     reader.Attach(doc);
     std::any point = Point{};
-    EXPECT_TRUE(reader.Read(point, 1));
+    EXPECT_TRUE(reader.TryRead(point, 1));
     EXPECT_EQ(std::any_cast<Point>(point).x, 3);
     EXPECT_EQ(std::any_cast<Point>(point).y, -4);
     std::any other = std::string("kept");
-    EXPECT_FALSE(reader.Read(other, 2));  // nobody knows a string holder
+    EXPECT_FALSE(reader.TryRead(other, 2));  // nobody knows a string holder
     EXPECT_EQ(std::any_cast<std::string>(other), "kept");
 
     RemoveSerializerExtension(decline);

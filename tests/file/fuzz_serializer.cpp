@@ -22,7 +22,7 @@ struct Tiny {
 };
 
 struct TinyExtension final : velmora::ISerializerExtension {
-    bool Save(CSerializer& s, const std::any& value) override
+    bool TrySave(CSerializer& s, const std::any& value) override
     {
         const Tiny* t = std::any_cast<Tiny>(&value);
         if (!t)
@@ -31,7 +31,7 @@ struct TinyExtension final : velmora::ISerializerExtension {
         s.Write(t->b, 2);
         return true;
     }
-    bool Load(CSerializer& s, std::any& value) override
+    bool TryLoad(CSerializer& s, std::any& value) override
     {
         Tiny* t = std::any_cast<Tiny>(&value);
         if (!t)

@@ -30,10 +30,10 @@ TEST(ScriptBlock, SavesItsFieldsUnderNumbersOneToFour)
     int32_t type = -1, line = -1;
     std::string text;
     std::map<std::string, std::string> attributes;
-    EXPECT_TRUE(reader.Read(type, 1));
-    EXPECT_TRUE(reader.Read(line, 2));
-    EXPECT_TRUE(reader.Read(text, 3));
-    EXPECT_TRUE(reader.Read(attributes, 4));
+    EXPECT_TRUE(reader.TryRead(type, 1));
+    EXPECT_TRUE(reader.TryRead(line, 2));
+    EXPECT_TRUE(reader.TryRead(text, 3));
+    EXPECT_TRUE(reader.TryRead(attributes, 4));
     EXPECT_EQ(type, 3);
     EXPECT_EQ(line, 12);
     EXPECT_EQ(text, "\x95\x5c");
@@ -56,7 +56,7 @@ TEST(ScriptBlock, RoundTripsAsANestedValue)
     CSerializer reader;
     ASSERT_FALSE(reader.Attach(document));
     std::vector<CScriptBlock> loaded;
-    EXPECT_TRUE(reader.Read(loaded, 7));
+    EXPECT_TRUE(reader.TryRead(loaded, 7));
     EXPECT_EQ(loaded, blocks);
 }
 

@@ -98,7 +98,7 @@ TEST(FontProperty, SaveRecordRoundTrips)
     CSerializer reader;
     ASSERT_FALSE(reader.Attach(document));
     CFontProperty loaded;
-    ASSERT_TRUE(reader.Read(loaded, 1));
+    ASSERT_TRUE(reader.TryRead(loaded, 1));
     EXPECT_EQ(loaded.toTagText(), property.toTagText());
 }
 
