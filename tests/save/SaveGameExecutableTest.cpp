@@ -222,8 +222,9 @@ TEST(SaveGameExecutable, AutomaticSavesFollowTheirMode)
         EXPECT_EQ(run.err, "");
         const std::string file = test::ReadFileBytes(dir / "saves/autosave.dat");
         EXPECT_EQ(!file.empty(), c.written);
-        if (c.n)
+        if (c.n) {
             EXPECT_NE(file.find(Str("f.n") + Str(c.n)), std::string::npos);
+        }
         EXPECT_TRUE(std::filesystem::exists(dir / "saves/saveg.dat"));
     }
 }

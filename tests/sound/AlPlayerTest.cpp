@@ -110,8 +110,9 @@ TEST_F(AlPlayer, ASoundNotReadyYetIsAskedAgainNextFrame)
     while (player->GetState() != ISoundPlayer::kStopped && frames < 300) {
         EXPECT_GT(Frame(), 0.1) << frames;
         ++frames;
-        if (frames == 60)
+        if (frames == 60) {
             EXPECT_NEAR(player->GetPosition(), 1000, 40);
+        }
     }
     EXPECT_NEAR(frames, 91, 3);
 }

@@ -95,8 +95,9 @@ TEST(MjaTest, FramesFollowTheClockAndMasksBecomeAlpha)
         EXPECT_EQ(a.mja->GetShownFrame(), 10);
         EXPECT_EQ(a.mja->GetNextBlock(), masks ? 22 : 11);  // frame 10 started at block 20 (10)
         EXPECT_EQ(Shown(*a.mja, &alpha), 0x00FF00u);
-        if (masks)
+        if (masks) {
             EXPECT_NEAR(alpha, 200, 3);
+        }
     }
 }
 

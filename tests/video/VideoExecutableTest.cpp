@@ -267,8 +267,9 @@ TEST_F(VideoExecutableTest, SkippedMovieThenMovieThenLayerAnimation)
         for (size_t i = first; i < runs.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(runs[i].first, cycle[(i - first) % 3]);
-            if (i + 1 < runs.size())
+            if (i + 1 < runs.size()) {
                 EXPECT_NEAR(runs[i].second, 6, 1);
+            }
         }
         EXPECT_GE(runs.size() - first, 9u);
     }
