@@ -153,13 +153,13 @@ void CInput::RefreshMouse()
                      static_cast<int32_t>(std::floor((static_cast<float>(y) - m_offsetY) * m_scale + 0.5f)));
 }
 
-CPoint CInput::getMousePoint()
+CPoint CInput::getGameMousePoint()
 {
     RefreshMouse();
     return m_mouse;
 }
 
-void CInput::GetMousePoint(int32_t& x, int32_t& y)
+void CInput::GetGameMouseXY(int32_t& x, int32_t& y)
 {
     RefreshMouse();
     x = m_mouse.getX();

@@ -40,9 +40,9 @@ public:
     bool isPush(int key) override;  // first frame of a press, then every frame once repeating
     bool isUpEdge(int key) override;
     bool isDecide(int key) { return isDownEdge(key); }
-    void GetMousePoint(int32_t& x, int32_t& y) override;
+    void GetGameMouseXY(int32_t& x, int32_t& y) override;
 
-    CPoint getMousePoint();        // game pixels
+    CPoint getGameMousePoint();    // game pixels
     CPoint getClientMousePoint();  // window client pixels
 
     // The window-to-game mapping, set by the screen layout:

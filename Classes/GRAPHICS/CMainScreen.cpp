@@ -100,7 +100,7 @@ void CMainScreen::Update()
     LayerPointer pointer;
     std::optional<CLayerPointerScope> scope;
     if (m_input) {
-        m_input->GetMousePoint(pointer.gameX, pointer.gameY);
+        m_input->GetGameMouseXY(pointer.gameX, pointer.gameY);
         m_screenMatrix.transformPoint(static_cast<float>(pointer.gameX) + 0.5f, static_cast<float>(pointer.gameY) + 0.5f,
                                       pointer.x, pointer.y);
         pointer.pressed = m_input->isDownEdge(vk::kLButton);

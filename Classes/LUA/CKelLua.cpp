@@ -237,7 +237,7 @@ int GetMousePoint(CKelLua& host, lua_State* state)
     if (!input)
         return 0;
     int32_t x = 0, y = 0;
-    input->GetMousePoint(x, y);
+    input->GetGameMouseXY(x, y);
     lua_createtable(state, 0, 2);
     lua_pushnumber(state, x);
     lua_setfield(state, -2, "x");

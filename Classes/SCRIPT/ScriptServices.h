@@ -30,7 +30,7 @@ public:
     // Released in this frame.
     virtual bool isUpEdge(int key) = 0;
     // The pointer in game pixels (origin at the game picture's top left).
-    virtual void GetMousePoint(int32_t& x, int32_t& y) { x = y = 0; }
+    virtual void GetGameMouseXY(int32_t& x, int32_t& y) { x = y = 0; }
 };
 
 // The current message layer's text renderer, as the interpreter drives it: text goes in,

@@ -23,7 +23,7 @@ public:
     bool isDown(int key) override { return key == vk::kLButton && pressed; }
     bool isPush(int key) override { return isDownEdge(key); }
     bool isUpEdge(int) override { return false; }
-    void GetMousePoint(int32_t& px, int32_t& py) override
+    void GetGameMouseXY(int32_t& px, int32_t& py) override
     {
         px = x;
         py = y;

@@ -123,7 +123,7 @@ TEST(Input, ClientPointsMapToGamePoints)
         source.pointerX = c.clientX;
         source.pointerY = c.clientY;
         input.update(1000);
-        EXPECT_EQ(input.getMousePoint(), CPoint(c.gameX, c.gameY)) << c.clientX << "," << c.clientY;
+        EXPECT_EQ(input.getGameMousePoint(), CPoint(c.gameX, c.gameY)) << c.clientX << "," << c.clientY;
         EXPECT_EQ(input.getClientMousePoint(), CPoint(c.clientX, c.clientY));
     }
     // A window of the game's own size maps one to one.
@@ -138,11 +138,11 @@ TEST(Input, ThePointerIsReadOncePerFrame)
     CInput input(&source);
     source.pointerX = 5;
     input.update(1000);
-    EXPECT_EQ(input.getMousePoint().getX(), 5);
+    EXPECT_EQ(input.getGameMousePoint().getX(), 5);
     source.pointerX = 50;
-    EXPECT_EQ(input.getMousePoint().getX(), 5);
+    EXPECT_EQ(input.getGameMousePoint().getX(), 5);
     input.update(1016);
-    EXPECT_EQ(input.getMousePoint().getX(), 50);
+    EXPECT_EQ(input.getGameMousePoint().getX(), 50);
 }
 
 }  // namespace

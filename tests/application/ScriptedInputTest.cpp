@@ -67,7 +67,7 @@ TEST(ScriptedInput, ReplaysPressesReleasesWheelTextAndClose)
         EXPECT_EQ(input.isDown(vk::kShift), e.shiftDown) << frame;
         EXPECT_EQ(input.isDownEdge(vk::kWheelDown), e.wheelDown) << frame;
     }
-    EXPECT_EQ(input.getMousePoint(), CPoint(100, 50));
+    EXPECT_EQ(input.getGameMousePoint(), CPoint(100, 50));
     EXPECT_EQ(input.TakeText(), "かな");
     EXPECT_TRUE(script.Advance(7, input));
 }
@@ -99,7 +99,7 @@ TEST(ScriptedInput, GamePointsBecomeClientPointsThroughTheMapping)
     script.Advance(0, input);
     input.update(1000);
     EXPECT_EQ(input.getClientMousePoint(), CPoint(640, 360));
-    EXPECT_EQ(input.getMousePoint(), CPoint(400, 300));
+    EXPECT_EQ(input.getGameMousePoint(), CPoint(400, 300));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ public:
     bool isDown(int key) override { return down.count(key) != 0; }
     bool isPush(int key) override { return push.count(key) != 0; }
     bool isUpEdge(int key) override { return upEdge.count(key) != 0; }
-    void GetMousePoint(int32_t& px, int32_t& py) override
+    void GetGameMouseXY(int32_t& px, int32_t& py) override
     {
         px = x;
         py = y;
