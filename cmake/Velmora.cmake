@@ -68,17 +68,26 @@ function(velmora_add_test name)
 endfunction()
 
 # velmora_add_fuzzer(NAME SOURCES... [DEPS deps...])
-# A libFuzzer target, kept beside the tests it belongs to (only in a VELMORA_FUZZ build). `make fuzz` runs each one briefly.
+# A libFuzzer target, kept beside the tests it belongs to, with its inputs in tests/fuzz/NAME.
+# A VELMORA_FUZZ build makes it a fuzzer, which `make fuzz` runs briefly from those inputs. A test
+# build links the same entry point to a replay program instead (support/FuzzReplay.cpp), and
+# ctest feeds it every input of the folder: an input the fuzzer once found stays a test.
 function(velmora_add_fuzzer name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  if(NOT VELMORA_FUZZ)
-    return()
+  if(VELMORA_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZERS ${name})
+  elseif(VELMORA_TESTS)
+    add_executable(${name} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/FuzzReplay.cpp)
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-replay)
+    add_test(NAME FuzzInputs.${name} COMMAND ${name} ${PROJECT_SOURCE_DIR}/tests/fuzz/${name})
+    # An input that hangs fails instead of holding up the run.
+    set_tests_properties(FuzzInputs.${name} PROPERTIES TIMEOUT 120)
   endif()
-  add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
-  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
-  set_property(GLOBAL APPEND PROPERTY VELMORA_FUZZERS ${name})
 endfunction()
 
 # velmora_add_benchmark(NAME SOURCES... [DEPS deps...])

@@ -87,18 +87,5 @@ TEST(Ini, ParseDiscardsEarlierSections)
     EXPECT_EQ(ini.GetString("B", "k"), "2");
 }
 
-TEST(Ini, AnyBytesParse)
-{
-    std::string bytes;
-    for (int i = 0; i < 4096; ++i)
-        bytes += static_cast<char>((i * 7919 + 13) & 0xFF);
-    CIni ini;
-    ini.Parse(bytes);
-    ini.Parse("\x81");
-    ini.Parse("[\\");
-    ini.Parse("k\\");
-    SUCCEED();
-}
-
 }  // namespace
 }  // namespace velmora

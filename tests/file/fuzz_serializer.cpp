@@ -36,8 +36,8 @@ struct TinyExtension final : velmora::ISerializerExtension {
         Tiny* t = std::any_cast<Tiny>(&value);
         if (!t)
             return false;
-        s.Read(t->a, 1);
-        s.Read(t->b, 2);
+        s.TryRead(t->a, 1);
+        s.TryRead(t->b, 2);
         return true;
     }
 };
@@ -84,16 +84,16 @@ struct Node final : velmora::ISerializable {
         if (depth >= 6)
             return;
         ++depth;
-        s.Read(entries, 1);
-        s.Read(names, 2);
-        s.Read(numbers, 3);
-        s.Read(lists, 4);
-        s.Read(ratio, 5);
-        s.Read(flag, 6);
-        s.Read(mode, 7);
-        s.Read(children, 8);
-        s.Read(next, 9);
-        s.Read(extra, 10);
+        s.TryRead(entries, 1);
+        s.TryRead(names, 2);
+        s.TryRead(numbers, 3);
+        s.TryRead(lists, 4);
+        s.TryRead(ratio, 5);
+        s.TryRead(flag, 6);
+        s.TryRead(mode, 7);
+        s.TryRead(children, 8);
+        s.TryRead(next, 9);
+        s.TryRead(extra, 10);
         --depth;
     }
     bool operator==(const Node& o) const
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Node root;
     root.Load(reader);
     std::vector<std::string> tail;
-    reader.Read(tail);
+    reader.TryRead(tail);
 
     CSerializer writer;
     root.Save(writer);
@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     plain.Attach(data, static_cast<uint32_t>(size));
     std::map<std::string, std::vector<Node>> nested;
     std::pair<uint32_t, std::string> pair;
-    plain.Read(pair);
-    plain.Read(nested);
+    plain.TryRead(pair);
+    plain.TryRead(nested);
     return 0;
 }

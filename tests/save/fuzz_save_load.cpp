@@ -12,9 +12,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <stdlib.h>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -29,7 +31,10 @@ struct Game {
         char shm[] = "/dev/shm/velmora-fuzz-XXXXXX";
         char tmp[] = "/tmp/velmora-fuzz-XXXXXX";
         const char* made = mkdtemp(shm);
-        root = made ? made : mkdtemp(tmp) ? tmp : "/tmp";
+        root = made ? made : mkdtemp(tmp) ? tmp : "";
+        ownsRoot = !root.empty();
+        if (!ownsRoot)
+            root = "/tmp";
         Write("main.iet", "[var name=f.a data=1]text@\n[call file=sub.iet label=s]\n[save file=out.dat]\n[stop]\n");
         Write("sub.iet", "*s\n[var name=f.b data=$f.a]\n[return]\n");
         Write("macro.iet", "*keep\n[var name=f.k data=$p]\n[return]\n");
@@ -47,6 +52,16 @@ struct Game {
         script->Init();
         SetCurrentFolder(previous);
     }
+    // Every run of the seeds in the tests makes a folder: it goes with the process.
+    ~Game()
+    {
+        tags.reset();
+        save.reset();
+        script.reset();
+        std::error_code error;
+        if (ownsRoot)
+            std::filesystem::remove_all(root, error);
+    }
     void Write(const std::string& name, const std::string& text) const
     {
         if (std::FILE* file = std::fopen((root + "/" + name).c_str(), "wb")) {
@@ -56,6 +71,7 @@ struct Game {
     }
 
     std::string root;
+    bool ownsRoot = false;  // a folder of its own, not the shared fallback
     CFileFactory files;
     std::unique_ptr<CMainScript> script;
     std::unique_ptr<CSaveData> save;
