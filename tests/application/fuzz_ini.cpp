@@ -1,6 +1,6 @@
 // Fuzzes the INI reader: any bytes parse; every stored key and value comes trimmed and is what
 // the lookups return, and nothing after a NUL byte counts.
-#include "APPLICATION/CIni.h"
+#include "CONFIG/CIni.h"
 #include "BASE/StringUtil.h"
 
 #include <cstddef>
