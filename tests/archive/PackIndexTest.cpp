@@ -208,23 +208,24 @@ TEST(PackIndex, DamagedArchivesKeepWhatCouldBeRead)
         std::string bytes;
         bool fails;
         std::vector<std::string> names;
+        uint32_t dropped = 0;  // entries left out because their bytes lie outside the file
     } kCases[] = {
         {"empty file", "", true, {}},
         {"short magic", "pf", true, {}},
         {"unknown magic", "pf3" + U32(1), true, {}},
         {"whole pf0", twoEntries, false, {"a", "b"}},
-        {"pf0 cut inside the second entry", twoEntries.substr(0, 7 + 268 + 100), true, {}},
+        {"pf0 cut inside the second entry", twoEntries.substr(0, 7 + 268 + 100), true, {}, 1},
         {"pf0 count larger than the file", "pf0" + U32(0xFFFFFFFF) + Pf0Entry("a", 0, 3), true, {"a"}},
         {"pf0 entries beyond the end",
          "pf0" + U32(4) + Pf0Entry("in", 0, 3) + Pf0Entry("past", 2000, 1) +
              Pf0Entry("wrap", 0xFFFFFFF0, 0x20) + Pf0Entry("huge", 0, 0xFFFFFFFF),
-         false, {"in"}},
+         false, {"in"}, 3},
         {"pf0 name without terminator", "pf0" + U32(1) + Pf0Entry(std::string(260, 'n'), 0, 1), false,
          {std::string(260, 'n')}},
         {"pf1 length past the end", pf1(0, "", 1), true, {}},
         {"pf1 length of 4 GiB", "pf1" + U32(0xFFFFFFFF) + U32(0), true, {}},
         {"pf1 count larger than the document", pf1(0x7FFFFFFF, Str("k") + U32(0) + U32(1)), true, {"k"}},
-        {"pf1 entry past the end", pf1(2, Str("k") + U32(0) + U32(1) + Str("l") + U32(20) + U32(500)), false, {"k"}},
+        {"pf1 entry past the end", pf1(2, Str("k") + U32(0) + U32(1) + Str("l") + U32(20) + U32(500)), false, {"k"}, 1},
         {"pf2 cut nested entry", "pf2" + U32(12) + U32(0) + U32(1) + Str(""), true, {}},
         {"MZ too short", "MZ\0\0", true, {}},
         {"MZ start past the end", std::string("MZ") + std::string(26, '\0') + U32(5000) + "pf0", true, {}},
@@ -236,7 +237,9 @@ TEST(PackIndex, DamagedArchivesKeepWhatCouldBeRead)
         std::string path = dir.Write("damaged.pfs", c.bytes);
         FileHandle file(std::fopen(path.c_str(), "rb"));
         PackIndex index;
-        EXPECT_EQ(ReadPackIndex(file.get(), path, index), c.fails);
+        uint32_t dropped = 5;  // the count is added to what the caller has
+        EXPECT_EQ(ReadPackIndex(file.get(), path, index, &dropped), c.fails);
+        EXPECT_EQ(dropped, 5 + c.dropped);
         std::vector<std::string> names;
         for (const auto& [name, entry] : index) {
             names.push_back(name);
