@@ -19,7 +19,6 @@
 #include "GRAPHICS/PNG/CPng.h"
 #include "GRAPHICS/RendererSetup.h"
 #include "GRAPHICS/ScreenshotTags.h"
-#include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/LayerEventTags.h"
 #include "GRAPHICS/LayerTags.h"
 #include "GRAPHICS/TransitionTags.h"
@@ -132,7 +131,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     }
     m_files = std::make_unique<CKelPackFileFactory>();
     // Images come through the pack-aware files: loose first, then the archives.
-    m_scene = std::make_unique<CMainScreen>(*m_files);
+    m_scene = std::make_unique<CMainScreen>(*m_files, m_tweens);
     // The renderer back end: its layers draw the scene, its screen fit maps the input.
     m_sceneRenderer = std::make_unique<CSceneRenderer>(CreateGraphicRenderer(m_softwareRendering), m_gameWidth,
                                                        m_gameHeight, m_settings.sideCut);
@@ -154,7 +153,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_saveData->SetWriteFailureNotice(
         [](const std::string& text) { ShowMessageBox("Velmora", text, MessageBoxIcon::kWarning); });
     m_script->SetInput(m_input);
-    m_sound = std::make_unique<CSoundSystem>(*m_script, *m_files, m_options.audioFile);
+    m_sound = std::make_unique<CSoundSystem>(*m_script, *m_files, m_tweens, m_options.audioFile);
     TraceStartup("sound started");
     m_layerTags = AttachScene(*m_script, *m_scene);
     m_transitionTags = std::make_unique<CTransitionTags>(
@@ -235,7 +234,7 @@ void CVelmora::Update()
         Render();
     // The frame's order: tweens, input, the scene's update pass, the interpreter.
     uint32_t now = m_fps.Now();
-    CTweenRegistry::Instance().Advance(now);
+    m_tweens.Advance(now);
     m_input->update(now);
     if (m_input->isDownEdge(vk::kControl))
         m_fps.SetUnpaced(true);  // Ctrl runs frames back to back

@@ -6,6 +6,7 @@
 #include "APPLICATION/CGameApplication.h"
 #include "APPLICATION/CGameWindow.h"
 #include "APPLICATION/CInput.h"
+#include "GRAPHICS/CTweenRegistry.h"
 
 #include <memory>
 #include <string>
@@ -97,6 +98,9 @@ private:
     int32_t m_gameWidth = 0, m_gameHeight = 0;
     std::thread m_fontconfigStart;  // see Create
 
+    // The one tween clock of the game, swept first in every frame. Declared before everything
+    // that starts tweens, so it goes after all of them: a node that dies stops its tweens here.
+    CTweenRegistry m_tweens;
     // The scene object's parts that exist so far.
     std::unique_ptr<CFileFactory> m_files;
     // Outlives the interpreter, whose screenshot tags draw through it.

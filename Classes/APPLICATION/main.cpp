@@ -13,7 +13,6 @@
 #include "FILE/ArchivePath.h"
 #include "FILE/CKelPackFile.h"
 #include "FILE/Folders.h"
-#include "GRAPHICS/CTweenRegistry.h"
 #include "SCRIPT/CMainScript.h"
 #include "check/AuthorTool.h"
 
@@ -169,6 +168,5 @@ int main(int argc, char** argv)
     // Process-wide objects, in their fixed order (the log window and input went with the windows).
     CTimer::Release();
     CDynamicVariables::Release();
-    CTweenRegistry::Release();  // leftover tweens
     return exitCode;
 }

@@ -7,24 +7,26 @@
 
 namespace velmora {
 
-CKelLayer::Ptr CKelLayer::CreateContainer(std::shared_ptr<CSurfaceManager> surfaces)
+CKelLayer::Ptr CKelLayer::CreateContainer(std::shared_ptr<CSurfaceManager> surfaces, CTweenRegistry& tweens)
 {
-    return std::make_shared<CKelLayer>(std::move(surfaces), KIND_CONTAINER, nullptr);
+    return std::make_shared<CKelLayer>(std::move(surfaces), tweens, KIND_CONTAINER, nullptr);
 }
 
-CKelLayer::Ptr CKelLayer::CreateImage(std::shared_ptr<CSurfaceManager> surfaces, std::shared_ptr<ILayer> layer)
+CKelLayer::Ptr CKelLayer::CreateImage(std::shared_ptr<CSurfaceManager> surfaces, CTweenRegistry& tweens,
+                                      std::shared_ptr<ILayer> layer)
 {
-    return std::make_shared<CKelLayer>(std::move(surfaces), KIND_LAYER, std::move(layer));
+    return std::make_shared<CKelLayer>(std::move(surfaces), tweens, KIND_LAYER, std::move(layer));
 }
 
-CKelLayer::Ptr CKelLayer::CreateObject(std::shared_ptr<CSurfaceManager> surfaces,
+CKelLayer::Ptr CKelLayer::CreateObject(std::shared_ptr<CSurfaceManager> surfaces, CTweenRegistry& tweens,
                                        std::shared_ptr<IDisplayObject> object)
 {
-    return std::make_shared<CKelLayer>(std::move(surfaces), KIND_OBJECT, std::move(object));
+    return std::make_shared<CKelLayer>(std::move(surfaces), tweens, KIND_OBJECT, std::move(object));
 }
 
-CKelLayer::CKelLayer(std::shared_ptr<CSurfaceManager> surfaces, int32_t kind, std::shared_ptr<IDisplayObject> object)
-    : CProgressiveLayerSet(kind, std::move(object)), m_surfaces(std::move(surfaces))
+CKelLayer::CKelLayer(std::shared_ptr<CSurfaceManager> surfaces, CTweenRegistry& tweens, int32_t kind,
+                     std::shared_ptr<IDisplayObject> object)
+    : CProgressiveLayerSet(kind, std::move(object)), m_surfaces(std::move(surfaces)), m_registry(tweens)
 {
 }
 
@@ -77,10 +79,10 @@ std::shared_ptr<IDisplayObject> CKelLayer::clone(bool withValues) const
 {
     if (!withValues) {
         if (getKind() == KIND_CONTAINER)
-            return CreateContainer(m_surfaces);
-        return std::make_shared<CKelLayer>(m_surfaces, getKind(), getFrontObject()->clone(false));
+            return CreateContainer(m_surfaces, m_registry);
+        return std::make_shared<CKelLayer>(m_surfaces, m_registry, getKind(), getFrontObject()->clone(false));
     }
-    auto copy = std::make_shared<CKelLayer>(m_surfaces, KIND_CONTAINER, nullptr);
+    auto copy = std::make_shared<CKelLayer>(m_surfaces, m_registry, KIND_CONTAINER, nullptr);
     copy->copyGenerations(*this);
     copy->m_shownAlpha = m_shownAlpha;
     // The copy gives its images back when it dies, so it takes a use of each now.
@@ -144,11 +146,8 @@ void CKelLayer::endTweens(void (CTweenRegistry::*end)(int32_t))
     // callback may attach new tweens to this node.
     std::set<int32_t> ids;
     ids.swap(m_tweens);
-    if (!CTweenRegistry::Exists())
-        return;
-    CTweenRegistry& registry = CTweenRegistry::Instance();
     for (int32_t id : ids)
-        (registry.*end)(id);
+        (m_registry.*end)(id);
 }
 
 void CKelLayer::stopTweens() { endTweens(&CTweenRegistry::Stop); }
@@ -159,12 +158,9 @@ bool CKelLayer::isAnimating() const
 {
     if (!getBackObject()->getVisible())
         return false;
-    if (CTweenRegistry::Exists()) {
-        const CTweenRegistry& registry = CTweenRegistry::Instance();
-        for (int32_t id : m_tweens) {
-            if (registry.IsRunning(id))
-                return true;
-        }
+    for (int32_t id : m_tweens) {
+        if (m_registry.IsRunning(id))
+            return true;
     }
     if (getKind() != KIND_CONTAINER)
         return false;

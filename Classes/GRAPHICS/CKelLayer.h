@@ -24,15 +24,19 @@ public:
     using Ptr = std::shared_ptr<CKelLayer>;
     using LayerMap = std::map<std::string, Ptr>;
 
-    static Ptr CreateContainer(std::shared_ptr<CSurfaceManager> surfaces);
-    static Ptr CreateImage(std::shared_ptr<CSurfaceManager> surfaces, std::shared_ptr<ILayer> layer);
-    static Ptr CreateObject(std::shared_ptr<CSurfaceManager> surfaces, std::shared_ptr<IDisplayObject> object);
+    // `tweens` is where the tweens attached to the node run; it outlives the node.
+    static Ptr CreateContainer(std::shared_ptr<CSurfaceManager> surfaces, CTweenRegistry& tweens);
+    static Ptr CreateImage(std::shared_ptr<CSurfaceManager> surfaces, CTweenRegistry& tweens,
+                           std::shared_ptr<ILayer> layer);
+    static Ptr CreateObject(std::shared_ptr<CSurfaceManager> surfaces, CTweenRegistry& tweens,
+                            std::shared_ptr<IDisplayObject> object);
 
     // Use the Create functions; public for make_shared. A null object makes a container.
-    CKelLayer(std::shared_ptr<CSurfaceManager> surfaces, int32_t kind, std::shared_ptr<IDisplayObject> object);
+    CKelLayer(std::shared_ptr<CSurfaceManager> surfaces, CTweenRegistry& tweens, int32_t kind,
+              std::shared_ptr<IDisplayObject> object);
     ~CKelLayer() override;
 
-    // A new node with the same surface manager. With values: copies of both generations
+    // A new node with the same surface manager and tweens. With values: copies of both generations
     // (children shared) and the shown alpha; the copy takes its own uses of the images. The
     // tweens stay with the original, whose setters they drive.
     std::shared_ptr<IDisplayObject> clone(bool withValues) const override;
@@ -65,6 +69,7 @@ public:
     int32_t getShownAlpha() const { return m_shownAlpha; }
     void setShownAlpha(int32_t alpha) { m_shownAlpha = alpha; }
     const std::shared_ptr<CSurfaceManager>& getSurfaceManager() const { return m_surfaces; }
+    CTweenRegistry& getTweenRegistry() const { return m_registry; }
 
     // Runs just before the node draws its front generation, shown or hidden, so content that
     // changes with time (a .mja animation) is brought up to date only in frames that draw it;
@@ -81,6 +86,7 @@ private:
 
     int32_t m_shownAlpha = 255;
     std::shared_ptr<CSurfaceManager> m_surfaces;
+    CTweenRegistry& m_registry;
     std::set<int32_t> m_tweens;
     DrawHook m_drawHook;  // not carried by clones
 };

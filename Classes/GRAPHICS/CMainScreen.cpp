@@ -22,15 +22,19 @@ constexpr int32_t kFadeMilliseconds = 1000;
 
 }  // namespace
 
-CMainScreen::CMainScreen(const CFileFactory& files) : CMainScreen(files, CSurfaceManager::DefaultBudget()) {}
+CMainScreen::CMainScreen(const CFileFactory& files, CTweenRegistry& tweens)
+    : CMainScreen(files, tweens, CSurfaceManager::DefaultBudget())
+{
+}
 
-CMainScreen::CMainScreen(const CFileFactory& files, uint64_t budget)
-    : m_loaders(std::make_shared<CGraphicLoaders>(files)), m_layerFactory(std::make_shared<CLayerFactory>())
+CMainScreen::CMainScreen(const CFileFactory& files, CTweenRegistry& tweens, uint64_t budget)
+    : m_tweens(tweens), m_loaders(std::make_shared<CGraphicLoaders>(files)),
+      m_layerFactory(std::make_shared<CLayerFactory>())
 {
     m_loaders->addLoader(std::make_shared<CPng>());
     m_loaders->addLoader(std::make_shared<CJpg>());
     m_surfaces = std::make_shared<CSurfaceManager>(std::make_shared<CSurfaceFactory>(), m_loaders, budget);
-    m_root = CKelLayer::CreateContainer(m_surfaces);
+    m_root = CKelLayer::CreateContainer(m_surfaces, m_tweens);
 }
 
 CMainScreen::~CMainScreen()
@@ -163,18 +167,16 @@ void CMainScreen::Reset()
     m_transition.End();
     m_widgets.clear();
     m_overlays.clear();
-    m_root = CKelLayer::CreateContainer(m_surfaces);
+    m_root = CKelLayer::CreateContainer(m_surfaces, m_tweens);
 }
 
 void CMainScreen::StopMessageLayerTweens()
 {
     std::map<std::string, std::set<int32_t>> tweens;
     tweens.swap(m_messageTweens);
-    if (!CTweenRegistry::Exists())
-        return;
     for (const auto& entry : tweens) {
         for (int32_t id : entry.second)
-            CTweenRegistry::Instance().Stop(id);
+            m_tweens.Stop(id);
     }
 }
 
@@ -186,7 +188,7 @@ void CMainScreen::FadeOutLayer(const std::string& path)
     node->finishTweens();
     auto tween = std::make_unique<TTween<int32_t>>(MakePropertySetter(node, "alpha"), node->getAlpha(), 0,
                                                    kFadeMilliseconds, 0);
-    node->attachTween(CTweenRegistry::Instance().Register(std::move(tween)));
+    node->attachTween(m_tweens.Register(std::move(tween)));
 }
 
 void CMainScreen::FadeInLayer(const std::string& path)
@@ -199,7 +201,7 @@ void CMainScreen::FadeInLayer(const std::string& path)
     node->setVisible(true);
     auto tween = std::make_unique<TTween<int32_t>>(MakePropertySetter(node, "alpha"), 0, node->getShownAlpha(),
                                                    kFadeMilliseconds, 0);
-    node->attachTween(CTweenRegistry::Instance().Register(std::move(tween)));
+    node->attachTween(m_tweens.Register(std::move(tween)));
 }
 
 void CMainScreen::OpenQueue()
@@ -223,7 +225,7 @@ bool CMainScreen::CloseQueue()
         return false;
     const bool waits = m_queueWaits;
     m_queueWaits = false;
-    const int32_t id = CTweenRegistry::Instance().Register(std::move(m_queue));
+    const int32_t id = m_tweens.Register(std::move(m_queue));
     std::vector<std::string> targets;
     targets.swap(m_queueIds);
     for (const std::string& target : targets)

@@ -21,6 +21,7 @@ class CFileFactory;
 class CGraphicLoaders;
 class IInput;
 class CSurfaceManager;
+class CTweenRegistry;
 
 // One per engine. The root exists from creation on (Reset replaces it). Layer tags edit the
 // back generation of the tree; Flip makes it the front. Each frame runs Update (the update
@@ -30,16 +31,18 @@ class CMainScreen final {
 public:
     using MessageLayers = std::map<std::string, std::shared_ptr<IDisplayObject>>;
 
-    // Registers the PNG then the JPEG decoder on `files` (which must outlive the scene) and
-    // makes the surface cache with `budget` bytes and the software layer factory.
-    explicit CMainScreen(const CFileFactory& files);
-    CMainScreen(const CFileFactory& files, uint64_t budget);
+    // Registers the PNG then the JPEG decoder on `files` and makes the surface cache with
+    // `budget` bytes and the software layer factory. `files` and `tweens`, where every tween
+    // of the scene runs, must outlive the scene.
+    CMainScreen(const CFileFactory& files, CTweenRegistry& tweens);
+    CMainScreen(const CFileFactory& files, CTweenRegistry& tweens, uint64_t budget);
     ~CMainScreen();
     CMainScreen(const CMainScreen&) = delete;
     CMainScreen& operator=(const CMainScreen&) = delete;
 
     const CKelLayer::Ptr& GetRoot() const { return m_root; }
     const std::shared_ptr<CSurfaceManager>& GetSurfaceManager() const { return m_surfaces; }
+    CTweenRegistry& GetTweens() const { return m_tweens; }
     CGraphicLoaders& GetLoaders() { return *m_loaders; }
     const std::shared_ptr<CGraphicLoaders>& GetSharedLoaders() const { return m_loaders; }
     ILayerFactory& GetLayerFactory() { return *m_layerFactory; }
@@ -112,6 +115,7 @@ public:
 private:
     void StopMessageLayerTweens();
 
+    CTweenRegistry& m_tweens;
     std::shared_ptr<CGraphicLoaders> m_loaders;
     std::shared_ptr<CSurfaceManager> m_surfaces;
     std::shared_ptr<ILayerFactory> m_layerFactory;

@@ -1,49 +1,24 @@
-// The process-wide tween registry, which the frame loop advances once per frame.
+// The tween registry: every running tween of a game, advanced once per frame in start order.
 #include "GRAPHICS/CTweenRegistry.h"
 
+#include <algorithm>
+
 namespace velmora {
-
-namespace {
-
-std::unique_ptr<CTweenRegistry>& Slot()
-{
-    static std::unique_ptr<CTweenRegistry> instance;
-    return instance;
-}
-
-}  // namespace
-
-CTweenRegistry& CTweenRegistry::Instance()
-{
-    std::unique_ptr<CTweenRegistry>& slot = Slot();
-    if (!slot)
-        slot.reset(new CTweenRegistry());  // private constructor: make_unique cannot reach it
-    return *slot;
-}
-
-void CTweenRegistry::Release()
-{
-    // Emptied before the object goes: a dying tween may still ask the registry for something.
-    if (Slot())
-        Slot()->Clear();
-    Slot().reset();
-}
-
-bool CTweenRegistry::Exists() { return Slot() != nullptr; }
 
 CTweenRegistry::~CTweenRegistry() { Clear(); }
 
 int32_t CTweenRegistry::Register(std::unique_ptr<ITween> tween)
 {
     const int32_t id = m_nextId++;
-    m_tweens[id] = std::move(tween);
+    m_tweens.push_back(Entry{id, std::move(tween), false});
     return id;
 }
 
 ITween* CTweenRegistry::Find(int32_t id) const
 {
-    auto found = m_tweens.find(id);
-    return found != m_tweens.end() ? found->second.get() : nullptr;
+    auto found = std::lower_bound(m_tweens.begin(), m_tweens.end(), id,
+                                  [](const Entry& entry, int32_t key) { return entry.id < key; });
+    return found != m_tweens.end() && found->id == id ? found->tween.get() : nullptr;
 }
 
 bool CTweenRegistry::IsRunning(int32_t id) const { return Find(id) != nullptr; }
@@ -65,28 +40,30 @@ void CTweenRegistry::Advance(uint32_t now)
     if (m_sweeping)
         return;  // a callback cannot start a second sweep inside the first
     m_sweeping = true;
-    m_sweep.clear();
-    m_sweep.reserve(m_tweens.size());
-    for (const auto& entry : m_tweens)
-        m_sweep.push_back(entry.first);
-
-    // Ids of finished tweens are written over the front of the snapshot.
+    // Registrations during the sweep append behind `count` and may move the entries: each
+    // one is looked up by index again after its tween ran.
+    const size_t count = m_tweens.size();
     size_t finished = 0;
-    for (size_t i = 0; i < m_sweep.size(); ++i) {
-        ITween* tween = Find(m_sweep[i]);
-        if (tween && tween->advance(now))
-            m_sweep[finished++] = m_sweep[i];
+    for (size_t i = 0; i < count && i < m_tweens.size(); ++i) {
+        ITween* tween = m_tweens[i].tween.get();
+        if (tween && tween->advance(now)) {
+            m_tweens[i].done = true;
+            ++finished;
+        }
     }
-    // Taken out of the map first, destroyed afterwards: a tween's destruction (its callback
-    // objects) must not meet a map in the middle of an erase.
+    // Taken out first, destroyed afterwards: a tween's destruction (its callback objects)
+    // may stop other tweens and must find the table whole.
     std::vector<std::unique_ptr<ITween>> dead;
-    dead.reserve(finished);
-    for (size_t i = 0; i < finished; ++i) {
-        auto found = m_tweens.find(m_sweep[i]);
-        if (found == m_tweens.end())
-            continue;
-        dead.push_back(std::move(found->second));
-        m_tweens.erase(found);
+    if (finished != 0) {
+        dead.reserve(finished);
+        size_t kept = 0;
+        for (size_t i = 0; i < m_tweens.size(); ++i) {
+            if (m_tweens[i].done)
+                dead.push_back(std::move(m_tweens[i].tween));
+            else if (kept++ != i)
+                m_tweens[kept - 1] = std::move(m_tweens[i]);
+        }
+        m_tweens.erase(m_tweens.begin() + static_cast<std::ptrdiff_t>(kept), m_tweens.end());
     }
     m_sweeping = false;
     dead.clear();
@@ -94,7 +71,7 @@ void CTweenRegistry::Advance(uint32_t now)
 
 void CTweenRegistry::Clear()
 {
-    std::unordered_map<int32_t, std::unique_ptr<ITween>> dead;
+    std::vector<Entry> dead;
     dead.swap(m_tweens);
     dead.clear();
 }

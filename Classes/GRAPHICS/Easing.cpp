@@ -10,6 +10,7 @@ namespace {
 // The constants are single-precision values widened to double, exactly as the curves were
 // tuned with them: changing one shifts every frame of an animation by a little.
 constexpr double kHalfPi = 1.5707963705062866;
+constexpr double kVolumeHalfPi = 1.57079632679489661923;  // the volume fades' own, in full
 constexpr double kPi = 3.1415927410125732;
 constexpr double kTwoPi = 6.2831854820251465;
 constexpr double kBackOvershoot = 1.7015800476074219;
@@ -58,6 +59,13 @@ const char* EaseName(int32_t ease)
 {
     return ease > 0 && ease < EASE_COUNT ? kNames[ease] : "";
 }
+
+double VolumeEaseIn(double t, double b, double c, double d)
+{
+    return b + c * (1.0 - std::cos(t / d * kVolumeHalfPi));
+}
+
+double VolumeEaseOut(double t, double b, double c, double d) { return b + c * std::sin(t / d * kVolumeHalfPi); }
 
 double BounceOut(double t, double b, double c, double d)
 {

@@ -33,6 +33,15 @@ const char* EaseName(int32_t ease);
 double Ease(int32_t ease, double t, double b, double c, double d, double overshoot = 0.0,
             double period = 0.0);
 
+// A curve of its own in place of the table's, with the same arguments but no shape settings.
+using EaseCurve = double (*)(double t, double b, double c, double d);
+
+// The volume fades' quarter sines: b + c·(1 − cos(T·π/2)) and b + c·sin(T·π/2), T = t / d.
+// Unlike rows 19 and 20 they take π/2 in full double precision and add the change as a whole:
+// the sound was tuned with these numbers, the layers with the others.
+double VolumeEaseIn(double t, double b, double c, double d);
+double VolumeEaseOut(double t, double b, double c, double d);
+
 // The bounce that the three bounce curves are made of.
 double BounceOut(double t, double b, double c, double d);
 

@@ -41,6 +41,8 @@ public:
     void finish() override;
 
     void setEase(int32_t ease) { m_ease = ease; }
+    // A curve of its own instead of the table's (the ease index and shape settings then go unused).
+    void setCurve(EaseCurve curve) { m_curve = curve; }
     void setOvershoot(double overshoot) { m_overshoot = overshoot; }
     void setPeriod(double period) { m_period = period; }
     void setRepeat(int32_t repeat) { m_repeat = repeat; }
@@ -61,6 +63,7 @@ private:
     void complete();
 
     int32_t m_ease = EASE_LINEAR;
+    EaseCurve m_curve = nullptr;
     double m_overshoot = 0.0;
     double m_period = 0.0;
     double m_from;
@@ -93,8 +96,9 @@ bool TTween<T>::advance(uint32_t now)
     if (static_cast<int32_t>(now - m_start) <= 0) {
         value = m_from;
     } else if (static_cast<int32_t>(now - m_end) < 0) {
-        value = Ease(m_ease, static_cast<double>(now - m_start), m_from, m_to - m_from,
-                     static_cast<double>(m_end - m_start), m_overshoot, m_period);
+        const double t = static_cast<double>(now - m_start), d = static_cast<double>(m_end - m_start);
+        value = m_curve ? m_curve(t, m_from, m_to - m_from, d)
+                        : Ease(m_ease, t, m_from, m_to - m_from, d, m_overshoot, m_period);
     } else {
         value = m_to;
     }

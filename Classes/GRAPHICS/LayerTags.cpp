@@ -106,7 +106,7 @@ bool CLayerTags::CreateLayer(const CScriptBlock& block, bool replay)
         return false;
 
     DeleteLayer(id, replay);
-    CKelLayer::Ptr node = CKelLayer::CreateImage(m_scene.GetSurfaceManager(), layer);
+    CKelLayer::Ptr node = CKelLayer::CreateImage(m_scene.GetSurfaceManager(), m_scene.GetTweens(), layer);
     m_scene.GetRoot()->set(id, node);
     // A path through an image layer places nothing, and then nothing is recorded either: a
     // record would bring the layer back on load once that path became a container.

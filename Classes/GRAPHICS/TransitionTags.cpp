@@ -22,8 +22,8 @@ namespace {
 
 CTransitionTags::CTransitionTags(CMainScript& script, CMainScreen& scene, CLayerTags& layerTags,
                                  CAnimationLayer::Clock clock, int32_t gameWidth, int32_t gameHeight)
-    : m_script(script), m_scene(scene), m_layerTags(layerTags), m_clock(std::move(clock)), m_gameWidth(gameWidth),
-      m_gameHeight(gameHeight)
+    : m_script(script), m_scene(scene), m_tweens(scene.GetTweens()), m_layerTags(layerTags), m_clock(std::move(clock)),
+      m_gameWidth(gameWidth), m_gameHeight(gameHeight)
 {
     m_script.SetEffectFinisher([this] { FinishTransition(); });
 }
@@ -31,8 +31,8 @@ CTransitionTags::CTransitionTags(CMainScript& script, CMainScreen& scene, CLayer
 CTransitionTags::~CTransitionTags()
 {
     // The tween's setter and completion point here.
-    if (m_tween >= 0 && CTweenRegistry::Exists())
-        CTweenRegistry::Instance().Stop(m_tween);
+    if (m_tween >= 0)
+        m_tweens.Stop(m_tween);
 }
 
 void CTransitionTags::RegisterTags(CTagTable& table)
@@ -60,7 +60,7 @@ void CTransitionTags::StartTween(uint32_t serial, bool threshold, int32_t from, 
     auto tween = std::make_unique<TTween<int32_t>>(setter, from, to, milliseconds, 0);
     const uint64_t wait = m_nextToken + 1;  // the wait EnterWait is about to open
     tween->setCompletion([this, serial, wait] { Complete(serial, wait); });
-    m_tween = CTweenRegistry::Instance().Register(std::move(tween));
+    m_tween = m_tweens.Register(std::move(tween));
 }
 
 void CTransitionTags::EnterWait(int32_t state)
@@ -88,8 +88,8 @@ void CTransitionTags::Complete(uint32_t serial, uint64_t wait)
 
 void CTransitionTags::FinishTransition()
 {
-    if (m_tween >= 0 && CTweenRegistry::Exists())
-        CTweenRegistry::Instance().Finish(m_tween);
+    if (m_tween >= 0)
+        m_tweens.Finish(m_tween);
 }
 
 void CTransitionTags::StartCrossFade(int32_t milliseconds)
@@ -196,7 +196,7 @@ bool CTransitionTags::Anime(const CScriptBlock& block, bool replay)
         auto created = std::make_shared<CAnimationLayer>(m_clock);
         created->restart(frame);
         m_layerTags.LayerDelete(block, replay);
-        node = CKelLayer::CreateObject(m_scene.GetSurfaceManager(), created);
+        node = CKelLayer::CreateObject(m_scene.GetSurfaceManager(), m_scene.GetTweens(), created);
         m_scene.GetRoot()->set(id, node);
         if (m_scene.GetRoot()->findLayerRaw(id) != node) {
             giveBack(nullptr);  // a path through an image layer places nothing

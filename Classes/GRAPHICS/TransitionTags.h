@@ -11,6 +11,7 @@ namespace velmora {
 
 class CLayerTags;
 class CMainScreen;
+class CTweenRegistry;
 class CMainScript;
 class CScriptBlock;
 class CTagTable;
@@ -59,6 +60,7 @@ private:
 
     CMainScript& m_script;
     CMainScreen& m_scene;
+    CTweenRegistry& m_tweens;  // the scene's; this may outlive the scene, never the registry
     CLayerTags& m_layerTags;
     CAnimationLayer::Clock m_clock;
     int32_t m_gameWidth, m_gameHeight;

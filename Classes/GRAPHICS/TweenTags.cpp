@@ -95,7 +95,7 @@ bool CLayerTags::StartTween(std::unique_ptr<ITween> tween, const std::string& id
         m_scene.QueueTween(std::move(tween), id, sync);
         return false;
     }
-    m_scene.Attach(id, CTweenRegistry::Instance().Register(std::move(tween)));
+    m_scene.Attach(id, m_scene.GetTweens().Register(std::move(tween)));
     return sync;
 }
 
@@ -128,7 +128,7 @@ bool CLayerTags::TweenDelete(const CScriptBlock& block, bool replay)
         std::set<int32_t> ids;
         ids.swap(m_scene.GetMessageLayerTweens(id.substr(1)));
         for (int32_t tween : ids)
-            CTweenRegistry::Instance().Finish(tween);
+            m_scene.GetTweens().Finish(tween);
     }
     if (!replay && m_scene.GetLayerHistory().Contains(id))
         m_scene.GetLayerHistory().Append(id, block);

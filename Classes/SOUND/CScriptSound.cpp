@@ -7,8 +7,9 @@
 
 namespace velmora {
 
-CScriptSound::CScriptSound(CMainScript& script, const CFileFactory& files, std::unique_ptr<ISoundPlayerFactory> players)
-    : m_script(script), m_players(std::move(players)), m_loaders(files)
+CScriptSound::CScriptSound(CMainScript& script, const CFileFactory& files, CTweenRegistry& tweens,
+                           std::unique_ptr<ISoundPlayerFactory> players)
+    : m_script(script), m_players(std::move(players)), m_loaders(files), m_fades(tweens)
 {
     m_loaders.Add(std::make_shared<CVorbisLoader>());
     m_loaders.Add(std::make_shared<CWaveLoader>());
@@ -32,9 +33,9 @@ CScriptSound::~CScriptSound()
 
 int32_t CScriptSound::BgmVolume() const { return m_script.GetVariables().GetInt("s.bgmvol"); }
 
-void CScriptSound::Update(uint32_t now)
+// The fades moved in the frame's tween sweep, before this.
+void CScriptSound::Update(uint32_t)
 {
-    m_fades.Advance(now);
     for (Bgm& bgm : m_bgm)
         bgm.player->Update();
     m_manager->Update();

@@ -19,6 +19,7 @@ namespace velmora {
 class CFileFactory;
 class CMainScript;
 class CTagTable;
+class CTweenRegistry;
 
 // Music plays on two streaming players, A and B, of which one is active; a cross-fade brings
 // the other one in. Effects and voices play in the manager under script-chosen ids. Fade ids
@@ -28,8 +29,10 @@ public:
     static constexpr const char* kMessageFileNotFound =
         "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
 
-    // Sets s.bgmvol, s.sevol and s.voicevol to 1000 (the system file may replace them).
-    CScriptSound(CMainScript& script, const CFileFactory& files, std::unique_ptr<ISoundPlayerFactory> players);
+    // Sets s.bgmvol, s.sevol and s.voicevol to 1000 (the system file may replace them). The
+    // fades run in `tweens`, which outlives the service.
+    CScriptSound(CMainScript& script, const CFileFactory& files, CTweenRegistry& tweens,
+                 std::unique_ptr<ISoundPlayerFactory> players);
     ~CScriptSound() override;
 
     // splay sfadein sfadeout sstop sxfade seplay sefadein sefadeout sestop voice /voice, and

@@ -101,7 +101,8 @@ private:
 
 }  // namespace
 
-CSoundSystem::CSoundSystem(CMainScript& script, const CFileFactory& files, const std::string& captureFile)
+CSoundSystem::CSoundSystem(CMainScript& script, const CFileFactory& files, CTweenRegistry& tweens,
+                           const std::string& captureFile)
 {
     std::string failure;
     if (!captureFile.empty()) {
@@ -122,7 +123,7 @@ CSoundSystem::CSoundSystem(CMainScript& script, const CFileFactory& files, const
         m_isSilent = [output] { return output->IsSilent(); };
         players = std::make_unique<CDeferredPlayerFactory>(std::move(output));
     }
-    m_service = std::make_unique<CScriptSound>(script, files, std::move(players));
+    m_service = std::make_unique<CScriptSound>(script, files, tweens, std::move(players));
     m_service->Register();
 }
 

@@ -13,6 +13,7 @@ namespace velmora {
 
 class CFileFactory;
 class CMainScript;
+class CTweenRegistry;
 
 // Outputs, in the order tried: OpenAL's default device, then silent players that keep time
 // (one level-2 log line tells why); the device is opened when the first player gets a sound. With a capture file, OpenAL's loopback device takes the
@@ -23,7 +24,8 @@ public:
     // One 60 fps frame in 1/1024 ms, the period the capture mixes per frame.
     static constexpr uint64_t kFramePeriodUnits = 17066;
 
-    CSoundSystem(CMainScript& script, const CFileFactory& files, const std::string& captureFile = "");
+    CSoundSystem(CMainScript& script, const CFileFactory& files, CTweenRegistry& tweens,
+                 const std::string& captureFile = "");
     ~CSoundSystem();
     CSoundSystem(const CSoundSystem&) = delete;
     CSoundSystem& operator=(const CSoundSystem&) = delete;

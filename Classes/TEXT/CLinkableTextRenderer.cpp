@@ -22,8 +22,8 @@ using CLinkableOneChar = CLinkableTextRenderer::CLinkableOneChar;
 
 CLinkableOneChar::~CLinkableOneChar()
 {
-    if (m_tween != kNoTween && CTweenRegistry::Exists())
-        CTweenRegistry::Instance().Stop(m_tween);
+    if (m_tween != kNoTween)
+        m_tweens.Stop(m_tween);
 }
 
 void CLinkableOneChar::enableLink()
@@ -42,8 +42,8 @@ void CLinkableOneChar::disableLink()
     m_clicked = false;
     m_hovered = false;
     m_enabled = false;
-    if (m_tween != kNoTween && CTweenRegistry::Exists())
-        CTweenRegistry::Instance().Stop(m_tween);
+    if (m_tween != kNoTween)
+        m_tweens.Stop(m_tween);
     m_tween = kNoTween;
     m_running = nullptr;
     if (!m_hitArea)
@@ -59,17 +59,17 @@ void CLinkableOneChar::startHighlight()
     if (!m_hitArea)
         return;
     if (m_tween != kNoTween)
-        CTweenRegistry::Instance().Stop(m_tween);
+        m_tweens.Stop(m_tween);
     auto tween = std::make_unique<TTween<int32_t>>(MakePropertySetter(m_hitArea, "alpha"), 0, kHighlightAlpha,
                                                    kHighlightMilliseconds, 0);
     tween->setYoyo(-1);
     m_running = tween.get();
-    m_tween = CTweenRegistry::Instance().Register(std::move(tween));
+    m_tween = m_tweens.Register(std::move(tween));
 }
 
 void CLinkableOneChar::stopHighlight()
 {
-    if (m_tween == kNoTween || !CTweenRegistry::Exists() || !CTweenRegistry::Instance().IsRunning(m_tween))
+    if (m_tween == kNoTween || !m_tweens.IsRunning(m_tween))
         return;
     // Towards 128: one more swing back; on the way back: this swing is the last.
     m_running->setYoyo(m_running->isReversed() ? 0 : 1);
@@ -126,8 +126,9 @@ void CLinkableTextRenderer::COneLink::update()
 
 // --- renderer ---
 
-CLinkableTextRenderer::CLinkableTextRenderer(std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites)
-    : CTextRenderer(std::move(glyphs), std::move(sprites))
+CLinkableTextRenderer::CLinkableTextRenderer(CTweenRegistry& tweens, std::shared_ptr<CFontRenderer> glyphs,
+                                             SpriteFactory sprites)
+    : CTextRenderer(tweens, std::move(glyphs), std::move(sprites))
 {
 }
 
@@ -135,7 +136,7 @@ CLinkableTextRenderer::~CLinkableTextRenderer() { disableLinks(); }
 
 std::shared_ptr<IDisplayObject> CLinkableTextRenderer::clone(bool withValues) const
 {
-    auto copy = std::make_shared<CLinkableTextRenderer>(getGlyphRenderer(), getSpriteFactory());
+    auto copy = std::make_shared<CLinkableTextRenderer>(getTweens(), getGlyphRenderer(), getSpriteFactory());
     if (withValues) {
         static_cast<CDisplayObject&>(*copy) = *this;
         copy->setProperty(getProperty());
@@ -190,7 +191,7 @@ std::shared_ptr<ISurface> CLinkableTextRenderer::whiteSurface(int32_t width, int
 
 CTextRenderer::CharPtr CLinkableTextRenderer::createChar(uint16_t code, bool isRuby)
 {
-    auto c = makeObject<CLinkableOneChar>();
+    auto c = makeObject<CLinkableOneChar>(getTweens());
     buildChar(*c, code, isRuby);
     if (!m_linkOpen || !getSpriteFactory())
         return c;

@@ -25,6 +25,7 @@ public:
     class CLinkableOneChar : public COneLine::COneBlock::COneChar {
     public:
         static constexpr int32_t kNoTween = -1;  // the registry's ids start at 0
+        explicit CLinkableOneChar(CTweenRegistry& tweens) : m_tweens(tweens) {}
         ~CLinkableOneChar() override;
         // Only with a hit area: the hit area's click, rollover and rollout mark this character.
         virtual void enableLink();
@@ -52,6 +53,7 @@ public:
 
     private:
         friend class CLinkableTextRenderer;
+        CTweenRegistry& m_tweens;  // where the highlight runs
         bool m_clicked = false;
         bool m_hovered = false;
         bool m_enabled = false;
@@ -83,7 +85,7 @@ public:
         bool m_highlighted = false;
     };
 
-    CLinkableTextRenderer(std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites);
+    CLinkableTextRenderer(CTweenRegistry& tweens, std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites);
     ~CLinkableTextRenderer() override;
 
     // Same glyph renderer and sprite factory, as a linkable renderer.

@@ -53,7 +53,7 @@ CMessageLayers::Renderer CMessageLayers::CreateRenderer() const
     // Glyph images are plain memory surfaces, which every back end's layers can show.
     auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), m_scene.GetSharedLoaders(), m_files);
     auto renderer = std::make_shared<CLinkableTextRenderer>(
-        std::move(glyphs), MakeLayerSpriteFactory(m_scene.GetSharedLayerFactory()));
+        m_scene.GetTweens(), std::move(glyphs), MakeLayerSpriteFactory(m_scene.GetSharedLayerFactory()));
     renderer->setEncoding(m_script.GetEncodingKind() == kEncodingUtf8 ? kEncodingUtf8 : kEncodingShiftJis);
     return renderer;
 }
@@ -71,7 +71,7 @@ void CMessageLayers::Reset()
     m_rubyCollecting = false;
     m_rubyBase.clear();
     m_rubyText.clear();
-    m_homingHolder = CKelLayer::CreateContainer(m_scene.GetSurfaceManager());
+    m_homingHolder = CKelLayer::CreateContainer(m_scene.GetSurfaceManager(), m_scene.GetTweens());
     selectMessageLayer(kBacklogLayer);
     selectMessageLayer("");
     SetCurrentVariable();

@@ -127,8 +127,8 @@ SpriteFactory MakeLayerSpriteFactory(std::shared_ptr<ILayerFactory> layers)
     };
 }
 
-CTextRenderer::CTextRenderer(std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites)
-    : m_glyphs(std::move(glyphs)), m_sprites(std::move(sprites)), m_pool(CTextPool::Create())
+CTextRenderer::CTextRenderer(CTweenRegistry& tweens, std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites)
+    : m_tweens(tweens), m_glyphs(std::move(glyphs)), m_sprites(std::move(sprites)), m_pool(CTextPool::Create())
 {
     resetProhibit();
     m_lines.push_back(createLine());
@@ -137,16 +137,14 @@ CTextRenderer::CTextRenderer(std::shared_ptr<CFontRenderer> glyphs, SpriteFactor
 CTextRenderer::~CTextRenderer()
 {
     // The setters hold their objects weakly; stopping spares the registry the dead tweens.
-    if (!CTweenRegistry::Exists())
-        return;
     for (const auto* handles : {&m_appearTweens, &m_disappearTweens})
         for (int32_t id : *handles)
-            CTweenRegistry::Instance().Stop(id);
+            m_tweens.Stop(id);
 }
 
 std::shared_ptr<IDisplayObject> CTextRenderer::clone(bool withValues) const
 {
-    auto copy = std::make_shared<CTextRenderer>(m_glyphs, m_sprites);
+    auto copy = std::make_shared<CTextRenderer>(m_tweens, m_glyphs, m_sprites);
     if (withValues) {
         static_cast<CDisplayObject&>(*copy) = *this;
         copy->m_property = m_property;
@@ -470,7 +468,7 @@ void CTextRenderer::clearPage(const std::vector<CTweenInfo>& disappear)
         return;
     finishAppearTweens();
     for (int32_t id : m_disappearTweens)
-        CTweenRegistry::Instance().Finish(id);
+        m_tweens.Finish(id);
     m_disappearTweens.clear();
     m_retiringLines.clear();
     if (!disappear.empty()) {
@@ -478,7 +476,7 @@ void CTextRenderer::clearPage(const std::vector<CTweenInfo>& disappear)
         for (const CTweenInfo& rule : disappear) {
             int32_t counter = 0;
             for (const auto& line : m_lines)
-                line->applyTweens(rule, counter, INT32_MIN, m_disappearTweens);
+                line->applyTweens(rule, counter, INT32_MIN, m_tweens, m_disappearTweens);
         }
         m_retiringLines = std::move(m_lines);
     }
@@ -501,7 +499,7 @@ void CTextRenderer::startTweens(const std::vector<CTweenInfo>& rules, bool appen
     for (const CTweenInfo& rule : rules) {
         int32_t counter = 0;
         for (const auto& line : m_lines)
-            line->applyTweens(rule, counter, m_animatedCount, m_appearTweens);
+            line->applyTweens(rule, counter, m_animatedCount, m_tweens, m_appearTweens);
     }
     m_animatedCount = m_charCount;
 }
@@ -509,7 +507,7 @@ void CTextRenderer::startTweens(const std::vector<CTweenInfo>& rules, bool appen
 void CTextRenderer::finishAppearTweens()
 {
     for (int32_t id : m_appearTweens)
-        CTweenRegistry::Instance().Finish(id);
+        m_tweens.Finish(id);
     m_appearTweens.clear();
 }
 
@@ -521,18 +519,14 @@ void CTextRenderer::finishAppearTweensAndInvalidate()
 
 bool CTextRenderer::isAppearFinished() const
 {
-    if (!CTweenRegistry::Exists())
-        return true;
     return std::none_of(m_appearTweens.begin(), m_appearTweens.end(),
-                        [](int32_t id) { return CTweenRegistry::Instance().IsRunning(id); });
+                        [this](int32_t id) { return m_tweens.IsRunning(id); });
 }
 
 bool CTextRenderer::isDisappearFinished() const
 {
-    if (!CTweenRegistry::Exists())
-        return true;
     return std::none_of(m_disappearTweens.begin(), m_disappearTweens.end(),
-                        [](int32_t id) { return CTweenRegistry::Instance().IsRunning(id); });
+                        [this](int32_t id) { return m_tweens.IsRunning(id); });
 }
 
 // The indicator follows the end of the text: after the last block when it fits there, else

@@ -19,6 +19,8 @@
 
 namespace velmora {
 
+class CTweenRegistry;
+
 // Makes the display object that shows a glyph image (the back end's layers, so drawing goes
 // through whichever back end is active).
 using SpriteFactory = std::function<std::shared_ptr<ILayer>(std::shared_ptr<ISurface>)>;
@@ -117,7 +119,8 @@ public:
 
             virtual void applyProperties();
             // Starts `rule` on this block (entire) or its characters, delays from `counter`.
-            virtual void applyTweens(const CTweenInfo& rule, int32_t& counter, std::set<int32_t>& handles);
+            virtual void applyTweens(const CTweenInfo& rule, int32_t& counter, CTweenRegistry& tweens,
+                                     std::set<int32_t>& handles);
             virtual void setGlyph(std::shared_ptr<IDisplayObject> glyph) { m_glyph = std::move(glyph); }
             // Index of the first body character (0 without one) and of the last character.
             virtual int32_t firstCharIndex() const;
@@ -160,7 +163,7 @@ public:
         virtual void setAnchors(const CProperty& property);
         // `rule` on every block whose first character index is at least `fromIndex`.
         virtual void applyTweens(const CTweenInfo& rule, int32_t& counter, int32_t fromIndex,
-                                 std::set<int32_t>& handles);
+                                 CTweenRegistry& tweens, std::set<int32_t>& handles);
         virtual void addBlock(BlockPtr block);
         virtual BlockPtr popLastBlock();
         virtual void align(const CProperty& property);
@@ -187,7 +190,8 @@ public:
     using BlockPtr = COneLine::BlockPtr;
     using CharPtr = COneLine::COneBlock::CharPtr;
 
-    CTextRenderer(std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites);
+    // The text's appearing and disappearing tweens run in `tweens`, which outlives the renderer.
+    CTextRenderer(CTweenRegistry& tweens, std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites);
     ~CTextRenderer() override;
     CTextRenderer(const CTextRenderer&) = delete;
     CTextRenderer& operator=(const CTextRenderer&) = delete;
@@ -239,6 +243,7 @@ public:
     const ProhibitSet& getFootProhibit() const { return m_footProhibit; }
     const std::shared_ptr<CFontRenderer>& getGlyphRenderer() const { return m_glyphs; }
     const SpriteFactory& getSpriteFactory() const { return m_sprites; }
+    CTweenRegistry& getTweens() const { return m_tweens; }
     int32_t getCharCount() const { return m_charCount; }
     bool isLayoutValid() const { return m_layoutValid; }
     const std::vector<std::shared_ptr<COneLine>>& getLines() const { return m_lines; }
@@ -266,6 +271,7 @@ private:
     int32_t placeBlock(BlockPtr block, int32_t charCountBefore);
     int32_t makeRow(std::string_view text, bool isRuby, int32_t y, std::vector<CharPtr>& row);
 
+    CTweenRegistry& m_tweens;
     std::shared_ptr<CFontRenderer> m_glyphs;
     SpriteFactory m_sprites;
     CTextPool::Handle m_pool;  // memory of the blocks and characters made here; outlives the lines

@@ -36,7 +36,7 @@ int32_t CurrentValue(const IDisplayObject& object, int32_t param)
 // it leaves its value for current + diff. The setter holds the object weakly, so a tween that
 // outlives its page changes nothing.
 void StartTween(const std::shared_ptr<IDisplayObject>& object, const CTextRenderer::CTweenInfo& rule,
-                int32_t delay, std::set<int32_t>& handles)
+                int32_t delay, CTweenRegistry& tweens, std::set<int32_t>& handles)
 {
     if (rule.param < 0 || rule.param > 5)
         return;
@@ -52,7 +52,7 @@ void StartTween(const std::shared_ptr<IDisplayObject>& object, const CTextRender
     auto tween = std::make_unique<TTween<int32_t>>(std::move(setter), from, to, rule.msec, delay);
     tween->setEase(rule.ease);
     tween->setYoyo(rule.yoyo);
-    handles.insert(CTweenRegistry::Instance().Register(std::move(tween)));
+    handles.insert(tweens.Register(std::move(tween)));
 }
 
 // A start delay: staggered by the counter, or at random in [0, delay).
@@ -113,17 +113,18 @@ void COneBlock::applyProperties()
 
 // Ruby characters share out the time their body characters take, so a reading appears along
 // with its base.
-void COneBlock::applyTweens(const CTweenInfo& rule, int32_t& counter, std::set<int32_t>& handles)
+void COneBlock::applyTweens(const CTweenInfo& rule, int32_t& counter, CTweenRegistry& tweens,
+                            std::set<int32_t>& handles)
 {
     if (rule.entire) {
-        StartTween(shared_from_this(), rule, StartDelay(rule, counter), handles);
+        StartTween(shared_from_this(), rule, StartDelay(rule, counter), tweens, handles);
         counter += static_cast<int32_t>(m_body.size()) * rule.delay;
         return;
     }
     const int32_t start = counter;
     for (const CharPtr& c : m_body) {
         if (c->m_sprite)
-            StartTween(c, rule, StartDelay(rule, counter), handles);
+            StartTween(c, rule, StartDelay(rule, counter), tweens, handles);
         counter += rule.delay;
     }
     if (m_ruby.empty())
@@ -132,7 +133,7 @@ void COneBlock::applyTweens(const CTweenInfo& rule, int32_t& counter, std::set<i
     int32_t t = start;
     for (const CharPtr& c : m_ruby) {
         if (c->m_sprite)
-            StartTween(c, rule, StartDelay(rule, t), handles);
+            StartTween(c, rule, StartDelay(rule, t), tweens, handles);
         t += step;
     }
 }
@@ -245,11 +246,12 @@ void COneLine::setAnchors(const CProperty& property)
     }
 }
 
-void COneLine::applyTweens(const CTweenInfo& rule, int32_t& counter, int32_t fromIndex, std::set<int32_t>& handles)
+void COneLine::applyTweens(const CTweenInfo& rule, int32_t& counter, int32_t fromIndex, CTweenRegistry& tweens,
+                           std::set<int32_t>& handles)
 {
     for (const BlockPtr& b : m_blocks)
         if (b->firstCharIndex() >= fromIndex)
-            b->applyTweens(rule, counter, handles);
+            b->applyTweens(rule, counter, tweens, handles);
 }
 
 void COneLine::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)

@@ -47,7 +47,8 @@ bool CTextInputTags::Ime(const CScriptBlock& block, bool)
         auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), m_scene.GetSharedLoaders(),
                                                       m_files);
         auto renderer =
-            std::make_shared<CTextRenderer>(std::move(glyphs), MakeLayerSpriteFactory(m_scene.GetSharedLayerFactory()));
+            std::make_shared<CTextRenderer>(m_scene.GetTweens(), std::move(glyphs),
+                                            MakeLayerSpriteFactory(m_scene.GetSharedLayerFactory()));
         renderer->setEncoding(script.GetEncodingKind() == kEncodingUtf8 ? kEncodingUtf8 : kEncodingShiftJis);
         auto field = std::make_shared<CTextField>(
             m_input, [&script] { return script.Now(); }, renderer->getEncoding(), renderer,

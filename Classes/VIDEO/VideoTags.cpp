@@ -68,7 +68,7 @@ void CVideoTags::PlayOnLayer(const CScriptBlock& block, bool replay)
     layer->setAnchorY(layer->getHeight() / 2);
 
     m_layerTags.LayerDelete(block, replay);
-    CKelLayer::Ptr node = CKelLayer::CreateImage(m_scene.GetSurfaceManager(), layer);
+    CKelLayer::Ptr node = CKelLayer::CreateImage(m_scene.GetSurfaceManager(), m_scene.GetTweens(), layer);
     // The animation advances as the node draws; a new picture is handed to both generations'
     // layers, which keep what they drew before otherwise.
     CMainScript& script = m_script;

@@ -4,6 +4,7 @@
 #include "GRAPHICS/CKelLayer.h"
 #include "GRAPHICS/CLayer.h"
 #include "GRAPHICS/CMainScreen.h"
+#include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/CSurface.h"
 #include "SCRIPT/ScriptServices.h"
 
@@ -36,8 +37,9 @@ public:
 // rollover and rollout handlers; the pointer walks across the grid, one pixel a frame.
 void UpdatePassWithHandlers(benchmark::State& state)
 {
+    CTweenRegistry tweens;
     CFileFactory files;
-    CMainScreen scene(files, 64u << 20);
+    CMainScreen scene(files, tweens, 64u << 20);
     MovingPointer input;
     scene.SetInput(&input);
     auto image = std::make_shared<CSurface>();
@@ -54,7 +56,7 @@ void UpdatePassWithHandlers(benchmark::State& state)
         layer->setOnRollout([&fired] { ++fired; });
         char name[16];
         std::snprintf(name, sizeof name, "l%04d", i);
-        scene.GetRoot()->set(name, CKelLayer::CreateImage(scene.GetSurfaceManager(), layer));
+        scene.GetRoot()->set(name, CKelLayer::CreateImage(scene.GetSurfaceManager(), tweens, layer));
     }
     scene.Flip();
     scene.Update();

@@ -5,6 +5,7 @@
 #include "FILE/CFile.h"
 #include "GRAPHICS/CKelLayer.h"
 #include "GRAPHICS/CMainScreen.h"
+#include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/CSceneRenderer.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CTransition.h"
@@ -71,8 +72,9 @@ void RunScene(benchmark::State& state, bool software, Mode mode)
     params.height = kHeight;
     params.showCommand = show::kHide;
     auto window = system->CreateNativeWindow(params);
+    CTweenRegistry tweens;
     CFileFactory files;
-    CMainScreen scene(files, 64u << 20);
+    CMainScreen scene(files, tweens, 64u << 20);
     CSceneRenderer renderer(CreateGraphicRenderer(software), kWidth, kHeight, false);
     if (!window || renderer.Init(window->DescribeForRenderer(), scene)) {
         state.SkipWithError("no renderer");
@@ -87,7 +89,7 @@ void RunScene(benchmark::State& state, bool software, Mode mode)
         layer->setSurface(std::move(image));
         layer->setLeft(left);
         layer->setTop(top);
-        scene.GetRoot()->set(id, CKelLayer::CreateImage(nullptr, layer));
+        scene.GetRoot()->set(id, CKelLayer::CreateImage(nullptr, scene.GetTweens(), layer));
     };
     add("bg", Image(kWidth, kHeight, 1, true), 0, 0);
     for (int i = 0; i < 8; ++i)

@@ -47,7 +47,7 @@ struct Engine {
         SetSaveFolder((folder / "saves").string());
         ScriptStart start;
         start.encoding = kEncodingUtf8;
-        scene = std::make_unique<CMainScreen>(files, 256u << 20);
+        scene = std::make_unique<CMainScreen>(files, tweens, 256u << 20);
         script = std::make_unique<CMainScript>(files, start);
         layerTags = AttachScene(*script, *scene);
         CMessageLayers& text = AttachMessageLayers(*script, *scene, files);
@@ -60,7 +60,7 @@ struct Engine {
     {
         script.reset();
         scene.reset();
-        CTweenRegistry::Release();
+        tweens.Clear();
         fs::remove_all(folder);
     }
 
@@ -94,6 +94,7 @@ struct Engine {
     }
 
     fs::path folder;
+    CTweenRegistry tweens;
     CFileFactory files;
     std::unique_ptr<CMainScreen> scene;
     std::unique_ptr<CMainScript> script;

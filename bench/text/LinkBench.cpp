@@ -27,10 +27,10 @@ std::string Line()
     return text;
 }
 
-std::unique_ptr<CLinkableTextRenderer> MakeRenderer(const std::shared_ptr<CFontRenderer>& glyphs,
+std::unique_ptr<CLinkableTextRenderer> MakeRenderer(CTweenRegistry& tweens, const std::shared_ptr<CFontRenderer>& glyphs,
                                                     const SpriteFactory& sprites)
 {
-    auto renderer = std::make_unique<CLinkableTextRenderer>(glyphs, sprites);
+    auto renderer = std::make_unique<CLinkableTextRenderer>(tweens, glyphs, sprites);
     renderer->setEncoding(kEncodingShiftJis);
     renderer->getProperty().width = 40 * 24 + 24;
     return renderer;
@@ -48,6 +48,7 @@ void LayOut(CLinkableTextRenderer& renderer, const std::string& line)
 }
 
 struct Fixture {
+    CTweenRegistry tweens;
     CFileFactory files;
     std::shared_ptr<CGraphicLoaders> loaders = std::make_shared<CGraphicLoaders>(files);
     std::shared_ptr<CFontRenderer> glyphs =
@@ -59,7 +60,7 @@ struct Fixture {
 void LayOutLinkedPage(benchmark::State& state)
 {
     Fixture f;
-    auto warm = MakeRenderer(f.glyphs, f.sprites);
+    auto warm = MakeRenderer(f.tweens, f.glyphs, f.sprites);
     LayOut(*warm, f.line);
     if (warm->getCharCount() != 400 || warm->getLinks().size() != 10) {
         state.SkipWithError("the page did not lay out as 10 links of 40 characters");
@@ -67,7 +68,7 @@ void LayOutLinkedPage(benchmark::State& state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto renderer = MakeRenderer(f.glyphs, f.sprites);
+        auto renderer = MakeRenderer(f.tweens, f.glyphs, f.sprites);
         state.ResumeTiming();
         LayOut(*renderer, f.line);
         state.PauseTiming();
@@ -82,7 +83,7 @@ BENCHMARK(LayOutLinkedPage)->Unit(benchmark::kMicrosecond);
 void UpdateLinkedPage(benchmark::State& state)
 {
     Fixture f;
-    auto renderer = MakeRenderer(f.glyphs, f.sprites);
+    auto renderer = MakeRenderer(f.tweens, f.glyphs, f.sprites);
     LayOut(*renderer, f.line);
     renderer->update(CMatrix2D(), 255.0f);
     const float lineHeight = static_cast<float>(renderer->getProperty().lineHeight());
@@ -92,16 +93,15 @@ void UpdateLinkedPage(benchmark::State& state)
         LayerPointer pointer;
         pointer.x = static_cast<float>(frame % 900) + 5.5f;
         pointer.y = 3.5f * lineHeight;
-        CTweenRegistry::Instance().Advance(now += 16);
+        f.tweens.Advance(now += 16);
         {
             CLayerPointerScope scope(pointer);
             renderer->update(CMatrix2D(), 255.0f);
         }
         ++frame;
     }
-    state.counters["tweens"] = static_cast<double>(CTweenRegistry::Instance().Size());
+    state.counters["tweens"] = static_cast<double>(f.tweens.Size());
     renderer.reset();
-    CTweenRegistry::Release();
 }
 BENCHMARK(UpdateLinkedPage)->Unit(benchmark::kMicrosecond);
 

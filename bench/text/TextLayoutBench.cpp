@@ -5,6 +5,7 @@
 #include "FILE/CFile.h"
 #include "GRAPHICS/CLayer.h"
 #include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/CTweenRegistry.h"
 #include "TEXT/CTextRenderer.h"
 
 #include <benchmark/benchmark.h>
@@ -58,9 +59,10 @@ std::vector<std::vector<Piece>> Page(bool withRuby)
     return page;
 }
 
-std::unique_ptr<CTextRenderer> MakeRenderer(const std::shared_ptr<CFontRenderer>& glyphs, const SpriteFactory& sprites)
+std::unique_ptr<CTextRenderer> MakeRenderer(CTweenRegistry& tweens, const std::shared_ptr<CFontRenderer>& glyphs,
+                                            const SpriteFactory& sprites)
 {
-    auto renderer = std::make_unique<CTextRenderer>(glyphs, sprites);
+    auto renderer = std::make_unique<CTextRenderer>(tweens, glyphs, sprites);
     renderer->setEncoding(kEncodingShiftJis);
     CTextRenderer::CProperty& p = renderer->getProperty();
     p.width = 40 * 24 + 24;  // room for a hung full stop
@@ -86,6 +88,7 @@ void LayOut(CTextRenderer& renderer, const std::vector<std::vector<Piece>>& page
 // lays out the same page without its ruby, which spares the font switches ruby brings.
 void LayOutPage(benchmark::State& state)
 {
+    CTweenRegistry tweens;
     CFileFactory files;
     auto loaders = std::make_shared<CGraphicLoaders>(files);
     auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), loaders, files);
@@ -93,7 +96,7 @@ void LayOutPage(benchmark::State& state)
     const bool withRuby = state.range(0) != 0;
     const auto page = Page(withRuby);
 
-    std::unique_ptr<CTextRenderer> warm = MakeRenderer(glyphs, sprites);
+    std::unique_ptr<CTextRenderer> warm = MakeRenderer(tweens, glyphs, sprites);
     LayOut(*warm, page);  // fills the glyph cache
     if (warm->getCharCount() != 10 * 40 + (withRuby ? 5 * 3 : 0) || warm->currentLineIndex() != 10) {
         state.SkipWithError("the page did not lay out as 10 lines of 40 characters");
@@ -104,7 +107,7 @@ void LayOutPage(benchmark::State& state)
     std::vector<double> pages;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<CTextRenderer> renderer = MakeRenderer(glyphs, sprites);
+        std::unique_ptr<CTextRenderer> renderer = MakeRenderer(tweens, glyphs, sprites);
         state.ResumeTiming();
         const auto start = std::chrono::steady_clock::now();
         LayOut(*renderer, page);

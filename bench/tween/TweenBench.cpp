@@ -23,9 +23,8 @@ std::unique_ptr<TTween<int32_t>> LongTween(TTween<int32_t>::Setter setter, int32
     return tween;
 }
 
-void RunFrames(benchmark::State& state)
+void RunFrames(benchmark::State& state, CTweenRegistry& registry)
 {
-    CTweenRegistry& registry = CTweenRegistry::Instance();
     uint32_t now = 1000;
     for (auto _ : state) {
         registry.Advance(now);
@@ -33,18 +32,17 @@ void RunFrames(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * kTweens);
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
-    CTweenRegistry::Release();
 }
 
 // Plain integers: the registry's sweep and the tween arithmetic alone.
 void BM_AdvanceIntegers(benchmark::State& state)
 {
-    CTweenRegistry::Release();
+    CTweenRegistry registry;
     std::vector<int32_t> values(kTweens);
     for (int i = 0; i < kTweens; ++i)
-        CTweenRegistry::Instance().Register(
+        registry.Register(
             LongTween([&values, i](int32_t v) { values[i] = v; }, static_cast<int32_t>(state.range(0))));
-    RunFrames(state);
+    RunFrames(state, registry);
     benchmark::DoNotOptimize(values.data());
 }
 BENCHMARK(BM_AdvanceIntegers)->Arg(EASE_LINEAR)->Arg(EASE_INOUT_ELASTIC)->Unit(benchmark::kMicrosecond);
@@ -53,18 +51,18 @@ BENCHMARK(BM_AdvanceIntegers)->Arg(EASE_LINEAR)->Arg(EASE_INOUT_ELASTIC)->Unit(b
 // lytween uses (weakly held, both generations).
 void BM_AdvanceLayerNodes(benchmark::State& state)
 {
-    CTweenRegistry::Release();
+    CTweenRegistry registry;
     std::vector<CKelLayer::Ptr> nodes;
     nodes.reserve(kTweens);
     for (int i = 0; i < kTweens; ++i) {
-        CKelLayer::Ptr node = CKelLayer::CreateImage(nullptr, std::make_shared<CLayer>());
+        CKelLayer::Ptr node = CKelLayer::CreateImage(nullptr, registry, std::make_shared<CLayer>());
         node->applyAttributes({{"top", "1"}});
         const char* param = i % 2 == 0 ? "left" : "alpha";
-        node->attachTween(CTweenRegistry::Instance().Register(
+        node->attachTween(registry.Register(
             LongTween(MakePropertySetter(node, param), static_cast<int32_t>(state.range(0)))));
         nodes.push_back(std::move(node));
     }
-    RunFrames(state);
+    RunFrames(state, registry);
 }
 BENCHMARK(BM_AdvanceLayerNodes)->Arg(EASE_LINEAR)->Arg(EASE_OUT_QUAD)->Unit(benchmark::kMicrosecond);
 

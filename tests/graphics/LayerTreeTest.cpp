@@ -53,22 +53,20 @@ protected:
         files.Add("grey6x4.png", test::NoisePng(6, 4, 0, 3));
         files.Add("grey7x4.png", test::NoisePng(7, 4, 0, 4));
         files.Add("grey6x5.png", test::NoisePng(6, 5, 0, 5));
-        CTweenRegistry::Release();
     }
-    ~LayerTree() override { CTweenRegistry::Release(); }
 
     // An image node of `file`, loaded through the scene's surface cache as lyc does.
     Node Image(const std::string& file = "img.png")
     {
         auto layer = std::make_shared<CLayer>();
         layer->setSurface(surfaces()->load(file));
-        return CKelLayer::CreateImage(surfaces(), layer);
+        return CKelLayer::CreateImage(surfaces(), tweens, layer);
     }
     Node Recorder(const std::string& name)
     {
-        return CKelLayer::CreateObject(surfaces(), std::make_shared<CRecorder>(name, &passes));
+        return CKelLayer::CreateObject(surfaces(), tweens, std::make_shared<CRecorder>(name, &passes));
     }
-    Node Container() { return CKelLayer::CreateContainer(surfaces()); }
+    Node Container() { return CKelLayer::CreateContainer(surfaces(), tweens); }
     const std::shared_ptr<CSurfaceManager>& surfaces() { return scene.GetSurfaceManager(); }
     const Node& root() { return scene.GetRoot(); }
     static std::vector<std::string> Names(const CProgressiveDisplayObjectSet::Children& children)
@@ -79,8 +77,9 @@ protected:
         return names;
     }
 
+    CTweenRegistry tweens;
     test::CMemoryFileFactory files;
-    CMainScreen scene{files, 1 << 20};
+    CMainScreen scene{files, tweens, 1 << 20};
     std::vector<std::string> passes;
 };
 
@@ -379,7 +378,7 @@ TEST_F(LayerTree, ANodeThatDiesStopsItsTweens)
     root()->set("a", a);
     int applied = 0;
     auto tween = std::make_unique<TTween<int32_t>>([&applied](int32_t) { ++applied; }, 0, 100, 1000, 0);
-    const int32_t id = CTweenRegistry::Instance().Register(std::move(tween));
+    const int32_t id = tweens.Register(std::move(tween));
     a->attachTween(id);
     EXPECT_TRUE(a->isAnimating());
     EXPECT_TRUE(root()->isAnimating()) << "a container animates while a child does";
@@ -387,13 +386,13 @@ TEST_F(LayerTree, ANodeThatDiesStopsItsTweens)
     EXPECT_FALSE(a->isAnimating()) << "a hidden back generation does not count";
     a->applyAttributes({{"visible", "1"}});
 
-    CTweenRegistry::Instance().Advance(1000);
+    tweens.Advance(1000);
     EXPECT_EQ(applied, 1);
     root()->set("a", nullptr);  // never shown: the node dies with its last reference
     a.reset();
-    CTweenRegistry::Instance().Advance(1100);
+    tweens.Advance(1100);
     EXPECT_EQ(applied, 1);
-    EXPECT_FALSE(CTweenRegistry::Instance().IsRunning(id));
+    EXPECT_FALSE(tweens.IsRunning(id));
 }
 
 TEST_F(LayerTree, FadingReturnsToTheShownAlpha)
@@ -403,7 +402,6 @@ TEST_F(LayerTree, FadingReturnsToTheShownAlpha)
     scene.Flip();
     a->setAlpha(128);
     a->setShownAlpha(128);
-    CTweenRegistry& tweens = CTweenRegistry::Instance();
     scene.FadeOutLayer("a");
     tweens.Advance(1000);
     EXPECT_EQ(a->getAlpha(), 128);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -225,14 +226,13 @@ TEST(TweenQueue, ACallbackMayEndTheQueueThatRunsIt)
 
 class TweenRegistry : public testing::Test {
 protected:
-    void SetUp() override { CTweenRegistry::Release(); }
-    void TearDown() override { CTweenRegistry::Release(); }
+    CTweenRegistry r;
 };
 
 TEST_F(TweenRegistry, IdsCountUpAndFinishedTweensGoAfterTheSweep)
 {
     Probe a, b;
-    CTweenRegistry& fresh = CTweenRegistry::Instance();
+    CTweenRegistry& fresh = r;
     EXPECT_EQ(fresh.Register(MakeTween(a, 0, 10, 0)), 0);
     EXPECT_EQ(fresh.Register(MakeTween(b, 0, 10, 1000)), 1);
     fresh.Advance(1000);
@@ -253,7 +253,6 @@ TEST_F(TweenRegistry, IdsCountUpAndFinishedTweensGoAfterTheSweep)
 TEST_F(TweenRegistry, FinishByIdAppliesTheEndAndCallsBackOnce)
 {
     Probe probe;
-    CTweenRegistry& r = CTweenRegistry::Instance();
     const int32_t id = r.Register(MakeTween(probe, 0, 64, 1000));
     r.Advance(1000);
     r.Finish(id);
@@ -268,7 +267,6 @@ TEST_F(TweenRegistry, FinishByIdAppliesTheEndAndCallsBackOnce)
 // and stop others (a deleted layer stops its tweens). New tweens start with the next sweep.
 TEST_F(TweenRegistry, CallbacksMayRegisterAndStopTweensDuringTheSweep)
 {
-    CTweenRegistry& r = CTweenRegistry::Instance();
     std::vector<Probe> probes(40);
     Probe late;
     int32_t lateId = -1;
@@ -298,12 +296,47 @@ TEST_F(TweenRegistry, CallbacksMayRegisterAndStopTweensDuringTheSweep)
     EXPECT_EQ(r.Size(), 1u);
 }
 
-TEST_F(TweenRegistry, ReleaseDestroysLeftoverTweensWithoutCallingThem)
+// Two tweens on one property: whatever was started later writes last in every sweep, also
+// after tweens before it have ended and others were started behind it.
+TEST_F(TweenRegistry, TheLaterTweenOnAPropertyWinsEveryFrame)
+{
+    int32_t property = 0;
+    std::vector<int32_t> written;  // which tween wrote, in sweep order
+    auto writer = [&](int32_t tag, double from, double to, int32_t msec) {
+        return std::make_unique<Tween>(
+            [&, tag](int32_t v) {
+                property = v;
+                written.push_back(tag);
+            },
+            from, to, msec, 0);
+    };
+    std::vector<int32_t> ids;
+    for (int32_t tag = 0; tag < 12; ++tag) {
+        auto tween = writer(tag, 100 * tag, 100 * tag + 50, 100 + 37 * tag);
+        tween->setYoyo(-1);  // endless, so each keeps writing
+        ids.push_back(r.Register(std::move(tween)));
+    }
+    for (int32_t i = 0; i < 12; i += 3)
+        r.Stop(ids[i]);  // gaps in the table
+    r.Register(writer(99, 5000, 5000 + 900, 900));
+    for (uint32_t now = 1000; now < 1800; now += 16) {
+        written.clear();
+        r.Advance(now);
+        ASSERT_FALSE(written.empty());
+        EXPECT_TRUE(std::is_sorted(written.begin(), written.end())) << now;
+        EXPECT_EQ(written.back(), 99) << now;
+        EXPECT_GE(property, 5000) << now;
+    }
+}
+
+TEST(TweenRegistryLifetime, LeftoverTweensGoWithTheRegistryWithoutBeingCalled)
 {
     Probe probe;
-    CTweenRegistry::Instance().Register(MakeTween(probe, 0, 1, 1000));
-    CTweenRegistry::Release();
-    EXPECT_FALSE(CTweenRegistry::Exists());
+    {
+        CTweenRegistry registry;
+        registry.Register(MakeTween(probe, 0, 1, 1000));
+        EXPECT_EQ(registry.Size(), 1u);
+    }
     EXPECT_TRUE(probe.values.empty());
     EXPECT_EQ(probe.completions, 0);
 }

@@ -1,7 +1,6 @@
 // The system-event and key-binding tags through the interpreter with the scene attached.
 #include "support/SceneScenario.h"
 
-#include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/LayerEventTags.h"
 
 #include <gtest/gtest.h>
@@ -46,7 +45,6 @@ TEST(EventTagScenario, SystemEventTagsFillTheBlocksTheModeChangesRun)
     EXPECT_EQ(result.result.Var("f.out"), "1");
     EXPECT_EQ(result.result.Var("f.turned"), "<unset>");
     EXPECT_EQ(result.result.LogText(), "");
-    CTweenRegistry::Release();
 }
 
 }  // namespace

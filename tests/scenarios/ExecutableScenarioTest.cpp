@@ -177,5 +177,22 @@ TEST(ExecutableScenario, AGameLargerThanTheDesktopStillStartsWithHardwareRenderi
     EXPECT_EQ(run.Var("f.ran"), "1");
 }
 
+// An endless tween on left, then a second one on left: the second one's value is what the
+// layer shows while it runs, and the endless one moves the layer again after it.
+TEST(ExecutableScenario, TheLaterTweenOnAPropertyWins)
+{
+    EngineRun run = RunEngine(Scenario("tweenorder"), 80);
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.process.err, "");
+    const int early = std::stoi(run.Var("f.early.box.left"));
+    const int late = std::stoi(run.Var("f.late.box.left"));
+    const int after = std::stoi(run.Var("f.after.box.left"));
+    EXPECT_GT(early, 300);
+    EXPECT_LT(early, late);
+    EXPECT_LT(late, 400);
+    EXPECT_GE(after, 0);
+    EXPECT_LE(after, 100);
+}
+
 }  // namespace
 }  // namespace velmora

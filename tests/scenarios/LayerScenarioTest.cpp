@@ -6,7 +6,6 @@
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CSurfaceManager.h"
-#include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/LayerTags.h"
 #include "GRAPHICS/PNG/CPng.h"
 #include "SCRIPT/CMainScript.h"
@@ -79,10 +78,7 @@ std::string History(const CMainScreen& scene)
     return out.str();
 }
 
-class LayerScenario : public testing::Test {
-protected:
-    void TearDown() override { CTweenRegistry::Release(); }
-};
+class LayerScenario : public testing::Test {};
 
 TEST_F(LayerScenario, ChangesShowOnlyAfterFlip)
 {

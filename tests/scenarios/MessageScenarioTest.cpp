@@ -3,7 +3,6 @@
 // and the characters' appearance at a click wait.
 #include "support/SceneScenario.h"
 
-#include "GRAPHICS/CTweenRegistry.h"
 #include "TEXT/CMessageLayers.h"
 
 #include <gtest/gtest.h>

@@ -116,9 +116,9 @@ TEST(TransitionScenario, AnimationLayerCyclesItsFrames)
 
 // The trans tags on a scene without a renderer, with `observe` after each frame's step.
 struct TransitionRun {
+    test::LayerResult result;  // its tween registry outlives the tags
     std::unique_ptr<CLayerTags> layerTags;
     std::unique_ptr<CTransitionTags> tags;
-    test::LayerResult result;
 
     TransitionRun(const test::Game& game, std::function<void(CMainScript&, CMainScreen&, int)> observe = nullptr)
     {

@@ -1,4 +1,5 @@
 // Volumes, the sound manager, and the sound tags driven through the interpreter on fake players.
+#include "GRAPHICS/CTweenRegistry.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/CTextRecorder.h"
 #include "SOUND/CScriptSound.h"
@@ -179,6 +180,7 @@ TEST_F(Manager, AMissingFileIsToldApartFromAMissingPlayer)
 struct SoundGame {
     test::TempDir folder;
     CFakeFactory* players = nullptr;
+    CTweenRegistry tweens;  // the fades' clock, swept before each step as in the engine
     std::unique_ptr<CScriptSound> sound;
     CFileFactory files;
     std::shared_ptr<CTextRecorder> recorder = std::make_shared<CTextRecorder>();
@@ -200,10 +202,11 @@ struct SoundGame {
         run.frames = frames;
         run.input = input;
         run.textOutput = recorder;
+        run.tweens = &tweens;
         run.setup = [this](CMainScript& script) {
             auto factory = std::make_unique<CFakeFactory>();
             players = factory.get();
-            sound = std::make_unique<CScriptSound>(script, files, std::move(factory));
+            sound = std::make_unique<CScriptSound>(script, files, tweens, std::move(factory));
             sound->Register();
         };
         run.afterFrame = std::move(afterFrame);
@@ -409,7 +412,7 @@ TEST(SoundTags, ResetStopsEverythingAndForgetsTheRecords)
     });
     EXPECT_EQ(game.Bgm(0).state, ISoundPlayer::kStopped);
     EXPECT_EQ(game.Bgm(1).state, ISoundPlayer::kStopped);
-    EXPECT_EQ(game.sound->GetFades().Size(), 0u);  // no fade drives a player after the reset
+    EXPECT_EQ(game.tweens.Size(), 0u);  // no fade drives a player after the reset
     EXPECT_TRUE(game.Se(0).destroyed);
     EXPECT_TRUE(game.sound->GetChannels().empty());
     EXPECT_TRUE(game.sound->GetLoopTags().empty());

@@ -6,6 +6,7 @@
 #include "APPLICATION/Boot.h"
 #include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
+#include "GRAPHICS/CTweenRegistry.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/CTextRecorder.h"
 #include "support/ScriptedInput.h"
@@ -86,6 +87,8 @@ ScenarioResult RunScenario(const ScenarioRun& run)
             for (int frame = 0; frame < run.frames; ++frame) {
                 if (input.CloseAt(frame))
                     break;
+                if (run.tweens)
+                    run.tweens->Advance(FrameTime(frame));
                 input.Update(frame);
                 script.Step(FrameTime(frame));
                 result.frames = frame + 1;

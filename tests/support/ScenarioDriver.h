@@ -10,6 +10,7 @@
 
 namespace velmora {
 class CMainScript;
+class CTweenRegistry;
 class ITextOutput;
 }  // namespace velmora
 
@@ -27,6 +28,8 @@ struct ScenarioRun {
     std::function<void(CMainScript&)> setup;
     // Runs after every frame's step, with the frame number.
     std::function<void(CMainScript&, int)> afterFrame;
+    // Swept to the frame time before each step, as the engine's frame does (null: no tweens).
+    CTweenRegistry* tweens = nullptr;
 };
 
 struct ScenarioResult {

@@ -10,9 +10,9 @@ namespace velmora::test {
 LayerResult RunLayers(const LayerRun& run)
 {
     LayerResult out;
-    CTweenRegistry::Release();
+    out.tweens = std::make_unique<CTweenRegistry>();
     out.files = std::make_unique<CFileFactory>();
-    out.scene = std::make_unique<CMainScreen>(*out.files, 64u << 20);
+    out.scene = std::make_unique<CMainScreen>(*out.files, *out.tweens, 64u << 20);
     CMainScreen& scene = *out.scene;
     if (run.prepare)
         run.prepare(scene);
@@ -34,12 +34,12 @@ LayerResult RunLayers(const LayerRun& run)
         if (run.observe)
             run.observe(script, scene, frame);
         // What the next frame does before its step (its first sweep is frame 0's: empty).
-        CTweenRegistry::Instance().Advance(FrameTime(frame + 1));
+        out.tweens->Advance(FrameTime(frame + 1));
         scene.Update();
     };
     out.result = RunScenario(scenario);
     // The interpreter is gone: no leftover tween may call back into it.
-    CTweenRegistry::Release();
+    out.tweens->Clear();
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "FILE/CFile.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/PNG/CPng.h"
 #include "SCRIPT/CMainScript.h"
 
@@ -80,6 +81,7 @@ struct LayerRun {
 
 struct LayerResult {
     ScenarioResult result;
+    std::unique_ptr<CTweenRegistry> tweens;  // the run's tweens; outlives the scene
     std::unique_ptr<CFileFactory> files;
     std::unique_ptr<CMainScreen> scene;  // as the run left it
     std::map<std::string, int> first;    // the frame in which each variable appeared

@@ -45,7 +45,7 @@ protected:
     {
         auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), loaders, files,
                                                       std::make_shared<CFixedRasterizer>());
-        auto view = std::make_shared<CLinkableTextRenderer>(glyphs, MakeLayerSpriteFactory(std::make_shared<CLayerFactory>()));
+        auto view = std::make_shared<CLinkableTextRenderer>(tweens, glyphs, MakeLayerSpriteFactory(std::make_shared<CLayerFactory>()));
         view->getProperty().left = 300;  // the view's own box
         view->getProperty().size = 16;
         return view;

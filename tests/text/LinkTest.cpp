@@ -18,7 +18,7 @@ protected:
     {
         auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), loaders, files,
                                                       std::make_shared<CFixedRasterizer>());
-        return std::make_shared<CLinkable>(glyphs, MakeLayerSpriteFactory(std::make_shared<CLayerFactory>()));
+        return std::make_shared<CLinkable>(tweens, glyphs, MakeLayerSpriteFactory(std::make_shared<CLayerFactory>()));
     }
     // One update pass with the pointer at the centre of `c`'s hit area.
     static void PassOver(CLinkable& text, const LinkChar* c, bool pressed)
@@ -68,7 +68,7 @@ TEST_F(LinkTest, HoverLightsTheWholeWrappedLinkAndAClickDisablesEveryLink)
     EXPECT_TRUE(text->getLinks()[0]->isHighlighted());
     EXPECT_FALSE(text->getLinks()[1]->isHighlighted());
     for (const auto& c : a)
-        EXPECT_TRUE(CTweenRegistry::Instance().IsRunning(c->highlightTween())) << "both lines light up";
+        EXPECT_TRUE(tweens.IsRunning(c->highlightTween())) << "both lines light up";
     for (const auto& c : b)
         EXPECT_EQ(c->highlightTween(), LinkChar::kNoTween);
     // Moving to another character of the same link keeps the pulse running.
@@ -131,10 +131,10 @@ TEST_F(LinkTest, ClearingThePageLeavesNoHighlightTween)
     PassOver(*text, nullptr, false);
     auto chars = Chars(*text->getLinks()[0]);
     PassOver(*text, chars[1].get(), false);
-    EXPECT_EQ(CTweenRegistry::Instance().Size(), 3u);
+    EXPECT_EQ(tweens.Size(), 3u);
     text->clearPage();
-    CTweenRegistry::Instance().Advance(100000);
-    EXPECT_EQ(CTweenRegistry::Instance().Size(), 0u);
+    tweens.Advance(100000);
+    EXPECT_EQ(tweens.Size(), 0u);
     EXPECT_TRUE(text->getLinks().empty());
     EXPECT_FALSE(text->isLinkOpen());
 }
@@ -147,15 +147,15 @@ TEST_F(LinkTest, StopHighlightEndsThePulseAtAlphaZero)
     PassOver(*text, nullptr, false);
     auto c = Chars(*text->getLinks()[0]).front();
     PassOver(*text, c.get(), false);
-    CTweenRegistry::Instance().Advance(0);    // the pulse's clock starts
-    CTweenRegistry::Instance().Advance(250);  // half-way up
+    tweens.Advance(0);    // the pulse's clock starts
+    tweens.Advance(250);  // half-way up
     EXPECT_GT(c->hitArea()->getAlpha(), 0);
     PassOver(*text, nullptr, false);  // rollout: up to 128, then down to 0, then done
-    CTweenRegistry::Instance().Advance(500);
-    CTweenRegistry::Instance().Advance(1000);
-    CTweenRegistry::Instance().Advance(1600);
+    tweens.Advance(500);
+    tweens.Advance(1000);
+    tweens.Advance(1600);
     EXPECT_EQ(c->hitArea()->getAlpha(), 0);
-    EXPECT_FALSE(CTweenRegistry::Instance().IsRunning(c->highlightTween()));
+    EXPECT_FALSE(tweens.IsRunning(c->highlightTween()));
 }
 
 TEST_F(LinkTest, RubyCharactersHaveHitAreasOverTheRubyRow)

@@ -34,7 +34,6 @@ std::vector<CTextRenderer::CharPtr> BodyChars(const std::vector<std::shared_ptr<
     return out;
 }
 
-void Advance(uint32_t now) { CTweenRegistry::Instance().Advance(now); }
 
 TEST_F(TextLayoutTest, CharactersAppearOneAfterAnother)
 {
@@ -57,7 +56,7 @@ TEST_F(TextLayoutTest, CharactersAppearOneAfterAnother)
         {100, 4, 0, false},   {369, 9, 252, false},  {370, 9, 255, true},
     };
     for (const Sample& s : samples) {
-        Advance(kStart + s.at);
+        tweens.Advance(kStart + s.at);
         EXPECT_EQ(chars[s.index]->getAlpha(), s.alpha) << "character " << s.index << " at " << s.at;
         EXPECT_EQ(renderer->isAppearFinished(), s.finished) << "at " << s.at;
     }
@@ -82,7 +81,7 @@ TEST_F(TextLayoutTest, RubyAppearsAlongWithItsBase)
         {46, {255, 255}, {255, 255, 255, 255}},
     };
     for (const Sample& s : samples) {
-        Advance(kStart + s.at);
+        tweens.Advance(kStart + s.at);
         std::vector<int32_t> body, ruby;
         for (const auto& c : block.body())
             body.push_back(c->getAlpha());
@@ -107,11 +106,11 @@ TEST_F(TextLayoutTest, WholeBlockRulesMoveGroupsAndCountTheirCharacters)
     const int32_t y = blocks[0]->blockY();
     EXPECT_EQ(blocks[0]->getTop(), y + 10);
     EXPECT_EQ(blocks[1]->getTop(), y + 10);
-    Advance(kStart);
-    Advance(kStart + 1);
+    tweens.Advance(kStart);
+    tweens.Advance(kStart + 1);
     EXPECT_EQ(blocks[0]->getTop(), y);
     EXPECT_EQ(blocks[1]->getTop(), y + 10) << "the second block waits for both characters of the first";
-    Advance(kStart + 61);
+    tweens.Advance(kStart + 61);
     EXPECT_EQ(blocks[1]->getTop(), y);
 }
 
@@ -143,31 +142,31 @@ TEST_F(TextLayoutTest, RandomDelaysStayBelowTheStagger)
         CTweenInfo rule = FadeIn(0, c.delay);
         rule.randomdelay = true;
         text->startTweens({rule}, false);
-        Advance(kStart);
-        Advance(kStart + c.allShownAt);
+        tweens.Advance(kStart);
+        tweens.Advance(kStart + c.allShownAt);
         for (const auto& ch : BodyChars(text->getLines()))
             EXPECT_EQ(ch->getAlpha(), 255);
         EXPECT_TRUE(text->isAppearFinished());
-        CTweenRegistry::Instance().Clear();
+        tweens.Clear();
     }
 }
 
 TEST_F(TextLayoutTest, CharactersWithoutImagesKeepTheBeatButGetNoTween)
 {
     renderer->addText("\x81\xA1\x82\xA0");  // ■あ
-    const size_t before = CTweenRegistry::Instance().Size();
+    const size_t before = tweens.Size();
     CTweenInfo none = FadeIn(0, 30);
     none.param = 6;
     renderer->startTweens({none}, false);
-    EXPECT_EQ(CTweenRegistry::Instance().Size(), before) << "param 6 animates nothing";
+    EXPECT_EQ(tweens.Size(), before) << "param 6 animates nothing";
 
     renderer->startTweens({FadeIn(0, 30)}, false);
-    EXPECT_EQ(CTweenRegistry::Instance().Size(), before + 1);
+    EXPECT_EQ(tweens.Size(), before + 1);
     const auto chars = BodyChars(renderer->getLines());
-    Advance(kStart);
-    Advance(kStart + 1);
+    tweens.Advance(kStart);
+    tweens.Advance(kStart + 1);
     EXPECT_EQ(chars[1]->getAlpha(), 0);
-    Advance(kStart + 31);
+    tweens.Advance(kStart + 31);
     EXPECT_EQ(chars[1]->getAlpha(), 255);
 }
 
@@ -186,14 +185,14 @@ TEST_F(TextLayoutTest, OldPagesFadeOutWhileTheNextOneStarts)
     ASSERT_EQ(old.size(), 2u);
     EXPECT_EQ(old[1]->getAlpha(), 255);
 
-    Advance(kStart);
-    Advance(kStart + 50);
+    tweens.Advance(kStart);
+    tweens.Advance(kStart + 50);
     EXPECT_EQ(old[1]->getAlpha(), 127);
     EXPECT_FALSE(renderer->isDisappearFinished());
 
     renderer->clearPage();  // an untouched page: not even the fading stops
     EXPECT_EQ(renderer->getRetiringLines().size(), 1u);
-    Advance(kStart + 100);
+    tweens.Advance(kStart + 100);
     EXPECT_EQ(old[1]->getAlpha(), 0);
     EXPECT_TRUE(renderer->isDisappearFinished());
 
@@ -219,9 +218,9 @@ TEST_F(TextLayoutTest, TweensOutliveTheirRendererHarmlessly)
     renderer->addText(kFiveKana);
     renderer->startTweens({FadeIn(100, 30)}, false);
     renderer.reset();
-    Advance(kStart);
-    Advance(kStart + 1000);
-    EXPECT_EQ(CTweenRegistry::Instance().Size(), 0u);
+    tweens.Advance(kStart);
+    tweens.Advance(kStart + 1000);
+    EXPECT_EQ(tweens.Size(), 0u);
 }
 
 // Blocks and characters live in their renderer's memory, which must stay while any of them
@@ -230,8 +229,8 @@ TEST_F(TextLayoutTest, CharactersKeptBeyondTheirRendererStayWhole)
 {
     renderer->addText(kFiveKana);
     renderer->startTweens({FadeIn(100, 0)}, false);
-    Advance(kStart);
-    Advance(kStart + 50);
+    tweens.Advance(kStart);
+    tweens.Advance(kStart + 50);
     const auto block = renderer->getLines()[0]->blocks()[2];
     const std::weak_ptr<CTextRenderer::COneLine::COneBlock::COneChar> watched = block->body()[0];
     renderer.reset();
@@ -243,9 +242,9 @@ TEST_F(TextLayoutTest, CharactersKeptBeyondTheirRendererStayWhole)
     EXPECT_EQ(block->body()[0]->index(), 2);
     EXPECT_EQ(block->blockWidth(), 24);
     EXPECT_EQ(block->body()[0]->getAlpha(), 127) << "where its tween stopped";
-    Advance(kStart + 100);
+    tweens.Advance(kStart + 100);
     EXPECT_EQ(block->body()[0]->getAlpha(), 127);
-    EXPECT_EQ(CTweenRegistry::Instance().Size(), 0u);
+    EXPECT_EQ(tweens.Size(), 0u);
 }
 
 // A renderer class of its own makes its own kind of character in the renderer's memory; the
@@ -270,7 +269,7 @@ public:
 
 TEST_F(TextLayoutTest, DerivedRenderersMakeTheirCharactersInTheRenderersMemory)
 {
-    auto text = std::make_shared<CMarkedTextRenderer>(renderer->getGlyphRenderer(), renderer->getSpriteFactory());
+    auto text = std::make_shared<CMarkedTextRenderer>(tweens, renderer->getGlyphRenderer(), renderer->getSpriteFactory());
     text->setEncoding(kEncodingShiftJis);
     std::shared_ptr<CMarkedTextRenderer::CMarkedChar> kept;
     for (int page = 0; page < 3; ++page) {

@@ -39,7 +39,7 @@ void TextLayoutTest::SetUp()
 void TextLayoutTest::TearDown()
 {
     renderer.reset();
-    CTweenRegistry::Release();
+    tweens.Clear();
     CFontRenderer::releaseSharedTables();
 }
 
@@ -47,7 +47,7 @@ std::shared_ptr<CTextRenderer> TextLayoutTest::Make(EncodingKind encoding)
 {
     auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), loaders, files,
                                                   std::make_shared<CFixedRasterizer>());
-    auto text = std::make_shared<CTextRenderer>(glyphs, MakeLayerSpriteFactory(std::make_shared<CLayerFactory>()));
+    auto text = std::make_shared<CTextRenderer>(tweens, glyphs, MakeLayerSpriteFactory(std::make_shared<CLayerFactory>()));
     text->setEncoding(encoding);
     return text;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/CTweenRegistry.h"
 #include "TEXT/CTextRenderer.h"
 #include "TEXT/IGlyphRasterizer.h"
 #include "graphics/MemoryFile.h"
@@ -45,6 +46,7 @@ protected:
     // Where a character's own origin lands on screen.
     static void WorldOrigin(const CTextRenderer::COneLine::COneBlock::COneChar& c, float& x, float& y);
 
+    CTweenRegistry tweens;  // the text's tweens; outlives every renderer of a test
     CMemoryFileFactory files;
     std::shared_ptr<CGraphicLoaders> loaders = std::make_shared<CGraphicLoaders>(files);
     std::shared_ptr<CTextRenderer> renderer;

@@ -587,7 +587,7 @@ TEST_F(TextLayoutTest, DrawsThroughTheBackEndsLayers)
     target->unlock();
     auto backEnd = std::make_shared<CTargetRenderer>(target);
     auto text = std::make_shared<CTextRenderer>(
-        renderer->getGlyphRenderer(), MakeLayerSpriteFactory(std::make_shared<CSoftwareLayerFactory>(backEnd)));
+        tweens, renderer->getGlyphRenderer(), MakeLayerSpriteFactory(std::make_shared<CSoftwareLayerFactory>(backEnd)));
     text->getProperty().left = 10;
     text->getProperty().top = 20;
     text->addText("\x82\xA0");  // a solid 24 x 24 cell, its body row 8 pixels down
