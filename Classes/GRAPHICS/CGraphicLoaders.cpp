@@ -2,9 +2,10 @@
 #include "GRAPHICS/CGraphicLoaders.h"
 
 #include "FILE/CFile.h"
-#include "FILE/CFileName.h"
+#include "FILE/MediaSearch.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace velmora {
 
@@ -44,33 +45,13 @@ void CGraphicLoaders::addLoader(std::shared_ptr<IGraphicLoader> loader)
 
 bool CGraphicLoaders::loadFile(ISurface& surface, const std::string& name)
 {
-    std::unique_ptr<CFile> file = m_files.Create();
-    if (!file->Open(name)) {
-        const std::string extension = CFileName(name).GetExtension();
-        if (!extension.empty()) {
-            std::vector<std::string> claimed;
-            for (const auto& loader : m_loaders) {
-                claimed.clear();
-                loader->getExtensions(claimed);
-                if (std::find(claimed.begin(), claimed.end(), extension) != claimed.end() &&
-                    !loader->load(&surface, *file))
-                    return false;
-            }
-        }
-        // Whatever the extension says, the content decides (a JPEG saved as x.png).
-        return load(&surface, *file);
-    }
-
-    std::vector<std::string> extensions;
-    for (const auto& loader : m_loaders) {
-        extensions.clear();
-        loader->getExtensions(extensions);
-        for (const std::string& extension : extensions) {
-            if (!file->Open(name + "." + extension) && !loader->load(&surface, *file))
-                return false;
-        }
-    }
-    return true;
+    MediaDecoders decoders;
+    decoders.count = m_loaders.size();
+    decoders.extensions = [this](size_t i, std::vector<std::string>& out) { m_loaders[i]->getExtensions(out); };
+    decoders.decode = [this, &surface](size_t i, const std::shared_ptr<CFile>& file) {
+        return m_loaders[i]->load(&surface, *file);
+    };
+    return SearchMediaFile(m_files, name, decoders);
 }
 
 }  // namespace velmora

@@ -22,11 +22,8 @@ public:
     // Appends a decoder unless it is registered already.
     void addLoader(std::shared_ptr<IGraphicLoader> loader);
 
-    // Decodes the image called `name` into `surface`. Returns true on failure.
-    // A file that opens under `name` itself goes first to the decoders claiming its extension
-    // (exact, case-sensitive), then to every decoder. Otherwise `name` + "." + each decoder's
-    // extensions are tried in registration order, so "bg01" finds bg01.png before bg01.PNG
-    // before bg01.jpg.
+    // Decodes the image called `name` into `surface` through the media search (MediaSearch.h):
+    // "bg01" finds bg01.png before bg01.PNG before bg01.jpg. Returns true on failure.
     bool loadFile(ISurface& surface, const std::string& name);
 
 private:

@@ -2,7 +2,7 @@
 #include "SOUND/CSoundLoaders.h"
 
 #include "FILE/CFile.h"
-#include "FILE/CFileName.h"
+#include "FILE/MediaSearch.h"
 #include "SOUND/CVorbis.h"
 #include "SOUND/CWave.h"
 
@@ -59,31 +59,13 @@ void CSoundLoaders::Add(std::shared_ptr<ISoundLoader> loader)
 
 bool CSoundLoaders::LoadFile(std::shared_ptr<ISound>& out, const std::string& name)
 {
-    std::shared_ptr<CFile> file = m_files.Create();
-    if (!file->Open(name)) {
-        const std::string extension = CFileName(name).GetExtension();
-        std::vector<std::string> extensions;
-        if (!extension.empty()) {
-            for (const auto& loader : m_loaders) {
-                loader->GetExtensions(extensions);
-                if (std::find(extensions.begin(), extensions.end(), extension) != extensions.end() &&
-                    !TryLoader(*loader, out, file))
-                    return false;
-            }
-        }
-        if (!Load(out, file))
-            return false;
-    }
-    for (const auto& loader : m_loaders) {
-        std::vector<std::string> extensions;
-        loader->GetExtensions(extensions);
-        for (const std::string& extension : extensions) {
-            std::shared_ptr<CFile> candidate = m_files.Create();
-            if (!candidate->Open(name + "." + extension) && !TryLoader(*loader, out, candidate))
-                return false;
-        }
-    }
-    return true;
+    MediaDecoders decoders;
+    decoders.count = m_loaders.size();
+    decoders.extensions = [this](size_t i, std::vector<std::string>& list) { m_loaders[i]->GetExtensions(list); };
+    decoders.decode = [this, &out](size_t i, const std::shared_ptr<CFile>& file) {
+        return m_loaders[i]->Load(out, file);
+    };
+    return SearchMediaFile(m_files, name, decoders);
 }
 
 }  // namespace velmora

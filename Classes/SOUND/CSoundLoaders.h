@@ -44,11 +44,8 @@ public:
     // Appends a loader unless it is null or registered already.
     void Add(std::shared_ptr<ISoundLoader> loader);
 
-    // Decodes the sound called `name`. Returns true on failure.
-    // A file that opens under `name` itself goes first to the loaders claiming its extension
-    // (exact, case-sensitive), then to every loader. Otherwise `name` + "." + each loader's
-    // extensions are tried in registration order: "bgm01" finds bgm01.ogg, bgm01.OGG,
-    // bgm01.wav, bgm01.WAV, in this order.
+    // Decodes the sound called `name` through the media search (MediaSearch.h): "bgm01" finds
+    // bgm01.ogg, bgm01.OGG, bgm01.wav, bgm01.WAV, in this order. Returns true on failure.
     bool LoadFile(std::shared_ptr<ISound>& out, const std::string& name);
 
 private:

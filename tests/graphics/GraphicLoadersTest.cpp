@@ -57,6 +57,7 @@ TEST_F(GraphicLoaders, ExtensionSearchPicksTheFirstFileThatDecodes)
         {"mixed-case Jpg is no listed extension", {{"bg01.Jpg", jpg}}, -1},
         {"a damaged png gives way to the jpg", {{"bg01.png", png.substr(0, 60)}, {"bg01.jpg", jpg}}, 1},
         {"the exact name wins", {{"bg01", jpg}, {"bg01.png", png}}, 1},
+        {"an exact name that decodes as nothing gives way", {{"bg01", "not an image"}, {"bg01.png", png}}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -293,6 +293,12 @@ TEST_F(Loaders, TheExtensionPicksTheDecoderThenEveryDecoderTries)
     sound.reset();
     EXPECT_TRUE(loaders.LoadFile(sound, "bad.wav"));
     EXPECT_FALSE(sound);
+    // A bare name that opens but decodes as nothing gives way to the extension search, as it
+    // does for images.
+    files.Add("bgm02", "neither");
+    files.Add("bgm02.wav", wav);
+    ASSERT_FALSE(loaders.LoadFile(sound, "bgm02"));
+    EXPECT_NE(dynamic_cast<CWave*>(sound.get()), nullptr);
 }
 
 TEST_F(Loaders, LoadersAreListedOnce)
