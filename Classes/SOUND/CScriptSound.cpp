@@ -36,8 +36,15 @@ int32_t CScriptSound::BgmVolume() const { return m_script.GetVariables().GetInt(
 // The fades moved in the frame's tween sweep, before this.
 void CScriptSound::Update(uint32_t)
 {
-    for (Bgm& bgm : m_bgm)
+    for (Bgm& bgm : m_bgm) {
         bgm.player->Update();
+        // The refill just read to the end of an intro whose loop part did not fit.
+        if (bgm.sound) {
+            const std::string refusal = bgm.sound->TakeLoopRefusal();
+            if (!refusal.empty())
+                m_script.Log(2, kMessageLoopRefused, refusal.c_str());
+        }
+    }
     m_manager->Update();
 }
 

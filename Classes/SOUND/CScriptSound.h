@@ -28,6 +28,7 @@ class CScriptSound final : public IScriptSound {
 public:
     static constexpr const char* kMessageFileNotFound =
         "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
+    static constexpr const char* kMessageLoopRefused = "sound: %s; the intro loops on its own";
 
     // Sets s.bgmvol, s.sevol and s.voicevol to 1000 (the system file may replace them). The
     // fades run in `tweens`, which outlives the service.

@@ -122,11 +122,13 @@ int32_t CVorbis::Read(void* buffer, uint32_t bytes)
             continue;
         }
         // The end (or an error, which ends the data too): an intro goes on with its loop part.
-        std::shared_ptr<CFile> loop = m_file ? OpenLoopPart(*m_file) : nullptr;
+        std::shared_ptr<CFile> loop = m_file && !LoopPartRefused() ? OpenLoopPart(*m_file) : nullptr;
         if (!loop)
             break;
         std::shared_ptr<CFile> old = m_file;
-        if (Open(std::move(loop))) {
+        const Layout intro = GetLayout();
+        const std::string loopName = loop->GetName();
+        if (Open(std::move(loop)) || RefuseLoopPart(intro, old->GetName(), loopName)) {
             Open(old);
             // Back at the old file's start; its data has been read to the end already.
             ov_pcm_seek(&m_decoder->file, ov_pcm_total(&m_decoder->file, -1));

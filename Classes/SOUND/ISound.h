@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace velmora {
 
@@ -29,6 +30,28 @@ public:
 
     uint32_t GetBlockAlign() const { return GetChannels() * (GetBitsPerSample() / 8); }
     uint32_t GetBytesPerSecond() const { return GetSampleRate() * GetBlockAlign(); }
+
+    struct Layout {
+        uint32_t rate, channels, bits;
+    };
+    Layout GetLayout() const { return {GetSampleRate(), GetChannels(), GetBitsPerSample()}; }
+
+    // An intro runs on only into a loop part of its own rate, channels and bit depth: the
+    // reader's output was set up for the intro, and a loop part of another layout would play
+    // as noise at the wrong speed. A refused loop part leaves the intro to end (and loop) on
+    // its own; this tells which one it was, once, for the log, and is empty otherwise.
+    std::string TakeLoopRefusal() { return std::move(m_loopRefusal); }
+
+protected:
+    // For the decoders at the end of an intro, once the loop part `loopName` is open in its
+    // place: true when its layout differs from the intro's, which is then noted, and from then
+    // on LoopPartRefused holds and no loop part is tried again for this sound.
+    bool RefuseLoopPart(const Layout& intro, const std::string& introName, const std::string& loopName);
+    bool LoopPartRefused() const { return m_loopRefused; }
+
+private:
+    std::string m_loopRefusal;
+    bool m_loopRefused = false;
 };
 
 // The loop part of an intro file: for "bgm\op_a.ogg" the file "bgm\op_b.ogg", opened as a

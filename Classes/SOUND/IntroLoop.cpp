@@ -4,6 +4,8 @@
 #include "FILE/CFile.h"
 #include "FILE/CFileName.h"
 
+#include <cstdio>
+
 namespace velmora {
 
 std::shared_ptr<CFile> OpenLoopPart(const CFile& current)
@@ -20,6 +22,28 @@ std::shared_ptr<CFile> OpenLoopPart(const CFile& current)
     if (file->Open(next))
         return nullptr;
     return file;
+}
+
+namespace {
+
+std::string Describe(const std::string& name, const ISound::Layout& layout)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, " (%u Hz, %u channel%s, %u bits)", layout.rate, layout.channels,
+                  layout.channels == 1 ? "" : "s", layout.bits);
+    return name + text;
+}
+
+}  // namespace
+
+bool ISound::RefuseLoopPart(const Layout& intro, const std::string& introName, const std::string& loopName)
+{
+    const Layout loop = GetLayout();
+    if (loop.rate == intro.rate && loop.channels == intro.channels && loop.bits == intro.bits)
+        return false;
+    m_loopRefused = true;
+    m_loopRefusal = "the loop part " + Describe(loopName, loop) + " differs from its intro " + Describe(introName, intro);
+    return true;
 }
 
 }  // namespace velmora

@@ -172,5 +172,59 @@ TEST(SoundCapture, AFixedStepRunWritesTheSameMixEveryTime)
     EXPECT_TRUE(first.wav == second.wav);
 }
 
+// 16-bit PCM as 8-bit unsigned samples.
+std::string ToEightBits(const std::string& pcm)
+{
+    std::string out;
+    for (int16_t sample : test::Samples(pcm))
+        out.push_back(static_cast<char>((sample >> 8) + 128));
+    return out;
+}
+
+// An intro (440 Hz, 0.3 s) whose loop part (880 Hz) differs in rate, channels or bit depth:
+// the loop part is refused with one line, and the intro loops on its own at its own pitch.
+TEST(SoundCapture, ALoopPartOfAnotherLayoutLeavesTheIntroLoopingAlone)
+{
+    const std::string intro = test::Wave(test::Tone(440, 0.3, 44100, 1, 0.25));
+    const struct {
+        const char* what;
+        const char* extension;
+        std::string introFile, loopFile;
+        const char* loopLayout;
+    } cases[] = {
+        {"rate", "wav", intro, test::Wave(test::Tone(880, 0.3, 22050, 1, 0.25), 1, 22050), "22050 Hz, 1 channel, 16 bits"},
+        {"channels", "wav", intro, test::Wave(test::Tone(880, 0.3, 44100, 2, 0.25), 2), "44100 Hz, 2 channels, 16 bits"},
+        {"bits", "wav", intro, test::Wave(ToEightBits(test::Tone(880, 0.3, 44100, 1, 0.25)), 1, 44100, 8),
+         "44100 Hz, 1 channel, 8 bits"},
+        {"ogg channels", "ogg", test::EncodeVorbis(test::Tone(440, 0.3, 44100, 1, 0.25)),
+         test::EncodeVorbis(test::Tone(880, 0.3, 44100, 2, 0.25), 2), "44100 Hz, 2 channels, 16 bits"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir game;
+        game.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+        game.Write("game/main.iet", "[&linetag allow=0]\n[splay file=bgm/op_a]\n[wait time=2000]\n[stop]\n");
+        game.Write(std::string("game/bgm/op_a.") + c.extension, c.introFile);
+        game.Write(std::string("game/bgm/op_b.") + c.extension, c.loopFile);
+        test::ProcessResult process = test::RunProcess(
+            VELMORA_EXECUTABLE,
+            {game / "game", "-frames", "60", "-log", "2", "-savedir", game / "save", "-audio", game / "mix.wav",
+             "-fixedstep", "-headless"},
+            {"XDG_DATA_HOME=" + game.Path()});
+        ASSERT_EQ(process.exitCode, 0) << process.err;
+        EXPECT_EQ(process.err, std::string("sound: the loop part bgm\\op_b.") + c.extension + " (" + c.loopLayout +
+                                   ") differs from its intro bgm\\op_a." + c.extension +
+                                   " (44100 Hz, 1 channel, 16 bits); the intro loops on its own\n");
+        uint32_t channels = 0;
+        const std::vector<float> mix = LeftChannel(test::ReadFileBytes(game / "mix.wav"), channels);
+        const double full = Level(mix, 0.15, 440);
+        ASSERT_GT(full, 0.1);
+        for (double t : {0.45, 0.75}) {
+            EXPECT_GT(Level(mix, t, 440), full * 0.8) << t;  // the intro again, whole
+            EXPECT_LT(Level(mix, t, 880), full * 0.02) << t;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora
