@@ -100,7 +100,7 @@ void CTransitionTags::StartCrossFade(int32_t milliseconds)
 }
 
 // `trans`: type 0 commits at once; 1 cross-fades to the back generation; 2 wipes to it in the
-// order of the rule image's levels, darkest first. The step ends here except when a rule
+// order of the rule image's levels, darkest first; any other type only ends the step. The step ends here except when a rule
 // image is refused, so the next block runs in the same frame then.
 bool CTransitionTags::Transition(const CScriptBlock& block, bool)
 {
@@ -131,6 +131,9 @@ bool CTransitionTags::Transition(const CScriptBlock& block, bool)
         serial = m_scene.GetTransition().Begin(rule, vague);
         StartTween(serial, true, -vague, 255 + vague, time);
     } else {
+        // Not one of the three (a name, a number written otherwise): nothing is shown.
+        m_script.Log(2, CLayerTags::kMessageUnknownValue, m_script.FileName(), block.line, block.text.c_str(), "type",
+                     type.c_str());
         return true;
     }
     // input: absent or another value, a click or skipping cuts it short; "0" nothing does;

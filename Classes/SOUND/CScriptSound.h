@@ -29,6 +29,8 @@ public:
     static constexpr const char* kMessageFileNotFound =
         "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
     static constexpr const char* kMessageLoopRefused = "sound: %s; the intro loops on its own";
+    static constexpr const char* kMessageRateUnplayable =
+        "%s(%d): [%s file=\"%s\"] %u Hz is more than the sound output plays (%u Hz at most); the music is not played";
 
     // Sets s.bgmvol, s.sevol and s.voicevol to 1000 (the system file may replace them). The
     // fades run in `tweens`, which outlives the service.
@@ -87,6 +89,8 @@ private:
     bool VoiceEnd(const CScriptBlock& block, bool replay);     // /voice
 
     void ReportNotFound(const CScriptBlock& block);
+    // True, with the message, when no output can play the sound's rate.
+    bool RefusesRate(const CScriptBlock& block, const ISound& sound);
     void FinishBgmFade(int index);
     void FinishSeFade(const std::string& id);
     void StopChannel(const std::string& id);

@@ -27,7 +27,7 @@ float MillibelsToGain(int32_t millibels)
 bool CSilentSoundPlayer::Open(std::shared_ptr<ISound> sound, bool)
 {
     Release();
-    if (!sound || sound->GetBytesPerSecond() == 0)
+    if (!sound || sound->GetBytesPerSecond() == 0 || sound->GetSampleRate() > kMaxSampleRate)
         return true;
     m_length = static_cast<uint32_t>(uint64_t(sound->GetDataSize()) * 1000 / sound->GetBytesPerSecond());
     m_sound = std::move(sound);

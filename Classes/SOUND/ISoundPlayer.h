@@ -18,11 +18,13 @@ float MillibelsToGain(int32_t millibels);
 class ISoundPlayer {
 public:
     enum State : int32_t { kStopped = 0, kPlayingOnce = 1, kPlayingLooped = 2 };
+    // Every output plays rates from 1 Hz up to this; a header that claims more is refused.
+    static constexpr uint32_t kMaxSampleRate = 192000;
 
     virtual ~ISoundPlayer() = default;
     // Prepares the output for `sound`, releasing whatever the player held. A static player
     // holds the whole sound; a streaming one queues it a second at a time from Update.
-    // Returns true on failure.
+    // Returns true on failure (a rate above kMaxSampleRate among the reasons).
     virtual bool Open(std::shared_ptr<ISound> sound, bool isStatic) = 0;
     // Frees the output and the sound; stopped, volume 1000.
     virtual void Release() = 0;

@@ -43,6 +43,15 @@ void CScriptSound::ReportNotFound(const CScriptBlock& block)
                  block.GetAttribute("file").c_str());
 }
 
+bool CScriptSound::RefusesRate(const CScriptBlock& block, const ISound& sound)
+{
+    if (sound.GetSampleRate() <= ISoundPlayer::kMaxSampleRate)
+        return false;
+    m_script.Log(2, kMessageRateUnplayable, m_script.FileName(), block.line, block.text.c_str(),
+                 block.GetAttribute("file").c_str(), sound.GetSampleRate(), ISoundPlayer::kMaxSampleRate);
+    return true;
+}
+
 bool CScriptSound::PlayBgm(const CScriptBlock& block, bool replay)
 {
     for (int i = 0; i < 2; ++i) {
@@ -54,6 +63,8 @@ bool CScriptSound::PlayBgm(const CScriptBlock& block, bool replay)
         ReportNotFound(block);
         return false;
     }
+    if (RefusesRate(block, *sound))
+        return false;
     Bgm& a = m_bgm[0];
     a.player->Open(sound, false);
     a.sound = std::move(sound);
@@ -108,6 +119,8 @@ bool CScriptSound::CrossFadeBgm(const CScriptBlock& block, bool replay)
         ReportNotFound(block);
         return false;
     }
+    if (RefusesRate(block, *sound))
+        return false;
     const int32_t time = StrToInt(block.GetAttribute("time"));
     Bgm& out = m_bgm[m_active];
     Bgm& in = m_bgm[1 - m_active];

@@ -30,18 +30,21 @@ void CVideoPlayer::SetSound(std::function<ISoundPlayerFactory*()> players, bool 
     m_exact = exact;
 }
 
-void CVideoPlayer::Start(const std::string& file)
+CVideoPlayer::Started CVideoPlayer::Start(const std::string& file)
 {
     Stop();
     m_playing = true;
     m_started = false;
+    // Without a movie the wait ends at the first poll.
     std::unique_ptr<CFile> input = m_files.Create();
     if (input->Open(file))
-        return;  // ends at the first poll
+        return Started::kMissing;
     ISoundPlayerFactory* players = m_players ? m_players() : nullptr;
     std::unique_ptr<IMovieDecoder> movie = CreateMovieDecoder(m_loadFailure);
-    if (!movie || movie->Open(std::move(input), m_gameWidth, m_gameHeight, players != nullptr))
-        return;
+    if (!movie)
+        return Started::kNoDecoder;
+    if (movie->Open(std::move(input), m_gameWidth, m_gameHeight, players != nullptr))
+        return Started::kUnplayable;
     if (movie->HasSound()) {
         m_soundPlayer = players->Create();
         if (m_soundPlayer->Open(std::make_shared<CMovieSound>(*movie, m_exact), false) || m_soundPlayer->Play(false))
@@ -59,6 +62,7 @@ void CVideoPlayer::Start(const std::string& file)
         }
     }
     m_movie = std::move(movie);
+    return Started::kPlaying;
 }
 
 bool CVideoPlayer::Poll(uint32_t now)

@@ -40,8 +40,9 @@ public:
     ISurfaceFactory* GetSurfaceFactory() const { return m_surfaceFactory.get(); }
     // Starts `file` (loose first, then from the archives), stopping a movie that plays. A movie
     // that cannot be read, or played for want of the decoder module, still counts as playing
-    // until the next poll ends it.
-    void Start(const std::string& file);
+    // until the next poll ends it; the result tells which of these it was.
+    enum class Started { kPlaying, kMissing, kUnplayable, kNoDecoder };
+    Started Start(const std::string& file);
     // Why the decoder module cannot be loaded, once, after the Start that found out; else empty.
     std::string TakeLoadFailure();
     // Advances to the picture due at `now` (engine milliseconds); false once the movie ended.

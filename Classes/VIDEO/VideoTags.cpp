@@ -36,10 +36,16 @@ bool CVideoTags::Video(const CScriptBlock& block, bool replay)
     }
     if (m_script.GetState() != CMainScript::VIDEO)
         m_script.SetState(CMainScript::VIDEO);
-    m_player.Start(block.GetAttribute("file"));
+    const std::string& file = block.GetAttribute("file");
+    const CVideoPlayer::Started started = m_player.Start(file);
     const std::string failure = m_player.TakeLoadFailure();
     if (!failure.empty())
         m_script.Log(1, "video: %s; movies are not played", failure.c_str());
+    // The wait ends at the next poll all the same; a missing decoder module was said above.
+    if (started == CVideoPlayer::Started::kMissing)
+        m_script.Log(2, kMessageFileNotFound, m_script.FileName(), block.line, block.text.c_str(), file.c_str());
+    else if (started == CVideoPlayer::Started::kUnplayable)
+        m_script.Log(2, kMessageUnsupported, m_script.FileName(), block.line, block.text.c_str(), file.c_str());
     m_skipMode = block.HasAttribute("skip") ? StrToInt(block.GetAttribute("skip")) : 1;
     return true;
 }

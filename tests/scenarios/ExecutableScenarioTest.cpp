@@ -194,5 +194,45 @@ TEST(ExecutableScenario, TheLaterTweenOnAPropertyWins)
     EXPECT_LE(after, 100);
 }
 
+// A PCM WAVE file of `samples` silent 16-bit mono samples at `rate` Hz.
+std::string SilentWave(uint32_t rate, uint32_t samples)
+{
+    auto le = [](uint32_t value, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        return out;
+    };
+    const uint32_t data = samples * 2;
+    return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(rate, 4) + le(rate * 2, 4) +
+           le(2, 2) + le(16, 2) + "data" + le(data, 4) + std::string(data, '\0');
+}
+
+// What used to end without a word says so at level 2, and the script goes on after each.
+TEST(ExecutableScenario, FailuresThatChangeNothingSayWhy)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("fast.wav", SilentWave(384000, 1000));
+    game.Write("main.iet",
+               "[&linetag allow=0][trans type=fade time=100][var name=f.a data=1]\n"
+               "[trans type=1x time=100][var name=f.b data=1]\n"
+               "[splay file=fast][sxfade file=fast time=100][var name=f.c system=get_sound_info name=f.music]\n"
+               "[video file=nosuchmovie.wmv][var name=f.d data=1]\n[stop]\n");
+    EngineRun run = RunEngine(game.Path(), 10);
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.process.err,
+              "main.iet(1): [trans type=\"fade\"] 未知の値です。\n"
+              "main.iet(2): [trans type=\"1x\"] 未知の値です。\n"
+              "main.iet(3): [splay file=\"fast\"] 384000 Hz is more than the sound output plays (192000 Hz at most); "
+              "the music is not played\n"
+              "main.iet(3): [sxfade file=\"fast\"] 384000 Hz is more than the sound output plays (192000 Hz at most); "
+              "the music is not played\n"
+              "main.iet(4): [video file=\"nosuchmovie.wmv\"] 指定されたファイルは見つかりません。\n");
+    for (const char* name : {"f.a", "f.b", "f.d"})
+        EXPECT_EQ(run.Var(name), "1") << name;
+    EXPECT_EQ(run.Var("f.music.playing"), "0");
+}
+
 }  // namespace
 }  // namespace velmora

@@ -165,6 +165,7 @@ TEST(TransitionTags, WaitsAndTheirEnds)
     EXPECT_GE(r.At("f.two") - r.At("f.zero"), 18);
     EXPECT_EQ(r.result.Var("s.clickskip"), "<unset>");
     EXPECT_EQ(r.At("f.unknown"), r.At("f.two") + 1);
+    EXPECT_TRUE(r.result.Logged("main.iet(5): [trans type=\"9\"] 未知の値です。")) << r.result.LogText();
     EXPECT_EQ(r.At("f.instant"), r.At("f.unknown") + 1);
     ASSERT_TRUE(r.scene->GetRoot()->findLayerRaw("bg2"));
     EXPECT_EQ(r.scene->GetRoot()->getFrontChildren().count("bg2"), 1u);

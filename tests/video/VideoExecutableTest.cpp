@@ -180,7 +180,8 @@ TEST_F(VideoExecutableTest, WithoutTheMovieModuleMoviesEndAndTheGameGoesOn)
     EXPECT_EQ(lines, 1u) << run.process.err;
 }
 
-// A click skips mode 1; mode 2 ignores it; missing, junk and cut movies end their wait cleanly.
+// A click skips mode 1; mode 2 ignores it; missing, junk and cut movies end their wait cleanly,
+// the first two with a line each (a cut movie plays what it holds).
 TEST_F(VideoExecutableTest, SkipModesAndMissingMovies)
 {
     ASSERT_FALSE(MakeMovie(game / "tiny.wmv", "wmv2"));
@@ -196,7 +197,8 @@ TEST_F(VideoExecutableTest, SkipModesAndMissingMovies)
                          "10 click 64 64\n40 click 64 64\n50 rclick 64 64\n",
                          "8:" + work / "a.png" + ",12:" + work / "b.png" + ",45:" + work / "c.png");
     EXPECT_EQ(run.process.exitCode, 0);
-    EXPECT_EQ(run.process.err, "");
+    EXPECT_EQ(run.process.err, "main.iet(3): [video file=\"missing.wmv\"] 指定されたファイルは見つかりません。\n"
+                               "main.iet(3): [video file=\"junk.wmv\"] 指定されたファイルは非対応形式です。\n");
     EXPECT_EQ(run.Var("f.a"), "1");
     EXPECT_EQ(run.Var("f.b"), "1");
     EXPECT_EQ(run.Var("f.c"), "1");

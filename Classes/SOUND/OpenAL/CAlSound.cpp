@@ -14,7 +14,6 @@ namespace velmora {
 namespace {
 
 constexpr uint32_t kStaticSeconds = 2;  // longer static sounds stream
-constexpr uint32_t kMaxRate = 192000;   // beyond it a header is garbage, not a sound
 
 ALenum FormatOf(const ISound& sound)
 {
@@ -38,7 +37,7 @@ CAlSound::~CAlSound()
 bool CAlSound::Open(std::shared_ptr<ISound> sound, bool isStatic)
 {
     Release();
-    if (!sound || sound->GetBlockAlign() == 0 || sound->GetSampleRate() == 0 || sound->GetSampleRate() > kMaxRate ||
+    if (!sound || sound->GetBlockAlign() == 0 || sound->GetSampleRate() == 0 || sound->GetSampleRate() > kMaxSampleRate ||
         !CAlDevice::IsOpen())
         return true;
     if (!m_source) {
