@@ -100,8 +100,8 @@ void CTransitionTags::StartCrossFade(int32_t milliseconds)
 }
 
 // `trans`: type 0 commits at once; 1 cross-fades to the back generation; 2 wipes to it in the
-// order of the rule image's levels, darkest first; any other type only ends the step. The step ends here except when a rule
-// image is refused, so the next block runs in the same frame then.
+// order of the rule image's levels, darkest first; any other type only ends the step. The step
+// ends here except when a rule image is refused, so the next block runs in the same frame then.
 bool CTransitionTags::Transition(const CScriptBlock& block, bool)
 {
     const std::string& type = block.GetAttribute("type");

@@ -42,7 +42,8 @@ bool ISound::RefuseLoopPart(const Layout& intro, const std::string& introName, c
     if (loop.rate == intro.rate && loop.channels == intro.channels && loop.bits == intro.bits)
         return false;
     m_loopRefused = true;
-    m_loopRefusal = "the loop part " + Describe(loopName, loop) + " differs from its intro " + Describe(introName, intro);
+    m_loopRefusal =
+        "the loop part " + Describe(loopName, loop) + " differs from its intro " + Describe(introName, intro);
     return true;
 }
 

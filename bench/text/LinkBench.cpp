@@ -27,7 +27,8 @@ std::string Line()
     return text;
 }
 
-std::unique_ptr<CLinkableTextRenderer> MakeRenderer(CTweenRegistry& tweens, const std::shared_ptr<CFontRenderer>& glyphs,
+std::unique_ptr<CLinkableTextRenderer> MakeRenderer(CTweenRegistry& tweens,
+                                                    const std::shared_ptr<CFontRenderer>& glyphs,
                                                     const SpriteFactory& sprites)
 {
     auto renderer = std::make_unique<CLinkableTextRenderer>(tweens, glyphs, sprites);

@@ -192,8 +192,10 @@ TEST(SoundCapture, ALoopPartOfAnotherLayoutLeavesTheIntroLoopingAlone)
         std::string introFile, loopFile;
         const char* loopLayout;
     } cases[] = {
-        {"rate", "wav", intro, test::Wave(test::Tone(880, 0.3, 22050, 1, 0.25), 1, 22050), "22050 Hz, 1 channel, 16 bits"},
-        {"channels", "wav", intro, test::Wave(test::Tone(880, 0.3, 44100, 2, 0.25), 2), "44100 Hz, 2 channels, 16 bits"},
+        {"rate", "wav", intro, test::Wave(test::Tone(880, 0.3, 22050, 1, 0.25), 1, 22050),
+         "22050 Hz, 1 channel, 16 bits"},
+        {"channels", "wav", intro, test::Wave(test::Tone(880, 0.3, 44100, 2, 0.25), 2),
+         "44100 Hz, 2 channels, 16 bits"},
         {"bits", "wav", intro, test::Wave(ToEightBits(test::Tone(880, 0.3, 44100, 1, 0.25)), 1, 44100, 8),
          "44100 Hz, 1 channel, 8 bits"},
         {"ogg channels", "ogg", test::EncodeVorbis(test::Tone(440, 0.3, 44100, 1, 0.25)),

@@ -37,8 +37,8 @@ CAlSound::~CAlSound()
 bool CAlSound::Open(std::shared_ptr<ISound> sound, bool isStatic)
 {
     Release();
-    if (!sound || sound->GetBlockAlign() == 0 || sound->GetSampleRate() == 0 || sound->GetSampleRate() > kMaxSampleRate ||
-        !CAlDevice::IsOpen())
+    if (!sound || sound->GetBlockAlign() == 0 || sound->GetSampleRate() == 0 ||
+        sound->GetSampleRate() > kMaxSampleRate || !CAlDevice::IsOpen())
         return true;
     if (!m_source) {
         alGetError();
