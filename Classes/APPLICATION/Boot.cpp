@@ -178,6 +178,7 @@ void ReadConfiguration(const CFileFactory& files, std::vector<std::string>* note
         {"WINDOW", "SCREEN_SAVER_TITLE", "ini.ScreenSaverTitle", kString, ""},
         {"SYSTEM", "FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender", kBool, "0"},
         {"SYSTEM", "DEBUGPORT", "ini.DebugPort", kInt, "80"},
+        {"SYSTEM", "HTTP_DEADLINE", "ini.HttpDeadline", kInt, "300"},
     };
     auto find = [](const char* key) -> const Setting& {
         for (const Setting& s : kSettings) {
@@ -247,6 +248,8 @@ GameSettings GameSettings::FromRegistry()
     settings.forceSoftwareRender = registry.GetBool("ini.ForceSoftwareRender");
     const int32_t debugPort = registry.GetInt("ini.DebugPort");
     settings.debugPort = debugPort >= 0 && debugPort <= 65535 ? debugPort : 80;
+    const int32_t httpDeadline = registry.GetInt("ini.HttpDeadline");
+    settings.httpDeadline = httpDeadline >= 1 && httpDeadline <= 86400 ? httpDeadline : 300;
     settings.bootFile = registry.GetString("ini.Boot");
     settings.charset = registry.GetString("ini.Charset");
     settings.gameFolder = registry.GetString("GameDataPath");

@@ -50,6 +50,7 @@ struct GameSettings {
     bool screenSaver = false, forceSoftwareRender = false;
     std::string bootFile, charset, gameFolder, saveFolder;
     int32_t debugPort = 80;  // the debug server's (debug mode 3), on 127.0.0.1
+    int32_t httpDeadline = 300;  // seconds an HTTP request may take in all, 1 to 86400
 
     static GameSettings FromRegistry();
     // The interpreter's start record for these settings and this run's switches.

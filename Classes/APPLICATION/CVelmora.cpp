@@ -181,6 +181,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
                             m_options.fixedStep);
     m_videoTags = AttachVideo(*m_script, *m_videoPlayer, *m_scene, *m_layerTags);
     m_sceneRenderer->SetFullWindowDraw([this](const CMatrix2D& screen) { return m_videoPlayer->Draw(screen); });
+    m_http->SetDeadline(static_cast<uint32_t>(m_settings.httpDeadline) * 1000);
     if (m_options.httpTimeout != 0)
         m_http->SetIdleTimeout(m_options.httpTimeout);
     m_saveData->SetRecordOwners({&messageLayers, m_scene.get(), &m_sound->GetService(), m_backlog.get()});

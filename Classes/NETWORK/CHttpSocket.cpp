@@ -35,8 +35,10 @@ struct CHttpSocket::CTransfer {
     bool tooLarge = false;
     uint64_t received = 0;
 
-    // The idle timer: restarted whenever a byte moves in either direction.
-    Clock::time_point lastActivity = Clock::now();
+    // The deadline counts from the start; the idle timer restarts whenever a byte moves in
+    // either direction.
+    const Clock::time_point started = Clock::now();
+    Clock::time_point lastActivity = started;
     uint64_t lastCount = UINT64_MAX;
 
     explicit CTransfer(CHttpSocket& owner) : owner(owner) {}
@@ -158,10 +160,14 @@ bool CHttpSocket::Poll()
     }
     const Clock::time_point now = Clock::now();
     const uint64_t count = t.transport->GetBytesMoved();
+    bool timedOut = now - t.started >= std::chrono::milliseconds(m_deadline);
     if (count != t.lastCount) {
         t.lastCount = count;
         t.lastActivity = now;
     } else if (now - t.lastActivity >= std::chrono::milliseconds(m_idleTimeout)) {
+        timedOut = true;
+    }
+    if (timedOut) {
         if (t.transport->IsConnected())
             Fail(kReceiveFailed, kReceiveTimeout, 0);
         else
@@ -218,6 +224,10 @@ void CHttpSocket::Complete(const HttpTransportOutcome& outcome)
         const bool success = m_status >= 200 && m_status <= 299;
         if (!success) {
             t.DiscardPart();
+        } else if (!outcome.framed) {
+            // All that came may be all there is, or what a cut connection left.
+            t.DiscardPart();
+            return Fail(kReceiveFailed, kBadResponse, 0);
         } else {
             // An empty body still replaces the target (with an empty file).
             if (!t.file && t.OpenPart())

@@ -19,19 +19,22 @@ struct HttpTransportOutcome;
 //
 //   result  location  where
 //   -1      110       the URL is refused or the host name cannot be resolved
-//   -2      173       idle time-out before the connection was made
+//   -2      173       idle time-out or deadline before the connection was made
 //   -2      199       connecting failed (also: TLS handshake or certificate refused)
 //   -2      316       sending failed
-//   -3      148       the connection closed before the response was complete
-//   -3      238       the response could not be read as HTTP
+//   -3      148       the connection closed before the response was complete (also inside
+//                     its header)
+//   -3      238       the response could not be read as HTTP; for a download also a 2xx
+//                     body without Content-Length or chunked framing (its end is unknown)
 //   -3      274       writing the download failed
-//   -3      374       idle time-out after the connection was made
+//   -3      374       idle time-out or deadline after the connection was made
 //   -3      423       receiving failed, or the body exceeds the size limit
 //
 // Only http and https are spoken, redirects are not followed (the 3xx status is the result),
 // TLS peers are verified. A download goes to "<path>.part" and replaces the target only
-// after a complete 2xx response; otherwise the part file is removed and the target is left
-// as it was. When the transport module cannot be loaded, every request fails to start (-1, 110).
+// after a complete header, a 2xx status and the whole body its header announced (all of
+// Content-Length, or a chunked body up to its last chunk); otherwise the part file is removed
+// and the target is left as it was. When the transport module cannot be loaded, every request fails to start (-1, 110).
 class CHttpSocket final {
 public:
     enum Result : int { kFailedToStart = -1, kSendFailed = -2, kReceiveFailed = -3 };
@@ -47,6 +50,7 @@ public:
         kReceive = 423,
     };
     static constexpr uint32_t kDefaultIdleTimeout = 60000;                // ms
+    static constexpr uint32_t kDefaultDeadline = 300000;                  // ms for a whole request
     static constexpr uint64_t kDefaultMaxBodySize = 64ull << 20;          // bytes kept in memory
     static constexpr uint64_t kDefaultMaxDownloadSize = 2048ull << 20;    // bytes written to a file
 
@@ -57,6 +61,9 @@ public:
 
     // No byte in either direction for this long ends the request (ms, at least 1).
     void SetIdleTimeout(uint32_t ms) { m_idleTimeout = ms ? ms : 1; }
+    // The whole request, from Start to the last byte, must take no longer than this (ms, at
+    // least 1): a server that trickles a byte now and then never lets the idle timer run out.
+    void SetDeadline(uint32_t ms) { m_deadline = ms ? ms : 1; }
     // The connection must be made within this long (ms; 0: only the idle time-out applies).
     void SetConnectTimeout(uint32_t ms) { m_connectTimeout = ms; }
     void SetMaxBodySize(uint64_t bytes) { m_maxBody = bytes; }
@@ -92,6 +99,7 @@ private:
 
     std::unique_ptr<CTransfer> m_transfer;
     uint32_t m_idleTimeout = kDefaultIdleTimeout;
+    uint32_t m_deadline = kDefaultDeadline;
     uint32_t m_connectTimeout = 0;
     uint64_t m_maxBody = kDefaultMaxBodySize;
     uint64_t m_maxDownload = kDefaultMaxDownloadSize;

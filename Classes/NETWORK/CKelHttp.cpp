@@ -8,6 +8,7 @@
 #include "NETWORK/CMimeMultiPart.h"
 #include "SCRIPT/CMainScript.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <map>
@@ -94,9 +95,18 @@ bool CKelHttp::Unison(const CScriptBlock& block, bool)
     m_unison = std::make_unique<CUnisonTransfer>(std::move(request));
     if (m_idleTimeoutSet)
         m_unison->SetIdleTimeout(m_idleTimeout);
+    m_unison->SetDeadline(Deadline());
     if (m_unison->Start())
         FinishUnison();
     return true;
+}
+
+uint32_t CKelHttp::Deadline() const
+{
+    if (!m_idleTimeoutSet)
+        return m_deadline;
+    const uint64_t scaled = uint64_t{m_deadline} * m_idleTimeout / CHttpSocket::kDefaultIdleTimeout;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(scaled, 1, UINT32_MAX));
 }
 
 void CKelHttp::LogLoadFailure()
@@ -180,6 +190,7 @@ bool CKelHttp::Start(const CScriptBlock& tag, bool post)
 
     m_request = std::make_unique<CHttpSocket>();
     m_request->SetIdleTimeout(m_idleTimeout);
+    m_request->SetDeadline(Deadline());
     if (m_request->Start(request))
         FinishFailed(m_request->GetResult(), m_request->GetErrorCode(), m_request->GetSystemError());
     return false;

@@ -29,7 +29,6 @@ public:
     static constexpr const char* kTextSendFailed = "サーバとの通信に失敗しました";
     static constexpr const char* kTextReceiveFailed = "サーバからの受信に失敗しました";
 
-    // The idle time-out comes from the `-httptimeout MS` switch when given.
     explicit CKelHttp(CMainScript& script);
     ~CKelHttp() override;
 
@@ -43,11 +42,15 @@ public:
     bool Update() override;
     void Reset() override;
 
+    // The idle time-out of the `-httptimeout MS` switch. It scales the deadline by the same
+    // factor (MS against the default idle time-out), so tests can shorten both at once.
     void SetIdleTimeout(uint32_t ms)
     {
         m_idleTimeout = ms;
         m_idleTimeoutSet = true;
     }
+    // How long a request (each of unison's too) may take in all: the HTTP_DEADLINE setting.
+    void SetDeadline(uint32_t ms) { m_deadline = ms; }
     bool IsActive() const { return m_request != nullptr || m_unison != nullptr; }
 
 private:
@@ -62,12 +65,15 @@ private:
     void FinishUnison();
     // The transport module's load failure, the first time a request meets it.
     void LogLoadFailure();
+    // The deadline in force, scaled by the switch's idle time-out.
+    uint32_t Deadline() const;
 
     CMainScript& m_script;
     std::unique_ptr<CHttpSocket> m_request;
     CScriptBlock m_tag;  // the tag that started the request
     uint32_t m_idleTimeout = CHttpSocket::kDefaultIdleTimeout;
     bool m_idleTimeoutSet = false;  // by the -httptimeout switch: unison's time-outs too
+    uint32_t m_deadline = CHttpSocket::kDefaultDeadline;
     std::unique_ptr<CUnisonTransfer> m_unison;
     CScriptBlock m_unisonTag;
 };

@@ -95,6 +95,7 @@ bool CUnisonTransfer::Send(HttpRequest& request)
     m_socket = std::make_unique<CHttpSocket>();
     m_socket->SetIdleTimeout(m_idleTimeout);
     m_socket->SetConnectTimeout(m_connectTimeout);
+    m_socket->SetDeadline(m_deadline);
     if (m_socket->Start(request)) {
         Finish(kTextConnectFailed);
         return true;

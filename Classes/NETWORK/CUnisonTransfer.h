@@ -46,6 +46,8 @@ public:
 
     // Shorter time-outs (ms); 0 keeps the defaults.
     void SetIdleTimeout(uint32_t ms);
+    // How long each of the exchange's requests may take in all (ms).
+    void SetDeadline(uint32_t ms) { m_deadline = ms; }
 
     // Sends the info request. Returns true when the transfer is already over (GetMessage).
     bool Start();
@@ -78,6 +80,7 @@ private:
     std::unique_ptr<CHttpSocket> m_socket;
     uint32_t m_idleTimeout = kIdleTimeout;
     uint32_t m_connectTimeout = kConnectTimeout;
+    uint32_t m_deadline = CHttpSocket::kDefaultDeadline;
     std::string m_message;
     bool m_serverMessage = false;
 };

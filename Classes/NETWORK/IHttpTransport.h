@@ -31,7 +31,8 @@ struct HttpTransportOutcome {
         kTimedOut,
         kTls,                  // the TLS handshake, or the peer's certificate, refused
         kSend,
-        kClosedEarly,          // the connection closed before the response was complete
+        kClosedEarly,          // the connection closed before the response was complete (also
+                               // inside its header)
         kTooLarge,             // the announced body exceeds maxSize
         kStopped,              // the receiver refused the bytes
         kBadResponse,          // the answer is not HTTP as spoken
@@ -41,6 +42,10 @@ struct HttpTransportOutcome {
     bool connected = false;  // whether the connection was ever made
     int systemError = 0;     // the system's error number; 0 where none applies
     int status = 0;          // the HTTP status of a complete response
+    // Whether the response said where its body ends (Content-Length, a chunked body, or a
+    // status that has none), so a complete exchange has all of it. A body that ends only with
+    // the connection cannot be told from one cut short.
+    bool framed = false;
 };
 
 // Redirects are not followed, TLS peers are verified, a proxy from the environment serves

@@ -31,7 +31,7 @@ protected:
     {
         for (size_t at; (at = main.find("{URL}")) != std::string::npos;)
             main.replace(at, 5, server.Url(""));
-        game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+        game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n" + iniExtra);
         game.Write("main.iet", main);
         TempDir work;
         std::vector<std::string> args{game.Path(), "-frames", "1200", "-vars", work / "vars.txt", "-log", "2",
@@ -44,6 +44,7 @@ protected:
         return run;
     }
 
+    std::string iniExtra;  // more [SYSTEM] lines
     TempDir records;
     TestServer server{{"--record", records.Path()}};
     TempDir game;
@@ -88,9 +89,11 @@ TEST_F(HttpExecutableTest, DownloadsReplaceTheirTargetOnlyWhenComplete)
     game.Write("dl/a.bin", "old a");
     game.Write("dl/b.bin", "old b");
     game.Write("dl/c.bin", "old c");
+    game.Write("dl/d.bin", "old d");
     EngineRun run = Play("[httpget url={URL}/big?3000 filename=dl/a.bin varname_code=f.a varname_data=f.ad]\n"
                          "[httpget url={URL}/missing filename=dl/b.bin varname_code=f.b]\n"
                          "[httpget url={URL}/cut filename=dl/c.bin varname_code=f.c varname_data=f.cd]\n"
+                         "[httpget url={URL}/headcut filename=dl/d.bin varname_code=f.d varname_data=f.dd]\n"
                          "[httpget url={URL}/hello filename=../outside.txt varname_code=f.o]\n[exit]\n");
     EXPECT_EQ(run.Var("f.a"), "200");
     EXPECT_EQ(run.Var("f.ad"), "");  // a download's body is in the file
@@ -100,8 +103,11 @@ TEST_F(HttpExecutableTest, DownloadsReplaceTheirTargetOnlyWhenComplete)
     EXPECT_EQ(run.Var("f.c"), "-3");
     EXPECT_EQ(run.Var("f.cd"), "サーバからの受信に失敗しました(148,0)");
     EXPECT_EQ(ReadFileBytes(game / "dl/c.bin"), "old c");
+    EXPECT_EQ(run.Var("f.d"), "-3");  // the server closed inside the header: no 200, no empty file
+    EXPECT_EQ(run.Var("f.dd"), "サーバからの受信に失敗しました(148,0)");
+    EXPECT_EQ(ReadFileBytes(game / "dl/d.bin"), "old d");
     EXPECT_EQ(run.Var("f.o"), "-1");
-    for (const char* part : {"dl/a.bin.part", "dl/b.bin.part", "dl/c.bin.part"})
+    for (const char* part : {"dl/a.bin.part", "dl/b.bin.part", "dl/c.bin.part", "dl/d.bin.part"})
         EXPECT_EQ(ReadFileBytes(game / part), "") << part;
 }
 
@@ -126,6 +132,23 @@ TEST_F(HttpExecutableTest, FailuresAndALargeBodyAreReportedToTheScript)
         expected += "0123456789abcdef";
     EXPECT_TRUE(run.Var("f.bd") == expected) << run.Var("f.bd").size();
     EXPECT_EQ(run.process.err, "");
+}
+
+TEST_F(HttpExecutableTest, ATricklingServerEndsAtTheDeadline)
+{
+    // A byte every 200 ms: the idle time-out (1 s) never runs out. HTTP_DEADLINE=60 s scaled
+    // by -httptimeout (1000 ms against the default 60000 ms) leaves one second for the whole
+    // request.
+    iniExtra = "HTTP_DEADLINE=60\n";
+    EngineRun run = Play("[httpget url={URL}/trickle?0.2 filename=slow.bin varname_code=f.c varname_data=f.d]\n"
+                         "[httpget url={URL}/hello varname_code=f.after]\n[exit]\n",
+                         {"-httptimeout", "1000"});
+    EXPECT_EQ(run.process.exitCode, 0);
+    EXPECT_EQ(run.Var("f.c"), "-3");
+    EXPECT_EQ(run.Var("f.d"), "サーバからの受信に失敗しました(374,0)");
+    EXPECT_EQ(run.Var("f.after"), "200");  // the next request is served as usual
+    EXPECT_EQ(ReadFileBytes(game / "slow.bin"), "");
+    EXPECT_EQ(ReadFileBytes(game / "slow.bin.part"), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 
 namespace velmora::test {
 namespace {
@@ -150,6 +151,10 @@ TEST_F(HttpSocketTest, FailuresCarryTheirResultAndLocation)
     } cases[] = {
         {"http://127.0.0.1:" + std::to_string(UnusedPort()) + "/x", -2, 199, ECONNREFUSED, 60000, 1 << 20},
         {server.Url("/cut"), -3, 148, 0, 60000, 1 << 20},            // a truncated body is a failure
+        {server.Url("/headcut"), -3, 148, 0, 60000, 1 << 20},        // so is a header that never ends,
+        {server.Url("/headless"), -3, 148, 0, 60000, 1 << 20},       // even between two of its lines,
+        {server.Url("/chunkcut"), -3, 148, 0, 60000, 1 << 20},       // a chunk cut short
+        {server.Url("/chunkopen"), -3, 148, 0, 60000, 1 << 20},      // and a missing last chunk
         {server.Url("/silent"), -3, 374, 0, 300, 1 << 20},           // never answers: idle time-out
         {server.Url("/big?5000"), -3, 423, EFBIG, 60000, 4096},      // over the body limit
     };
@@ -171,15 +176,22 @@ TEST_F(HttpSocketTest, DownloadsReplaceTheTargetOnlyWhenComplete)
     TempDir dir;
     const std::string target = dir / "sub/file.bin";
     const std::string old = "old contents";
+    const std::optional<std::string> kept;  // the old file stays
     struct Case {
         std::string path;
-        int result;
-        bool replaced;
+        int result, code;
+        std::optional<std::string> replacedBy;
     } cases[] = {
-        {"/missing", 404, false},  // an error page never replaces the file
-        {"/cut", -3, false},       // neither does a cut connection
-        {"/bin?70000", 200, true},
-        {"/nocontent", 204, true},  // a complete empty body replaces it with an empty file
+        {"/missing", 404, 0, kept},  // an error page never replaces the file
+        {"/cut", -3, 148, kept},     // neither does a cut connection
+        {"/headcut", -3, 148, kept}, // nor one cut inside the header
+        {"/headless", -3, 148, kept},
+        {"/chunkcut", -3, 148, kept},
+        {"/chunkopen", -3, 148, kept},
+        {"/close", -3, 238, kept},   // a body that ends with the connection may be cut short
+        {"/bin?70000", 200, 0, Pattern(70000, AllBytes())},
+        {"/chunked", 200, 0, "Wikipedia"},
+        {"/nocontent", 204, 0, ""},  // a complete empty body empties it
     };
     for (const Case& c : cases) {
         dir.Write("sub/file.bin", old);
@@ -187,15 +199,31 @@ TEST_F(HttpSocketTest, DownloadsReplaceTheTargetOnlyWhenComplete)
         Outcome outcome = Fetch(socket, server.Url(c.path), false, "", target);
         ASSERT_TRUE(outcome.finished) << c.path;
         EXPECT_EQ(outcome.result, c.result) << c.path;
+        EXPECT_EQ(outcome.code, c.code) << c.path;
         EXPECT_EQ(outcome.body, "") << c.path;  // the body went to the file
-        std::string now = ReadFileBytes(target);
-        if (!c.replaced)
-            EXPECT_EQ(now, old) << c.path;
-        else if (c.path == "/nocontent")
-            EXPECT_EQ(now, "") << c.path;
-        else
-            EXPECT_TRUE(now == Pattern(70000, AllBytes())) << c.path;
+        const std::string now = ReadFileBytes(target);
+        EXPECT_TRUE(now == (c.replacedBy.value_or(old))) << c.path << ": " << now.size() << " bytes";
         EXPECT_FALSE(std::ifstream(target + ".part").good()) << c.path;
+    }
+}
+
+TEST_F(HttpSocketTest, ATricklingServerMeetsTheDeadline)
+{
+    // A byte every 50 ms keeps the idle timer from ever running out, in the body and in the
+    // header alike; the deadline ends both.
+    for (const char* path : {"/trickle?0.05", "/trickleheader?0.05"}) {
+        TempDir dir;
+        dir.Write("f.bin", "kept");
+        CHttpSocket socket;
+        socket.SetIdleTimeout(5000);
+        socket.SetDeadline(600);
+        Outcome outcome = Fetch(socket, server.Url(path), false, "", dir / "f.bin");
+        ASSERT_TRUE(outcome.finished) << path;
+        EXPECT_EQ(outcome.result, -3) << path;
+        EXPECT_EQ(outcome.code, 374) << path;
+        EXPECT_EQ(outcome.system, 0) << path;
+        EXPECT_EQ(ReadFileBytes(dir / "f.bin"), "kept") << path;
+        EXPECT_FALSE(std::ifstream(dir / "f.bin.part").good()) << path;
     }
 }
 

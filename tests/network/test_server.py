@@ -68,6 +68,32 @@ def handle(conn, request, args):
         conn.sendall(b"HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil the end")
     elif path == "/cut":
         conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789")
+    elif path == "/headless":
+        # The header never ends: the server closes in the middle of it.
+        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 5\r\n")
+    elif path == "/headcut":
+        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Le")
+    elif path == "/chunkcut":
+        # A chunked body that stops inside its second chunk.
+        conn.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                     b"4\r\nWiki\r\n5\r\npe")
+    elif path == "/chunkopen":
+        # Every chunk arrives, but never the last (zero-sized) one.
+        conn.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                     b"4\r\nWiki\r\n5\r\npedia\r\n")
+    elif path == "/trickle":
+        # A body that never ends, one byte every `query` seconds (default 2): never idle.
+        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n")
+        pause = float(query or "2")
+        for i in range(1000000):
+            time.sleep(pause)
+            conn.sendall(b"x")
+    elif path == "/trickleheader":
+        # The header itself, one byte every `query` seconds.
+        pause = float(query or "2")
+        for b in b"HTTP/1.1 200 OK\r\nX-Slow: " + b"y" * 1000000:
+            time.sleep(pause)
+            conn.sendall(bytes([b]))
     elif path == "/silent":
         time.sleep(args.lifetime)
     elif path == "/slow":

@@ -4,7 +4,11 @@
 
 #include <curl/curl.h>
 
+#include <strings.h>
+
 #include <cerrno>
+#include <cstring>
+#include <string>
 #include <type_traits>
 
 namespace velmora {
@@ -100,6 +104,57 @@ private:
         return self.m_receive(data, n) ? n : 0;
     }
 
+    // One header line of the response as the library hands it over, its line end included.
+    // A 1xx interim response comes with a header of its own: each status line starts afresh.
+    static size_t Header(char* data, size_t size, size_t count, void* user)
+    {
+        auto& self = *static_cast<CCurlTransport*>(user);
+        const size_t n = size * count;
+        std::string line(data, n);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (line.compare(0, 5, "HTTP/") == 0) {
+            self.m_head = Head{};
+            self.m_head.started = true;
+        } else if (line.empty()) {
+            self.m_head.ended = self.m_head.started;
+        } else if (HasName(line, "content-length")) {
+            self.m_head.length = true;
+        } else if (HasName(line, "transfer-encoding")) {
+            self.m_head.chunked = ContainsIgnoreCase(line, "chunked");
+        }
+        return n;
+    }
+
+    static bool HasName(const std::string& line, const char* name)
+    {
+        const size_t length = std::strlen(name);
+        return line.size() > length && line[length] == ':' && strncasecmp(line.c_str(), name, length) == 0;
+    }
+
+    static bool ContainsIgnoreCase(const std::string& text, const char* word)
+    {
+        const size_t length = std::strlen(word);
+        for (size_t i = 0; i + length <= text.size(); ++i) {
+            if (strncasecmp(text.c_str() + i, word, length) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    // Whether the last response's header ended and said where its body ends. The library
+    // takes a connection that closes inside the header for a response without a body.
+    void CheckHead(int status)
+    {
+        using Outcome = HttpTransportOutcome;
+        if (!m_head.ended) {
+            m_outcome.error = Outcome::kClosedEarly;
+            return;
+        }
+        const bool bodiless = (status >= 100 && status < 200) || status == 204 || status == 304;
+        m_outcome.framed = bodiless || m_head.length || m_head.chunked;
+    }
+
     int OsError() const
     {
         long error = 0;
@@ -114,6 +169,12 @@ private:
     std::string m_body;  // the library reads the POST body from here
     Receiver m_receive;
     HttpTransportOutcome m_outcome;
+    struct Head {
+        bool started = false;  // a status line came
+        bool ended = false;    // and the empty line after its header lines
+        bool length = false;   // Content-Length
+        bool chunked = false;  // Transfer-Encoding: chunked
+    } m_head;
 };
 
 bool CCurlTransport::Start(const HttpTransportRequest& request, Receiver receive)
@@ -156,6 +217,8 @@ bool CCurlTransport::Start(const HttpTransportRequest& request, Receiver receive
     set(curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers));
     set(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &CCurlTransport::Write));
     set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, this));
+    set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &CCurlTransport::Header));
+    set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, this));
     set(curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 128L * 1024));
     if (request.connectTimeout != 0)
         set(curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connectTimeout)));
@@ -190,6 +253,7 @@ bool CCurlTransport::Poll()
             long status = 0;
             curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
             m_outcome.status = static_cast<int>(status);
+            CheckHead(m_outcome.status);
         }
         return true;
     }
