@@ -16,6 +16,37 @@ EncodingKind EncodingKindFromCharset(const std::string& charset)
     return kEncodingShiftJis;
 }
 
+std::string CutText(const std::string& text, size_t maxBytes, EncodingKind kind)
+{
+    if (text.size() <= maxBytes)
+        return text;
+    size_t end = 0;
+    while (end < text.size()) {
+        const size_t next = end + CharacterLength(text.data(), end, text.size(), kind);
+        if (next > maxBytes)
+            break;
+        end = next;
+    }
+    return text.substr(0, end);
+}
+
+std::string ReplaceControlCharacters(const std::string& text, EncodingKind kind)
+{
+    // Byte by byte: no trail byte of a valid character is a C0 code or DEL in any of the
+    // encodings, and a broken character must not carry one past the check either.
+    std::string out = text;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(out[i]);
+        if ((byte < 0x20 && byte != '\t') || byte == 0x7F) {
+            out[i] = '?';
+        } else if (kind == kEncodingUtf8 && byte == 0xC2 && i + 1 < out.size() &&
+                   static_cast<unsigned char>(out[i + 1]) >= 0x80 && static_cast<unsigned char>(out[i + 1]) <= 0x9F) {
+            out.replace(i, 2, "?");  // U+0080-U+009F
+        }
+    }
+    return out;
+}
+
 std::string ConvertEncoding(const std::string& text, const char* from, const char* to)
 {
     iconv_t converter = iconv_open(to, from);

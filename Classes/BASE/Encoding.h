@@ -53,6 +53,14 @@ inline size_t CharacterLength(const char* text, size_t pos, size_t size, Encodin
 // is UTF-8, everything else Shift_JIS.
 EncodingKind EncodingKindFromCharset(const std::string& charset);
 
+// At most the first `maxBytes` bytes of `text`, ending on a whole character of `kind`.
+std::string CutText(const std::string& text, size_t maxBytes, EncodingKind kind);
+
+// `text` with every control character made a '?': the C0 codes but tab, DEL, and in UTF-8
+// the C1 codes (U+0080-U+009F). A terminal then cannot be made to move its cursor, start a
+// line, change colours or drop the rest of the line. Valid characters are kept whole.
+std::string ReplaceControlCharacters(const std::string& text, EncodingKind kind);
+
 // `text` converted between two iconv encodings; bytes that do not convert become '?'.
 std::string ConvertEncoding(const std::string& text, const char* from, const char* to);
 

@@ -1,6 +1,7 @@
 // The httpget and httppost tags: building the request, polling it, reporting the result.
 #include "NETWORK/CKelHttp.h"
 
+#include "BASE/Encoding.h"
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 #include "FILE/CFileName.h"
@@ -122,9 +123,12 @@ void CKelHttp::FinishUnison()
     std::unique_ptr<CUnisonTransfer> transfer = std::move(m_unison);
     if (transfer->GetMessage().empty())
         return;
-    // The engine's texts go into the game's encoding; the store's text is taken as sent.
-    const std::string message =
-        transfer->IsServerMessage() ? transfer->GetMessage() : m_script.GetLog().EngineText(transfer->GetMessage().c_str());
+    // The engine's texts go into the game's encoding; the store's text is taken as sent, up
+    // to its limit: it lands in s.result and so in system.dat.
+    CScriptLog& log = m_script.GetLog();
+    const std::string message = transfer->IsServerMessage()
+                                    ? CutText(transfer->GetMessage(), kMaxServerText, log.GetEncodingKind())
+                                    : log.EngineText(transfer->GetMessage().c_str());
     m_script.Log(1, "%s(%d): [%s] %s", m_script.FileName(), m_unisonTag.line, m_unisonTag.text.c_str(), message.c_str());
     m_script.GetVariables().SetString("s.result", message);
 }
@@ -261,10 +265,13 @@ bool CKelHttp::Update()
     if (!m_request->Poll())
         return false;
     std::unique_ptr<CHttpSocket> request = std::move(m_request);
-    if (request->GetResult() < 0)
-        FinishFailed(request->GetResult(), request->GetErrorCode(), request->GetSystemError());
-    else
-        Finish(request->GetResult(), request->GetBody());
+    const int result = request->GetResult();
+    if (result < 0)
+        FinishFailed(result, request->GetErrorCode(), request->GetSystemError());
+    else if (result >= 200 && result <= 299)
+        Finish(result, request->GetBody());
+    else  // an error page: the server's words, not the data asked for
+        Finish(result, CutText(request->GetBody(), kMaxServerText, m_script.GetLog().GetEncodingKind()));
     return false;  // the wait ends in the next frame
 }
 

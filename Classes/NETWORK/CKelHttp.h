@@ -6,6 +6,7 @@
 #include "SCRIPT/CScriptBlock.h"
 #include "SCRIPT/ScriptServices.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +20,9 @@ class CTagTable;
 // polls it once a frame. On completion the tag's variables are set (varname_code: the status
 // or -1/-2/-3; varname_data: the body, or the error text) and its file/label/call/handler
 // attributes run; the frame after, the wait ends. `s.http.cancel` (non-zero) and the
-// interpreter's initialisation abandon the request without reporting it.
+// interpreter's initialisation abandon the request without reporting it. What a server says
+// about a failure (the body of a non-2xx answer, a store's NG text) is kept to its first
+// kMaxServerText bytes, cut at a whole character.
 class CKelHttp final : public IScriptHttp {
 public:
     static constexpr const char* kMessageFileMissing = "httppostタグ %sパラメータで指定されたファイルが見つかりません。";
@@ -28,6 +31,7 @@ public:
     static constexpr const char* kTextStartFailed = "ドメインが見つからないか、不正なURLです";
     static constexpr const char* kTextSendFailed = "サーバとの通信に失敗しました";
     static constexpr const char* kTextReceiveFailed = "サーバからの受信に失敗しました";
+    static constexpr size_t kMaxServerText = 1024;
 
     explicit CKelHttp(CMainScript& script);
     ~CKelHttp() override;

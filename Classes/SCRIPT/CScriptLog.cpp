@@ -114,10 +114,14 @@ void CScriptLog::FlushRepeats()
     Route(m_lastLevel, line);
 }
 
-void CScriptLog::Route(int level, const std::string& line)
+void CScriptLog::Route(int level, const std::string& rawLine)
 {
+    // A line may quote what a server or a file said: none of its bytes may steer the terminal
+    // or the window it ends up in, or pass for a line end. The mirror is cleaned again after
+    // the conversion, which can make C1 codes of stray bytes.
+    const std::string line = ReplaceControlCharacters(rawLine, m_encodingKind);
     if (level <= m_mirrorLevel) {
-        std::string utf8 = ToUtf8(line);
+        std::string utf8 = ReplaceControlCharacters(ToUtf8(line), kEncodingUtf8);
         if (m_mirror)
             m_mirror(utf8);
         else

@@ -25,7 +25,8 @@ class IScriptDebug;
 //    the debug mode is not 0, so `-log 3` shows it once a scenario says [debug mode=1].
 // Lines are byte strings in the game's encoding: engine message texts, written in UTF-8 in the
 // source, are converted once to that encoding before use, so a line never mixes encodings.
-// The mirror receives UTF-8.
+// The mirror receives UTF-8. Whatever a line quotes, it reaches every output with its control
+// characters made '?' (ReplaceControlCharacters): one line stays one line.
 class CScriptLog final {
 public:
     using Mirror = std::function<void(const std::string& utf8Line)>;

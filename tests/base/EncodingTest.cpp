@@ -47,5 +47,46 @@ TEST(Encoding, CharsetNamesSelectTheKind)
     EXPECT_EQ(EncodingKindFromCharset(""), kEncodingShiftJis);
 }
 
+TEST(Encoding, CutTextEndsOnAWholeCharacter)
+{
+    struct Case {
+        std::string text;
+        size_t max;
+        EncodingKind kind;
+        std::string cut;
+    } cases[] = {
+        {"abcdef", 4, kEncodingUtf8, "abcd"},
+        {"abc", 4, kEncodingUtf8, "abc"},
+        {"ab\xE3\x81\x82", 4, kEncodingUtf8, "ab"},            // あ would be split
+        {"ab\xE3\x81\x82", 5, kEncodingUtf8, "ab\xE3\x81\x82"},
+        {"abc\x82\xA0", 4, kEncodingShiftJis, "abc"},            // a two-byte character
+        {"abc\xB1\xB2", 4, kEncodingShiftJis, "abc\xB1"},        // half-width katakana: one byte each
+        {"", 0, kEncodingUtf8, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutText(c.text, c.max, c.kind), c.cut) << c.text << " " << c.max;
+}
+
+TEST(Encoding, ControlCharactersNeverReachATerminal)
+{
+    struct Case {
+        std::string text;
+        EncodingKind kind;
+        std::string clean;
+    } cases[] = {
+        {"\x1B[31mred\x1B[0m", kEncodingUtf8, "?[31mred?[0m"},
+        {"ok\r\nfake.iet(1): forged", kEncodingUtf8, "ok??fake.iet(1): forged"},
+        {std::string("a\0b\x7F\x08" "c", 6), kEncodingUtf8, "a?b??c"},
+        {"tab\tstays", kEncodingUtf8, "tab\tstays"},
+        {"\xC2\x9B" "31m \xC2\x85 \xC2\xA0", kEncodingUtf8, "?31m ? \xC2\xA0"},  // CSI, NEL; no-break space stays
+        {"\xE3\x81\x82\x1B", kEncodingUtf8, "\xE3\x81\x82?"},
+        {"\xC3\x1B[2J", kEncodingUtf8, "\xC3?[2J"},            // a broken character carries no escape
+        {"\x82\xA0\x82\x1B[2J", kEncodingShiftJis, "\x82\xA0\x82?[2J"},
+        {"\xC2\x9B", kEncodingShiftJis, "\xC2\x9B"},          // not U+009B in Shift_JIS
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceControlCharacters(c.text, c.kind), c.clean);
+}
+
 }  // namespace
 }  // namespace velmora

@@ -117,7 +117,8 @@ TEST_F(HttpExecutableTest, FailuresAndALargeBodyAreReportedToTheScript)
     EngineRun run = Play("[httpget url=" + refused + " varname_code=f.r varname_data=f.rd]\n"
                          "[httpget url=http:///x varname_code=f.u varname_data=f.ud]\n"
                          "[httpget url={URL}/silent varname_code=f.t varname_data=f.td]\n"
-                         "[httpget url={URL}/big?2097152 varname_code=f.b varname_data=f.bd]\n[exit]\n",
+                         "[httpget url={URL}/big?2097152 varname_code=f.b varname_data=f.bd]\n"
+                         "[httpget url={URL}/bigerror?2097152 varname_code=f.e varname_data=f.ed]\n[exit]\n",
                          {"-httptimeout", "500"});
     EXPECT_EQ(run.process.exitCode, 0);
     EXPECT_EQ(run.Var("f.r"), "-2");
@@ -131,6 +132,9 @@ TEST_F(HttpExecutableTest, FailuresAndALargeBodyAreReportedToTheScript)
     while (expected.size() < 2097152)
         expected += "0123456789abcdef";
     EXPECT_TRUE(run.Var("f.bd") == expected) << run.Var("f.bd").size();
+    // An error page of the same size is the server's word, not data: its first kilobyte.
+    EXPECT_EQ(run.Var("f.e"), "500");
+    EXPECT_EQ(run.Var("f.ed"), expected.substr(0, 1024));
     EXPECT_EQ(run.process.err, "");
 }
 

@@ -215,5 +215,26 @@ TEST_F(UnisonExecutableTest, UnreachableSilentAndBrokenStoresAreReportedAndTheGa
     EXPECT_EQ(Var("f.after"), "1");
 }
 
+TEST_F(UnisonExecutableTest, AStoresTextIsCutAndCannotSteerTheTerminal)
+{
+    ProcessResult run = Play(Case("hostile", "file=a.sav server={URL}/store id=hostile") +
+                             Case("chatty", "file=a.sav server={URL}/store id=chatty") + "[exit]\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
+    // Megabytes of NG text: s.result keeps its first kilobyte, cut before a split character.
+    std::string kept;
+    while (kept.size() + 3 <= 1024)
+        kept += "あ";
+    EXPECT_EQ(Var("f.chatty"), kept);
+    // And so does system.dat, where s. variables go.
+    EXPECT_LT(ReadFileBytes(save / "system.dat").size(), 4096u);
+    // The log line quotes the store's text with its escapes and line ends made harmless: one
+    // line, the forged one inside it.
+    const std::string line = "main.iet(2): [unison] ?[31mred?[0m??main.iet(1): forged";
+    EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << run.err.substr(0, 2000);
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
+    EXPECT_EQ(run.err.find("\nmain.iet(1): forged"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace velmora::test

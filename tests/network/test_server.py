@@ -31,7 +31,7 @@ def read_request(conn):
     return head + b"\r\n\r\n" + rest
 
 def respond(conn, status, body, extra=b""):
-    reason = {200: b"OK", 204: b"No Content", 302: b"Found", 404: b"Not Found"}.get(status, b"X")
+    reason = {200: b"OK", 204: b"No Content", 302: b"Found", 404: b"Not Found", 500: b"Error"}.get(status, b"X")
     head = b"HTTP/1.1 %d %s\r\n%s" % (status, reason, extra)
     if status != 204:
         head += b"Content-Length: %d\r\n" % len(body)
@@ -60,6 +60,8 @@ def handle(conn, request, args):
         respond(conn, 404, b"not found")
     elif path == "/redirect":
         respond(conn, 302, b"moved", b"Location: /hello\r\n")
+    elif path == "/bigerror":
+        respond(conn, 500, pattern(int(query or "0"), b"0123456789abcdef"))
     elif path == "/big":
         respond(conn, 200, pattern(int(query or "0"), b"0123456789abcdef"))
     elif path == "/bin":

@@ -5,7 +5,9 @@
 # claims but cannot deliver). Only the user alice with the password secret is known. Paths:
 #   /store   the protocol (mode=info|down in the query, mode=up as a multipart POST)
 #   /silent  accepts the request and never answers
-# A download of a name starting with "cut" sends half of the file and closes. Every request's
+# A download of a name starting with "cut" sends half of the file and closes. The users
+# "hostile" and "chatty" are answered with NG texts of megabytes, the first with terminal
+# escapes, line ends and a NUL at its start. Every request's
 # raw bytes are saved as <record dir>/request-<n>.bin. The server ends when its standard input
 # closes or after --lifetime seconds.
 import argparse
@@ -58,6 +60,10 @@ def handle(conn, head, body, args):
     else:
         params = urllib.parse.parse_qs(query, keep_blank_values=True)
         get = lambda key: params.get(key, [""])[0]
+    if get("id") == "hostile":
+        return respond(conn, 200, b"NG,\x1b[31mred\x1b[0m\r\nmain.iet(1): forged\x00hidden" + b"x" * 3000000)
+    if get("id") == "chatty":
+        return respond(conn, 200, b"NG," + "あ".encode() * 1000000)
     if get("id") != "alice" or get("pass") != "secret":
         return respond(conn, 200, "NG,ユーザーかパスワードが違います".encode())
     name = get("filename")

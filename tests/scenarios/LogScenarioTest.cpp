@@ -95,5 +95,29 @@ TEST(LogScenario, ShiftJisGameLogsInItsEncodingAndMirrorsUtf8)
     EXPECT_EQ(window.lines, std::vector<std::string>{ConvertEncoding(message, "UTF-8", "CP932")});
 }
 
+TEST(LogScenario, ControlCharactersReachNeitherTheWindowNorTheMirror)
+{
+    // Escapes, a bell, a backspace and (in UTF-8) the one-character CSI U+009B become '?';
+    // the characters around them, tab included, stay.
+    struct Case {
+        const char* charset;
+        std::string data;
+        std::string window;  // in the game's encoding
+        std::string mirror;  // UTF-8
+    } cases[] = {
+        {"utf-8", "a\x1B[2J\x07\x08\tb\xC2\x9B" "31mあ", "a?[2J??\tb?31mあ", "a?[2J??\tb?31mあ"},
+        {"Shift_JIS", "\x82\xA0\x1B]0;title\x07\x82\xA2", "\x82\xA0?]0;title?\x82\xA2", "あ?]0;title?い"},
+    };
+    for (const Case& c : cases) {
+        TempDir game;
+        game.Write("system.ini", std::string("[SYSTEM]\nBOOT=main.iet\nCHARSET=") + c.charset + "\n");
+        game.Write("main.iet", "[debug mode=1 level=0]\n[debugprint data=\"" + c.data + "\"]\n[exit]\n");
+        CollectingWindow window;
+        ScenarioResult result = RunWithWindow(game.Path(), window, 0);
+        EXPECT_EQ(window.lines, std::vector<std::string>{"main.iet(2): debugprint " + c.window}) << c.charset;
+        EXPECT_EQ(result.log, std::vector<std::string>{"main.iet(2): debugprint " + c.mirror}) << c.charset;
+    }
+}
+
 }  // namespace
 }  // namespace velmora::test
