@@ -51,15 +51,21 @@ public:
 // waiting. Failure locations (GetErrorCode; GetSystemError is errno):
 //   175 socket creation, 203 bind, 209 listen, 254 poll, 271 accept
 // A failed start closes its socket and is tried again no sooner than kRetryInterval later.
-// At most kMaxConnections connections are served (more are closed as soon as accepted); a
-// connection whose queue holds kMaxQueuedBytes is not read until it drains, so a peer that
-// never reads costs bounded memory and never holds up a frame.
+// At most kMaxConnections connections are served; a connection whose queue holds
+// kMaxQueuedBytes is not read until it drains, so a peer that never reads costs bounded
+// memory and never holds up a frame. A connection that moves no byte either way for the idle
+// time-out is closed. When the table is full, a newcomer takes the place of the connection
+// idle the longest if that one has been idle for kIdleToMakeRoom (or the idle time-out, when
+// shorter); otherwise the newcomer is closed as soon as accepted. So connections left open
+// and silent never lock out a client, and busy ones are never dropped for a newcomer.
 class CServerSocket final {
 public:
     enum Location : int { kSocket = 175, kBind = 203, kListen = 209, kPoll = 254, kAccept = 271 };
     static constexpr size_t kMaxConnections = 128;
     static constexpr size_t kMaxQueuedBytes = 1u << 20;
     static constexpr std::chrono::milliseconds kRetryInterval{5000};
+    static constexpr std::chrono::milliseconds kDefaultIdleTimeout{60000};
+    static constexpr std::chrono::milliseconds kIdleToMakeRoom{1000};
 
     // `factory` is not owned and outlives the server; port 0 takes a free port.
     CServerSocket(CActorFactory& factory, uint16_t port);
@@ -71,6 +77,8 @@ public:
     // listening, or polling failed).
     bool Update();
 
+    void SetIdleTimeout(std::chrono::milliseconds timeout) { m_idleTimeout = timeout; }
+
     bool IsListening() const { return m_listener >= 0; }
     // The port listened on (the chosen one for port 0); 0 while not listening.
     uint16_t GetPort() const { return m_boundPort; }
@@ -79,11 +87,19 @@ public:
     int GetSystemError() const { return m_systemError; }
 
 private:
+    struct Connection {
+        std::unique_ptr<CActor> actor;
+        std::chrono::steady_clock::time_point lastActivity;  // a byte received or sent
+    };
+
     bool Listen();
     void Accept();
     // Reads what the peer sent; true when the connection must close.
-    bool Receive(int socket, CActor& actor);
-    bool Transmit(int socket, CActor& actor);
+    bool Receive(int socket, Connection& connection);
+    bool Transmit(int socket, Connection& connection);
+    // Closes the connection idle the longest when it has been idle long enough to give up
+    // its place; true when it did.
+    bool MakeRoom();
     void Fail(int location);
 
     CActorFactory& m_factory;
@@ -95,7 +111,8 @@ private:
     uint32_t m_nextId = 0;
     bool m_attempted = false;
     std::chrono::steady_clock::time_point m_nextAttempt{};
-    std::map<int, std::unique_ptr<CActor>> m_connections;  // socket -> its actor
+    std::chrono::milliseconds m_idleTimeout = kDefaultIdleTimeout;
+    std::map<int, Connection> m_connections;  // socket -> its actor
 };
 
 }  // namespace velmora

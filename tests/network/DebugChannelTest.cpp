@@ -15,9 +15,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace velmora::test {
@@ -309,6 +313,93 @@ TEST(ServerSocketTest, AClientThatNeverReadsHoldsUpNobody)
     EXPECT_EQ(server.GetConnectionCount(), 2u);
     ::close(greedy);
     ::close(polite);
+}
+
+// Reads what has arrived on a non-blocking client: "closed" once the server ended the
+// connection, else the bytes (possibly none).
+std::string ReadSome(int client)
+{
+    char buffer[256];
+    ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+        return "closed";
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+TEST(ServerSocketTest, AnIdleConnectionIsClosedAndABusyOneKept)
+{
+    CActorFactory factory;
+    CServerSocket server(factory, 0);
+    server.SetIdleTimeout(std::chrono::milliseconds(300));
+    ASSERT_FALSE(server.Update());
+    int silent = Connect(server.GetPort());
+    int chatty = Connect(server.GetPort());
+    std::string echo;
+    int sent = 0;
+    auto lastSend = std::chrono::steady_clock::now();
+    // The chatty client sends a byte every 50 ms for 20 rounds; the silent one says nothing.
+    bool silentClosed = false;
+    PollFor([&] {
+        server.Update();
+        if (std::chrono::steady_clock::now() - lastSend > std::chrono::milliseconds(50) && sent < 20) {
+            sent += ::send(chatty, "c", 1, MSG_NOSIGNAL) == 1;
+            lastSend = std::chrono::steady_clock::now();
+        }
+        const std::string got = ReadSome(chatty);
+        EXPECT_NE(got, "closed");
+        echo += got == "closed" ? "" : got;
+        silentClosed = silentClosed || ReadSome(silent) == "closed";
+        return sent == 20 && echo.size() == 20;
+    }, 10.0);
+    EXPECT_TRUE(silentClosed);
+    EXPECT_EQ(echo, std::string(20, 'c'));
+    EXPECT_EQ(server.GetConnectionCount(), 1u);
+    ::close(silent);
+    ::close(chatty);
+}
+
+TEST(ServerSocketTest, ATableFullOfIdleConnectionsStillServesANewClient)
+{
+    CActorFactory factory;
+    CServerSocket server(factory, 0);
+    ASSERT_FALSE(server.Update());
+    std::vector<int> idle;
+    for (size_t i = 0; i < CServerSocket::kMaxConnections; ++i)
+        idle.push_back(Connect(server.GetPort()));
+    ASSERT_TRUE(PollFor([&] {
+        server.Update();
+        return server.GetConnectionCount() == CServerSocket::kMaxConnections;
+    }, 10.0));
+
+    // While the table's connections are fresh, a newcomer is turned away...
+    int early = Connect(server.GetPort());
+    EXPECT_TRUE(PollFor([&] {
+        server.Update();
+        return ReadSome(early) == "closed";
+    }, 5.0));
+    ::close(early);
+
+    // ...once they have sat idle, it takes the place of the one idle the longest.
+    std::this_thread::sleep_for(CServerSocket::kIdleToMakeRoom + std::chrono::milliseconds(100));
+    int late = Connect(server.GetPort());
+    bool pinged = false;
+    std::string echo;
+    EXPECT_TRUE(PollFor([&] {
+        server.Update();
+        if (!pinged)
+            pinged = ::send(late, "ping", 4, MSG_NOSIGNAL) == 4;
+        const std::string got = ReadSome(late);
+        if (got == "closed")
+            return true;
+        echo += got;
+        return echo == "ping";
+    }, 10.0));
+    EXPECT_EQ(echo, "ping");
+    EXPECT_EQ(server.GetConnectionCount(), CServerSocket::kMaxConnections);
+    EXPECT_EQ(ReadSome(idle[0]), "closed");  // the first one connected made the room
+    for (int s : idle)
+        ::close(s);
+    ::close(late);
 }
 
 TEST(ServerSocketTest, APortInUseFailsWithoutLeakingADescriptorPerFrame)

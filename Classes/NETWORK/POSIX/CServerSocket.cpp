@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -93,11 +94,12 @@ bool CServerSocket::Update()
     std::vector<pollfd> polled;
     polled.reserve(m_connections.size() + 1);
     polled.push_back({m_listener, POLLIN, 0});
-    for (const auto& [socket, actor] : m_connections) {
+    for (const auto& [socket, connection] : m_connections) {
+        const size_t queued = connection.actor->GetQueuedBytes();
         short events = 0;
-        if (actor->GetQueuedBytes() < kMaxQueuedBytes)
+        if (queued < kMaxQueuedBytes)
             events |= POLLIN;
-        if (actor->GetQueuedBytes() > 0)
+        if (queued > 0)
             events |= POLLOUT;
         polled.push_back({socket, events, 0});
     }
@@ -109,16 +111,20 @@ bool CServerSocket::Update()
         return true;
     }
 
+    const Clock::time_point now = Clock::now();
     for (size_t i = 1; i < polled.size(); ++i) {
         const pollfd& entry = polled[i];
         auto found = m_connections.find(entry.fd);
-        CActor& actor = *found->second;
+        Connection& connection = found->second;
+        const CActor& actor = *connection.actor;
         bool close = false;
         if (entry.revents & (POLLIN | POLLHUP | POLLERR))
-            close = Receive(entry.fd, actor);
+            close = Receive(entry.fd, connection);
         if (!close && (entry.revents & POLLOUT))
-            close = Transmit(entry.fd, actor);
+            close = Transmit(entry.fd, connection);
         if (!close && actor.IsFinished() && actor.GetQueuedBytes() == 0)
+            close = true;
+        if (!close && now - connection.lastActivity >= m_idleTimeout)
             close = true;
         if (close) {
             ::close(entry.fd);
@@ -143,19 +149,36 @@ void CServerSocket::Accept()
             }
             return;
         }
-        if (m_connections.size() >= kMaxConnections) {
+        if (m_connections.size() >= kMaxConnections && !MakeRoom()) {
             ::close(socket);  // the peer sees the connection end at once
             continue;
         }
         NoDelay(socket);
         char text[INET_ADDRSTRLEN] = "";
         ::inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
-        m_connections[socket] = m_factory.Create(m_nextId++, std::string(text) + ":" + std::to_string(ntohs(peer.sin_port)));
+        std::string name = std::string(text) + ":" + std::to_string(ntohs(peer.sin_port));
+        m_connections[socket] = Connection{m_factory.Create(m_nextId++, name), Clock::now()};
     }
 }
 
-bool CServerSocket::Receive(int socket, CActor& actor)
+bool CServerSocket::MakeRoom()
 {
+    auto oldest = m_connections.end();
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (oldest == m_connections.end() || it->second.lastActivity < oldest->second.lastActivity)
+            oldest = it;
+    }
+    if (oldest == m_connections.end() ||
+        Clock::now() - oldest->second.lastActivity < std::min<std::chrono::milliseconds>(kIdleToMakeRoom, m_idleTimeout))
+        return false;
+    ::close(oldest->first);
+    m_connections.erase(oldest);
+    return true;
+}
+
+bool CServerSocket::Receive(int socket, Connection& connection)
+{
+    CActor& actor = *connection.actor;
     char buffer[kReadSize];
     for (int n = 0; n < kReadsPerFrame && actor.GetQueuedBytes() < kMaxQueuedBytes; ++n) {
         ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
@@ -163,6 +186,7 @@ bool CServerSocket::Receive(int socket, CActor& actor)
             return true;  // the peer closed
         if (got < 0)
             return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        connection.lastActivity = Clock::now();
         if (actor.OnData(buffer, static_cast<size_t>(got)))
             return true;
         if (static_cast<size_t>(got) < sizeof buffer)
@@ -171,13 +195,16 @@ bool CServerSocket::Receive(int socket, CActor& actor)
     return false;
 }
 
-bool CServerSocket::Transmit(int socket, CActor& actor)
+bool CServerSocket::Transmit(int socket, Connection& connection)
 {
+    CActor& actor = *connection.actor;
     size_t length = 0;
     while (const char* bytes = actor.Front(length)) {
         ssize_t sent = ::send(socket, bytes, length, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0)
             return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+        if (sent > 0)
+            connection.lastActivity = Clock::now();
         actor.Sent(static_cast<size_t>(sent));
         if (static_cast<size_t>(sent) < length)
             break;
