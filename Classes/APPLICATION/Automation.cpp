@@ -43,7 +43,7 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
         options.httpTimeout = static_cast<uint32_t>(StrToInt(text));
     value("audio", options.audioFile);
     value("debugchannel", options.debugChannel);
-    if (value("debugport", text) && StrToInt(text) >= 0 && StrToInt(text) <= 65535)
+    if (value("debugport", text) && StrToInt(text) >= 1 && StrToInt(text) <= 65535)
         options.debugPort = static_cast<uint16_t>(StrToInt(text));
     if (value("shots", text))
         options.shots = ParseShots(text);
@@ -114,6 +114,11 @@ CommandLineRequest CheckCommandLine(const StringMap& arguments, std::string& err
             error = std::string("-") + name + " takes a number from 0 to 4294967295, not \"" + it->second + "\"";
             return CommandLineRequest::kRefuse;
         }
+    }
+    auto port = arguments.find("debugport");
+    if (port != arguments.end() && (!ParseCount(port->second, count) || count < 1 || count > 65535)) {
+        error = "-debugport takes a port from 1 to 65535, not \"" + port->second + "\"";
+        return CommandLineRequest::kRefuse;
     }
     auto shots = arguments.find("shots");
     std::map<uint32_t, std::string> list;

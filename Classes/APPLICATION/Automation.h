@@ -46,7 +46,8 @@ enum class CommandLineRequest { kRun, kHelp, kVersion, kRefuse };
 
 // Checks the parsed command line: -h, -help or --help ask for the usage, -version for the
 // version; an unknown switch, a -frames or -seed that is not a number from 0 to 4294967295,
-// or a malformed -shots list is refused with the reason in `error`.
+// a -debugport that is not a port from 1 to 65535, or a malformed -shots list is refused with
+// the reason in `error`.
 CommandLineRequest CheckCommandLine(const StringMap& arguments, std::string& error);
 // The usage text -help prints.
 const char* CommandLineUsage();

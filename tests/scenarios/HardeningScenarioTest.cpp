@@ -80,6 +80,11 @@ TEST(CommandLine, RefusedSwitchesExitWithTwoBeforeBooting)
         {{"-shots", "a:x.png"}, "-shots entry \"a:x.png\""},
         {{"-shots", "3:a.png,7:"}, "-shots entry \"7:\""},
         {{"-shots", "3:a.png,,4:b.png"}, "-shots entry \"\""},
+        {{"-debugport", "0"}, "-debugport takes a port from 1 to 65535, not \"0\""},
+        {{"-debugport", "65536"}, "-debugport takes a port from 1 to 65535, not \"65536\""},
+        {{"-debugport", "4294967296"}, "-debugport takes a port"},
+        {{"-debugport", "80x"}, "-debugport takes a port"},
+        {{"-debugport", "-1"}, "-debugport takes a port from 1 to 65535, not \"\""},  // "-1" is a switch
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{work / "game"};
@@ -94,7 +99,7 @@ TEST(CommandLine, RefusedSwitchesExitWithTwoBeforeBooting)
     // The switches that are known pass, with values of every accepted form.
     test::ProcessResult ok = RunIn(work.Path(),
                                    {work / "game", "-frames", "3", "-seed", "4294967295", "-shots", "0:s.png",
-                                    "-log", "1", "-fixedstep"},
+                                    "-debugport", "65535", "-log", "1", "-fixedstep"},
                                    work.Path());
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_TRUE(fs::exists(work / "game/saveg.dat"));
