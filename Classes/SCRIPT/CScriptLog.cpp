@@ -117,11 +117,15 @@ void CScriptLog::FlushRepeats()
 void CScriptLog::Route(int level, const std::string& rawLine)
 {
     // A line may quote what a server or a file said: none of its bytes may steer the terminal
-    // or the window it ends up in, or pass for a line end. The mirror is cleaned again after
-    // the conversion, which can make C1 codes of stray bytes.
+    // or the window it ends up in, or pass for a line end. (Converting a clean line to UTF-8
+    // makes no control codes: no Shift_JIS character maps to one.)
+    const bool mirrored = level <= m_mirrorLevel;
+    const bool shown = (m_mode == 1 && m_window) || (m_mode == 2 && m_debug);
+    if (!mirrored && !(shown && level <= m_threshold))
+        return;
     const std::string line = ReplaceControlCharacters(rawLine, m_encodingKind);
-    if (level <= m_mirrorLevel) {
-        std::string utf8 = ReplaceControlCharacters(ToUtf8(line), kEncodingUtf8);
+    if (mirrored) {
+        std::string utf8 = ToUtf8(line);
         if (m_mirror)
             m_mirror(utf8);
         else
