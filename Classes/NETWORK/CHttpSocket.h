@@ -34,7 +34,8 @@ struct HttpTransportOutcome;
 // TLS peers are verified. A download goes to "<path>.part" and replaces the target only
 // after a complete header, a 2xx status and the whole body its header announced (all of
 // Content-Length, or a chunked body up to its last chunk); otherwise the part file is removed
-// and the target is left as it was. When the transport module cannot be loaded, every request fails to start (-1, 110).
+// and the target is left as it was. When the transport module cannot be loaded, every request
+// fails to start (-1, 110).
 class CHttpSocket final {
 public:
     enum Result : int { kFailedToStart = -1, kSendFailed = -2, kReceiveFailed = -3 };
