@@ -201,7 +201,9 @@ TEST_F(UnisonExecutableTest, AFailedDownloadLeavesTheSaveByteIdentical)
 TEST_F(UnisonExecutableTest, UnreachableSilentAndBrokenStoresAreReportedAndTheGameGoesOn)
 {
     const std::string refused = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/store";
+    // -httptimeout 500 makes the idle time-out half a second and the deadline 2.5 s.
     ProcessResult run = Play(Case("silent", "file=a.sav server={URL}/silent id=alice pass=secret") +
+                                 Case("trickle", "file=a.sav server={URL}/trickle id=alice pass=secret") +
                                  Case("refused", "file=a.sav server=" + refused + " id=alice pass=secret") +
                                  Case("badinfo", "file=a.sav server={URL}/nothing id=alice pass=secret") +
                                  Case("outside", "file=../a.sav server={URL}/store id=alice pass=secret") +
@@ -209,6 +211,7 @@ TEST_F(UnisonExecutableTest, UnreachableSilentAndBrokenStoresAreReportedAndTheGa
                              {"-httptimeout", "500"});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Var("f.silent"), "サーバとの通信中に問題が発生しました");
+    EXPECT_EQ(Var("f.trickle"), "サーバとの通信中に問題が発生しました");  // never idle, but too slow
     EXPECT_EQ(Var("f.refused"), "サーバへの接続に失敗しました");
     EXPECT_EQ(Var("f.badinfo"), "情報取得中にサーバが不正な応答を返しました");
     EXPECT_EQ(Var("f.outside"), "指定されたファイルが開けません");

@@ -5,6 +5,7 @@
 # claims but cannot deliver). Only the user alice with the password secret is known. Paths:
 #   /store   the protocol (mode=info|down in the query, mode=up as a multipart POST)
 #   /silent  accepts the request and never answers
+#   /trickle answers one byte every 200 ms, without end
 # A download of a name starting with "cut" sends half of the file and closes. The users
 # "hostile" and "chatty" are answered with NG texts of megabytes, the first with terminal
 # escapes, line ends and a NUL at its start. Every request's
@@ -52,6 +53,11 @@ def handle(conn, head, body, args):
     if path == "/silent":
         time.sleep(args.lifetime)
         return
+    if path == "/trickle":
+        conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\nOK,")
+        while True:
+            time.sleep(0.2)
+            conn.sendall(b"1")
     if path != "/store":
         return respond(conn, 404, b"no route")
     if line.startswith("POST"):
