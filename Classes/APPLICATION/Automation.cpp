@@ -198,6 +198,23 @@ std::map<uint32_t, std::string> ParseShots(const std::string& list)
     return shots;
 }
 
+namespace {
+
+// The keys with a name of their own; letters, digits and function keys are read by their form.
+const struct {
+    const char* name;
+    int key;
+} kKeyNames[] = {
+    {"enter", vk::kReturn}, {"return", vk::kReturn}, {"escape", vk::kEscape}, {"esc", vk::kEscape},
+    {"shift", vk::kShift}, {"ctrl", vk::kControl}, {"control", vk::kControl}, {"alt", vk::kMenu},
+    {"space", vk::kSpace}, {"tab", vk::kTab}, {"backspace", vk::kBack}, {"delete", vk::kDelete},
+    {"insert", vk::kInsert}, {"home", vk::kHome}, {"end", vk::kEnd}, {"pageup", vk::kPrior},
+    {"pagedown", vk::kNext}, {"left", vk::kLeft}, {"up", vk::kUp}, {"right", vk::kRight},
+    {"down", vk::kDown}, {"lbutton", vk::kLButton}, {"rbutton", vk::kRButton},
+};
+
+}  // namespace
+
 int KeyFromName(const std::string& rawName)
 {
     std::string name = ToLowerAscii(rawName);
@@ -215,22 +232,19 @@ int KeyFromName(const std::string& rawName)
         int n = StrToInt(name.substr(1));
         return n >= 1 && n <= 24 ? vk::kF1 + n - 1 : -1;
     }
-    static const struct {
-        const char* name;
-        int key;
-    } kNames[] = {
-        {"enter", vk::kReturn}, {"return", vk::kReturn}, {"escape", vk::kEscape}, {"esc", vk::kEscape},
-        {"shift", vk::kShift}, {"ctrl", vk::kControl}, {"control", vk::kControl}, {"alt", vk::kMenu},
-        {"space", vk::kSpace}, {"tab", vk::kTab}, {"backspace", vk::kBack}, {"delete", vk::kDelete},
-        {"insert", vk::kInsert}, {"home", vk::kHome}, {"end", vk::kEnd}, {"pageup", vk::kPrior},
-        {"pagedown", vk::kNext}, {"left", vk::kLeft}, {"up", vk::kUp}, {"right", vk::kRight},
-        {"down", vk::kDown}, {"lbutton", vk::kLButton}, {"rbutton", vk::kRButton},
-    };
-    for (const auto& entry : kNames) {
+    for (const auto& entry : kKeyNames) {
         if (name == entry.name)
             return entry.key;
     }
     return -1;
+}
+
+std::vector<std::string> KeyNames()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : kKeyNames)
+        names.emplace_back(entry.name);
+    return names;
 }
 
 bool CScriptedInput::Parse(const std::string& text, std::string& error)
@@ -266,11 +280,11 @@ bool CScriptedInput::Parse(const std::string& text, std::string& error)
         std::vector<std::string> args;
         for (std::string word; words >> word && word[0] != '#';)
             args.push_back(word);
-        auto point = [&](Event& e) {
-            if (args.size() != 2)
+        auto point = [&](Event& e, size_t first = 0) {
+            if (args.size() != first + 2)
                 return false;
-            e.x = StrToInt(args[0]);
-            e.y = StrToInt(args[1]);
+            e.x = StrToInt(args[first]);
+            e.y = StrToInt(args[first + 1]);
             return true;
         };
         if (verb == "click" || verb == "rclick") {
@@ -292,8 +306,13 @@ bool CScriptedInput::Parse(const std::string& text, std::string& error)
                 return fail();
             events.push_back(event);
         } else if (verb == "down" || verb == "up" || verb == "key") {
-            if (args.size() != 1 || (event.key = KeyFromName(args[0])) < 0)
+            if ((args.size() != 1 && args.size() != 3) || (event.key = KeyFromName(args[0])) < 0)
                 return fail();
+            // With a point the pointer goes there first: a press, moves and a release drag.
+            Event move = event;
+            move.kind = Event::kMove;
+            if (args.size() == 3 && point(move, 1))
+                events.push_back(move);
             event.kind = verb == "up" ? Event::kUp : Event::kDown;
             events.push_back(event);
             if (verb == "key") {

@@ -59,16 +59,19 @@ std::map<uint32_t, std::string> ParseShots(const std::string& list);
 // Returns true on failure, naming the entry in `error`.
 bool ParseShotList(const std::string& list, std::map<uint32_t, std::string>& shots, std::string& error);
 
-// A key of scripted input: a name ("enter", "escape", "shift", "ctrl", "alt", "space", "tab",
-// "backspace", "delete", "left", "up", "right", "down", "home", "end", "pageup", "pagedown",
-// "a".."z", "0".."9", "f1".."f24") or a virtual-key number. -1 when unknown.
+// A key of scripted input: one of KeyNames, "a".."z", "0".."9", "f1".."f24" (any letter case),
+// or a virtual-key number of two digits or more. -1 when unknown.
 int KeyFromName(const std::string& name);
+// The keys with a name of their own ("enter", "backspace", "lbutton" ...), in table order.
+std::vector<std::string> KeyNames();
 
 // Input read from a file instead of the player, one event a line:
 //   FRAME click X Y | rclick X Y   left/right press at FRAME, release at FRAME+1
 //   FRAME move X Y                 pointer to X, Y (game pixels)
 //   FRAME down KEY | up KEY        press or release a key
 //   FRAME key KEY                  press at FRAME, release at FRAME+1
+//   ... KEY X Y                    any of the three with a point: the pointer goes there
+//                                  first, so "down lbutton X Y", moves, "up lbutton X Y" drag
 //   FRAME wheel up|down            one wheel step
 //   FRAME text TEXT                committed text (UTF-8, the rest of the line)
 //   FRAME compose TEXT             the input method's composition so far (UTF-8, the rest of

@@ -2,6 +2,8 @@
 #include "APPLICATION/Automation.h"
 #include "application/FakePlatform.h"
 
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace velmora {
@@ -19,10 +21,25 @@ TEST(ScriptedInput, KeyNames)
         EXPECT_EQ(KeyFromName(c.name), c.key) << c.name;
 }
 
+// Authors learn the names from the README: every name the table has is in its scripted input
+// section.
+TEST(ScriptedInput, EveryKeyNameIsReadAndDocumented)
+{
+    const std::string readme = test::ReadFileBytes(std::string(VELMORA_TEST_DATA) + "/../README.md");
+    const size_t section = readme.find("\n### Scripted input\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string text = readme.substr(section, readme.find("\n#", section + 1) - section);
+    ASSERT_FALSE(KeyNames().empty());
+    for (const std::string& name : KeyNames()) {
+        EXPECT_GE(KeyFromName(name), 0) << name;
+        EXPECT_NE(text.find("`" + name + "`"), std::string::npos) << name << " is not in the README's scripted input section";
+    }
+}
+
 TEST(ScriptedInput, RejectsMalformedLinesAndNamesThem)
 {
     const char* bad[] = {"x click 1 2", "3 click 1", "3 tap", "3 key nosuchkey", "3 wheel left",
-                         "-1 close", "3"};
+                         "-1 close", "3", "3 down lbutton 10", "3 up lbutton 1 2 3"};
     for (const char* line : bad) {
         CScriptedInput input;
         std::string error;
@@ -86,6 +103,34 @@ TEST(ScriptedInput, APressReleasedOnItsOwnFrameIsStillAPress)
         EXPECT_EQ(input.getState(vk::kReturn), expected) << frame;
         EXPECT_EQ(input.getState(vk::kShift), expected) << "the generic key of a side's, frame " << frame;
     }
+}
+
+// A press at a point, moves and a release at a point: the pointer is where each says on the
+// frame of the press or release.
+TEST(ScriptedInput, APressAndAReleaseWithAPointMoveThePointerFirst)
+{
+    CScriptedInput script;
+    std::string error;
+    ASSERT_FALSE(script.Parse("2 down lbutton 30 40\n4 move 60 70\n6 up lbutton 90 100\n7 key a 5 6\n", error))
+        << error;
+    CInput input(&script);
+    struct Expect {
+        uint32_t frame;
+        int32_t state;
+        CPoint pointer;
+    } expected[] = {{1, CInput::kUp, CPoint(0, 0)},      {2, CInput::kPressed, CPoint(30, 40)},
+                    {4, CInput::kHeld, CPoint(60, 70)},  {6, CInput::kReleased, CPoint(90, 100)},
+                    {7, CInput::kUp, CPoint(5, 6)}};
+    uint32_t frame = 0;
+    for (const Expect& e : expected) {
+        for (; frame <= e.frame; ++frame) {
+            script.Advance(frame, input);
+            input.update(1000 + frame * 17);
+        }
+        EXPECT_EQ(input.getState(vk::kLButton), e.state) << e.frame;
+        EXPECT_EQ(input.getGameMousePoint(), e.pointer) << e.frame;
+    }
+    EXPECT_EQ(input.getState(vk::kA), CInput::kPressed);
 }
 
 TEST(ScriptedInput, GamePointsBecomeClientPointsThroughTheMapping)

@@ -150,6 +150,35 @@ TEST(EventScenario, TheTopLayerTakesTheClickAndDragsFollowThePointer)
     EXPECT_EQ(Pixel(shot, 405, 105), 0x000000u);
 }
 
+// A drag written the short way: the press and the release carry their points. The layer follows
+// the pointer: the drag begins once, runs its handler each frame of the drag, ends at the drop.
+TEST(EventScenario, APressMovesAndAReleaseAtPointsDragALayer)
+{
+    EventGame game("[lyc id=0bg file=black]\n"
+                   "[lyc id=d file=blue][lyprop id=d left=400 top=100 draggable=1]\n"
+                   "[flip]\n"
+                   "[setondragin id=d handler=debugprint data=d-dragin]\n"
+                   "[setondrag id=d handler=debugprint data=d-drag]\n"
+                   "[setondragout id=d handler=debugprint data=d-dragout]\n"
+                   "[stop]\n");
+    game.Image("blue", 32, 32, 0xFF0000FFu).Image("black", 640, 480, 0xFF000000u);
+    EngineRun run;
+    RunGame(run, game, 40,
+            "20 down lbutton 410 110\n22 move 380 200\n24 move 300 300\n26 up lbutton 310 290\n",
+            {"-shots", "35:" + run.work / "shot.png", "-fsr"});
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.Count("debugprint d-dragin"), 1) << run.process.err;
+    EXPECT_EQ(run.Count("debugprint d-dragout"), 1) << run.process.err;
+    EXPECT_GE(run.Count("debugprint d-drag"), 3) << run.process.err;
+    EXPECT_LT(run.Where("debugprint d-dragin"), run.Where("debugprint d-drag"));
+
+    CSurface shot;
+    ASSERT_TRUE(LoadPng(run.work / "shot.png", shot));
+    EXPECT_EQ(Pixel(shot, 301, 281), 0x0000FFu) << "d was dropped 100 pixels left and 180 down";
+    EXPECT_EQ(Pixel(shot, 330, 310), 0x0000FFu);
+    EXPECT_EQ(Pixel(shot, 405, 105), 0x000000u);
+}
+
 TEST(EventScenario, PenetrationLetsTheLayerBelowSeeTheClickToo)
 {
     EventGame game(LayerScript(true));
