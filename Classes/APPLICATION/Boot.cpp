@@ -125,6 +125,14 @@ void CopySaves(const std::string& from, const std::string& to, std::vector<std::
     }
 }
 
+std::string GameFolderName(const std::string& gameFolder)
+{
+    fs::path path(gameFolder);
+    if (!path.has_filename())  // a trailing separator
+        path = path.parent_path();
+    return path.filename().string();
+}
+
 std::string FallbackSaveFolder(const std::string& gameFolder)
 {
     std::string base;
@@ -134,7 +142,7 @@ std::string FallbackSaveFolder(const std::string& gameFolder)
         base = std::string(home) + "/.local/share";
     else
         base = "/tmp";
-    std::string name = fs::path(gameFolder).filename().string();
+    std::string name = GameFolderName(gameFolder);
     if (name.empty())
         name = "game";
     std::string folder = base + "/velmora/" + name;

@@ -62,6 +62,10 @@ struct GameSettings {
 // made before. One note per file copied.
 void CopySaves(const std::string& from, const std::string& to, std::vector<std::string>& notes);
 
+// The last component of the game folder's path ("/games/My Story/" gives "My Story"): the
+// window's title until a script sets one. Empty for the root folder.
+std::string GameFolderName(const std::string& gameFolder);
+
 // The folder used when the game's own save folder cannot be written:
 // $XDG_DATA_HOME/velmora/<game folder name> (default ~/.local/share/velmora/...).
 std::string FallbackSaveFolder(const std::string& gameFolder);

@@ -90,8 +90,27 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
         m_fontconfigStart = std::thread([] { EnsureFontconfig(); });
     if (CreateFitted(x, y, clientWidth, clientHeight, icon, className, title, windowStyle, showCommand, parent))
         return true;
-    TraceStartup("window opened");
+    TraceStartup(("window opened, titled \"" + title + "\"").c_str());
     return WireSubsystems(clientWidth, clientHeight);
+}
+
+std::string CVelmora::DescribeRenderer() const
+{
+    const CGraphicRenderer& renderer = m_sceneRenderer->GetRenderer();
+    std::string line = "renderer: " + renderer.getDescription();
+    if (m_options.softwareRendering)
+        return line + " (-fsr given)";
+    if (m_settings.forceSoftwareRender)
+        return line + " (FORCE_SOFTWARE_RENDER in system.ini)";
+    if (!renderer.getFailures().empty())
+        return line + "; OpenGL did not start: " + renderer.getLastError();
+    // Mesa's drivers that draw on the processor: OpenGL started, but no graphics card draws.
+    const std::string description = renderer.getDescription();
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
+        if (description.find(cpu) != std::string::npos)
+            return line + "; a software rasteriser";
+    }
+    return line;
 }
 
 void CVelmora::ReadSettings()
@@ -140,7 +159,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         return true;
     }
     UpdateMapping();
-    TraceStartup("renderer started");
+    TraceStartup(DescribeRenderer().c_str());
 
     m_script = std::make_unique<CMainScript>(*m_files, m_settings.ScriptStartFor(m_options));
     // A game that runs only because letter case was ignored breaks on a case-exact copy: trace.
@@ -304,6 +323,13 @@ void CVelmora::WriteShot()
     }
 }
 
+void CVelmora::ReportUnreachedShots() const
+{
+    for (auto shot = m_options.shots.lower_bound(m_frames); shot != m_options.shots.end(); ++shot)
+        ReportOutputFailure("no shot " + shot->second + ": frame " + std::to_string(shot->first) +
+                            " was never reached, the run ended after " + std::to_string(m_frames) + " frames");
+}
+
 void CVelmora::ReportOutputFailure(const std::string& text) const
 {
     // Automated runs read these files: stderr whatever the log level, and a failing exit.
@@ -412,6 +438,11 @@ void CVelmora::Close()
     m_closed = true;
     if (m_script)
         m_script->Log(3, "frames: %u run, %u drawn", m_frames, m_framesShown);
+    // The last frame's shot when its drawing was skipped (a late frame); then the shots of
+    // frames the run never got to.
+    if (m_shotDue)
+        Render();
+    ReportUnreachedShots();
     // The automatic save when on, then the read text and g. variables, the s. ones when changed.
     if (m_script && m_saveData)
         m_saveData->WriteOnClose();

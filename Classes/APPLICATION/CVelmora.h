@@ -65,7 +65,8 @@ public:
     CMainScreen* GetScene() const { return m_scene.get(); }
     CSceneRenderer* GetSceneRenderer() const { return m_sceneRenderer.get(); }
     const std::string& GetFailure() const { return m_failure; }
-    // A -shots or -vars file of this run could not be written.
+    // A -shots or -vars file of this run could not be written, or a shot's frame was never
+    // reached.
     bool OutputFailed() const { return m_outputFailed; }
 
 protected:
@@ -74,6 +75,8 @@ protected:
 private:
     // The settings as boot left them in the registry; read once, before the window opens.
     void ReadSettings();
+    // The start-up trace's line for the back end that started, and why the other did not.
+    std::string DescribeRenderer() const;
     // Everything after the window: input, scene and renderer, interpreter and their services.
     bool WireSubsystems(int32_t clientWidth, int32_t clientHeight);
     void PostToSelf(MessageType type);
@@ -85,6 +88,8 @@ private:
     void WriteVariables() const;
     // A -shots or -vars file could not be written: stderr, and OutputFailed says so.
     void ReportOutputFailure(const std::string& text) const;
+    // Each -shots frame at or past the frames run, as a missing shot.
+    void ReportUnreachedShots() const;
 
     const AutomationOptions m_options;
     GameSettings m_settings;

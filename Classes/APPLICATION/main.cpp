@@ -87,8 +87,10 @@ int RunGame(const AutomationOptions& options)
     int exitCode = 0;
     {
         CVelmora application(*system, *system, timer, options);
+        // Until a script sets a caption, the window is called after the game's folder.
         bool failed = application.Create(CWindow::kCentred, CWindow::kCentred, settings.width, settings.height, 0,
-                                          "Velmora", "", ChooseStyle(settings), show::kNormal, nullptr);
+                                          "Velmora", GameFolderName(settings.gameFolder), ChooseStyle(settings),
+                                          show::kNormal, nullptr);
         CMainScript* script = application.GetScript();
         if ((options.check || !options.tagsFile.empty()) && script) {
             // -check and -tags: the wired engine's tag table instead of play.

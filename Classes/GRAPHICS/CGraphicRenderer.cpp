@@ -99,6 +99,12 @@ std::string CGraphicRenderer::getLastError() const
     return text;
 }
 
+std::string CGraphicRenderer::getDescription() const
+{
+    const Backend* backend = selected();
+    return backend ? backend->renderer->getDescription() : std::string();
+}
+
 std::shared_ptr<IGraphicRenderer> CGraphicRenderer::getSelected() const
 {
     const Backend* backend = selected();

@@ -31,6 +31,8 @@ public:
     void fillRenderTarget(uint32_t argb) override;
     void takeScreenshot(ISurface& surface) override;
     std::string getLastError() const override;
+    // The selected back end's; empty before one is selected.
+    std::string getDescription() const override;
 
     // -1 before a successful Init.
     int32_t getSelectedIndex() const { return m_selected; }

@@ -51,6 +51,9 @@ public:
 
     // Why the last Init failed, for the log; empty when it did not.
     virtual std::string getLastError() const { return std::string(); }
+    // What draws, for the start-up trace once Init succeeded: "software", or the API version
+    // and the driver a hardware back end got.
+    virtual std::string getDescription() const { return std::string(); }
 };
 
 }  // namespace velmora

@@ -43,6 +43,10 @@ std::shared_ptr<CGlContext> CGlContext::Create(uint32_t windowId, std::string& n
         description = std::string("OpenGL 3.3 core needed, the driver gives ") + (text ? text : "none");
         return nullptr;
     }
+    const char* versionText = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    const char* rendererText = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    result->m_version = versionText ? versionText : "";
+    result->m_renderer = rendererText ? rendererText : "";
     // The engine paces its own frames; a swap also waits for the display's refresh.
     SDL_GL_SetSwapInterval(1);
     return result;

@@ -25,6 +25,9 @@ public:
     // abandoned instead of deleted.
     bool IsCurrent() const;
     SDL_Window* GetWindow() const { return m_window; }
+    // The driver's own words: "4.5 (Core Profile) Mesa 22.3.6" and "llvmpipe (LLVM 15.0.6, 256 bits)".
+    const std::string& GetVersion() const { return m_version; }
+    const std::string& GetRenderer() const { return m_renderer; }
     // The window's drawable size in pixels (the back buffer is blitted onto it).
     void GetDrawableSize(int32_t& width, int32_t& height) const;
     void Swap();
@@ -34,6 +37,7 @@ private:
 
     SDL_Window* m_window;
     void* m_context;  // SDL_GLContext
+    std::string m_version, m_renderer;
 };
 
 }  // namespace velmora

@@ -133,6 +133,13 @@ bool CGlRenderer::Fail(int line, const std::string& name, const std::string& des
     return true;
 }
 
+std::string CGlRenderer::getDescription() const
+{
+    if (!m_context)
+        return std::string();
+    return "OpenGL " + m_context->GetVersion() + ", " + m_context->GetRenderer();
+}
+
 bool CGlRenderer::Init(const RenderWindow& window)
 {
     if (!m_context) {

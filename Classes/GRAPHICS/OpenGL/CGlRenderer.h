@@ -42,6 +42,8 @@ public:
     void setRenderTarget(std::shared_ptr<ISurface> surface) override;
     void takeScreenshot(ISurface& surface) override;
     std::string getLastError() const override { return m_lastError; }
+    // "OpenGL 4.5 (Core Profile) Mesa 22.3.6, llvmpipe (LLVM 15.0.6, 256 bits)".
+    std::string getDescription() const override;
 
     // Draws one layer into the current render target: its image (clip, mask) through `world`
     // with the blend equation of its layer mode and opacity floor(alpha + 0.5). `flags` are the

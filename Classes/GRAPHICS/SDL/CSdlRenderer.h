@@ -28,6 +28,7 @@ public:
     std::shared_ptr<ISurface> getRenderTarget() const override { return m_target; }
     void setRenderTarget(std::shared_ptr<ISurface> surface) override;
     void takeScreenshot(ISurface& surface) override;
+    std::string getDescription() const override { return "software"; }
 
     // Re-sizes the back buffer without a window (tests and benchmarks draw this way).
     void resize(int32_t width, int32_t height);
