@@ -17,9 +17,11 @@ namespace fs = std::filesystem;
 constexpr int kFrameLimit = 3000;
 
 struct Playthrough {
-    test::ProcessResult process;
+    test::ProcessResult process;  // its err without the line of the limit's shot
     std::string vars;           // the -vars file: one "name=value" line per variable
-    bool ranToTheLimit = false;  // the last frame ran, so the game never exited by itself
+    // The limit's last frame has a shot: a game that exits by itself never gets there, which
+    // the engine says on stderr, with exit status 1 for the missing shot.
+    bool endedBeforeTheLimit = false;
 
     bool HasVar(const std::string& line) const { return vars.find(line + "\n") != std::string::npos; }
 };
@@ -42,7 +44,13 @@ Playthrough Play(const std::string& program, std::vector<std::string> args)
     Playthrough run;
     run.process = test::RunProcess(program, args, {"XDG_DATA_HOME=" + work.Path()});
     run.vars = test::ReadFileBytes(work / "vars.txt");
-    run.ranToTheLimit = fs::exists(lastShot);
+    const std::string unreached = "velmora: no shot " + lastShot + ": frame " + std::to_string(kFrameLimit - 1) +
+                                  " was never reached";
+    const size_t line = run.process.err.find(unreached);
+    if (line != std::string::npos && !fs::exists(lastShot)) {
+        run.endedBeforeTheLimit = true;
+        run.process.err.erase(line, run.process.err.find('\n', line) + 1 - line);
+    }
     return run;
 }
 
@@ -69,7 +77,8 @@ TEST(Demo, AnInstalledEngineWithoutAGameFolderPlaysTheDemoToTheEnd)
     test::TempDir prefix;
     InstallLayout(prefix);
     Playthrough run = Play(prefix / "bin/velmora", {});
-    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_TRUE(run.endedBeforeTheLimit) << run.process.err;
+    EXPECT_EQ(run.process.exitCode, 1) << run.process.err;  // only for the limit's shot
     EXPECT_TRUE(run.HasVar("s.datapath=" + (prefix / "share/velmora/demo"))) << run.vars;
     // The title, every scene in order, and the last label, whose [exit] ended the run.
     EXPECT_TRUE(run.HasVar("f.route=start,title,morning,room,sound,evening,night,end")) << run.vars;
@@ -77,7 +86,6 @@ TEST(Demo, AnInstalledEngineWithoutAGameFolderPlaysTheDemoToTheEnd)
     EXPECT_TRUE(run.HasVar("f.choice=stars")) << run.vars;
     // The name prompt's OK link took a click and kept the default name.
     EXPECT_TRUE(run.HasVar("f.player=ハル")) << run.vars;
-    EXPECT_FALSE(run.ranToTheLimit);
     // No error and no warning: every picture is found, every tag known, every page fits. The
     // one line is the quit question, which a headless run prints.
     EXPECT_EQ(run.process.err, "Velmora: デモを終了しますか？ / Quit the demo? [yes/no]\n");
@@ -86,12 +94,12 @@ TEST(Demo, AnInstalledEngineWithoutAGameFolderPlaysTheDemoToTheEnd)
 TEST(Demo, TheShiftJisDemoPlaysToTheEnd)
 {
     Playthrough run = Play(VELMORA_EXECUTABLE, {std::string(VELMORA_DEMO_DIR) + "/sjis"});
-    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_TRUE(run.endedBeforeTheLimit) << run.process.err;
+    EXPECT_EQ(run.process.exitCode, 1) << run.process.err;  // only for the limit's shot
     // The script's own Shift_JIS bytes for ソフトの表示テスト, two of whose characters end in
     // 0x5C (the backslash byte), copied from a quoted attribute just before [exit].
     EXPECT_TRUE(run.HasVar("f.end=\x83\x5c\x83\x74\x83\x67\x82\xcc\x95\x5c\x8e\xa6\x83\x65\x83\x58\x83\x67"))
         << run.vars;
-    EXPECT_FALSE(run.ranToTheLimit);
     EXPECT_EQ(run.process.err, "");
 }
 
