@@ -20,12 +20,16 @@ std::string WriteGame(const test::TempDir& work, const std::string& folder, cons
     return work / folder;
 }
 
-test::ProcessResult RunGame(const test::TempDir& work, const std::string& game, std::vector<std::string> extra)
+test::ProcessResult RunGame(const test::TempDir& work, const std::string& game, std::vector<std::string> extra,
+                            const std::string& environment = "")
 {
     std::vector<std::string> args{game, "-savedir", work / "save"};
     args.insert(args.end(), extra.begin(), extra.end());
     args.insert(args.end(), {"-fixedstep", "-headless"});
-    return test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
+    std::vector<std::string> env{"XDG_DATA_HOME=" + work.Path()};
+    if (!environment.empty())
+        env.push_back(environment);
+    return test::RunProcess(VELMORA_EXECUTABLE, args, env);
 }
 
 // A shot whose frame the run never got to is a missing result, however the run ended: named on
@@ -82,19 +86,24 @@ TEST(AutomationExecutable, TheStartUpTraceSaysWhichBackEndDrawsAndWhy)
         const char* how;
         const char* ini;
         std::vector<std::string> extra;
+        const char* environment;
         const char* line;  // a pattern for the rest of the trace line
     } cases[] = {
-        {"-fsr", "", {"-fsr"}, "renderer: software \\(-fsr given\\)"},
-        {"system.ini", "FORCE_SOFTWARE_RENDER=1", {}, "renderer: software \\(FORCE_SOFTWARE_RENDER in system.ini\\)"},
+        {"-fsr", "", {"-fsr"}, "", "renderer: software \\(-fsr given\\)"},
+        {"system.ini", "FORCE_SOFTWARE_RENDER=1", {}, "",
+         "renderer: software \\(FORCE_SOFTWARE_RENDER in system.ini\\)"},
+        // SDL's dummy video driver makes windows without OpenGL.
+        {"no OpenGL", "", {}, "SDL_VIDEODRIVER=dummy",
+         "renderer: software; OpenGL did not start: renderer 0: .*the game window cannot take an OpenGL context"},
         // Which of the two the machine gives is its own affair; either says what it is.
-        {"neither", "", {}, "renderer: (OpenGL [0-9]+\\.[0-9]+.*, .+|software; OpenGL did not start: .+)"},
+        {"neither", "", {}, "", "renderer: (OpenGL [0-9]+\\.[0-9]+.*, .+|software; OpenGL did not start: .+)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         test::TempDir work;
         std::vector<std::string> extra = c.extra;
         extra.insert(extra.end(), {"-log", "3", "-frames", "2"});
-        const test::ProcessResult run = RunGame(work, WriteGame(work, "game", c.ini), extra);
+        const test::ProcessResult run = RunGame(work, WriteGame(work, "game", c.ini), extra, c.environment);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::regex line(std::string("(^|\n)startup +[0-9.]+ ms: ") + c.line + "\n");
         EXPECT_TRUE(std::regex_search(run.err, line)) << run.err;
