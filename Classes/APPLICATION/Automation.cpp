@@ -368,6 +368,15 @@ bool CScriptedInput::Load(const std::string& path, std::string& error)
     return Parse(text.str(), error);
 }
 
+bool CScriptedInput::IsCloseNext() const
+{
+    for (size_t i = m_next; i < m_events.size() && m_events[i].frame == m_events[m_next].frame; ++i) {
+        if (m_events[i].kind == Event::kClose)
+            return true;
+    }
+    return false;
+}
+
 bool CScriptedInput::Advance(uint32_t frame, CInput& input)
 {
     bool close = false;

@@ -107,6 +107,10 @@ public:
     // compositions.
     // Returns true when one of them closes the window.
     bool Advance(uint32_t frame, CInput& input);
+    // Whether a close is among the earliest events not yet applied. Scripted time stands still
+    // while a frame runs, so to a frame that runs long (a Lua loop) these are the player's next
+    // acts: a close among them is a close the player asked for meanwhile.
+    bool IsCloseNext() const;
 
     // The oldest answer given so far and not yet taken; no when there is none.
     bool TakeAnswer();

@@ -14,6 +14,7 @@
 #include "FILE/CFileName.h"
 #include "FILE/Folders.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +188,8 @@ void ReadConfiguration(const CFileFactory& files, std::vector<std::string>* note
         {"SYSTEM", "FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender", kBool, "0"},
         {"SYSTEM", "DEBUGPORT", "ini.DebugPort", kInt, "80"},
         {"SYSTEM", "HTTP_DEADLINE", "ini.HttpDeadline", kInt, "300"},
+        {"SYSTEM", "LUA_TIME_LIMIT", "ini.LuaTimeLimit", kInt, "5000"},
+        {"SYSTEM", "LUA_MEMORY_LIMIT", "ini.LuaMemoryLimit", kInt, "256"},
     };
     auto find = [](const char* key) -> const Setting& {
         for (const Setting& s : kSettings) {
@@ -258,6 +261,11 @@ GameSettings GameSettings::FromRegistry()
     settings.debugPort = debugPort >= 0 && debugPort <= 65535 ? debugPort : 80;
     const int32_t httpDeadline = registry.GetInt("ini.HttpDeadline");
     settings.httpDeadline = httpDeadline >= 1 && httpDeadline <= 86400 ? httpDeadline : 300;
+    // A negative limit is no setting; the memory one stays inside what a size_t of bytes holds.
+    const int32_t luaTime = registry.GetInt("ini.LuaTimeLimit");
+    settings.luaTimeLimitMs = luaTime >= 0 ? static_cast<uint32_t>(luaTime) : 5000;
+    const int32_t luaMemory = registry.GetInt("ini.LuaMemoryLimit");
+    settings.luaMemoryLimitMiB = luaMemory >= 0 ? static_cast<uint32_t>(std::min(luaMemory, 1 << 20)) : 256;
     settings.bootFile = registry.GetString("ini.Boot");
     settings.charset = registry.GetString("ini.Charset");
     settings.gameFolder = registry.GetString("GameDataPath");

@@ -51,6 +51,10 @@ struct GameSettings {
     std::string bootFile, charset, gameFolder, saveFolder;
     int32_t debugPort = 80;  // the debug server's (debug mode 3), on 127.0.0.1
     int32_t httpDeadline = 300;  // seconds an HTTP request may take in all, 1 to 86400
+    // One call from the engine into Lua may run this long, and the Lua state hold this much
+    // (0: no limit).
+    uint32_t luaTimeLimitMs = 5000;
+    uint32_t luaMemoryLimitMiB = 256;
 
     static GameSettings FromRegistry();
     // The interpreter's start record for these settings and this run's switches.

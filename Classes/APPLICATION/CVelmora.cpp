@@ -4,6 +4,7 @@
 #include "APPLICATION/CLogWindow.h"
 #include "APPLICATION/CTextInputHost.h"
 #include "APPLICATION/CTimer.h"
+#include "APPLICATION/CloseSignals.h"
 #include "APPLICATION/MessageBox.h"
 #include "APPLICATION/StartupFailure.h"
 #include "APPLICATION/StartupTrace.h"
@@ -190,6 +191,18 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);
+    m_lua->SetLimits(m_settings.luaTimeLimitMs, static_cast<size_t>(m_settings.luaMemoryLimitMiB) << 20);
+    // A Lua call that runs long still hears the player close the game: a signal, the window's
+    // close button, or in scripted runs a close that is the next event.
+    m_lua->SetCloseCheck([this] {
+        if (IsCloseSignalled() || m_windowSystem.IsCloseWaiting())
+            return true;
+        // Scripted time stands still until the frame ends: the close comes with the next one.
+        if (m_scriptedInput && m_scriptedInput->IsCloseNext())
+            m_closeHeard = true;
+        return m_closeHeard;
+    });
+    m_lua->SetExitHandler([this] { PostToSelf(MessageType::kClose); });
     m_http = AttachHttp(*m_script);
     m_debugLink = AttachDebugLink(*m_script, m_options.debugChannel,
                                   m_options.debugPort.value_or(static_cast<uint16_t>(m_settings.debugPort)));
@@ -238,6 +251,13 @@ bool CVelmora::BeginFrame()
     // Frame n runs at the fixed origin plus n periods: the first frame at the origin itself.
     if (m_options.fixedStep && m_frames > 0 && CTimer::Exists())
         CTimer::Instance().AdvanceFrame();
+    // SIGINT or SIGTERM, or a scripted close a Lua call heard early: the same close as the
+    // window's button, once.
+    if ((IsCloseSignalled() || m_closeHeard) && !m_closeTaken) {
+        m_closeTaken = true;
+        PostToSelf(MessageType::kClose);
+        return false;
+    }
     if (m_scriptedInput && m_input && m_scriptedInput->Advance(m_frames, *m_input)) {
         PostToSelf(MessageType::kClose);  // the window closes before this frame runs
         return false;

@@ -138,6 +138,8 @@ private:
     bool m_lastShown = true;
     bool m_destroyPosted = false;
     bool m_closed = false;
+    bool m_closeHeard = false;  // a scripted close, heard by a long Lua call
+    bool m_closeTaken = false;  // the close a signal or m_closeHeard asks for is posted
     const std::string* m_shotDue = nullptr;  // the -shots file of the frame just updated
     mutable bool m_outputFailed = false;
     std::string m_failure;

@@ -145,6 +145,10 @@ public:
     // Takes the next waiting message, posted ones first. False when none is waiting.
     virtual bool PeekMessage(WindowMessage& out) = 0;
     virtual void PostMessage(const WindowMessage& message) = 0;
+    // Whether the player asked to close the game (the window's close button, the session
+    // ending) in a message not yet taken. Asked while Lua runs long, between frames' pumps;
+    // the message stays for PeekMessage.
+    virtual bool IsCloseWaiting() { return false; }
     // Text input: committed text and compositions arrive as messages while it is on; the
     // input method places its windows near `area` (client pixels of the game window).
     virtual void StartTextInput(const WindowRect& area) {}

@@ -6,6 +6,7 @@
 #include "APPLICATION/CLogWindow.h"
 #include "APPLICATION/CTimer.h"
 #include "APPLICATION/CVelmora.h"
+#include "APPLICATION/CloseSignals.h"
 #include "CONFIG/CommandLine.h"
 #include "APPLICATION/MessageBox.h"
 #include "APPLICATION/SDL/CSdlWindowSystem.h"
@@ -75,6 +76,9 @@ int RunGame(const AutomationOptions& options)
     CTimer& timer = CTimer::Instance();
     timer.SetFixedStep(options.fixedStep);
     int failureCode = options.headless ? 1 : 0;
+    // From here a signal closes the game the way its window does, even one stuck in Lua.
+    if (!options.check && options.tagsFile.empty())
+        InstallCloseSignals();
 
     std::string error;
     std::unique_ptr<CSdlWindowSystem> system = CSdlWindowSystem::Create(options.headless, error);

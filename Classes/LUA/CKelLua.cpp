@@ -13,6 +13,7 @@ namespace velmora {
 namespace {
 
 const char* const kMessagePanic = "[Lua] panic: %s";
+const char* const kMessageHookClosing = "[Lua] %s(): stopped, the game is closing";
 
 // Engine key codes: virtual keys 0-255, the wheel's pseudo-keys among them.
 constexpr int64_t kLastKey = 255;
@@ -281,6 +282,12 @@ bool CKelLua::CallHook(const std::string& function, std::string& error)
 {
     if (!CallFunction(function))
         return false;
+    // A hook stopped by the close did nothing wrong: it stays registered in the save the
+    // close writes.
+    if (GetStop() == Stop::kClosing) {
+        m_script.Log(2, kMessageHookClosing, function.c_str());
+        return false;
+    }
     error = GetLastError();
     return true;
 }
@@ -335,6 +342,15 @@ void CKelLua::OnPrint(const std::string& text)
 void CKelLua::OnPanic(const std::string& message)
 {
     m_script.Log(1, kMessagePanic, message.c_str());
+}
+
+// Not the exit tag's end, after which nothing is saved: the game closes as its window does,
+// after the frame, which a calllua's os.exit stops where it stands.
+void CKelLua::OnExit()
+{
+    RequestStop();
+    if (m_onExit)
+        m_onExit();
 }
 
 std::unique_ptr<CKelLua> AttachLua(CMainScript& script, const CFileFactory& files, IInput* input)

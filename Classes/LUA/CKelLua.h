@@ -4,6 +4,7 @@
 #include "LUA/CLua.h"
 #include "SCRIPT/ScriptServices.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,15 +45,19 @@ public:
     IInput* GetInput() { return m_input; }
     // A tag run by the host's `tag` asked to stop execution for this frame.
     void RequestStop() { m_stopRequested = true; }
+    // What os.exit asks of the application: to close the game through its closing path.
+    void SetExitHandler(std::function<void()> onExit) { m_onExit = std::move(onExit); }
 
 protected:
     void OnPrint(const std::string& text) override;
     void OnPanic(const std::string& message) override;
+    void OnExit() override;
 
 private:
     CMainScript& m_script;
     IInput* m_input;
     bool m_stopRequested = false;  // during a calllua
+    std::function<void()> m_onExit;
 };
 
 // Creates the host, makes it the interpreter's hooks and the script cache's Lua runner, and

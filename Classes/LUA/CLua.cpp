@@ -6,6 +6,7 @@
 
 #include <lua.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -22,6 +23,11 @@ struct HostBox {
 };
 
 const char* const kHostMetatable = "velmora.CKelLua";
+
+// The budget and the close request are looked at every this many instructions (a few
+// microseconds of Lua), the close check's poll of the window system at most this often.
+constexpr int kHookInstructions = 1000;
+constexpr std::chrono::milliseconds kCloseCheckPeriod{50};
 
 // A panic is an error outside every protected call. Lua would end the process after the
 // handler returns; the handler throws this instead, and the engine-side entries catch it.
@@ -119,7 +125,10 @@ CLua::CLua(const CFileFactory* files) : m_files(files)
         TakeError();
         lua_close(m_state);
         m_state = nullptr;
+        return;
     }
+    // Threads (coroutines) copy the hook of the thread that creates them.
+    lua_sethook(m_state, &CLua::Hook, LUA_MASKCOUNT, kHookInstructions);
 }
 
 CLua::~CLua()
@@ -131,19 +140,108 @@ CLua::~CLua()
     if (auto* box = static_cast<HostBox*>(lua_touserdata(m_state, -1)))
         box->host = nullptr;
     lua_pop(m_state, 1);
+    // A __gc metamethod the close runs has the budget of a call (the close goes on after a
+    // failed one), and nothing of the engine to ask about closing.
+    m_closeCheck = nullptr;
+    m_depth = 1;
+    m_stop = Stop::kNone;
+    m_callStart = Clock::now();
+    m_nextCloseCheck = Clock::time_point::max();
     try {
         lua_close(m_state);
     } catch (const CLuaPanic&) {
     }
 }
 
-void* CLua::Allocate(void*, void* block, size_t, size_t newSize)
+// Lua asks for every byte here. A request that would pass the ceiling fails, which Lua
+// raises as its memory error; shrinking never fails, as Lua requires.
+void* CLua::Allocate(void* data, void* block, size_t oldSize, size_t newSize)
 {
+    CLua& self = *static_cast<CLua*>(data);
     if (newSize == 0) {
         std::free(block);
+        self.m_memoryUsed -= oldSize;
         return nullptr;
     }
-    return std::realloc(block, newSize);
+    if (newSize > oldSize && self.m_memoryLimit != 0 &&
+        newSize - oldSize > self.m_memoryLimit - std::min(self.m_memoryUsed, self.m_memoryLimit))
+        return nullptr;
+    void* grown = std::realloc(block, newSize);
+    if (!grown)
+        return newSize <= oldSize ? block : nullptr;  // a failed shrink keeps the larger block
+    self.m_memoryUsed = self.m_memoryUsed - oldSize + newSize;
+    return grown;
+}
+
+void CLua::SetLimits(uint32_t timeLimitMs, size_t memoryLimit)
+{
+    m_timeLimit = std::chrono::milliseconds(timeLimitMs);
+    m_memoryLimit = memoryLimit;
+}
+
+// The count hook, on every thread: outside the engine's calls (none) it has nothing to do.
+void CLua::Hook(lua_State* state, lua_Debug*)
+{
+    CLua& self = Self(state);
+    if (self.m_depth == 0)
+        return;
+    if (self.m_stop == Stop::kNone) {
+        const Clock::time_point now = Clock::now();
+        if (self.m_timeLimit.count() != 0 && now - self.m_callStart > self.m_timeLimit) {
+            self.m_stop = Stop::kTimeLimit;
+        } else if (now >= self.m_nextCloseCheck) {
+            self.m_nextCloseCheck = now + kCloseCheckPeriod;
+            if (self.m_closeCheck && self.m_closeCheck())
+                self.m_stop = Stop::kClosing;
+        }
+    }
+    if (self.m_stop == Stop::kNone) {
+        // A thread that was failing every instruction of an earlier call is back to the pace.
+        if (lua_gethookcount(state) != kHookInstructions)
+            lua_sethook(state, &CLua::Hook, LUA_MASKCOUNT, kHookInstructions);
+        return;
+    }
+    RaiseStop(state, 0);
+}
+
+int CLua::RaiseStop(lua_State* state, int level)
+{
+    CLua& self = Self(state);
+    // Every instruction from now on fails, so a pcall that catches this error cannot run on:
+    // its caller's next instruction fails in turn, up to the engine's call.
+    lua_sethook(state, &CLua::Hook, LUA_MASKCOUNT, 1);
+    luaL_where(state, level);
+    switch (self.m_stop) {
+    case Stop::kTimeLimit:
+        lua_pushfstring(state, "stopped after running for more than %d ms",
+                        static_cast<int>(self.m_timeLimit.count()));
+        break;
+    case Stop::kClosing: lua_pushliteral(state, "stopped: the game is closing"); break;
+    default: lua_pushliteral(state, "os.exit: the game closes"); break;
+    }
+    lua_concat(state, 2);
+    return lua_error(state);
+}
+
+// os.exit([code]): the game closes through the engine, with its automatic save, once the
+// engine's call has returned; the code after the call does not run.
+int CLua::Exit(lua_State* state)
+{
+    CLua& self = Self(state);
+    if (self.m_stop == Stop::kNone) {
+        self.m_stop = Stop::kExit;
+        GuardEngine(state, [&] {
+            self.OnExit();
+            return 0;
+        });
+    }
+    return RaiseStop(state, 1);
+}
+
+// The engine's hook keeps the time limit and the close request: Lua may not replace it.
+int CLua::RefuseSetHook(lua_State* state)
+{
+    return luaL_error(state, "debug.sethook is not available: the engine's hook keeps Lua's time limit");
 }
 
 int CLua::Panic(lua_State* state)
@@ -183,6 +281,13 @@ int CLua::Open(lua_State* state)
     lua_pop(state, 1);
 
     lua_register(state, "print", &CLua::Print);
+    lua_getglobal(state, "os");
+    lua_pushcfunction(state, &CLua::Exit);
+    lua_setfield(state, -2, "exit");
+    lua_getglobal(state, "debug");
+    lua_pushcfunction(state, &CLua::RefuseSetHook);
+    lua_setfield(state, -2, "sethook");
+    lua_pop(state, 2);
     if (self.m_files) {
         lua_register(state, "dofile", &CLua::DoFile);
         lua_register(state, "loadfile", &CLua::LoadFile);
@@ -267,17 +372,56 @@ bool CLua::DoString(const std::string& code, const std::string& chunkName, int f
     return CallProtected(RunProtected, &request, top);
 }
 
+namespace {
+
+int CollectGarbage(lua_State* state)
+{
+    lua_gc(state, LUA_GCCOLLECT, 0);
+    return 0;
+}
+
+}  // namespace
+
 bool CLua::CallProtected(int (*function)(lua_State*), void* request, int top)
 {
+    if (m_depth++ == 0) {
+        m_stop = Stop::kNone;
+        m_callStart = Clock::now();
+        m_nextCloseCheck = m_callStart + kCloseCheckPeriod;
+    }
+    bool failed = true;
+    bool outOfMemory = false;
     try {
-        if (lua_cpcall(m_state, function, request) == 0)
-            return false;
-        TakeError();
+        int status = lua_cpcall(m_state, function, request);
+        failed = status != 0;
+        outOfMemory = status == LUA_ERRMEM;
+        if (failed)
+            TakeError();
     } catch (const std::exception& failure) {
         m_lastError = failure.what();
     }
-    lua_settop(m_state, top);
-    return true;
+    if (failed)
+        lua_settop(m_state, top);
+    if (outOfMemory && m_memoryLimit != 0)
+        m_lastError += " (Lua may use " + std::to_string(m_memoryLimit >> 20) + " MiB)";
+    const Stop stop = m_stop;
+    if (--m_depth == 0) {
+        m_stop = Stop::kNone;
+        lua_sethook(m_state, &CLua::Hook, LUA_MASKCOUNT, kHookInstructions);
+        // What a failed call built is garbage now: give it back before the game goes on.
+        if (outOfMemory && function != CollectGarbage) {
+            std::string error = m_lastError;
+            CallProtected(CollectGarbage, nullptr, lua_gettop(m_state));
+            m_lastError = error;
+        }
+    }
+    m_lastStop = stop;
+    // os.exit is no failure: the game closes as it asked.
+    if (stop == Stop::kExit) {
+        m_lastError.clear();
+        return false;
+    }
+    return failed;
 }
 
 bool CLua::CallFunction(const std::string& function, const CAttributeMap& attributes)

@@ -93,8 +93,9 @@ std::unique_ptr<CSdlWindowSystem> CSdlWindowSystem::Create(bool headless, std::s
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         setenv("ALSOFT_DRIVERS", "null", 0);
     }
-    // SIGINT and SIGTERM arrive as a quit event, which closes the game window the usual way.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");
+    // SIGINT and SIGTERM are the engine's own (CloseSignals): SDL's handlers would only tell
+    // at the next pump, which a long Lua call never reaches.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // The window surface is only filled black until a renderer takes the window over; an
     // accelerated one would start a GL driver for that (a quarter second with offscreen).
@@ -170,6 +171,20 @@ std::unique_ptr<INativeWindow> CSdlWindowSystem::CreateNativeWindow(const Native
 }
 
 void CSdlWindowSystem::PostMessage(const WindowMessage& message) { m_posted.push_back(message); }
+
+bool CSdlWindowSystem::IsCloseWaiting()
+{
+    SDL_PumpEvents();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0)
+        return m_inputWindow != 0;  // Translate's rule: a quit closes the game window
+    SDL_Event events[64];
+    int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_CLOSE && events[i].window.windowID == m_inputWindow)
+            return true;
+    }
+    return false;
+}
 
 void CSdlWindowSystem::StartTextInput(const WindowRect& area)
 {

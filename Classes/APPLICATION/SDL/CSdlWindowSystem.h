@@ -25,6 +25,7 @@ public:
     std::unique_ptr<INativeWindow> CreateNativeWindow(const NativeWindowParams& params) override;
     bool PeekMessage(WindowMessage& out) override;
     void PostMessage(const WindowMessage& message) override;
+    bool IsCloseWaiting() override;
     void StartTextInput(const WindowRect& area) override;
     void StopTextInput() override;
     std::string GetClipboardText() const override;
