@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace velmora {
 
@@ -19,6 +20,21 @@ namespace {
 
 // Units are cut into a fixed buffer; a run of letters longer than this continues as a new unit.
 constexpr size_t kUnitBuffer = 1024;
+
+// Kerning wider than this moves nothing on any game picture; the clamp keeps a row's sums
+// small, whatever a font tag or a save asked for. The property keeps the value it was given.
+constexpr int32_t kMaxKerning = 1024;
+
+int32_t LayoutKerning(int32_t kerning)
+{
+    return std::clamp(kerning, -kMaxKerning, kMaxKerning);
+}
+
+// A sum of a row's advances as a position: a row of any length stays inside int32_t.
+int32_t RowPosition(int64_t sum)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
 
 bool IsAsciiLetter(unsigned char c)
 {
@@ -278,12 +294,12 @@ CTextRenderer::BlockPtr CTextRenderer::createBlock(const char* base, const char*
     const int32_t rubyWidth = makeRow(rubyText, true, p.spacetop, block->m_ruby);
 
     // Widths without the kerning after the last character decide which row is spread.
-    const int32_t b = block->m_body.empty() ? bodyWidth : bodyWidth - p.kerning;
-    const int32_t r = block->m_ruby.empty() ? rubyWidth : rubyWidth - p.rubykerning;
+    const int32_t b = block->m_body.empty() ? bodyWidth : bodyWidth - LayoutKerning(p.kerning);
+    const int32_t r = block->m_ruby.empty() ? rubyWidth : rubyWidth - LayoutKerning(p.rubykerning);
     auto consecutive = [](std::vector<CharPtr>& row) {
-        int32_t x = 0;
+        int64_t x = 0;
         for (const CharPtr& c : row) {
-            c->m_x = x;
+            c->m_x = RowPosition(x);
             x += c->m_advance;
         }
     };
@@ -331,7 +347,7 @@ int32_t CTextRenderer::makeRow(std::string_view text, bool isRuby, int32_t y, st
         m_glyphs->setOutline(p.style & STYLE_OUTLINE);
     }
     const EncodingKind kind = m_glyphs ? m_glyphs->getEncoding() : m_encoding;
-    int32_t width = 0;
+    int64_t width = 0;
     row.reserve(text.size());
     for (size_t pos = 0; pos < text.size();) {
         const size_t length = CharacterLength(text.data(), pos, text.size(), kind);
@@ -341,7 +357,7 @@ int32_t CTextRenderer::makeRow(std::string_view text, bool isRuby, int32_t y, st
         row.push_back(std::move(c));
         pos += length;
     }
-    return width;
+    return RowPosition(width);
 }
 
 CTextRenderer::CharPtr CTextRenderer::createChar(uint16_t code, bool isRuby)
@@ -374,7 +390,7 @@ void CTextRenderer::buildChar(COneChar& c, uint16_t code, bool isRuby)
     }
     c.setAnchorX(rect.getWidth() / 2);
     c.setAnchorY(rect.getHeight() / 2);
-    c.m_advance = rect.getWidth() + (isRuby ? p.rubykerning : p.kerning);
+    c.m_advance = rect.getWidth() + LayoutKerning(isRuby ? p.rubykerning : p.kerning);
 }
 
 int32_t CTextRenderer::currentLineBlockCount() const

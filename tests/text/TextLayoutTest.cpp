@@ -8,6 +8,7 @@
 #include "GRAPHICS/CSoftwareLayer.h"
 
 #include <cstring>
+#include <limits>
 #include <map>
 
 namespace velmora {
@@ -363,6 +364,53 @@ TEST_F(TextLayoutTest, RubySpreadsOverItsGroup)
         EXPECT_EQ(bodyX, c.bodyX);
         EXPECT_EQ(rubyX, c.rubyX);
     }
+}
+
+// Kerning far past any picture (a font tag or a crafted save) lays out as the largest kerning
+// the engine uses, without overflowing a row's sums; the property keeps what it was given.
+TEST_F(TextLayoutTest, HugeKerningLaysOutAsTheLargestUsed)
+{
+    struct Case {
+        int32_t kerning, rubykerning;  // asked for
+        int32_t usedKerning, usedRubykerning;
+    };
+    const Case cases[] = {
+        {1 << 30, 0, 1024, 0},
+        {std::numeric_limits<int32_t>::max(), 0, 1024, 0},
+        {-(1 << 30), 0, -1024, 0},
+        {std::numeric_limits<int32_t>::min(), 0, -1024, 0},
+        {0, 1 << 30, 0, 1024},
+        {0, std::numeric_limits<int32_t>::min(), 0, -1024},
+        {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(), 1024, -1024},
+    };
+    auto layout = [this](int32_t kerning, int32_t rubykerning) {
+        auto text = Make(kEncodingShiftJis);
+        auto& p = text->getProperty();
+        p.rubysize = 12;
+        p.width = 8000;  // room for 1,024-pixel gaps
+        p.kerning = kerning;
+        p.rubykerning = rubykerning;
+        const std::string base = Encode(kSjis, "AAA");
+        text->addGroup(base.c_str(), base.c_str());
+        EXPECT_EQ(text->getProperty().kerning, kerning);
+        if (text->getLines().empty() || text->getLines()[0]->blocks().empty())
+            return std::vector<int32_t>{};
+        const auto& block = *text->getLines()[0]->blocks()[0];
+        std::vector<int32_t> xs{block.blockWidth()};
+        for (const auto& ch : block.body())
+            xs.push_back(ch->charX());
+        for (const auto& ch : block.ruby())
+            xs.push_back(ch->charX());
+        return xs;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kerning) + " " + std::to_string(c.rubykerning));
+        EXPECT_EQ(layout(c.kerning, c.rubykerning), layout(c.usedKerning, c.usedRubykerning));
+    }
+    // 24-pixel characters 1,024 pixels apart.
+    const std::vector<int32_t> wide = layout(1 << 30, 0);
+    ASSERT_EQ(wide.size(), 7u);
+    EXPECT_EQ(std::vector<int32_t>(wide.begin(), wide.begin() + 4), (std::vector<int32_t>{3144, 0, 1048, 2096}));
 }
 
 TEST_F(TextLayoutTest, RubyRowsStackWithTheirSpaces)
