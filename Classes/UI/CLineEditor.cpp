@@ -23,12 +23,13 @@ void CLineEditor::SetText(const std::string& text)
     m_caret = m_text.size();
 }
 
-void CLineEditor::Insert(const std::string& characters)
+size_t CLineEditor::Insert(const std::string& characters)
 {
     const size_t room = kMaxBytes - std::min(kMaxBytes, m_text.size());
     const size_t length = WholePrefix(characters, room);
     m_text.insert(m_caret, characters, 0, length);
     m_caret += length;
+    return length;
 }
 
 void CLineEditor::Backspace()

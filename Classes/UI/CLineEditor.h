@@ -24,8 +24,8 @@ public:
     EncodingKind GetEncoding() const { return m_kind; }
 
     // Inserts whole characters at the caret, as many as fit in kMaxBytes, and moves the caret
-    // past them.
-    void Insert(const std::string& characters);
+    // past them. Returns the bytes inserted.
+    size_t Insert(const std::string& characters);
     void Backspace();  // the character before the caret
     void Delete();     // the character after the caret
     void Left();

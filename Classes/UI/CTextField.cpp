@@ -198,7 +198,10 @@ bool CTextField::HandleKeys()
         }
     }
     if (m_input.IsKeyDown(vk::kControl) && m_input.IsKeyPush(vk::kA + ('V' - 'A'))) {
-        m_editor.Insert(TypedTextToGame(m_input.GetClipboardText(), m_editor.GetEncoding()));
+        const std::string pasted = TypedTextToGame(m_input.GetClipboardText(), m_editor.GetEncoding());
+        const size_t kept = m_editor.Insert(pasted);
+        if (kept < pasted.size() && m_onPasteCut)
+            m_onPasteCut(kept, pasted.size());
         changed = true;
     }
     return changed;

@@ -40,6 +40,10 @@ public:
     std::string getText() const override { return m_editor.GetText(); }
     void setOnChange(ChangeAction action) override { m_onChange = std::move(action); }
     void setOnEnter(EnterAction action) override { m_onEnter = std::move(action); }
+    // A paste that did not fit whole: the bytes kept and the bytes the clipboard gave (in the
+    // game's encoding).
+    using PasteCutAction = std::function<void(size_t kept, size_t pasted)>;
+    void setOnPasteCut(PasteCutAction action) { m_onPasteCut = std::move(action); }
 
     // One frame of typing.
     void poll();
@@ -65,6 +69,7 @@ private:
     int32_t m_left = 0, m_top = 0, m_width = 0, m_height = 0;
     ChangeAction m_onChange;
     EnterAction m_onEnter;
+    PasteCutAction m_onPasteCut;
     uint32_t m_created = 0;
     bool m_open = false;     // create() ran: text input is on
     bool m_closing = false;  // Enter finished the entry; nothing more is read

@@ -14,6 +14,13 @@
 
 namespace velmora {
 
+namespace {
+
+// Level 2: the player pasted more than a field holds; the start of the paste was kept.
+const char* const kMessagePasteCut = "%s(%d): [ime] a paste of %zu bytes was cut to %zu: a field holds %zu";
+
+}  // namespace
+
 CTextInputTags::CTextInputTags(CMainScript& script, CMainScreen& scene, CMessageLayers& messages,
                                const CFileFactory& files, ITextInput& input)
     : m_script(script), m_scene(scene), m_messages(messages), m_files(files), m_input(input)
@@ -55,6 +62,9 @@ bool CTextInputTags::Ime(const CScriptBlock& block, bool)
             m_scene.GetSharedLayerFactory());
         field->setOnChange(onChange);
         field->setOnEnter(onEnter);
+        field->setOnPasteCut([&script, file = std::string(script.FileName()), line = block.line](size_t kept, size_t pasted) {
+            script.Log(2, kMessagePasteCut, file.c_str(), static_cast<int>(line), pasted, kept, CLineEditor::kMaxBytes);
+        });
         field->create(m_fieldRect.getLeft(), m_fieldRect.getTop(), m_fieldRect.getWidth(), m_fieldRect.getHeight(),
                       text);
         m_field = field;

@@ -204,6 +204,47 @@ TEST(TextField, PastesTheClipboardWithCtrlV)
     EXPECT_EQ(run.field->getText(), "line oneline two");
 }
 
+// A paste that does not fit whole keeps its start (whole characters) and says how much was cut;
+// one that fits says nothing.
+TEST(TextField, APasteCutToTheFieldTellsOnce)
+{
+    struct Case {
+        const char* what;
+        std::string text, clipboard;
+        size_t kept, pasted;  // 0, 0: no cut told
+    };
+    const size_t max = CLineEditor::kMaxBytes;
+    std::string kana511;
+    for (int i = 0; i < 511; ++i)
+        kana511 += "\xE3\x81\x82";
+    const Case cases[] = {
+        {"fits", "ab", "cd", 0, 0},
+        {"fills the field exactly", "", std::string(max, 'x'), 0, 0},
+        {"longer than the field", "", std::string(max + 10, 'x'), max, max + 10},
+        {"longer than the room left", "abc", std::string(max, 'x'), max - 3, max},
+        // あ is two bytes in Shift_JIS: of 511 (1,022 bytes), 510 fit in the 1,021 left.
+        {"a character is not split", "ab", kana511, max - 3, 1022},
+        {"a full field", std::string(max, 'x'), "y", 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldRun run(c.text);
+        std::vector<std::pair<size_t, size_t>> cuts;
+        run.field->setOnPasteCut([&](size_t kept, size_t pasted) { cuts.emplace_back(kept, pasted); });
+        run.input.clipboard = c.clipboard;
+        run.input.held = {vk::kControl};
+        run.Frame(17, {vk::kA + ('V' - 'A')});
+        if (c.pasted == 0) {
+            EXPECT_TRUE(cuts.empty());
+        } else {
+            ASSERT_EQ(cuts.size(), 1u);
+            EXPECT_EQ(cuts[0], std::make_pair(c.kept, c.pasted));
+        }
+        const size_t inserted = c.pasted == 0 ? c.clipboard.size() : c.kept;
+        EXPECT_EQ(run.field->getText().size(), c.text.size() + inserted);
+    }
+}
+
 TEST(TextField, EnterCountsOnlyAfterASecondAndIsUsedUpEitherWay)
 {
     FieldRun run("name");
