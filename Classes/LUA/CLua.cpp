@@ -140,13 +140,7 @@ CLua::~CLua()
     if (auto* box = static_cast<HostBox*>(lua_touserdata(m_state, -1)))
         box->host = nullptr;
     lua_pop(m_state, 1);
-    // A __gc metamethod the close runs has the budget of a call (the close goes on after a
-    // failed one), and nothing of the engine to ask about closing.
-    m_closeCheck = nullptr;
-    m_depth = 1;
-    m_stop = Stop::kNone;
-    m_callStart = Clock::now();
-    m_nextCloseCheck = Clock::time_point::max();
+    m_closeCheck = nullptr;  // it asks the application, which may be going
     try {
         lua_close(m_state);
     } catch (const CLuaPanic&) {
@@ -238,6 +232,30 @@ int CLua::Exit(lua_State* state)
     return RaiseStop(state, 1);
 }
 
+// xpcall(f, handler) as Lua's own, except that the engine's stop skips the handler: Lua calls
+// a handler for an error raised in a hook with the hooks off, where nothing could stop it.
+int CLua::XPCall(lua_State* state)
+{
+    luaL_checkany(state, 2);
+    lua_settop(state, 2);
+    lua_pushcclosure(state, &CLua::StopAwareHandler, 1);
+    lua_insert(state, 1);  // the handler under the function
+    const int status = lua_pcall(state, 0, LUA_MULTRET, 1);
+    lua_pushboolean(state, status == 0);
+    lua_replace(state, 1);
+    return lua_gettop(state);
+}
+
+int CLua::StopAwareHandler(lua_State* state)
+{
+    if (Self(state).m_stop != Stop::kNone)
+        return 1;  // the stop's message as it is
+    lua_pushvalue(state, lua_upvalueindex(1));
+    lua_insert(state, 1);
+    lua_call(state, lua_gettop(state) - 1, 1);
+    return 1;
+}
+
 // The engine's hook keeps the time limit and the close request: Lua may not replace it.
 int CLua::RefuseSetHook(lua_State* state)
 {
@@ -281,6 +299,7 @@ int CLua::Open(lua_State* state)
     lua_pop(state, 1);
 
     lua_register(state, "print", &CLua::Print);
+    lua_register(state, "xpcall", &CLua::XPCall);
     lua_getglobal(state, "os");
     lua_pushcfunction(state, &CLua::Exit);
     lua_setfield(state, -2, "exit");

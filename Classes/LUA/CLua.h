@@ -24,7 +24,8 @@ class CFileFactory;
 // request (a signal, the window's close button) stops it, `os.exit` closes the game the usual
 // way instead of ending the process, and the state's memory has a ceiling. A stopped call
 // cannot be held on to with pcall: once stopped, every instruction fails until the engine's
-// outermost call returns.
+// outermost call returns. Lua runs __gc metamethods with its hooks off: a newproxy's __gc that
+// never returns is beyond the limit (a second SIGTERM still ends the process).
 //
 // The host object is one full userdata, made once and kept in the registry, whose metatable
 // gives the methods a subclass registers. It is the first argument of every call the engine
@@ -93,6 +94,8 @@ private:
     static void Hook(lua_State* state, lua_Debug* debug);
     static int Exit(lua_State* state);
     static int RefuseSetHook(lua_State* state);
+    static int XPCall(lua_State* state);
+    static int StopAwareHandler(lua_State* state);
     // Makes every further instruction of `state` fail and raises the stop's error, placed at
     // the function `level` levels up.
     static int RaiseStop(lua_State* state, int level);

@@ -75,6 +75,13 @@ ScopedCurrentDir::~ScopedCurrentDir()
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment)
 {
+    return RunProcess(program, arguments, environment, nullptr);
+}
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment,
+                         const std::function<void(int pid, const std::string& errPath)>& whileRunning)
+{
     TempDir capture;
     std::string outPath = capture / "stdout";
     std::string errPath = capture / "stderr";
@@ -130,6 +137,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         return result;
+    if (whileRunning)
+        whileRunning(static_cast<int>(pid), errPath);
     int status = 0;
     waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

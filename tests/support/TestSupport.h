@@ -1,6 +1,7 @@
 // Helpers shared by the tests: temporary folders, files, and running the engine.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,5 +49,10 @@ struct ProcessResult {
 // output. Extra environment entries are "NAME=VALUE".
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment = {});
+// The same, calling `whileRunning` once the program has started with its process id and the
+// file its stderr goes to (to signal it when it has written something).
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::vector<std::string>& environment,
+                         const std::function<void(int pid, const std::string& errPath)>& whileRunning);
 
 }  // namespace velmora::test
