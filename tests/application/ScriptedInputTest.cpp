@@ -89,6 +89,25 @@ TEST(ScriptedInput, ReplaysPressesReleasesWheelTextAndClose)
     EXPECT_TRUE(script.Advance(7, input));
 }
 
+// A long frame hears a close only when it is among the next events: once the click of frame 3
+// and its release at 4 are applied, the close of frame 9 (beside a key of the same frame) is
+// the player's next act.
+TEST(ScriptedInput, ACloseIsNextOnceTheEventsBeforeItAreApplied)
+{
+    CScriptedInput script;
+    std::string error;
+    ASSERT_FALSE(script.Parse("3 click 10 10\n9 key a\n9 close\n", error)) << error;
+    CScriptedInput& source = script;
+    CInput input(&source);
+    const bool expected[] = {false, false, false, false, true, true};  // after frames 0-5
+    for (uint32_t frame = 0; frame < 6; ++frame) {
+        script.Advance(frame, input);
+        EXPECT_EQ(script.IsCloseNext(), expected[frame]) << frame;
+    }
+    EXPECT_TRUE(script.Advance(9, input));
+    EXPECT_FALSE(script.IsCloseNext());
+}
+
 // A press and its release on the same frame: that frame sees the press, the next the release.
 TEST(ScriptedInput, APressReleasedOnItsOwnFrameIsStillAPress)
 {

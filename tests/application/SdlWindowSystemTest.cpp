@@ -117,5 +117,57 @@ TEST(SdlWindowSystem, APressReleasedWithinOneFrameStillCounts)
     EXPECT_EQ(input.getState(vk::kReturn), CInput::kUp) << "a repeat is not a press";
 }
 
+// While Lua runs long the engine asks whether the player closed the game: the game window's
+// close button or a quit (a session ending) says yes, other events and other windows' closes
+// do not, and the asking takes nothing the frame loop would then miss.
+TEST(SdlWindowSystem, ACloseWaitingIsSeenWithoutTakingIt)
+{
+    std::string error;
+    auto system = CSdlWindowSystem::Create(true, error);
+    ASSERT_NE(system, nullptr) << error;
+    CWindow window(*system);
+    ASSERT_FALSE(window.Create(0, 0, 64, 48, 0, "Velmora", "t", style::kCaption, show::kNormal, nullptr));
+    const uint32_t id = window.getHandle()->GetId();
+    system->SetInputWindow(id);
+    WindowMessage out;
+    while (system->PeekMessage(out)) {
+    }
+    auto close = [](uint32_t windowId) {
+        SDL_Event event{};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = SDL_WINDOWEVENT_CLOSE;
+        event.window.windowID = windowId;
+        return event;
+    };
+    struct Case {
+        const char* what;
+        std::vector<SDL_Event> events;
+        bool waiting;
+    };
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.windowID = id;
+    key.key.keysym.scancode = SDL_SCANCODE_A;
+    const Case cases[] = {
+        {"nothing", {}, false},
+        {"a key", {key}, false},
+        {"another window's close", {close(id + 100)}, false},
+        {"the game window's close behind a key", {key, close(id)}, true},
+        {"a quit", {quit}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (SDL_Event event : c.events)
+            ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        EXPECT_EQ(system->IsCloseWaiting(), c.waiting);
+        bool closed = false;
+        while (system->PeekMessage(out))
+            closed = closed || (out.type == MessageType::kClose && out.window == id);
+        EXPECT_EQ(closed, c.waiting);
+    }
+}
+
 }  // namespace
 }  // namespace velmora
