@@ -1,5 +1,5 @@
-// The Lua host's costs: a frame with the enter-frame hook, calllua with five attributes, and
-// h:tag{} against running the same tag from the engine.
+// The Lua host's costs: a frame with the enter-frame hook, calllua with five attributes,
+// h:tag{} against running the same tag from the engine, and a plain Lua loop.
 #include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "FILE/Folders.h"
@@ -25,6 +25,7 @@ const char* const kScenario =
     "function tags(h, a)\n"
     "  for i = 1, 1000 do h:tag{'nop', id = 'a', left = 100} end\n"
     "end\n"
+    "function loop(h) local n = 0 for i = 1, 1000000 do n = n + i end end\n"
     "[/lua]\n"
     "[stop]\n";
 
@@ -123,6 +124,18 @@ void EngineTag(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 1000);
 }
 
+// A million turns of a plain Lua loop in one call: what Lua itself costs with the count hook of
+// the time limit, which reads the clock every thousand instructions.
+void LuaLoop(benchmark::State& state)
+{
+    Game game;
+    for (auto _ : state) {
+        if (game.lua->CallFunction("loop"))
+            state.SkipWithError(game.lua->GetLastError().c_str());
+    }
+    state.SetItemsProcessed(state.iterations() * 1000000);
+}
+
 }  // namespace
 
 BENCHMARK(EnterFrameHook);
@@ -130,3 +143,4 @@ BENCHMARK(FrameWithoutHook);
 BENCHMARK(CallluaFiveAttributes);
 BENCHMARK(HostTag)->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineTag)->Unit(benchmark::kMicrosecond);
+BENCHMARK(LuaLoop)->Unit(benchmark::kMillisecond);
