@@ -23,8 +23,8 @@ class CFileFactory;
 // Lua never holds the engine: every call from the engine into Lua has a time budget, a close
 // request (a signal, the window's close button) stops it, `os.exit` closes the game the usual
 // way instead of ending the process, and the state's memory has a ceiling. A stopped call
-// cannot be held on to with pcall: once stopped, every instruction fails until the engine's
-// outermost call returns. Lua runs __gc metamethods with its hooks off: a newproxy's __gc that
+// cannot be held on to with pcall or xpcall: once stopped, every instruction fails until the
+// engine's outermost call returns, and debug.sethook cannot take the hook away. Lua runs __gc metamethods with its hooks off: a newproxy's __gc that
 // never returns is beyond the limit (a second SIGTERM still ends the process).
 //
 // The host object is one full userdata, made once and kept in the registry, whose metatable
