@@ -8,6 +8,7 @@
 #include "FILE/Folders.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/LayerTags.h"
+#include "SAVE/SaveCheck.h"
 #include "SAVE/SaveFile.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/ScriptRecord.h"
@@ -35,6 +36,8 @@ const char kMessageWrongKind[] = "%s はこの用途のセーブデータでは�
 const char kMessageScriptMissing[] =
     "セーブデータ %s が指すシナリオ %s を読み込めないため、ロードしませんでした。ゲームはそのまま続きます。";
 const char kMessageNotReplayed[] = "セーブデータ %s: [%s] はこの記録にあるはずのないタグのため実行しませんでした。";
+const char kMessageRefused[] =
+    "セーブデータ %s はゲームにない内容を含むため読み込みませんでした。(%s) ゲームはそのまま続きます。";
 
 // The tags each record may hold: what their handlers record, and nothing else. A crafted file
 // cannot make a load jump, call, save or run any other tag.
@@ -49,6 +52,12 @@ const std::set<std::string> kLayerTags = {
 };
 const std::set<std::string> kBgmTags = {"splay", "sfadein", "sxfade"};
 const std::set<std::string> kLoopTags = {"seplay", "sefadein", "voice"};
+
+// The tags each system event's handler block is set by, in the order of SYSTEM_EVENT.
+const char* const kHandlerTags[CMainScript::EVENT_COUNT] = {
+    "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout", "setoncontrolskipin",
+    "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin", "setonbacklogout", "setondirchg",
+};
 
 bool IsTagIn(const CScriptBlock& block, const std::set<std::string>& names)
 {
@@ -81,6 +90,12 @@ std::string SavePath(const std::string& name)
 }
 
 }  // namespace
+
+unsigned RecordedIn(const std::string& name)
+{
+    return (kPageTags.count(name) ? kRecordPage : 0u) | (kLayerTags.count(name) ? kRecordLayer : 0u) |
+           (kBgmTags.count(name) ? kRecordBgm : 0u) | (kLoopTags.count(name) ? kRecordLoop : 0u);
+}
 
 // Everything a game save holds, decoded. To add a record: a member here and one line in each
 // of Gather, Write, Read and Restore below.
@@ -127,6 +142,65 @@ struct CSaveData::GameImage {
         return get.Failed(why);
     }
 };
+
+bool CSaveData::Refuse(const GameImage& image, std::string& why) const
+{
+    const CSaveCheck check(m_script.GetFiles());
+    const CScriptRecord& script = image.script;
+    auto caret = [&](const CMainScript::CCaret& caret) {
+        if (check.RefuseScenario(caret.file, false, why))
+            return true;
+        for (const CScriptBlock& block : caret.pending) {
+            if (check.RefusePending(block, why))
+                return true;
+        }
+        return false;
+    };
+    if (caret(script.caret))
+        return true;
+    for (const CMainScript::CCaret& call : script.calls) {
+        if (caret(call))
+            return true;
+    }
+    if (check.RefuseScenario(script.rclickFile, false, why))
+        return true;
+    for (const std::string& file : script.macroFiles) {
+        if (check.RefuseScenario(file, false, why))
+            return true;
+    }
+    for (const auto& binding : script.keyBindings) {
+        if (check.RefuseHandler(binding.second, "setonpush", why))
+            return true;
+    }
+    for (int event = 0; event < CMainScript::EVENT_COUNT; ++event) {
+        if (check.RefuseHandler(script.handlers[event], kHandlerTags[event], why))
+            return true;
+    }
+    auto blocks = [&](const std::vector<CScriptBlock>& blocks, unsigned record) {
+        for (const CScriptBlock& block : blocks) {
+            if (check.RefuseRecorded(block, record, why))
+                return true;
+        }
+        return false;
+    };
+    for (const auto& page : image.text.pages) {
+        if (blocks(page.second, kRecordPage))
+            return true;
+    }
+    for (const CBackLog::Page& page : image.backlog.pages) {
+        if (blocks(page.blocks, kRecordPage))
+            return true;
+    }
+    for (const auto& layer : image.layers) {
+        if (blocks(layer.second, kRecordLayer))
+            return true;
+    }
+    for (const auto& loop : image.loops) {
+        if (check.RefuseRecorded(loop.second, kRecordLoop, why))
+            return true;
+    }
+    return image.bgmPlaying && check.RefuseRecorded(image.bgmTag, kRecordBgm, why);
+}
 
 CSaveData::TextValues CSaveData::CollectVariables(const char* prefix) const
 {
@@ -312,6 +386,10 @@ bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t siz
     }
     if (image.Read(document, m_script.GetEncodingKind(), why)) {
         m_script.Log(1, kMessageGameDamaged, name.c_str(), why.c_str());
+        return true;
+    }
+    if (Refuse(image, why)) {
+        m_script.Log(1, kMessageRefused, name.c_str(), why.c_str());
         return true;
     }
     if (!m_owners.text)

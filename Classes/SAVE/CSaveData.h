@@ -94,6 +94,9 @@ private:
     // Renames a damaged save file out of the way and says so; returns true (LoadFile's failure).
     bool KeepDamaged(const std::string& name, const std::string& path);
     TextValues CollectVariables(const char* prefix) const;
+    // Whether the decoded save names anything but the game's scenarios, or holds a block its
+    // record cannot hold (see CSaveCheck); `why` says what.
+    bool Refuse(const GameImage& image, std::string& why) const;
     // The S branch: decode everything, load the scripts, then replace the running game.
     bool LoadGame(const std::string& name, const char* document, uint32_t size);
     void Gather(GameImage& image, bool withBacklog) const;
