@@ -143,12 +143,12 @@ struct CSaveData::GameImage {
     }
 };
 
-bool CSaveData::Refuse(const GameImage& image, std::string& why) const
+bool CSaveData::Refuse(const GameImage& image, bool scriptsMustExist, std::string& why) const
 {
     const CSaveCheck check(m_script.GetFiles());
     const CScriptRecord& script = image.script;
     auto caret = [&](const CMainScript::CCaret& caret) {
-        if (check.RefuseScenario(caret.file, false, why))
+        if (check.RefuseScenario(caret.file, scriptsMustExist, why))
             return true;
         for (const CScriptBlock& block : caret.pending) {
             if (check.RefusePending(block, why))
@@ -346,26 +346,13 @@ bool CSaveData::LoadFile(const std::string& name, char expected)
         return false;
     }
 
-    CSerializer document;
-    if (document.Attach(body, size))
-        return damaged("its field table is cut short");
-    // A field the table names but whose value is cut short.
-    auto cut = [&document](auto& value, uint32_t id) { return document.HasField(id) && !document.TryRead(value, id); };
     TextValues values;
     std::map<std::string, std::set<uint32_t>> readBlocks;
-    switch (kind) {
-    case kSaveGlobal:
-        if (cut(readBlocks, 1) || cut(values, 2))
-            return damaged("cut short");
+    std::string why;
+    if (DecodeVariables(kind, body, size, readBlocks, values, why))
+        return damaged(why);
+    if (kind == kSaveGlobal)
         m_script.SetReadBlocks(std::move(readBlocks));
-        break;
-    case kSaveSystem:
-        if (cut(values, 1))
-            return damaged("cut short");
-        break;
-    default:
-        break;  // another kind holds nothing for us
-    }
     m_loadedVersion = version;
     CKelVariables& variables = m_script.GetVariables();
     for (const auto& [variable, value] : values)
@@ -373,23 +360,81 @@ bool CSaveData::LoadFile(const std::string& name, char expected)
     return false;
 }
 
+bool CSaveData::DecodeVariables(char kind, const char* body, uint32_t size, ReadBlocks& readBlocks, TextValues& values,
+                                std::string& why)
+{
+    CSerializer document;
+    if (document.Attach(body, size)) {
+        why = "its field table is cut short";
+        return true;
+    }
+    // A field the table names but whose value is cut short.
+    auto cut = [&document](auto& value, uint32_t id) { return document.HasField(id) && !document.TryRead(value, id); };
+    const bool failed = kind == kSaveGlobal   ? cut(readBlocks, 1) || cut(values, 2)
+                        : kind == kSaveSystem ? cut(values, 1)
+                                              : false;  // another kind holds nothing for us
+    if (failed)
+        why = "cut short";
+    return failed;
+}
+
+bool CSaveData::DecodeGame(const char* body, uint32_t size, GameImage& image, bool scriptsMustExist,
+                           std::string& why, bool& refused) const
+{
+    refused = false;
+    CSerializer document;
+    if (document.Attach(body, size)) {
+        why = "its field table is cut short";
+        return true;
+    }
+    if (image.Read(document, m_script.GetEncodingKind(), why))
+        return true;
+    refused = Refuse(image, scriptsMustExist, why);
+    return refused;
+}
+
+bool CSaveData::RefuseReplacement(const std::string& name, const std::string& bytes, std::string& why) const
+{
+    // The kind of the file replaced: its own, else the one its name gives.
+    const std::string lower = ToLowerAscii(name);
+    char expected = lower == kGlobalFile ? kSaveGlobal : lower == kSystemFile ? kSaveSystem : kSaveGame;
+    CFile local;
+    std::string head;
+    char kind = 0;
+    uint32_t version = 0;
+    size_t offset = 0;
+    if (!local.Open(SavePath(name)) && !ReadAll(local, head) && !UnwrapSaveFile(head, kind, version, offset))
+        expected = kind;
+    local.Close();
+    if (UnwrapSaveFile(bytes, kind, version, offset)) {
+        why = "not a save file of this engine";
+        return true;
+    }
+    if (kind != expected) {
+        why = "a save of another kind";
+        return true;
+    }
+    const char* body = bytes.data() + offset;
+    const uint32_t size = static_cast<uint32_t>(bytes.size() - offset);
+    if (kind != kSaveGame) {
+        ReadBlocks readBlocks;
+        TextValues values;
+        return DecodeVariables(kind, body, size, readBlocks, values, why);
+    }
+    GameImage image;
+    bool refused = false;
+    return DecodeGame(body, size, image, true, why, refused);
+}
+
 bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t size)
 {
     // Everything is decoded and every script the carets name is loaded before the running
     // game changes: a save that cannot be restored whole leaves the game as it was.
-    CSerializer document;
     GameImage image;
     std::string why;
-    if (document.Attach(body, size)) {
-        m_script.Log(1, kMessageGameDamaged, name.c_str(), "its field table is cut short");
-        return true;
-    }
-    if (image.Read(document, m_script.GetEncodingKind(), why)) {
-        m_script.Log(1, kMessageGameDamaged, name.c_str(), why.c_str());
-        return true;
-    }
-    if (Refuse(image, why)) {
-        m_script.Log(1, kMessageRefused, name.c_str(), why.c_str());
+    bool refused = false;
+    if (DecodeGame(body, size, image, false, why, refused)) {
+        m_script.Log(1, refused ? kMessageRefused : kMessageGameDamaged, name.c_str(), why.c_str());
         return true;
     }
     if (!m_owners.text)
