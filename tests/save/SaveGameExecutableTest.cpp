@@ -330,5 +330,21 @@ TEST(SaveGameExecutable, ACraftedSaveIsRefusedWholeAndTheGameGoesOn)
     EXPECT_NE(run.err.find("[jump]"), std::string::npos) << run.err;
 }
 
+// A save whose position is its own load: one load a frame, so the game keeps stepping frames
+// (here until -frames ends it) instead of loading without end inside the first one.
+TEST(SaveGameExecutable, ASaveThatLoadsItselfLoadsOnceAFrame)
+{
+    test::TempDir dir;
+    dir.Write("game/system.ini", kSystemIni);
+    dir.Write("game/main.iet",
+              "[&linetag allow=0][var name=f.n data=1][save file=self.dat][load file=self.dat]"
+              "[var name=f.never data=1]\n");
+    auto run = RunGame(dir / "game", dir / "saves", dir / "vars.txt", "30");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto vars = test::ReadVarsFile(dir / "vars.txt");
+    EXPECT_EQ(vars["f.n"], "1");
+    EXPECT_EQ(vars.count("f.never"), 0u);
+}
+
 }  // namespace
 }  // namespace velmora

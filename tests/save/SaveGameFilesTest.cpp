@@ -44,9 +44,10 @@ struct Game {
     ~Game() { CDynamicVariables::Release(); }
 
     // Runs one tag as the script would, in a frame of its own (a frame's repeated log lines
-    // are written once).
+    // are written once, and a second load waits for the next frame).
     void Tag(const std::string& name, const std::string& file)
     {
+        script.Step(1);
         script.GetLog().EndFrame();
         CScriptBlock block(CScriptBlock::kTag, 7, name);
         block.attributes["file"] = file;
