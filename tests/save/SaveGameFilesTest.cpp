@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -158,7 +159,7 @@ TEST(SaveGameFiles, AWriteThatFailsKeepsTheOldSaveAndSaysSoEveryTime)
     Game game(dir);
     dir.Write("saves/slot.dat", "the old save");
     // The temporary file cannot be made: a folder holds its name (permissions do not stop root).
-    std::filesystem::create_directories(dir / "saves/slot.dat.tmp");
+    std::filesystem::create_directories(dir / ("saves/slot.dat" + std::string(kTemporarySuffix)));
     for (int i = 0; i < 2; ++i) {
         game.log.clear();
         game.Tag("save", "slot.dat");
@@ -166,6 +167,34 @@ TEST(SaveGameFiles, AWriteThatFailsKeepsTheOldSaveAndSaysSoEveryTime)
         EXPECT_NE(game.log[0].find("slot.dat"), std::string::npos);
         EXPECT_EQ(test::ReadFileBytes(dir / "saves/slot.dat"), "the old save");
     }
+}
+
+// Every name a script may give a save is a slot of its own: writing one never touches another,
+// whatever the two are called.
+TEST(SaveGameFiles, ASaveLeavesTheSlotsNamedLikeItsTemporaryAlone)
+{
+    test::TempDir dir;
+    Game game(dir);
+    const char* others[] = {"slot.dat.tmp", "slot.dat.part", "slot.dat~", "slot.dat.bak"};
+    for (const char* other : others)
+        game.Tag("save", other);
+    const std::string before = test::ReadFileBytes(dir / "saves/slot.dat.tmp");
+    ASSERT_EQ(before.substr(0, 4), "BOWS");
+    game.script.GetVariables().SetString("f.keep", "changed");
+    game.Tag("save", "slot.dat");
+    for (const char* other : others)
+        EXPECT_TRUE(test::ReadFileBytes(dir / ("saves/" + std::string(other))) == before) << other;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "saves"))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"saveg.dat", "slot.dat", "slot.dat.bak", "slot.dat.part",
+                                               "slot.dat.tmp", "slot.dat~", "system.dat"}));
+    // The temporary's own name is not one a script may give.
+    game.log.clear();
+    game.Tag("save", std::string("slot.dat") + kTemporarySuffix);
+    ASSERT_EQ(game.log.size(), 1u);
+    EXPECT_NE(game.log[0].find("使えません"), std::string::npos) << game.log[0];
 }
 
 TEST(SaveGameFiles, ANameDifferingInCaseWritesTheSameSave)
