@@ -147,10 +147,10 @@ bool CSaveData::Refuse(const GameImage& image, bool scriptsMustExist, std::strin
 {
     const CSaveCheck check(m_script.GetFiles());
     const CScriptRecord& script = image.script;
-    auto caret = [&](const CMainScript::CCaret& caret) {
-        if (check.RefuseScenario(caret.file, scriptsMustExist, why))
+    auto caret = [&](const CMainScript::CCaret& at) {
+        if (check.RefuseScenario(at.file, scriptsMustExist, why))
             return true;
-        for (const CScriptBlock& block : caret.pending) {
+        for (const CScriptBlock& block : at.pending) {
             if (check.RefusePending(block, why))
                 return true;
         }
@@ -347,7 +347,7 @@ bool CSaveData::LoadFile(const std::string& name, char expected)
     }
 
     TextValues values;
-    std::map<std::string, std::set<uint32_t>> readBlocks;
+    ReadBlocks readBlocks;
     std::string why;
     if (DecodeVariables(kind, body, size, readBlocks, values, why))
         return damaged(why);

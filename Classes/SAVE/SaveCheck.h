@@ -16,7 +16,8 @@ enum SaveRecordKind : unsigned {
     kRecordLoop = 8,   // looping sound effects
 };
 
-// The records a handler keeps tag `name` in (bits of SaveRecordKind); 0 for a tag no record keeps.
+// The records a handler keeps tag `name` in (bits of SaveRecordKind); 0 for a tag no record
+// keeps. Defined beside the replay lists it answers from, in CSaveData.cpp.
 unsigned RecordedIn(const std::string& name);
 
 // A save is data: every scenario it names and every block it holds is checked here before a
