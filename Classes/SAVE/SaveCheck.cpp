@@ -23,11 +23,16 @@ const char kScenarioExtension[] = ".iet";
 const std::set<std::string> kNeverFromSave = {
     // code
     "lua", "calllua", "tag",
-    // files, processes and the network
+    // files, the network, the debug server, the browser
     "file", "openbrowser", "httpget", "httppost", "unison", "save", "load", "savess", "video", "debug",
-    // another file or place
-    "jump", "call", "return", "reset", "exit", "macroadd", "macrodel", "rclick",
-    "if", "elseif", "else", "/if", "loop", "/loop",
+    // files to read as scenarios that the save would choose
+    "macroadd", "macrodel", "rclick",
+};
+
+// Queued blocks are the rest of a page or a handler's tag that runs at once, so a save never
+// catches a jump among them: one there would move the game away from the position it names.
+const std::set<std::string> kNeverQueued = {
+    "jump", "call", "return", "reset", "exit", "if", "elseif", "else", "/if", "loop", "/loop",
 };
 
 // The tags whose `file`, `label` and `handler` run later, as a handler.
@@ -156,7 +161,7 @@ bool CSaveCheck::RefusePending(const CScriptBlock& block, std::string& why) cons
 {
     if (block.type == CScriptBlock::kText)
         return false;
-    if (block.type != CScriptBlock::kTag || !SaveMayRun(block.text)) {
+    if (block.type != CScriptBlock::kTag || !SaveMayRun(block.text) || kNeverQueued.count(block.text)) {
         why = "the queued blocks hold " + Shown(block);
         return true;
     }

@@ -40,7 +40,7 @@ public:
     // that set it, whose target passes RefuseHandlerTarget.
     bool RefuseHandler(const CScriptBlock& block, const char* own, std::string& why) const;
     // A block queued on a caret: a text run, or a tag a handler may have queued there (the
-    // rest of a page, a handler's tag).
+    // rest of a page, a handler's tag), never one that moves the script.
     bool RefusePending(const CScriptBlock& block, std::string& why) const;
 
 private:
@@ -52,9 +52,9 @@ private:
 };
 
 // Whether a save may start tag `name` through a handler. Macros (names no engine tag has) are
-// the game's own scenario; refused are the tags that run code, reach past the game's own
-// files (deleting, writing, fetching, opening movies or the browser), or move the script to
-// another file or place.
+// the game's own scenario, and a jump goes only where the handler's checked `file` says; refused
+// are the tags that run code, reach past the game's own files (deleting, writing, fetching,
+// opening movies, the browser or the debug server) or choose files to read as scenarios.
 bool SaveMayRun(const std::string& name);
 
 }  // namespace velmora
