@@ -112,7 +112,9 @@ bool CSaveCheck::RefuseScenario(const std::string& name, bool mustExist, std::st
     const std::string loose = ResolveExistingPath(ToNativePath(opened));
     if (loose.empty())
         return false;  // in an archive
-    const fs::path saves = Canonical(SaveFolderPath(""));
+    if (GetSaveFolder().empty())
+        return false;  // the game folder itself
+    const fs::path saves = Canonical(GetSaveFolder());
     const fs::path game = Canonical(fs::current_path());
     if (saves.empty() || game.empty() || Inside(game, saves))
         return false;
