@@ -372,6 +372,43 @@ TEST(SaveGameFiles, ASaveNamesOnlyTheGamesScenariosAndHoldsOnlyWhatItsRecordsCan
     }
 }
 
+// What may replace a save file (a download of the online store): a save a load would take
+// whole, of the kind of the file it replaces: the file's own kind, else the one its name gives.
+TEST(SaveGameFiles, OnlyAWholeSaveOfTheSameKindMayReplaceAFile)
+{
+    test::TempDir dir;
+    Game game(dir);
+    ASSERT_FALSE(game.save.SaveGame("real.dat", true));
+    game.save.SaveGlobal();
+    const std::string gameSave = test::ReadFileBytes(dir / "saves/real.dat");
+    const std::string global = test::ReadFileBytes(dir / "saves/saveg.dat");
+    dir.Write("saves/kept-global.dat", global);  // a global file under another name
+    std::filesystem::remove(dir / "saves/saveg.dat");
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool refused;
+    } cases[] = {
+        {"slot.dat", gameSave, false},
+        {"slot.dat", global, true},
+        {"slot.dat", WrapSaveFile(kSaveGame, ""), true},  // eight bytes that look right
+        {"slot.dat", gameSave.substr(0, gameSave.size() / 2), true},
+        {"slot.dat", Crafted(game, [](CScriptRecord& r, CSerializer&) { r.caret.file = "removed.iet"; }), true},
+        {"slot.dat", Crafted(game, [](CScriptRecord& r, CSerializer&) { r.caret.file = "../x.iet"; }), true},
+        {"saveg.dat", global, false},
+        {"SAVEG.DAT", gameSave, true},
+        {"saveg.dat", global.substr(0, global.size() - 3), true},
+        {"kept-global.dat", global, false},
+        {"kept-global.dat", gameSave, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.bytes.size()) + " bytes");
+        std::string why;
+        EXPECT_EQ(game.save.RefuseReplacement(c.name, c.bytes, why), c.refused);
+        EXPECT_EQ(why.empty(), !c.refused) << why;
+    }
+}
+
 // With the save folder inside the game folder, nothing there is a scenario a save may name.
 TEST(SaveGameFiles, ASaveFolderOfItsOwnHoldsNoScenario)
 {
