@@ -3,7 +3,11 @@
 #include "CONFIG/CDynamicVariables.h"
 #include "FILE/Folders.h"
 #include "FILE/CFile.h"
+#include "FILE/ArchivePath.h"
+#include "FILE/CKelPackFile.h"
+#include "FILE/CPackWriter.h"
 #include "SAVE/CSaveData.h"
+#include "SAVE/SaveCheck.h"
 #include "SAVE/SaveFile.h"
 #include "SAVE/SaveTags.h"
 #include "FILE/CSerializer.h"
@@ -407,6 +411,49 @@ TEST(SaveGameFiles, OnlyAWholeSaveOfTheSameKindMayReplaceAFile)
         EXPECT_EQ(game.save.RefuseReplacement(c.name, c.bytes, why), c.refused);
         EXPECT_EQ(why.empty(), !c.refused) << why;
     }
+}
+
+// The scenarios a save may name are the game's own: relative names that stay inside the game,
+// opened loose or from its archives, and never a save file.
+TEST(SaveGameFiles, AScenarioASaveNamesIsOneOfTheGamesOwn)
+{
+    test::TempDir dir;
+    Game game(dir);
+    dir.Write("game/scene/one.iet", "text\n");
+    dir.Write("game/old.dat", WrapSaveFile(kSaveGame, "anything"));
+    CPackWriter writer(PackFormat::kPf2);
+    writer.AddBytes("packed.iet", "text\n");
+    ASSERT_FALSE(writer.Write(dir / "game/root.pfs"));
+    SetPackArchivePath(dir / "game/root.pfs");
+    CKelPackFileFactory files;
+    const CSaveCheck check(files);
+    struct Case {
+        std::string name;
+        bool mustExist;
+        bool refused;
+    } cases[] = {
+        {"main.iet", true, false},
+        {"main", true, false},
+        {"scene/one.iet", true, false},
+        {"scene\\one", true, false},
+        {"./scene/../scene/one.iet", true, true},  // no ".." at all, even one that comes back
+        {"packed.iet", true, false},
+        {"PACKED", true, false},
+        {"missing.iet", true, true},
+        {"missing.iet", false, false},
+        {"old.dat", false, true},
+        {"../game/main.iet", false, true},
+        {dir / "game/main.iet", false, true},
+        {"C:\\game\\main.iet", false, true},
+        {std::string("main.iet\0x", 10), false, true},
+        {"", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string why;
+        EXPECT_EQ(check.RefuseScenario(c.name, c.mustExist, why), c.refused) << why;
+    }
+    SetPackArchivePath("");
 }
 
 // With the save folder inside the game folder, nothing there is a scenario a save may name.
