@@ -339,11 +339,14 @@ TEST(SaveGameExecutable, ASaveThatLoadsItselfLoadsOnceAFrame)
     dir.Write("game/main.iet",
               "[&linetag allow=0][var name=f.n data=1][save file=self.dat][load file=self.dat]"
               "[var name=f.never data=1]\n");
-    auto run = RunGame(dir / "game", dir / "saves", dir / "vars.txt", "30");
+    auto run = test::RunProcess(VELMORA_EXECUTABLE, {dir / "game", "-savedir", dir / "saves", "-vars", dir / "vars.txt",
+                                                     "-frames", "30", "-shots", "25:" + dir / "late.png", "-log", "2",
+                                                     "-fixedstep", "-headless"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto vars = test::ReadVarsFile(dir / "vars.txt");
     EXPECT_EQ(vars["f.n"], "1");
     EXPECT_EQ(vars.count("f.never"), 0u);
+    EXPECT_EQ(test::ReadFileBytes(dir / "late.png").substr(1, 3), "PNG") << "frame 25 was drawn";
 }
 
 }  // namespace
