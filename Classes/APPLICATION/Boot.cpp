@@ -283,6 +283,8 @@ ScriptStart GameSettings::ScriptStartFor(const AutomationOptions& options) const
     start.saveFolder = saveFolder;
     start.seed = options.seed;
     start.logLevel = options.logLevel;
+    if (options.fixedStep)
+        start.frameRunBudget = 0;  // repeatable time: frames do not depend on the machine
     if (size_t colon = options.warp.rfind(':'); colon != std::string::npos) {
         start.warpFile = options.warp.substr(0, colon);
         start.warpLabel = options.warp.substr(colon + 1);

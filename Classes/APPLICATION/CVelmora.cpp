@@ -204,6 +204,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     });
     m_lua->SetExitHandler([this] { PostToSelf(MessageType::kClose); });
     m_http = AttachHttp(*m_script);
+    m_http->SetDownloadCheck([save = m_saveData.get()](const std::string& file, const std::string& bytes,
+                                                       std::string& why) { return save->RefuseReplacement(file, bytes, why); });
     m_debugLink = AttachDebugLink(*m_script, m_options.debugChannel,
                                   m_options.debugPort.value_or(static_cast<uint16_t>(m_settings.debugPort)));
     m_videoPlayer = std::make_unique<CVideoPlayer>(*m_files, m_gameWidth, m_gameHeight);

@@ -97,6 +97,7 @@ bool CKelHttp::Unison(const CScriptBlock& block, bool)
     if (m_idleTimeoutSet)
         m_unison->SetIdleTimeout(m_idleTimeout);
     m_unison->SetDeadline(Deadline());
+    m_unison->SetDownloadCheck(m_downloadCheck);
     if (m_unison->Start())
         FinishUnison();
     return true;

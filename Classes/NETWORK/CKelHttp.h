@@ -46,6 +46,9 @@ public:
     bool Update() override;
     void Reset() override;
 
+    // What a download of `unison` must pass before it replaces a save.
+    void SetDownloadCheck(CUnisonTransfer::DownloadCheck check) { m_downloadCheck = std::move(check); }
+
     // The idle time-out of the `-httptimeout MS` switch. It scales the deadline by the same
     // factor (MS against the default idle time-out), so tests can shorten both at once.
     void SetIdleTimeout(uint32_t ms)
@@ -80,6 +83,7 @@ private:
     uint32_t m_deadline = CHttpSocket::kDefaultDeadline;
     std::unique_ptr<CUnisonTransfer> m_unison;
     CScriptBlock m_unisonTag;
+    CUnisonTransfer::DownloadCheck m_downloadCheck;
 };
 
 // Creates the request object, registers its tags and makes it the interpreter's HTTP wait.

@@ -164,8 +164,12 @@ void CUnisonTransfer::OnDownload(const CHttpSocket& socket)
     char kind = 0;
     uint32_t version = 0;
     size_t offset = 0;
-    if (socket.GetStatus() != 200 || UnwrapSaveFile(bytes, kind, version, offset))
+    if (socket.GetStatus() != 200)
         return Finish(kTextCommunication);
+    // Only a save a load would take whole may replace the player's.
+    std::string why;
+    if (m_downloadCheck ? m_downloadCheck(m_request.file, bytes, why) : UnwrapSaveFile(bytes, kind, version, offset))
+        return Finish(kTextBadDownload);
     if (WriteFileReplacing(m_path, bytes))
         return Finish(kTextOpenFailed);
     // The next exchange must find both copies equal, not upload this one straight back.

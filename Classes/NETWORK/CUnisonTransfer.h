@@ -4,6 +4,7 @@
 #include "NETWORK/CHttpSocket.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,9 +28,9 @@ struct UnisonRequest {
 // The newer side wins: the server's copy is downloaded when its time is later than the local
 // file's (0 when there is none), the local file uploaded when it is later; equal times move
 // nothing. A download is kept in memory and replaces the save (through a temporary file) only
-// after status 200, a complete body and a valid save envelope; the file then takes the
-// server's time, so the next exchange finds both sides equal. Anything else leaves the save
-// as it was.
+// after status 200, a complete body and a save the download check accepts whole (without a
+// check: a valid save envelope); the file then takes the server's time, so the next exchange
+// finds both sides equal. Anything else leaves the save as it was.
 class CUnisonTransfer final {
 public:
     static constexpr const char* kTextConnectFailed = "サーバへの接続に失敗しました";
@@ -37,6 +38,7 @@ public:
     static constexpr const char* kTextBadInfo = "情報取得中にサーバが不正な応答を返しました";
     static constexpr const char* kTextOpenFailed = "指定されたファイルが開けません";
     static constexpr const char* kTextBadUpload = "アップロード中にサーバが不正な応答を返しました";
+    static constexpr const char* kTextBadDownload = "ダウンロード中にサーバが不正な応答を返しました";
 
     static constexpr uint32_t kConnectTimeout = 15000;  // ms
     static constexpr uint32_t kIdleTimeout = 30000;     // ms without a byte in either direction
@@ -44,6 +46,10 @@ public:
     explicit CUnisonTransfer(UnisonRequest request);
     ~CUnisonTransfer();
 
+    // Whether downloaded `bytes` may not replace the save `file` (the request's name); `why`
+    // says why.
+    using DownloadCheck = std::function<bool(const std::string& file, const std::string& bytes, std::string& why)>;
+    void SetDownloadCheck(DownloadCheck check) { m_downloadCheck = std::move(check); }
     // Shorter time-outs (ms); 0 keeps the defaults.
     void SetIdleTimeout(uint32_t ms);
     // How long each of the exchange's requests may take in all (ms).
@@ -83,6 +89,7 @@ private:
     uint32_t m_deadline = CHttpSocket::kDefaultDeadline;
     std::string m_message;
     bool m_serverMessage = false;
+    DownloadCheck m_downloadCheck;
 };
 
 }  // namespace velmora

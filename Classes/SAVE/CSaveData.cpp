@@ -8,6 +8,7 @@
 #include "FILE/Folders.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/LayerTags.h"
+#include "SAVE/SaveCheck.h"
 #include "SAVE/SaveFile.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/ScriptRecord.h"
@@ -35,6 +36,8 @@ const char kMessageWrongKind[] = "%s はこの用途のセーブデータでは�
 const char kMessageScriptMissing[] =
     "セーブデータ %s が指すシナリオ %s を読み込めないため、ロードしませんでした。ゲームはそのまま続きます。";
 const char kMessageNotReplayed[] = "セーブデータ %s: [%s] はこの記録にあるはずのないタグのため実行しませんでした。";
+const char kMessageRefused[] =
+    "セーブデータ %s はゲームにない内容を含むため読み込みませんでした。(%s) ゲームはそのまま続きます。";
 
 // The tags each record may hold: what their handlers record, and nothing else. A crafted file
 // cannot make a load jump, call, save or run any other tag.
@@ -49,6 +52,12 @@ const std::set<std::string> kLayerTags = {
 };
 const std::set<std::string> kBgmTags = {"splay", "sfadein", "sxfade"};
 const std::set<std::string> kLoopTags = {"seplay", "sefadein", "voice"};
+
+// The tags each system event's handler block is set by, in the order of SYSTEM_EVENT.
+const char* const kHandlerTags[CMainScript::EVENT_COUNT] = {
+    "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout", "setoncontrolskipin",
+    "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin", "setonbacklogout", "setondirchg",
+};
 
 bool IsTagIn(const CScriptBlock& block, const std::set<std::string>& names)
 {
@@ -81,6 +90,12 @@ std::string SavePath(const std::string& name)
 }
 
 }  // namespace
+
+unsigned RecordedIn(const std::string& name)
+{
+    return (kPageTags.count(name) ? kRecordPage : 0u) | (kLayerTags.count(name) ? kRecordLayer : 0u) |
+           (kBgmTags.count(name) ? kRecordBgm : 0u) | (kLoopTags.count(name) ? kRecordLoop : 0u);
+}
 
 // Everything a game save holds, decoded. To add a record: a member here and one line in each
 // of Gather, Write, Read and Restore below.
@@ -127,6 +142,65 @@ struct CSaveData::GameImage {
         return get.Failed(why);
     }
 };
+
+bool CSaveData::Refuse(const GameImage& image, bool scriptsMustExist, std::string& why) const
+{
+    const CSaveCheck check(m_script.GetFiles());
+    const CScriptRecord& script = image.script;
+    auto caret = [&](const CMainScript::CCaret& at) {
+        if (check.RefuseScenario(at.file, scriptsMustExist, why))
+            return true;
+        for (const CScriptBlock& block : at.pending) {
+            if (check.RefusePending(block, why))
+                return true;
+        }
+        return false;
+    };
+    if (caret(script.caret))
+        return true;
+    for (const CMainScript::CCaret& call : script.calls) {
+        if (caret(call))
+            return true;
+    }
+    if (check.RefuseScenario(script.rclickFile, false, why))
+        return true;
+    for (const std::string& file : script.macroFiles) {
+        if (check.RefuseScenario(file, false, why))
+            return true;
+    }
+    for (const auto& binding : script.keyBindings) {
+        if (check.RefuseHandler(binding.second, "setonpush", why))
+            return true;
+    }
+    for (int event = 0; event < CMainScript::EVENT_COUNT; ++event) {
+        if (check.RefuseHandler(script.handlers[event], kHandlerTags[event], why))
+            return true;
+    }
+    auto blocks = [&](const std::vector<CScriptBlock>& blocks, unsigned record) {
+        for (const CScriptBlock& block : blocks) {
+            if (check.RefuseRecorded(block, record, why))
+                return true;
+        }
+        return false;
+    };
+    for (const auto& page : image.text.pages) {
+        if (blocks(page.second, kRecordPage))
+            return true;
+    }
+    for (const CBackLog::Page& page : image.backlog.pages) {
+        if (blocks(page.blocks, kRecordPage))
+            return true;
+    }
+    for (const auto& layer : image.layers) {
+        if (blocks(layer.second, kRecordLayer))
+            return true;
+    }
+    for (const auto& loop : image.loops) {
+        if (check.RefuseRecorded(loop.second, kRecordLoop, why))
+            return true;
+    }
+    return image.bgmPlaying && check.RefuseRecorded(image.bgmTag, kRecordBgm, why);
+}
 
 CSaveData::TextValues CSaveData::CollectVariables(const char* prefix) const
 {
@@ -272,26 +346,13 @@ bool CSaveData::LoadFile(const std::string& name, char expected)
         return false;
     }
 
-    CSerializer document;
-    if (document.Attach(body, size))
-        return damaged("its field table is cut short");
-    // A field the table names but whose value is cut short.
-    auto cut = [&document](auto& value, uint32_t id) { return document.HasField(id) && !document.TryRead(value, id); };
     TextValues values;
-    std::map<std::string, std::set<uint32_t>> readBlocks;
-    switch (kind) {
-    case kSaveGlobal:
-        if (cut(readBlocks, 1) || cut(values, 2))
-            return damaged("cut short");
+    ReadBlocks readBlocks;
+    std::string why;
+    if (DecodeVariables(kind, body, size, readBlocks, values, why))
+        return damaged(why);
+    if (kind == kSaveGlobal)
         m_script.SetReadBlocks(std::move(readBlocks));
-        break;
-    case kSaveSystem:
-        if (cut(values, 1))
-            return damaged("cut short");
-        break;
-    default:
-        break;  // another kind holds nothing for us
-    }
     m_loadedVersion = version;
     CKelVariables& variables = m_script.GetVariables();
     for (const auto& [variable, value] : values)
@@ -299,19 +360,81 @@ bool CSaveData::LoadFile(const std::string& name, char expected)
     return false;
 }
 
+bool CSaveData::DecodeVariables(char kind, const char* body, uint32_t size, ReadBlocks& readBlocks, TextValues& values,
+                                std::string& why)
+{
+    CSerializer document;
+    if (document.Attach(body, size)) {
+        why = "its field table is cut short";
+        return true;
+    }
+    // A field the table names but whose value is cut short.
+    auto cut = [&document](auto& value, uint32_t id) { return document.HasField(id) && !document.TryRead(value, id); };
+    const bool failed = kind == kSaveGlobal   ? cut(readBlocks, 1) || cut(values, 2)
+                        : kind == kSaveSystem ? cut(values, 1)
+                                              : false;  // another kind holds nothing for us
+    if (failed)
+        why = "cut short";
+    return failed;
+}
+
+bool CSaveData::DecodeGame(const char* body, uint32_t size, GameImage& image, bool scriptsMustExist,
+                           std::string& why, bool& refused) const
+{
+    refused = false;
+    CSerializer document;
+    if (document.Attach(body, size)) {
+        why = "its field table is cut short";
+        return true;
+    }
+    if (image.Read(document, m_script.GetEncodingKind(), why))
+        return true;
+    refused = Refuse(image, scriptsMustExist, why);
+    return refused;
+}
+
+bool CSaveData::RefuseReplacement(const std::string& name, const std::string& bytes, std::string& why) const
+{
+    // The kind of the file replaced: its own, else the one its name gives.
+    const std::string lower = ToLowerAscii(name);
+    char expected = lower == kGlobalFile ? kSaveGlobal : lower == kSystemFile ? kSaveSystem : kSaveGame;
+    CFile local;
+    std::string head;
+    char kind = 0;
+    uint32_t version = 0;
+    size_t offset = 0;
+    if (!local.Open(SavePath(name)) && !ReadAll(local, head) && !UnwrapSaveFile(head, kind, version, offset))
+        expected = kind;
+    local.Close();
+    if (UnwrapSaveFile(bytes, kind, version, offset)) {
+        why = "not a save file of this engine";
+        return true;
+    }
+    if (kind != expected) {
+        why = "a save of another kind";
+        return true;
+    }
+    const char* body = bytes.data() + offset;
+    const uint32_t size = static_cast<uint32_t>(bytes.size() - offset);
+    if (kind != kSaveGame) {
+        ReadBlocks readBlocks;
+        TextValues values;
+        return DecodeVariables(kind, body, size, readBlocks, values, why);
+    }
+    GameImage image;
+    bool refused = false;
+    return DecodeGame(body, size, image, true, why, refused);
+}
+
 bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t size)
 {
     // Everything is decoded and every script the carets name is loaded before the running
     // game changes: a save that cannot be restored whole leaves the game as it was.
-    CSerializer document;
     GameImage image;
     std::string why;
-    if (document.Attach(body, size)) {
-        m_script.Log(1, kMessageGameDamaged, name.c_str(), "its field table is cut short");
-        return true;
-    }
-    if (image.Read(document, m_script.GetEncodingKind(), why)) {
-        m_script.Log(1, kMessageGameDamaged, name.c_str(), why.c_str());
+    bool refused = false;
+    if (DecodeGame(body, size, image, false, why, refused)) {
+        m_script.Log(1, refused ? kMessageRefused : kMessageGameDamaged, name.c_str(), why.c_str());
         return true;
     }
     if (!m_owners.text)

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -49,6 +51,10 @@ public:
     bool LoadFile(const std::string& name);
     // As LoadFile, accepting only files of `kind` (SaveFileKind).
     bool LoadFile(const std::string& name, char kind);
+    // Whether `bytes` (a download) may replace the save file `name`: they must be a save of the
+    // kind that file is (its own kind when it exists, else the kind its name gives) that a load
+    // would take whole. Returns true when they may not; `why` says why.
+    bool RefuseReplacement(const std::string& name, const std::string& bytes, std::string& why) const;
     // Empties the page and layer histories and the sound records.
     void ClearRecords();
     // The application closes: with autosave on (and the game not ended by `exit`) the game
@@ -94,6 +100,19 @@ private:
     // Renames a damaged save file out of the way and says so; returns true (LoadFile's failure).
     bool KeepDamaged(const std::string& name, const std::string& path);
     TextValues CollectVariables(const char* prefix) const;
+    using ReadBlocks = std::map<std::string, std::set<uint32_t>>;
+    // The document of "saveg.dat" or "system.dat" (others hold nothing). True when it is cut
+    // short; `why` says where.
+    static bool DecodeVariables(char kind, const char* body, uint32_t size, ReadBlocks& readBlocks,
+                                TextValues& values, std::string& why);
+    // A game save's document, decoded whole and checked. True when it cannot be used: cut
+    // short, or `refused` by Refuse; `why` says why.
+    bool DecodeGame(const char* body, uint32_t size, GameImage& image, bool scriptsMustExist, std::string& why,
+                    bool& refused) const;
+    // Whether the decoded save names anything but the game's scenarios (with `scriptsMustExist`,
+    // also a caret's file the game does not have), or holds a block its record cannot hold (see
+    // CSaveCheck); `why` says what.
+    bool Refuse(const GameImage& image, bool scriptsMustExist, std::string& why) const;
     // The S branch: decode everything, load the scripts, then replace the running game.
     bool LoadGame(const std::string& name, const char* document, uint32_t size);
     void Gather(GameImage& image, bool withBacklog) const;

@@ -33,7 +33,9 @@ bool UnwrapSaveFile(const std::string& bytes, char& kind, uint32_t& version, siz
 
 bool WriteFileReplacing(const std::string& path, const std::string& bytes)
 {
-    const std::string temporary = path + ".tmp";
+    // A name no save can have (save names may not hold ".."), so that writing one save never
+    // truncates another.
+    const std::string temporary = path + kTemporarySuffix;
     FileHandle out;
     if (CreateFileForWriting(temporary, &out))
         return true;

@@ -22,9 +22,12 @@ std::string WrapSaveFile(char kind, const std::string& document);
 // gives the kind, the version and where the document starts; returns true on failure.
 bool UnwrapSaveFile(const std::string& bytes, char& kind, uint32_t& version, size_t& documentOffset);
 
-// Writes `bytes` to `path` through a temporary file in the same folder, flushed to disk, then
-// renamed over it, so a failed write never leaves a half-written save behind and the old file
-// stays whole. Creates missing folders. Returns true on failure.
+// What the temporary of a save file adds to its name.
+constexpr const char* kTemporarySuffix = "..tmp";
+
+// Writes `bytes` to `path` through a temporary file in the same folder (kTemporarySuffix),
+// flushed to disk, then renamed over it, so a failed write never leaves a half-written save
+// behind and the old file stays whole. Creates missing folders. Returns true on failure.
 bool WriteFileReplacing(const std::string& path, const std::string& bytes);
 
 }  // namespace velmora

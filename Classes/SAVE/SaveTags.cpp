@@ -44,6 +44,31 @@ bool CSaveTags::Load(const CScriptBlock& block, bool)
 {
     // Copies: the block may live in a script the load replaces.
     const CScriptBlock tag = block;
+    std::weak_ptr<bool> loaded = m_loadedThisFrame;
+    auto clearNextFrame = [this, loaded] {
+        m_script.QueueNextFrame([loaded] {
+            if (auto flag = loaded.lock())
+                *flag = false;
+        });
+    };
+    if (*m_loadedThisFrame) {
+        // The second load of a frame runs as the next one begins, after the flag's clearing,
+        // which is queued again: an Init since the first load (a reset) may have dropped it.
+        clearNextFrame();
+        m_script.QueueNextFrame([this, loaded, tag] {
+            if (!loaded.expired())
+                Load(tag, false);
+        });
+        return true;
+    }
+    *m_loadedThisFrame = true;
+    const bool stop = LoadNow(tag);
+    clearNextFrame();  // after the load: a game load's Init drops the actions queued before it
+    return stop;
+}
+
+bool CSaveTags::LoadNow(const CScriptBlock& tag)
+{
     const std::string name = tag.GetAttribute("file");
     if (RefuseName(tag, name))
         return false;

@@ -1,6 +1,7 @@
 // The save, load and autosave tags.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace velmora {
@@ -25,12 +26,17 @@ public:
 private:
     bool Save(const CScriptBlock& block, bool replay);
     bool Load(const CScriptBlock& block, bool replay);
+    bool LoadNow(const CScriptBlock& tag);
     bool Autosave(const CScriptBlock& block, bool replay);
     // Logs and returns true when the tag's `file` is not a name a script may use.
     bool RefuseName(const CScriptBlock& block, const std::string& name);
 
     CMainScript& m_script;
     CSaveData& m_save;
+    // Set by a load, cleared as the next frame begins: one load a frame, so that a save whose
+    // position leads back into its own load goes on frame after frame instead of spinning in
+    // one. Shared with the frame actions that clear it.
+    std::shared_ptr<bool> m_loadedThisFrame = std::make_shared<bool>(false);
 };
 
 }  // namespace velmora

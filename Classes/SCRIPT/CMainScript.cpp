@@ -9,6 +9,7 @@
 #include "SCRIPT/VirtualKeys.h"
 #include "VARIABLES/VarTag.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <ctime>
 
@@ -19,9 +20,19 @@ namespace {
 const char* const kMessageUnknownTag = "%s(%d): [%s] 未知のタグ、または未定義のマクロです。";
 const char* const kMessageTooDeep = "%s(%d): [%s] 呼び出しが深すぎるため無視されます。";
 
-// A frame that has executed this many blocks ends, and the script goes on in the next frame:
-// a script that loops without ever waiting keeps the window alive instead of hanging it.
+// A frame that has executed this many blocks, or spent its start record's time budget, ends,
+// and the script goes on in the next frame: a script that loops without ever waiting keeps the
+// window alive instead of hanging it.
 constexpr uint32_t kMaxBlocksPerFrame = 1000000;
+
+uint64_t RunClock(const ScriptStart& start)
+{
+    if (start.runClock)
+        return start.runClock();
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
 
 }  // namespace
 
@@ -206,6 +217,11 @@ void CMainScript::Step(uint32_t now)
 bool CMainScript::RunLoop()
 {
     uint32_t executed = 0;
+    const uint64_t started = m_start.frameRunBudget != 0 ? RunClock(m_start) : 0;
+    auto more = [&] {
+        return ++executed < kMaxBlocksPerFrame &&
+               (m_start.frameRunBudget == 0 || RunClock(m_start) - started < m_start.frameRunBudget);
+    };
     for (;;) {
         switch (m_caret.state) {
         case RUN: {
@@ -233,9 +249,10 @@ bool CMainScript::RunLoop()
             if (m_caret.state == EXIT)
                 return true;
             // Skipping goes through click waits without ending the frame.
-            if (stop && m_caret.state == CLICK && IsSkipping() && ++executed < kMaxBlocksPerFrame)
+            const bool goOn = more();
+            if (stop && m_caret.state == CLICK && IsSkipping() && goOn)
                 break;
-            if (stop || ++executed >= kMaxBlocksPerFrame)
+            if (stop || !goOn)
                 return false;
             break;
         }

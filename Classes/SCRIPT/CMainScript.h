@@ -83,6 +83,8 @@ public:
     void SetTextOutput(std::shared_ptr<ITextOutput> output);
     ITextOutput& GetTextOutput() { return *m_textOutput; }
     void SetSaveData(IScriptSaveData* save) { m_saveData = save; }
+    // The factory the scripts are opened through.
+    const CFileFactory& GetFiles() const { return m_files; }
     void SetSound(IScriptSound* sound) { m_sound = sound; }
     void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
     void SetHttp(IScriptHttp* http) { m_http = http; }

@@ -4,6 +4,7 @@
 #include "BASE/Encoding.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,12 @@ struct ScriptStart {
     // Where play starts instead of the boot script's first block (an author's test of a late
     // scene); empty: the boot script. The file may be empty for the boot file.
     std::string warpFile, warpLabel;
+    // A frame's run of blocks ends once it has taken this long (µs), and goes on in the next
+    // frame; 0: only the block count ends it (runs whose frames must not depend on the
+    // machine's speed).
+    uint32_t frameRunBudget = 10000;
+    // Microseconds of a steady clock for that budget; empty: the system's.
+    std::function<uint64_t()> runClock;
 };
 
 }  // namespace velmora

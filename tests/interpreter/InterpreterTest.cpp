@@ -194,6 +194,23 @@ TEST(Interpreter, AScriptThatNeverWaitsStillEndsEachFrame)
     EXPECT_GT(std::stoi(result.Var("f.n")), afterFirst);
 }
 
+// The block count is not all: a frame's run also ends once it has spent its time, read from
+// the start record's clock (here one microsecond later at every reading).
+TEST(Interpreter, AFrameRunEndsOnceItsTimeIsSpent)
+{
+    Game game("*top\n[var name=f.n data=$f.n+1]\n[jump label=top]\n");
+    ScenarioRun run = game.Run(3);
+    uint64_t now = 0;
+    run.frameRunBudget = 100;
+    run.runClock = [&now] { return ++now; };
+    std::vector<int> counts;
+    run.afterFrame = [&](CMainScript& script, int) { counts.push_back(script.GetVariables().GetInt("f.n")); };
+    ScenarioResult result = RunScenario(run);
+    EXPECT_EQ(result.frames, 3);
+    // 100 blocks a frame, three a round (the label, the var, the jump).
+    EXPECT_EQ(counts, (std::vector<int>{33, 67, 100}));
+}
+
 TEST(Interpreter, CaretSurvivesASaveRoundTrip)
 {
     CMainScript::CCaret caret;

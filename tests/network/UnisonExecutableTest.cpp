@@ -2,14 +2,19 @@
 #include "network/TestServer.h"
 #include "support/TestSupport.h"
 
+#include "FILE/CSerializer.h"
 #include "SAVE/SaveFile.h"
+#include "SCRIPT/CMainScript.h"
+#include "VARIABLES/CKelVariables.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <fcntl.h>
 
+#include <filesystem>
 #include <map>
+#include <optional>
 
 namespace velmora::test {
 namespace {
@@ -41,6 +46,19 @@ std::vector<std::string> Requests(const TempDir& records)
     }
 }
 
+// A game save a load of the test's game takes: its caret in `file`, `marker` in a variable.
+std::string GameSave(const std::string& marker, const std::string& file = "main.iet")
+{
+    CMainScript::CCaret caret;
+    caret.file = file;
+    CSerializer document;
+    document.Write(caret, 3);
+    CKelVariables variables;
+    variables.SetString("f.marker", marker);
+    document.Write(variables, 30);
+    return WrapSaveFile(kSaveGame, document.FinishToString());
+}
+
 std::string RequestLine(const std::string& request)
 {
     return request.substr(0, request.find("\r\n"));
@@ -48,7 +66,7 @@ std::string RequestLine(const std::string& request)
 
 class UnisonExecutableTest : public ::testing::Test {
 protected:
-    const std::string kSaveDoc = WrapSaveFile(kSaveGame, std::string("game document \0 with bytes", 26));
+    const std::string kSaveDoc = GameSave(std::string("server copy \0 with bytes", 24));
 
     // Seeds the store (name -> time, bytes; no bytes: claimed but not deliverable), starts it,
     // then runs a UTF-8 game whose main.iet is `main` ({URL} is the store's address) in real
@@ -171,31 +189,47 @@ TEST_F(UnisonExecutableTest, TheNewerSideWinsAndTheStoresNgTextIsTheResult)
     EXPECT_NE(upload.find("\r\nContent-Type: multipart/form-data; boundary="), std::string::npos);
 }
 
+// A download that fails, or that is not a save a load would take whole as the kind of file it
+// replaces, leaves the local save as it was; the server's time is not taken either.
 TEST_F(UnisonExecutableTest, AFailedDownloadLeavesTheSaveByteIdentical)
 {
-    const std::string junk = "not a save file at all";
-    Seed("gone.sav", kServerTime, nullptr);  // claimed, then 404
-    Seed("cut.sav", kServerTime, &kSaveDoc);  // half of it, then the connection closes
-    Seed("junk.sav", kServerTime, &junk);     // complete, but no save envelope
-    const std::string gonePath = Local("gone.sav", "my gone save", 1000);
-    const std::string cutPath = Local("cut.sav", "my cut save", 1000);
-    const std::string junkPath = Local("junk.sav", "my junk save", 1000);
-
-    const std::string credentials = " server={URL}/store appname=a id=alice pass=secret";
-    ProcessResult run = Play(Case("gone", "file=gone.sav" + credentials) + Case("cut", "file=cut.sav" + credentials) +
-                             Case("junk", "file=junk.sav" + credentials) + "[exit]\n");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::string eight = WrapSaveFile(kSaveGame, "");
+    ASSERT_EQ(eight.size(), 8u);
     const std::string communication = "サーバとの通信中に問題が発生しました";
-    EXPECT_EQ(Var("f.gone"), communication);
-    EXPECT_EQ(Var("f.cut"), communication);
-    EXPECT_EQ(Var("f.junk"), communication);
-    EXPECT_EQ(ReadFileBytes(gonePath), "my gone save");
-    EXPECT_EQ(ReadFileBytes(cutPath), "my cut save");
-    EXPECT_EQ(ReadFileBytes(junkPath), "my junk save");
-    EXPECT_EQ(WriteTime(cutPath), 1000);
-    for (const char* left : {"gone.sav.tmp", "cut.sav.tmp", "junk.sav.tmp", "cut.sav.part"})
-        EXPECT_EQ(ReadFileBytes(save / left), "") << left;
+    const std::string invalid = "ダウンロード中にサーバが不正な応答を返しました";
+    struct Download {
+        const char* file;
+        std::optional<std::string> served;  // none: claimed, then 404
+        const std::string& says;
+    } cases[] = {
+        {"gone.sav", std::nullopt, communication},
+        {"cut.sav", kSaveDoc, communication},  // half of it, then the connection closes
+        {"junk.sav", std::string("not a save file at all"), invalid},
+        {"eight.sav", eight, invalid},  // the envelope and nothing after it
+        {"kind.sav", WrapSaveFile(kSaveGlobal, ""), invalid},
+        {"climbs.sav", GameSave("escape", "../x.iet"), invalid},
+        {"gamefile.sav", GameSave("missing", "removed.iet"), invalid},
+    };
+    std::string main;
+    for (const Download& c : cases) {
+        Seed(c.file, kServerTime, c.served ? &*c.served : nullptr);
+        Local(c.file, std::string("my ") + c.file, 1000);
+        main += Case(std::string(c.file).substr(0, std::string(c.file).find('.')),
+                     std::string("file=") + c.file + " server={URL}/store appname=a id=alice pass=secret");
+    }
+    ProcessResult run = Play(main + "[exit]\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    for (const Download& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string name = std::string(c.file).substr(0, std::string(c.file).find('.'));
+        EXPECT_EQ(Var("f." + name), c.says);
+        EXPECT_EQ(ReadFileBytes(save / c.file), std::string("my ") + c.file);
+        EXPECT_EQ(WriteTime(save / c.file), 1000);
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(save.Path()))
+        EXPECT_EQ(entry.path().filename().string().find(".sav."), std::string::npos) << entry.path();
     EXPECT_NE(run.err.find("main.iet(2): [unison] " + communication), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[unison] " + invalid), std::string::npos) << run.err;
 }
 
 TEST_F(UnisonExecutableTest, UnreachableSilentAndBrokenStoresAreReportedAndTheGameGoesOn)

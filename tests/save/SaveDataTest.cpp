@@ -65,7 +65,7 @@ TEST(SaveData, GlobalAndSystemFilesHoldTheirNameSpacesByteForByte)
     EXPECT_NE(system.find(Str("s.volume") + Str("500")), std::string::npos);
     EXPECT_EQ(system.find("g.a"), std::string::npos);
     EXPECT_EQ(system.find("f.local"), std::string::npos);
-    EXPECT_FALSE(test::ReadFileBytes(dir / "saveg.dat.tmp").size());
+    EXPECT_FALSE(std::filesystem::exists(dir / ("saveg.dat" + std::string(kTemporarySuffix))));
 }
 
 TEST(SaveData, LoadingRestoresVariablesAsTextAndTheReadBlocks)

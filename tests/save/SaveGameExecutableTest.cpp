@@ -291,41 +291,62 @@ TEST(SaveGameExecutable, ClosingInTheRightClickMenuSavesItsLeaveLabel)
     EXPECT_EQ(vars2["f.after"], "1");
 }
 
-// A save made by hand: its records hold tags that no handler records there. The load re-runs
-// none of them, says so for each, and the game goes on where the caret points; a timed wait
-// of the saving session ends at once.
-TEST(SaveGameExecutable, ACraftedSaveRunsOnlyWhatItsRecordsMayHold)
+// A save made by hand: its records hold tags that no handler records there. The load is
+// refused whole, with one line naming the save, and the game goes on after the load tag; the
+// saved position and the saved variable never take effect.
+TEST(SaveGameExecutable, ACraftedSaveIsRefusedWholeAndTheGameGoesOn)
 {
     CMainScript::CCaret caret;
     caret.file = "main.iet";
-    caret.index = 2;
-    caret.state = CMainScript::WAIT;
-    caret.wakeTime = 2000000000u;  // far in the saving session's future
+    caret.index = 4;  // the *evil label's block
+    caret.state = CMainScript::RUN;
     CSerializer document;
     document.Write(caret, 3);
     document.Write(std::map<std::string, std::vector<CScriptBlock>>{
                        {"", {CScriptBlock(CScriptBlock::kText, 1, "page"), Tag("jump", {{"label", "evil"}})}}},
                    24);
-    document.Write(std::map<std::string, std::vector<CScriptBlock>>{{"ly", {Tag("exit")}}}, 26);
     document.Write(std::map<std::string, CScriptBlock>{{"a", Tag("save", {{"file", "evil.dat"}})}}, 53);
     document.Write(true, 28);
     document.Write(Tag("var", {{"name", "f.evil"}, {"data", "1"}}), 29);
+    CKelVariables variables;
+    variables.SetString("f.evil", "from the save");
+    document.Write(variables, 30);
 
     test::TempDir dir;
     dir.Write("saves/crafted.dat", WrapSaveFile(kSaveGame, document.FinishToString()));
     dir.Write("game/system.ini", kSystemIni);
     dir.Write("game/main.iet",
-              "[&linetag allow=0][load file=crafted.dat][var name=f.skipped data=1][var name=f.after data=1][stop]\n"
+              "[&linetag allow=0][load file=crafted.dat][var name=f.after data=1]\n"
+              "[wait time=100][var name=f.later data=1][stop]\n"
               "*evil\n[var name=f.evil data=1][stop]\n");
     auto run = RunGame(dir / "game", dir / "saves", dir / "vars.txt", "20");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     auto vars = test::ReadVarsFile(dir / "vars.txt");
     EXPECT_EQ(vars["f.after"], "1");
-    EXPECT_EQ(vars.count("f.skipped"), 0u);
+    EXPECT_EQ(vars["f.later"], "1") << "the game goes on frame after frame";
     EXPECT_EQ(vars.count("f.evil"), 0u);
     EXPECT_FALSE(std::filesystem::exists(dir / "saves/evil.dat"));
-    for (const char* tag : {"[jump]", "[exit]", "[save]", "[var]"})
-        EXPECT_NE(run.err.find(tag), std::string::npos) << tag << " in " << run.err;
+    EXPECT_NE(run.err.find("crafted.dat"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("[jump]"), std::string::npos) << run.err;
+}
+
+// A save whose position is its own load: one load a frame, so the game keeps stepping frames
+// (here until -frames ends it) instead of loading without end inside the first one.
+TEST(SaveGameExecutable, ASaveThatLoadsItselfLoadsOnceAFrame)
+{
+    test::TempDir dir;
+    dir.Write("game/system.ini", kSystemIni);
+    dir.Write("game/main.iet",
+              "[&linetag allow=0][var name=f.n data=1][save file=self.dat][load file=self.dat]"
+              "[var name=f.never data=1]\n");
+    auto run = test::RunProcess(VELMORA_EXECUTABLE, {dir / "game", "-savedir", dir / "saves", "-vars", dir / "vars.txt",
+                                                     "-frames", "30", "-shots", "25:" + dir / "late.png", "-log", "2",
+                                                     "-fixedstep", "-headless"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    auto vars = test::ReadVarsFile(dir / "vars.txt");
+    EXPECT_EQ(vars["f.n"], "1");
+    EXPECT_EQ(vars.count("f.never"), 0u);
+    EXPECT_EQ(test::ReadFileBytes(dir / "late.png").substr(1, 3), "PNG") << "frame 25 was drawn";
 }
 
 }  // namespace

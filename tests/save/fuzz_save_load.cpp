@@ -1,6 +1,7 @@
 // Fuzz target: restores a headless interpreter from arbitrary bytes after a valid game-save
 // header, then lets it run a few frames. Nothing may crash, hang or read out of bounds, and a
-// restored game must still be one the interpreter can run.
+// restored game must still be one the interpreter can run, positioned only in the game's own
+// scripts (never in the save folder, another folder or a save file).
 #include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "FILE/Folders.h"
@@ -9,6 +10,7 @@
 #include "SAVE/SaveTags.h"
 #include "SCRIPT/CMainScript.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +90,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string bytes = WrapSaveFile(kSaveGame, std::string(reinterpret_cast<const char*>(data), size));
     game.Write("saves/fuzz.dat", bytes);
     if (!game.save->LoadFile("fuzz.dat", kSaveGame)) {
+        // Letter case, "." and empty components and the extension aside.
+        auto ours = [](const std::string& name) {
+            std::string file, part;
+            for (size_t i = 0; i <= name.size(); ++i) {
+                const char c = i < name.size() ? name[i] : '/';
+                if (c != '/' && c != '\\') {
+                    part += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    continue;
+                }
+                if (!part.empty() && part != ".")
+                    file += (file.empty() ? "" : "/") + part;
+                part.clear();
+            }
+            if (file.size() > 4 && file.compare(file.size() - 4, 4, ".iet") == 0)
+                file.resize(file.size() - 4);
+            return file == "main" || file == "sub" || file == "macro";
+        };
+        if (!ours(game.script->GetCaret().file))
+            std::abort();
+        for (const CMainScript::CCaret& call : game.script->GetCallStack()) {
+            if (!ours(call.file))
+                std::abort();
+        }
         for (uint32_t frame = 0; frame < 3; ++frame)
             game.script->Step(1000 + frame * 17);
         if (game.script->GetState() == CMainScript::FROZEN)

@@ -247,7 +247,8 @@ TEST(ExpressionFailures, AreWarnedWithTheExpressionAndRepeatsAreCounted)
               "[/loop]\n"
               "[var name=f.done data=1]\n");
     test::ProcessResult run =
-        RunIn(work.Path(), {work / "game", "-frames", "2", "-log", "2", "-vars", work / "vars.txt"}, work.Path());
+        RunIn(work.Path(), {work / "game", "-frames", "2", "-log", "2", "-vars", work / "vars.txt", "-fixedstep"},
+              work.Path());  // the thousand rounds in one frame however long they take
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(test::ReadVarsFile(work / "vars.txt")["f.done"], "1");
     for (const std::string& line : std::vector<std::string>{"main.iet: the expression \"1/0\" has no value (division by zero)\n",

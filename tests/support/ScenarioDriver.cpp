@@ -72,7 +72,11 @@ ScenarioResult RunScenario(const ScenarioRun& run)
     {
         AutomationOptions options;
         options.seed = run.seed;
-        CMainScript script(files, GameSettings::FromRegistry().ScriptStartFor(options));
+        options.fixedStep = true;
+        ScriptStart start = GameSettings::FromRegistry().ScriptStartFor(options);
+        start.frameRunBudget = run.frameRunBudget;
+        start.runClock = run.runClock;
+        CMainScript script(files, start);
         script.SetInput(&input);
         script.GetLog().SetMirror(run.logLevel, [&result](const std::string& line) {
             result.log.push_back(line);

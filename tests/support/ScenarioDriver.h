@@ -30,6 +30,10 @@ struct ScenarioRun {
     std::function<void(CMainScript&, int)> afterFrame;
     // Swept to the frame time before each step, as the engine's frame does (null: no tweens).
     CTweenRegistry* tweens = nullptr;
+    // A frame's run of blocks ends after this many µs of `runClock` (0: on the block count
+    // only, as in an engine run with -fixedstep: frames do not depend on the machine).
+    uint32_t frameRunBudget = 0;
+    std::function<uint64_t()> runClock;
 };
 
 struct ScenarioResult {

@@ -1,0 +1,60 @@
+// What a game save may hold: the scenarios it names and the blocks its records keep.
+#pragma once
+
+#include <string>
+
+namespace velmora {
+
+class CFileFactory;
+class CScriptBlock;
+
+// The records of a game save that keep tags, as bits.
+enum SaveRecordKind : unsigned {
+    kRecordPage = 1,   // page histories and the backlog's pages (text runs too)
+    kRecordLayer = 2,  // layer histories
+    kRecordBgm = 4,    // the music tag
+    kRecordLoop = 8,   // looping sound effects
+};
+
+// The records a handler keeps tag `name` in (bits of SaveRecordKind); 0 for a tag no record
+// keeps. Defined beside the replay lists it answers from, in CSaveData.cpp.
+unsigned RecordedIn(const std::string& name);
+
+// A save is data: every scenario it names and every block it holds is checked here before a
+// load changes anything. Each check returns true when the save must be refused, with `why`
+// saying what it holds (for the log line, in English like the other reasons).
+class CSaveCheck final {
+public:
+    // `files` opens the game's files as the script cache does (loose, then the archives).
+    explicit CSaveCheck(const CFileFactory& files) : m_files(files) {}
+
+    // `name` must be a scenario of the game: a relative name that does not climb out, found
+    // loose under the game folder or in its archives, and neither a save file nor a file of
+    // the save folder (when that is a folder of its own). Without `mustExist` a name that opens
+    // nothing passes: it can run nothing (a game without a right-click file keeps its name).
+    bool RefuseScenario(const std::string& name, bool mustExist, std::string& why) const;
+    // A block of a record of kind `record`: a text run (pages only) or a tag whose handler
+    // records it there; a link or an event tag among them also as RefuseHandlerTarget.
+    bool RefuseRecorded(const CScriptBlock& block, unsigned record, std::string& why) const;
+    // A handler of the interpreter (a system event's, a key binding): empty, or the tag `own`
+    // that set it, whose target passes RefuseHandlerTarget.
+    bool RefuseHandler(const CScriptBlock& block, const char* own, std::string& why) const;
+    // A block queued on a caret: a text run, or a tag a handler may have queued there (the
+    // rest of a page, a handler's tag), never one that moves the script.
+    bool RefusePending(const CScriptBlock& block, std::string& why) const;
+
+private:
+    // What a handler block runs: its `file` names a scenario and its `handler` a tag that a
+    // save may start.
+    bool RefuseHandlerTarget(const CScriptBlock& block, std::string& why) const;
+
+    const CFileFactory& m_files;
+};
+
+// Whether a save may start tag `name` through a handler. Macros (names no engine tag has) are
+// the game's own scenario, and a jump goes only where the handler's checked `file` says; refused
+// are the tags that run code, reach past the game's own files (deleting, writing, fetching,
+// opening movies, the browser or the debug server) or choose files to read as scenarios.
+bool SaveMayRun(const std::string& name);
+
+}  // namespace velmora
