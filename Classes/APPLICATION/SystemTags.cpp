@@ -48,14 +48,14 @@ CSystemTags::CSystemTags(CMainScript& script, ISystemHost& host, IScriptSaveData
 void CSystemTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CSystemTags> kTags[] = {
-        {"dialog", &CSystemTags::Dialog, "Shows a message box; with varname a Yes/No question"},
-        {"caption", &CSystemTags::Caption, "Sets the window title", "data"},
-        {"openbrowser", &CSystemTags::OpenBrowser, "Opens a web or mail address with the desktop's handler", "url"},
-        {"file", &CSystemTags::File, "With command=delete, deletes a file of the game or save folder", "command target"},
-        {"reset", &CSystemTags::Reset, "Restarts the game from its boot script"},
-        {"statusbar", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop"},
-        {"direction", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop"},
-        {"vibrate", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop"},
+        {"dialog", &CSystemTags::Dialog, "Shows a message box; with varname a Yes/No question", {{"*"}}},
+        {"caption", &CSystemTags::Caption, "Sets the window title", {{"data", nullptr, kRequired}}},
+        {"openbrowser", &CSystemTags::OpenBrowser, "Opens a web or mail address with the desktop's handler", {{"url", nullptr, kRequired}}},
+        {"file", &CSystemTags::File, "With command=delete, deletes a file of the game or save folder", {{"command"}, {"target"}}},
+        {"reset", &CSystemTags::Reset, "Restarts the game from its boot script", {{"*"}}},
+        {"statusbar", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {{"*"}}},
+        {"direction", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {{"dir", nullptr, kRequired}, {"*"}}},
+        {"vibrate", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {{"*"}}},
     };
     table.Register(*this, kTags, "APPLICATION");
 }

@@ -196,17 +196,17 @@ bool CLayerTags::Flip(const CScriptBlock&, bool)
 void CLayerTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CLayerTags> kTags[] = {
-        {"lyc", &CLayerTags::CreateLayer, "Creates (or replaces) an image layer from a file, with an optional mask image", "id file mask"},
-        {"lydel", &CLayerTags::LayerDelete, "Deletes a layer and the layers under it", "id"},
+        {"lyc", &CLayerTags::CreateLayer, "Creates (or replaces) an image layer from a file, with an optional mask image", {{"id", nullptr, kRequired}, {"file", nullptr, kRequired}, {"mask"}}, kHistoryLayer},
+        {"lydel", &CLayerTags::LayerDelete, "Deletes a layer and the layers under it", {{"id", nullptr, kRequired}}, kHistoryLayer},
         {"lyprop", &CLayerTags::LayerProperties, "Sets a layer's position, scale, rotation, opacity, clip and blend mode",
-         "id left top alpha anchorx anchory rotate xscale yscale reversex reversey visible clip layermode clickablethreshold draggable"},
-        {"lyedit", &CLayerTags::EditLayer, "Edits an image layer's pixels (mode=negative inverts the colours)", "id mode"},
-        {"flip", &CLayerTags::Flip, "Makes the back generation of the scene the one shown", ""},
+         {{"id", nullptr, kRequired}, {"left"}, {"top"}, {"alpha"}, {"anchorx"}, {"anchory"}, {"rotate"}, {"xscale"}, {"yscale"}, {"reversex"}, {"reversey"}, {"visible"}, {"clip"}, {"layermode"}, {"clickablethreshold"}, {"draggable"}}, kHistoryLayer},
+        {"lyedit", &CLayerTags::EditLayer, "Edits an image layer's pixels (mode=negative inverts the colours)", {{"id"}, {"mode"}}, kHistoryLayer},
+        {"flip", &CLayerTags::Flip, "Makes the back generation of the scene the one shown", {}, kHistoryLayer},
         {"lytween", &CLayerTags::Tween, "Animates one property (param) of a layer from one value to another over msec",
-         "id param from to msec delay ease repeat yoyo sync delete"},
-        {"lytweendel", &CLayerTags::TweenDelete, "Stops a layer's tweens", "id"},
-        {"tweenset", &CLayerTags::TweenSetOpen, "Opens a set of tweens that run one after another", ""},
-        {"/tweenset", &CLayerTags::TweenSetClose, "Closes a set of tweens and starts it", ""},
+         {{"id", nullptr, kRequired}, {"from", nullptr, kRequired}, {"to", nullptr, kRequired}, {"msec", nullptr, kRequired}, {"param", nullptr, kRequired}, {"delay"}, {"ease"}, {"repeat"}, {"yoyo"}, {"sync"}, {"delete"}}, kHistoryLayer},
+        {"lytweendel", &CLayerTags::TweenDelete, "Stops a layer's tweens", {{"id", nullptr, kRequired}}, kHistoryLayer},
+        {"tweenset", &CLayerTags::TweenSetOpen, "Opens a set of tweens that run one after another", {}, kHistoryLayer},
+        {"/tweenset", &CLayerTags::TweenSetClose, "Closes a set of tweens and starts it", {}, kHistoryLayer},
     };
     table.Register(*this, kTags, "GRAPHICS");
 }

@@ -59,8 +59,8 @@ bool CScreenshotTags::SaveScreenshot(const CScriptBlock& block, bool)
 void CScreenshotTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CScreenshotTags> kTags[] = {
-        {"takess", &CScreenshotTags::TakeScreenshot, "Keeps a picture of the screen for the next savess", ""},
-        {"savess", &CScreenshotTags::SaveScreenshot, "Writes the kept screen picture as a thumbnail file", "file width height"},
+        {"takess", &CScreenshotTags::TakeScreenshot, "Keeps a picture of the screen for the next savess", {}},
+        {"savess", &CScreenshotTags::SaveScreenshot, "Writes the kept screen picture as a thumbnail file", {{"file"}, {"width"}, {"height"}}},
     };
     table.Register(*this, kTags, "GRAPHICS");
 }

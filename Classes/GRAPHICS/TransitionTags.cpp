@@ -38,9 +38,9 @@ CTransitionTags::~CTransitionTags()
 void CTransitionTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CTransitionTags> kTags[] = {
-        {"trans", &CTransitionTags::Transition, "Shows the prepared layers at once, by a cross-fade or a rule wipe", "type time rule vague input"},
-        {"anime", &CTransitionTags::Anime, "Builds a frame animation layer: its first frame, further frames, its loop end"},
-        {"animedel", &CTransitionTags::AnimeDelete, "Deletes an animation layer and its history", "id"},
+        {"trans", &CTransitionTags::Transition, "Shows the prepared layers at once, by a cross-fade or a rule wipe", {{"type", nullptr, kRequired}, {"time"}, {"rule"}, {"vague"}, {"input"}}},
+        {"anime", &CTransitionTags::Anime, "Builds a frame animation layer: its first frame, further frames, its loop end", {{"id", nullptr, kRequired}, {"mode", nullptr, kRequired}, {"*"}}, kHistoryLayer},
+        {"animedel", &CTransitionTags::AnimeDelete, "Deletes an animation layer and its history", {{"id", nullptr, kRequired}}, kHistoryLayer},
     };
     table.Register(*this, kTags, "GRAPHICS");
 }

@@ -309,8 +309,8 @@ bool CKelLua::RunBlock(const std::string& file, const CScriptBlock& block, std::
 void CKelLua::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CKelLua> kTags[] = {
-        {"calllua", &CKelLua::CallLua, "Calls a Lua function with the tag's attributes as a table", nullptr},
-        {"lua", &CKelLua::LuaBlock, "A block of Lua code, run when the script reaches it", nullptr},
+        {"calllua", &CKelLua::CallLua, "Calls a Lua function with the tag's attributes as a table", {{"function", nullptr, kRequired}, {"*"}}},
+        {"lua", &CKelLua::LuaBlock, "A block of Lua code, run when the script reaches it", {{"*"}}},
     };
     table.Register(*this, kTags, "LUA");
 }

@@ -58,11 +58,11 @@ CKelHttp::~CKelHttp() = default;
 void CKelHttp::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CKelHttp> kTags[] = {
-        {"httpget", &CKelHttp::HttpGet, "Sends a GET request and waits for its answer, then runs the handler", nullptr},
-        {"httppost", &CKelHttp::HttpPost, "Sends a POST request of keyN/valueN/fileN fields and waits for its answer", nullptr},
+        {"httpget", &CKelHttp::HttpGet, "Sends a GET request and waits for its answer, then runs the handler", {{"*"}}},
+        {"httppost", &CKelHttp::HttpPost, "Sends a POST request of keyN/valueN/fileN fields and waits for its answer", {{"*"}}},
         {"unison", &CKelHttp::Unison,
          "Keeps a save file in step with its online copy: downloads the newer server copy or uploads the newer local file",
-         "file server appname id pass"},
+         {{"file"}, {"server"}, {"appname"}, {"id"}, {"pass"}}},
     };
     table.Register(*this, kTags, "NETWORK");
 }

@@ -39,29 +39,17 @@ const char kMessageNotReplayed[] = "セーブデータ %s: [%s] はこの記録�
 const char kMessageRefused[] =
     "セーブデータ %s はゲームにない内容を含むため読み込みませんでした。(%s) ゲームはそのまま続きます。";
 
-// The tags each record may hold: what their handlers record, and nothing else. A crafted file
-// cannot make a load jump, call, save or run any other tag.
-const std::set<std::string> kPageTags = {
-    "fontinit", "font", "/font", "rt", "ruby", "/ruby", "prohibit", "link", "/link", "scein", "sceout", "voice", "/voice",
-};
-const std::set<std::string> kLayerTags = {
-    "lyc", "lydel", "lyprop", "lyedit", "flip", "lytween", "lytweendel", "tweenset", "/tweenset",
-    "setonclick", "setonrollover", "setonrollout", "setondragin", "setondrag", "setondragout",
-    "delonclick", "delonrollover", "delonrollout", "delondragin", "delondrag", "delondragout",
-    "anime", "animedel",
-};
-const std::set<std::string> kBgmTags = {"splay", "sfadein", "sxfade"};
-const std::set<std::string> kLoopTags = {"seplay", "sefadein", "voice"};
-
 // The tags each system event's handler block is set by, in the order of SYSTEM_EVENT.
 const char* const kHandlerTags[CMainScript::EVENT_COUNT] = {
     "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout", "setoncontrolskipin",
     "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin", "setonbacklogout", "setondirchg",
 };
 
-bool IsTagIn(const CScriptBlock& block, const std::set<std::string>& names)
+// A record may hold only the tags whose rows say that record keeps them: a crafted file cannot
+// make a load jump, call, save or run any other tag.
+bool IsTagIn(const CScriptBlock& block, const CTagTable& tags, TagHistory history)
 {
-    return block.type == CScriptBlock::kTag && names.count(block.text) != 0;
+    return block.type == CScriptBlock::kTag && tags.RecordsIn(block.text, history);
 }
 
 bool HasPrefix(const std::string& name, const char* prefix)
@@ -90,12 +78,6 @@ std::string SavePath(const std::string& name)
 }
 
 }  // namespace
-
-unsigned RecordedIn(const std::string& name)
-{
-    return (kPageTags.count(name) ? kRecordPage : 0u) | (kLayerTags.count(name) ? kRecordLayer : 0u) |
-           (kBgmTags.count(name) ? kRecordBgm : 0u) | (kLoopTags.count(name) ? kRecordLoop : 0u);
-}
 
 // Everything a game save holds, decoded. To add a record: a member here and one line in each
 // of Gather, Write, Read and Restore below.
@@ -145,7 +127,7 @@ struct CSaveData::GameImage {
 
 bool CSaveData::Refuse(const GameImage& image, bool scriptsMustExist, std::string& why) const
 {
-    const CSaveCheck check(m_script.GetFiles());
+    const CSaveCheck check(m_script.GetFiles(), m_script.GetTags());
     const CScriptRecord& script = image.script;
     auto caret = [&](const CMainScript::CCaret& at) {
         if (check.RefuseScenario(at.file, scriptsMustExist, why))
@@ -491,8 +473,9 @@ void CSaveData::Restore(const std::string& name, const GameImage& image, const c
     auto skipped = [this, &name](const CScriptBlock& block) {
         m_script.Log(1, kMessageNotReplayed, name.c_str(), block.text.c_str());
     };
-    auto pageBlock = [](const CScriptBlock& block) {
-        return block.type == CScriptBlock::kText || IsTagIn(block, kPageTags);
+    const CTagTable& tags = m_script.GetTags();
+    auto pageBlock = [&tags](const CScriptBlock& block) {
+        return block.type == CScriptBlock::kText || IsTagIn(block, tags, kHistoryPage);
     };
     // A new backlog: the saved pages when the save has them, else none.
     if (image.hasBacklog)
@@ -505,7 +488,7 @@ void CSaveData::Restore(const std::string& name, const GameImage& image, const c
         for (const auto& [path, blocks] : image.layers) {
             std::vector<CScriptBlock>& kept = layers[path];
             for (const CScriptBlock& block : blocks) {
-                if (IsTagIn(block, kLayerTags))
+                if (IsTagIn(block, tags, kHistoryLayer))
                     kept.push_back(block);
                 else
                     skipped(block);
@@ -520,12 +503,12 @@ void CSaveData::Restore(const std::string& name, const GameImage& image, const c
     if (m_owners.sound) {
         std::map<std::string, CScriptBlock> loops;
         for (const auto& [id, block] : image.loops) {
-            if (IsTagIn(block, kLoopTags))
+            if (IsTagIn(block, tags, kHistoryLoop))
                 loops.emplace(id, block);
             else
                 skipped(block);
         }
-        const bool bgm = image.bgmPlaying && IsTagIn(image.bgmTag, kBgmTags);
+        const bool bgm = image.bgmPlaying && IsTagIn(image.bgmTag, tags, kHistoryMusic);
         if (image.bgmPlaying && !bgm)
             skipped(image.bgmTag);
         auto run = [this](const CScriptBlock& block) {

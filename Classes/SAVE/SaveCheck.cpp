@@ -5,6 +5,7 @@
 #include "FILE/Folders.h"
 #include "SAVE/SaveFile.h"
 #include "SCRIPT/CScriptBlock.h"
+#include "SCRIPT/CTagTable.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -140,7 +141,8 @@ bool CSaveCheck::RefuseHandlerTarget(const CScriptBlock& block, std::string& why
 bool CSaveCheck::RefuseRecorded(const CScriptBlock& block, unsigned record, std::string& why) const
 {
     const bool held = block.type == CScriptBlock::kText ? record == kRecordPage
-                                                        : block.type == CScriptBlock::kTag && (RecordedIn(block.text) & record);
+                                                        : block.type == CScriptBlock::kTag &&
+                                                              m_tags.RecordsIn(block.text, static_cast<TagHistory>(record));
     if (!held) {
         why = "a record holds " + Shown(block) + ", which no handler records there";
         return true;

@@ -1,6 +1,8 @@
 // What a game save may hold: the scenarios it names and the blocks its records keep.
 #pragma once
 
+#include "SCRIPT/CTagTable.h"
+
 #include <string>
 
 namespace velmora {
@@ -8,25 +10,23 @@ namespace velmora {
 class CFileFactory;
 class CScriptBlock;
 
-// The records of a game save that keep tags, as bits.
+// The records of a game save that keep tags, as bits: those of the tags' rows, which say which
+// records keep each tag.
 enum SaveRecordKind : unsigned {
-    kRecordPage = 1,   // page histories and the backlog's pages (text runs too)
-    kRecordLayer = 2,  // layer histories
-    kRecordBgm = 4,    // the music tag
-    kRecordLoop = 8,   // looping sound effects
+    kRecordPage = kHistoryPage,    // page histories and the backlog's pages (text runs too)
+    kRecordLayer = kHistoryLayer,  // layer histories
+    kRecordBgm = kHistoryMusic,    // the music tag
+    kRecordLoop = kHistoryLoop,    // looping sound effects
 };
-
-// The records a handler keeps tag `name` in (bits of SaveRecordKind); 0 for a tag no record
-// keeps. Defined beside the replay lists it answers from, in CSaveData.cpp.
-unsigned RecordedIn(const std::string& name);
 
 // A save is data: every scenario it names and every block it holds is checked here before a
 // load changes anything. Each check returns true when the save must be refused, with `why`
 // saying what it holds (for the log line, in English like the other reasons).
 class CSaveCheck final {
 public:
-    // `files` opens the game's files as the script cache does (loose, then the archives).
-    explicit CSaveCheck(const CFileFactory& files) : m_files(files) {}
+    // `files` opens the game's files as the script cache does (loose, then the archives);
+    // `tags` says which records keep each tag.
+    CSaveCheck(const CFileFactory& files, const CTagTable& tags) : m_files(files), m_tags(tags) {}
 
     // `name` must be a scenario of the game: a relative name that does not climb out, found
     // loose under the game folder or in its archives, and neither a save file nor a file of
@@ -49,6 +49,7 @@ private:
     bool RefuseHandlerTarget(const CScriptBlock& block, std::string& why) const;
 
     const CFileFactory& m_files;
+    const CTagTable& m_tags;
 };
 
 // Whether a save may start tag `name` through a handler. Macros (names no engine tag has) are

@@ -12,10 +12,10 @@ namespace velmora {
 void CSaveTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CSaveTags> kTags[] = {
-        {"save", &CSaveTags::Save, "Saves the game to a file of the save folder, then the global and system files", "file"},
+        {"save", &CSaveTags::Save, "Saves the game to a file of the save folder, then the global and system files", {{"file", nullptr, kRequired}}},
         {"load", &CSaveTags::Load, "Loads a game save and goes on where it was made, optionally through a transition",
-         "file type time rule vague input"},
-        {"autosave", &CSaveTags::Autosave, "Sets when the engine saves the game to autosave.dat by itself", "allow"},
+         {{"file", nullptr, kRequired}, {"type"}, {"time"}, {"rule"}, {"vague"}, {"input"}}},
+        {"autosave", &CSaveTags::Autosave, "Sets when the engine saves the game to autosave.dat by itself", {{"allow", nullptr, kRequired}}},
     };
     table.Register(*this, kTags, "SAVE");
 }

@@ -4,9 +4,9 @@
 #include "CONFIG/CIni.h"
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
+#include "SCRIPT/CTagTable.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -31,82 +31,12 @@ const char* const kMessageUnknownDirective = "[ERROR] 未知のプリプロセ�
 
 const char* const kTagRulesFile = "tag.ini";
 
-using RequiredList = std::vector<const char*>;
-
-// Tag names to the attributes they require. Every tag of a script is looked up, most of them
-// absent (click waits, page breaks): names are spread over a few buckets by length and first
-// byte, so a lookup is an index and one or two length checks, with no hashing of the name.
-class CRequiredTable final {
-public:
-    void Add(std::string_view tag, const RequiredList& required)
-    {
-        m_buckets[Bucket(tag)].push_back({tag, required});
-    }
-    const RequiredList* Find(std::string_view tag) const
-    {
-        if (tag.empty())
-            return nullptr;
-        for (const Entry& entry : m_buckets[Bucket(tag)]) {
-            if (entry.tag == tag)
-                return &entry.required;
-        }
-        return nullptr;
-    }
-
-private:
-    struct Entry {
-        std::string_view tag;
-        RequiredList required;
-    };
-    static constexpr size_t kBuckets = 64;
-    std::array<std::vector<Entry>, kBuckets> m_buckets;
-
-    static size_t Bucket(std::string_view tag)
-    {
-        return (tag.size() * 7 + static_cast<unsigned char>(tag[0])) % kBuckets;
-    }
+// The directives' required attributes; a tag's are in its row of the tag table.
+struct DirectiveRequirement {
+    const char* name;
+    const char* required;
 };
-
-// Attributes without which a tag is dropped; a missing one is named in this order.
-const CRequiredTable& RequiredTable()
-{
-    static const CRequiredTable table = [] {
-        CRequiredTable t;
-        auto add = [&t](std::initializer_list<const char*> tags, const RequiredList& required) {
-            for (const char* tag : tags)
-                t.Add(tag, required);
-        };
-        add({"&linetag", "autosave", "rclick", "automode", "skip", "hide", "backlog"}, {"allow"});
-        add({"&autoinsert"}, {"target"});
-        add({"calllua"}, {"function"});
-        add({"debug"}, {"mode"});
-        add({"caption"}, {"data"});
-        add({"direction"}, {"dir"});
-        add({"openbrowser"}, {"url"});
-        add({"save", "load", "splay", "video", "macroadd"}, {"file"});
-        add({"slider"}, {"x", "y", "background_path", "controller_path", "var_min", "var_max",
-                         "var_name", "id"});
-        add({"uidel", "lydel", "lyprop", "lytweendel", "animedel", "sestop", "setonclick",
-             "delonclick", "setonrollover", "delonrollover", "setonrollout", "delonrollout"},
-            {"id"});
-        add({"scetween"}, {"mode", "type"});
-        add({"ruby"}, {"text"});
-        add({"exec"}, {"command"});
-        add({"lyc"}, {"id", "file"});
-        add({"lytween"}, {"id", "from", "to", "msec", "param"});
-        add({"anime"}, {"id", "mode"});
-        add({"trans"}, {"type"});
-        add({"sfadein", "sxfade"}, {"file", "time"});
-        add({"sfadeout"}, {"time"});
-        add({"seplay"}, {"id", "file"});
-        add({"sefadein"}, {"id", "file", "time"});
-        add({"sefadeout"}, {"id", "time"});
-        add({"var"}, {"name"});
-        add({"if", "loop"}, {"estimate"});
-        return t;
-    }();
-    return table;
-}
+const DirectiveRequirement kDirectiveRequirements[] = {{"&linetag", "allow"}, {"&autoinsert", "target"}};
 
 // Bytes that are '\n', '[' or '@', sixteen at a time: each lane of `lanes` counts the matches
 // at its position (a comparison gives -1 where it holds) and is emptied into the total before
@@ -192,17 +122,16 @@ bool CKelParser::ContinueParse(size_t bytes)
     return true;
 }
 
-std::vector<std::string> CKelParser::RequiredAttributes(const std::string& name)
+const char* CKelParser::MissingAttribute(const std::string& name, const AttributeViews& attributes) const
 {
-    std::vector<std::string> names;
-    if (const RequiredList* list = RequiredTable().Find(name))
-        names.assign(list->begin(), list->end());
-    return names;
-}
-
-const char* CKelParser::MissingAttribute(const std::string& name, const AttributeViews& attributes)
-{
-    const RequiredList* list = RequiredTable().Find(name);
+    if (!name.empty() && name[0] == '&') {
+        for (const DirectiveRequirement& directive : kDirectiveRequirements) {
+            if (name == directive.name && !FindAttribute(attributes, directive.required))
+                return directive.required;
+        }
+        return nullptr;
+    }
+    const CTagTable::Required* list = m_tags ? m_tags->FindRequired(name) : nullptr;
     if (!list)
         return nullptr;
     for (const char* required : *list) {

@@ -13,6 +13,7 @@ namespace velmora {
 
 class CFileFactory;
 class CIni;
+class CTagTable;
 
 // Made for one script file and discarded after it: directives met in the file change this
 // parser only. Blocks are appended in the order the tokeniser reports them.
@@ -31,9 +32,9 @@ public:
 
     // tag.ini read and parsed, or null when it cannot be opened.
     static std::shared_ptr<const CIni> LoadTagRules(const CFileFactory& factory);
-    // The attributes without which the parser drops tag `name`, in the order a missing one is
-    // named; empty for most tags.
-    static std::vector<std::string> RequiredAttributes(const std::string& name);
+    // The table whose rows say which attributes a tag requires (null: only the directives
+    // require any); it must outlive the parser.
+    void SetTags(const CTagTable* tags) { m_tags = tags; }
 
     // Blocks go to `file` from now on instead of the parser's own.
     void SetOutput(CScriptFile& file) { m_file = &file; }
@@ -63,6 +64,7 @@ private:
     CScriptFile* m_file = &m_ownFile;
     bool m_full = false;
     std::shared_ptr<const CIni> m_tagRules;
+    const CTagTable* m_tags = nullptr;
     std::string m_blankLineText;
     std::string m_lineHeadText;
     std::string m_lineEndText;
@@ -72,8 +74,9 @@ private:
     bool m_inLineHead = false;
     bool m_inLineEnd = false;
 
-    // The attribute (in table order) that `name` requires and `attributes` lacks, or null.
-    static const char* MissingAttribute(const std::string& name, const AttributeViews& attributes);
+    // The attribute (in the order of the tag's row) that `name` requires and `attributes`
+    // lacks, or null.
+    const char* MissingAttribute(const std::string& name, const AttributeViews& attributes) const;
     void ApplyDirective(const std::string& name, const AttributeViews& attributes);
     void Add(int32_t type, std::string_view text, const AttributeViews& attributes = {});
     void Insert(const std::string& text, bool& busy);

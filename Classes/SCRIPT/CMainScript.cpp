@@ -83,6 +83,12 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
     RegisterDebugTags(m_tags);
     m_playModeTags = std::make_unique<CPlayModeTags>(*this);
     m_playModeTags->RegisterTags(m_tags);
+    // The page records the text `print` hands on, never the tag.
+    m_tags.Register("print", [this](CMainScript&, const CScriptBlock& block, bool replay) {
+        HandOffText(CScriptBlock(CScriptBlock::kText, block.line, block.GetAttribute("data")), replay);
+        return false;
+    }, {"Shows the text of data exactly as a line of text in the script would be shown",
+        {{"data", "the text"}}, "SCRIPT"});
     // The assignment tag lives with the variable store.
     m_tags.Register("var", [this](CMainScript& script, const CScriptBlock& block, bool) {
         if (ApplyVarTag(script.GetVariables(), block.attributes)) {
@@ -92,7 +98,8 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
         }
         return false;
     }, {"Sets variable name to data (an expression); with system, runs that subsystem's function",
-        nullptr, "SCRIPT"});  // the system functions read attributes of their own
+        {{"name", nullptr, kRequired}, {"*"}}, "SCRIPT"});  // the system functions read attributes of their own
+    m_scripts.SetTags(m_tags);
     m_builtinFunctions = std::make_unique<CVarFunctions>(*this, files);
 }
 
@@ -455,12 +462,6 @@ bool CMainScript::Execute(const CScriptBlock& block, bool replay)
     }
     if (target.text.empty())
         return true;
-    if (target.text == "print") {
-        // The text of `data`, exactly as a text run would be.
-        CScriptBlock text(CScriptBlock::kText, target.line, target.GetAttribute("data"));
-        HandOffText(text, replay);
-        return false;
-    }
     if (const TagHandler* handler = m_tags.Find(target.text)) {
         if (!replay && m_log.GetMirrorLevel() >= 2)
             WarnUnknownAttributes(target);

@@ -79,6 +79,7 @@ bool CScriptCache::LoadScript(std::string& name)
         auto pieces = std::make_unique<CPieces>(m_factory, std::move(text));
         CKelParser& parser = pieces->parser;
         parser.SetEncodingKind(m_encodingKind);
+        parser.SetTags(m_tags);
         parser.SetOutput(m_scripts[name]);  // where the blocks stay: they are read while parsing
         parser.BeginParse(pieces->text.get(), size);
         m_pieces[name] = std::move(pieces);
@@ -87,6 +88,7 @@ bool CScriptCache::LoadScript(std::string& name)
     }
     CKelParser parser(m_factory);
     parser.SetEncodingKind(m_encodingKind);
+    parser.SetTags(m_tags);
     parser.Parse(text.get());
     text.reset();  // the source is not needed any more
     CScriptFile blocks = parser.TakeFile();

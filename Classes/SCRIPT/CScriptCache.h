@@ -18,6 +18,7 @@ namespace velmora {
 
 class CFileFactory;
 class CKelParser;
+class CTagTable;
 
 // Owned by the interpreter. Files are opened through the factory it is given (the
 // pack-aware one in the engine), as is tag.ini for each file parsed. Names are compared as
@@ -45,6 +46,9 @@ public:
     // Encoding kind handed to the parser of every file loaded from now on.
     void SetEncodingKind(EncodingKind kind) { m_encodingKind = kind; }
     EncodingKind GetEncodingKind() const { return m_encodingKind; }
+    // The tag table whose rows give the attributes each tag requires, for every file parsed from
+    // now on; it must outlive the cache.
+    void SetTags(const CTagTable& tags) { m_tags = &tags; }
     void SetLuaRunner(LuaRunner runner) { m_luaRunner = std::move(runner); }
     void SetLogger(Logger logger) { m_logger = std::move(logger); }
 
@@ -72,6 +76,7 @@ public:
 private:
     const CFileFactory& m_factory;
     EncodingKind m_encodingKind;
+    const CTagTable* m_tags = nullptr;
     LuaRunner m_luaRunner;
     Logger m_logger;
     std::map<std::string, Blocks> m_scripts;

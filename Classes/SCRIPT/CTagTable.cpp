@@ -7,18 +7,43 @@
 
 namespace velmora {
 
-bool CTagTable::Register(const std::string& name, TagHandler handler, const TagInfo& info)
+bool CTagTable::Register(const std::string& name, TagHandler handler, TagInfo info)
 {
-    if (!m_handlers.emplace(name, std::move(handler)).second)
+    if (name.empty() || !m_handlers.emplace(name, std::move(handler)).second)
         return true;
-    m_info.emplace(name, info);
+    const auto& [key, stored] = *m_info.emplace(name, std::move(info)).first;
+    Required required;
+    for (const TagAttribute& attribute : stored.attributes) {
+        if (attribute.required)
+            required.push_back(attribute.name);
+    }
+    if (!required.empty())
+        m_required[Bucket(key)].push_back({key, std::move(required)});
     return false;
+}
+
+const TagInfo& CTagTable::Info(const std::string& name) const
+{
+    static const TagInfo kNone;
+    auto found = m_info.find(name);
+    return found != m_info.end() ? found->second : kNone;
+}
+
+const CTagTable::Required* CTagTable::FindRequired(std::string_view name) const
+{
+    if (name.empty())
+        return nullptr;
+    for (const RequiredEntry& entry : m_required[Bucket(name)]) {
+        if (entry.tag == name)
+            return &entry.required;
+    }
+    return nullptr;
 }
 
 std::vector<std::string> CTagTable::UnknownAttributes(const TagInfo& info, const CScriptBlock& block)
 {
     std::vector<std::string> unknown;
-    if (!info.attributes || block.HasAttribute("handler"))
+    if (block.HasAttribute("handler"))
         return unknown;
     for (const auto& item : block.attributes) {
         if (!Accepts(info, item.first))
@@ -29,13 +54,12 @@ std::vector<std::string> CTagTable::UnknownAttributes(const TagInfo& info, const
 
 bool CTagTable::Accepts(const TagInfo& info, const std::string& attribute)
 {
-    if (!info.attributes)
-        return true;
-    for (const std::string& item : SplitWords(info.attributes)) {
-        if (item == attribute)
+    for (const TagAttribute& listed : info.attributes) {
+        const std::string_view item = listed.name;
+        if (item == attribute || item == "*")
             return true;
         if (!item.empty() && item.back() == '*' && attribute.size() >= item.size() &&
-            attribute.compare(0, item.size() - 1, item, 0, item.size() - 1) == 0 &&
+            std::string_view(attribute).substr(0, item.size() - 1) == item.substr(0, item.size() - 1) &&
             attribute.find_first_not_of("0123456789", item.size() - 1) == std::string::npos)
             return true;
     }

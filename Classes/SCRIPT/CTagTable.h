@@ -1,9 +1,13 @@
-// The interpreter's dispatch table: tag names to their handlers.
+// The interpreter's dispatch table: tag names to their handlers and everything else known of them.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -16,38 +20,68 @@ class CScriptBlock;
 // flag, and returns true when execution must stop for this frame.
 using TagHandler = std::function<bool(CMainScript& script, const CScriptBlock& block, bool replay)>;
 
+// The save records a tag's block is kept in, so that loading a game runs it again (a set of
+// these bits; a voice is kept with its page and, while it plays, with the looping sounds).
+using TagHistory = uint8_t;
+constexpr TagHistory kHistoryNone = 0;
+constexpr TagHistory kHistoryPage = 1;   // the message layers' page and the backlog's pages
+constexpr TagHistory kHistoryLayer = 2;  // the layer history, by layer path
+constexpr TagHistory kHistoryMusic = 4;  // the one record of the music playing
+constexpr TagHistory kHistoryLoop = 8;   // the records of looping sounds, by id
+
+constexpr bool kRequired = true;
+
+// One attribute a tag reads.
+struct TagAttribute {
+    // "key*" stands for key1, key2...; "*" for any attribute the list does not name.
+    const char* name;
+    const char* meaning = nullptr;  // one line for the tag reference
+    // Without it the parser drops the tag with an error; a missing one is named in list order.
+    bool required = false;
+};
+
 // A tag of a subsystem: a member function of the object that holds what the tag acts on (the
 // scene, the renderer, the message layers, the sound players). The handler's arguments are the
 // block and the replay flag; the object keeps its own reference to the interpreter if it needs
-// one.
+// one. The row is all there is to a tag: the parser, the save replay, the checker and the tag
+// reference read it from the table.
 template <class Owner>
 struct TagMethod {
     const char* name;
     bool (Owner::*method)(const CScriptBlock& block, bool replay);
-    const char* description = nullptr;  // one line for the tag reference
-    // The attributes the tag reads, separated by spaces ("" none); null: not listed, and then
-    // the checker does not judge the tag's attribute names.
-    const char* attributes = nullptr;
+    const char* description;  // one line for the tag reference
+    std::initializer_list<TagAttribute> attributes;
+    TagHistory history = kHistoryNone;
 };
 
-// What the tag reference and the checker know of a tag besides its handler.
+// What the parser, the save replay, the tag reference and the checker know of a tag besides its
+// handler.
 struct TagInfo {
     const char* description = nullptr;
-    const char* attributes = nullptr;  // as in TagMethod
-    const char* subsystem = nullptr;   // the owner: "SCRIPT", "GRAPHICS", "TEXT", "SOUND"...
+    std::vector<TagAttribute> attributes;
+    const char* subsystem = nullptr;  // the owner: "SCRIPT", "GRAPHICS", "TEXT", "SOUND"...
+    TagHistory history = kHistoryNone;
 };
 
 // Names are compared byte for byte and each has one handler. Every subsystem registers the
 // tags it implements; a name nobody registered is a macro call.
 class CTagTable final {
 public:
-    // Returns true when `name` already has a handler; the first registration stays.
-    // `description` is the tag's one line in the tag reference.
+    using Required = std::vector<const char*>;
+
+    CTagTable() = default;
+    // The index below holds views of the table's own names: a copy would point into the
+    // original.
+    CTagTable(const CTagTable&) = delete;
+    CTagTable& operator=(const CTagTable&) = delete;
+
+    // Returns true when `name` already has a handler; the first registration stays. A tag
+    // registered with a description only accepts any attribute and requires none.
     bool Register(const std::string& name, TagHandler handler, const char* description = nullptr)
     {
-        return Register(name, std::move(handler), TagInfo{description, nullptr, nullptr});
+        return Register(name, std::move(handler), TagInfo{description, {{"*"}}, nullptr});
     }
-    bool Register(const std::string& name, TagHandler handler, const TagInfo& info);
+    bool Register(const std::string& name, TagHandler handler, TagInfo info);
     // Registers the tags of `subsystem` with `owner` bound in; `owner` must outlive the table's
     // use.
     template <class Owner, size_t N>
@@ -59,7 +93,7 @@ public:
                 [&owner, method = entry.method](CMainScript&, const CScriptBlock& block, bool replay) {
                     return (owner.*method)(block, replay);
                 },
-                TagInfo{entry.description, entry.attributes, subsystem});
+                TagInfo{entry.description, entry.attributes, subsystem, entry.history});
         }
     }
     // The handler, or null.
@@ -72,20 +106,26 @@ public:
     size_t Size() const { return m_handlers.size(); }
     // The tag's line in the tag reference, or null.
     const char* Describe(const std::string& name) const { return Info(name).description; }
-    // What was registered with the tag (all null for a name without a handler).
-    TagInfo Info(const std::string& name) const
+    // What was registered with the tag (empty for a name without a handler).
+    const TagInfo& Info(const std::string& name) const;
+    // Whether a block of tag `name` is kept in `history` (one of the kHistory bits).
+    bool RecordsIn(const std::string& name, TagHistory history) const
     {
-        auto found = m_info.find(name);
-        return found != m_info.end() ? found->second : TagInfo();
+        return (Info(name).history & history) != 0;
     }
-    // Whether `attribute` is in `info`'s list (a listed "key*" stands for key1, key2...), or the
-    // tag lists none.
+    // The attributes without which the parser drops tag `name`, in the order a missing one is
+    // named; null when it requires none. Looked up for every tag parsed, mostly in vain: see
+    // the index below.
+    const Required* FindRequired(std::string_view name) const;
+
+    // Whether `attribute` is in `info`'s list (a listed "key*" stands for key1, key2...; a
+    // listed "*" for anything).
     static bool Accepts(const TagInfo& info, const std::string& attribute);
     // The attributes of `block` that its tag does not list. A block with `handler` carries the
     // attributes of the tag it hands on to (a `seton...` tag, or the handler's tag when it
     // runs): nothing of it is judged.
     static std::vector<std::string> UnknownAttributes(const TagInfo& info, const CScriptBlock& block);
-    // The words of an attribute list.
+    // The words of a list separated by spaces.
     static std::vector<std::string> SplitWords(const char* list);
     // Every registered name, sorted.
     std::vector<std::string> Names() const;
@@ -93,6 +133,21 @@ public:
 private:
     std::unordered_map<std::string, TagHandler> m_handlers;
     std::unordered_map<std::string, TagInfo> m_info;
+
+    // Tags that require attributes, spread over a few buckets by length and first byte: a
+    // lookup is an index and one or two length checks, with no hashing of the name. The names
+    // are views of m_info's keys, which stay where they are.
+    struct RequiredEntry {
+        std::string_view tag;
+        Required required;
+    };
+    static constexpr size_t kBuckets = 64;
+    std::array<std::vector<RequiredEntry>, kBuckets> m_required;
+
+    static size_t Bucket(std::string_view tag)
+    {
+        return (tag.size() * 7 + static_cast<unsigned char>(tag[0])) % kBuckets;
+    }
 };
 
 }  // namespace velmora

@@ -31,8 +31,8 @@ bool DebugPrint(CMainScript& script, const CScriptBlock& block, bool replay)
 
 void RegisterDebugTags(CTagTable& table)
 {
-    table.Register("debug", Debug, {"Sets the debug mode (where log lines go) and the level of lines shown", "mode level", "SCRIPT"});
-    table.Register("debugprint", DebugPrint, {"Writes data to the log at a level", "level data", "SCRIPT"});
+    table.Register("debug", Debug, {"Sets the debug mode (where log lines go) and the level of lines shown", {{"mode", nullptr, kRequired}, {"level"}}, "SCRIPT"});
+    table.Register("debugprint", DebugPrint, {"Writes data to the log at a level", {{"level"}, {"data"}}, "SCRIPT"});
 }
 
 }  // namespace velmora

@@ -39,14 +39,14 @@ void CPlayModeTags::RegisterTags(CTagTable& table)
     static const TagMethod<CPlayModeTags> kTags[] = {
         {"automode", &CPlayModeTags::Automode,
          "Allows or forbids automatic advance and sets what stops it and which sounds it waits for",
-         "allow layer stopbyclick stopbystop syncse"},
-        {"skip", &CPlayModeTags::Skip, "Allows or forbids skipping", "allow"},
+         {{"allow", nullptr, kRequired}, {"layer"}, {"stopbyclick"}, {"stopbystop"}, {"syncse"}}},
+        {"skip", &CPlayModeTags::Skip, "Allows or forbids skipping", {{"allow", nullptr, kRequired}}},
         {"hide", &CPlayModeTags::Hide, "Allows or forbids hiding the message window and sets the layers hidden",
-         "allow window"},
+         {{"allow", nullptr, kRequired}, {"window"}}},
         {"rclick", &CPlayModeTags::Rclick, "Allows or forbids the right-click script and names its file",
-         "allow file"},
+         {{"allow", nullptr, kRequired}, {"file"}}},
         {"exec", &CPlayModeTags::Exec, "Starts a player command: rclick, automode, skip, hide or backlog",
-         "command"},
+         {{"command", nullptr, kRequired}}},
     };
     table.Register(*this, kTags, "SCRIPT");
 }

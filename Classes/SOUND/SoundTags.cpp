@@ -19,17 +19,17 @@ namespace velmora {
 void CScriptSound::Register()
 {
     static const TagMethod<CScriptSound> kTags[] = {
-        {"splay", &CScriptSound::PlayBgm, "Plays background music", "file loop time"},
-        {"sfadein", &CScriptSound::PlayBgm, "Plays background music fading in over time", "file loop time"},
-        {"sfadeout", &CScriptSound::FadeOutBgm, "Fades the background music out over time", "time"},
-        {"sstop", &CScriptSound::FadeOutBgm, "Stops the background music (fading out over time when given)", "time"},
-        {"sxfade", &CScriptSound::CrossFadeBgm, "Cross-fades to other background music", "file loop time"},
-        {"seplay", &CScriptSound::PlaySe, "Plays a sound effect under an id", "id file loop time skippable"},
-        {"sefadein", &CScriptSound::PlaySe, "Plays a sound effect fading in over time", "id file loop time skippable"},
-        {"sefadeout", &CScriptSound::StopSe, "Fades a sound effect out over time", "id time"},
-        {"sestop", &CScriptSound::StopSe, "Stops a sound effect", "id time"},
-        {"voice", &CScriptSound::Voice, "Plays a voice with the text that follows; the backlog replays it", "id file loop time skippable"},
-        {"/voice", &CScriptSound::VoiceEnd, "Ends the text a voice belongs to", ""},
+        {"splay", &CScriptSound::PlayBgm, "Plays background music", {{"file", nullptr, kRequired}, {"loop"}, {"time"}}, kHistoryMusic},
+        {"sfadein", &CScriptSound::PlayBgm, "Plays background music fading in over time", {{"file", nullptr, kRequired}, {"time", nullptr, kRequired}, {"loop"}}, kHistoryMusic},
+        {"sfadeout", &CScriptSound::FadeOutBgm, "Fades the background music out over time", {{"time", nullptr, kRequired}}},
+        {"sstop", &CScriptSound::FadeOutBgm, "Stops the background music (fading out over time when given)", {{"time"}}},
+        {"sxfade", &CScriptSound::CrossFadeBgm, "Cross-fades to other background music", {{"file", nullptr, kRequired}, {"time", nullptr, kRequired}, {"loop"}}, kHistoryMusic},
+        {"seplay", &CScriptSound::PlaySe, "Plays a sound effect under an id", {{"id", nullptr, kRequired}, {"file", nullptr, kRequired}, {"loop"}, {"time"}, {"skippable"}}, kHistoryLoop},
+        {"sefadein", &CScriptSound::PlaySe, "Plays a sound effect fading in over time", {{"id", nullptr, kRequired}, {"file", nullptr, kRequired}, {"time", nullptr, kRequired}, {"loop"}, {"skippable"}}, kHistoryLoop},
+        {"sefadeout", &CScriptSound::StopSe, "Fades a sound effect out over time", {{"id", nullptr, kRequired}, {"time", nullptr, kRequired}}},
+        {"sestop", &CScriptSound::StopSe, "Stops a sound effect", {{"id", nullptr, kRequired}, {"time"}}},
+        {"voice", &CScriptSound::Voice, "Plays a voice with the text that follows; the backlog replays it", {{"id"}, {"file"}, {"loop"}, {"time"}, {"skippable"}}, kHistoryPage | kHistoryLoop},
+        {"/voice", &CScriptSound::VoiceEnd, "Ends the text a voice belongs to", {}, kHistoryPage},
     };
     m_script.GetTags().Register(*this, kTags, "SOUND");
     m_script.SetVarFunction("get_sound_info",

@@ -24,9 +24,9 @@ void CBacklogTags::RegisterTags(CTagTable& table)
         {"backlog", &CBacklogTags::Backlog,
          "Sets whether the backlog can be opened, whether it keeps fonts, its message layer, window layer and "
          "hidden layers",
-         "allow includefont messagelayer layer hide"},
+         {{"allow", nullptr, kRequired}, {"includefont"}, {"messagelayer"}, {"layer"}, {"hide"}}},
         {"writebacklog", &CBacklogTags::WriteBacklog, "Turns storing finished pages in the backlog on (mode=1) or off",
-         "mode"},
+         {{"mode"}}},
     };
     table.Register(*this, kTags, "TEXT");
 }

@@ -19,9 +19,9 @@ const char* const kParams[] = {"left", "top", "alpha", "xscale", "yscale", "rota
 void CMessageLayers::RegisterSceneTags(CTagTable& table)
 {
     static const TagMethod<CMessageLayers> kTags[] = {
-        {"scetween", &CMessageLayers::SceneTween, "Defines the text animation rules of the current message layer"},
-        {"scein", &CMessageLayers::SceneIn, "Plays the show animation on the current message layer's text"},
-        {"sceout", &CMessageLayers::SceneOut, "Plays the hide animation on the current message layer's text"},
+        {"scetween", &CMessageLayers::SceneTween, "Defines the text animation rules of the current message layer", {{"mode", nullptr, kRequired}, {"type", nullptr, kRequired}, {"*"}}},
+        {"scein", &CMessageLayers::SceneIn, "Plays the show animation on the current message layer's text", {{"*"}}, kHistoryPage},
+        {"sceout", &CMessageLayers::SceneOut, "Plays the hide animation on the current message layer's text", {{"*"}}, kHistoryPage},
     };
     table.Register(*this, kTags, "TEXT");
 }

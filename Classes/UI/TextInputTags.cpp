@@ -34,7 +34,7 @@ void CTextInputTags::RegisterTags(CTagTable& table)
     static const TagMethod<CTextInputTags> kTags[] = {
         {"ime", &CTextInputTags::Ime,
          "Waits while the player types a string into a variable, in a text field or the current message layer",
-         "type left top width height default varname"},
+         {{"type"}, {"left"}, {"top"}, {"width"}, {"height"}, {"default"}, {"varname"}}},
     };
     table.Register(*this, kTags, "UI");
 }

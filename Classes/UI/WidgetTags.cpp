@@ -14,8 +14,8 @@ void CWidgetTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CWidgetTags> kTags[] = {
         {"slider", &CWidgetTags::Slider, "Creates or replaces a slider that writes an integer variable",
-         "id x y width height background_path controller_path var_min var_max var_name"},
-        {"uidel", &CWidgetTags::WidgetDelete, "Removes a screen widget", "id"},
+         {{"x", nullptr, kRequired}, {"y", nullptr, kRequired}, {"background_path", nullptr, kRequired}, {"controller_path", nullptr, kRequired}, {"var_min", nullptr, kRequired}, {"var_max", nullptr, kRequired}, {"var_name", nullptr, kRequired}, {"id", nullptr, kRequired}, {"width"}, {"height"}}},
+        {"uidel", &CWidgetTags::WidgetDelete, "Removes a screen widget", {{"id", nullptr, kRequired}}},
     };
     table.Register(*this, kTags, "UI");
 }

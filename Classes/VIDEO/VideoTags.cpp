@@ -23,7 +23,7 @@ void CVideoTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CVideoTags> kTags[] = {
         {"video", &CVideoTags::Video,
-         "Plays a movie full-window while the script waits, or a .mja animation in a layer", "file id skip loop"},
+         "Plays a movie full-window while the script waits, or a .mja animation in a layer", {{"file", nullptr, kRequired}, {"id"}, {"skip"}, {"loop"}}},
     };
     table.Register(*this, kTags, "VIDEO");
 }

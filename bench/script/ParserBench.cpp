@@ -3,6 +3,7 @@
 #include "FILE/CFile.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CScriptCache.h"
+#include "SCRIPT/CTagTable.h"
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -78,14 +79,35 @@ std::shared_ptr<const CIni> TagRules()
     return ini;
 }
 
+// Rows that require attributes as the engine's do, so every tag parsed is looked up.
+const CTagTable& Tags()
+{
+    static CTagTable tags;
+    if (tags.Size() == 0) {
+        auto none = [](CMainScript&, const CScriptBlock&, bool) { return false; };
+        tags.Register("lyc", none, {"", {{"id", nullptr, kRequired}, {"file", nullptr, kRequired}}, "BENCH"});
+        tags.Register("lytween", none, {"", {{"id", nullptr, kRequired}, {"from", nullptr, kRequired},
+                                             {"to", nullptr, kRequired}, {"msec", nullptr, kRequired},
+                                             {"param", nullptr, kRequired}}, "BENCH"});
+        tags.Register("ruby", none, {"", {{"text", nullptr, kRequired}}, "BENCH"});
+        tags.Register("splay", none, {"", {{"file", nullptr, kRequired}}, "BENCH"});
+        tags.Register("trans", none, {"", {{"type", nullptr, kRequired}}, "BENCH"});
+        tags.Register("r", none, {"", {}, "BENCH"});
+        tags.Register("p", none, {"", {}, "BENCH"});
+    }
+    return tags;
+}
+
 void BM_ParseShiftJisScenario(benchmark::State& state)
 {
     const std::string& script = Scenario();
     auto rules = TagRules();
+    const CTagTable& tags = Tags();
     size_t blocks = 0;
     size_t memory = 0;
     for (auto _ : state) {
         CKelParser parser(rules);
+        parser.SetTags(&tags);
         parser.Parse(script);
         CScriptFile file = parser.TakeFile();
         blocks = file.size();
@@ -125,6 +147,7 @@ void BM_LoadScenarioIntoCache(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto cache = std::make_unique<CScriptCache>(factory);
+        cache->SetTags(Tags());
         malloc_trim(0);
         const size_t before = HeapInUse();
         state.ResumeTiming();

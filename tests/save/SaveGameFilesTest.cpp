@@ -43,6 +43,14 @@ struct Game {
         script.GetLog().SetMirror(3, [this](const std::string& line) { log.push_back(line); });
         script.SetSaveData(&save);
         tags.RegisterTags(script.GetTags());
+        // The records the engine's rows give the tags these saves hold; only the save check
+        // reads them here, so the handlers do nothing.
+        const std::pair<const char*, TagHistory> kept[] = {
+            {"link", kHistoryPage}, {"/link", kHistoryPage}, {"voice", kHistoryPage | kHistoryLoop},
+            {"setonclick", kHistoryLayer}};
+        for (const auto& [name, history] : kept)
+            script.GetTags().Register(name, [](CMainScript&, const CScriptBlock&, bool) { return false; },
+                                      {"", {{"*"}}, "TEST", history});
         failed = script.Init();
         script.Step(1);
     }
@@ -426,7 +434,8 @@ TEST(SaveGameFiles, AScenarioASaveNamesIsOneOfTheGamesOwn)
     ASSERT_FALSE(writer.Write(dir / "game/root.pfs"));
     SetPackArchivePath(dir / "game/root.pfs");
     CKelPackFileFactory files;
-    const CSaveCheck check(files);
+    const CTagTable tags;  // the names alone are judged here
+    const CSaveCheck check(files, tags);
     struct Case {
         std::string name;
         bool mustExist;

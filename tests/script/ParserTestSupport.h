@@ -9,6 +9,7 @@
 #include "CONFIG/CIni.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CScriptBlock.h"
+#include "SCRIPT/CTagTable.h"
 
 namespace velmora {
 
@@ -34,11 +35,14 @@ inline std::shared_ptr<const CIni> MakeRules(const std::string& text)
     return ini;
 }
 
+// Without `tags` no tag requires an attribute; the directives still do.
 inline std::vector<CScriptBlock> ParseScript(const std::string& script, EncodingKind kind = kEncodingShiftJis,
-                                             std::shared_ptr<const CIni> rules = nullptr)
+                                             std::shared_ptr<const CIni> rules = nullptr,
+                                             const CTagTable* tags = nullptr)
 {
     CKelParser parser(std::move(rules));
     parser.SetEncodingKind(kind);
+    parser.SetTags(tags);
     parser.Parse(script);
     return parser.GetBlocks();
 }

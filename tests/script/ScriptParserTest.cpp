@@ -122,16 +122,29 @@ TEST(ScriptParser, MalformedTagsBecomeErrorsAndParsingGoesOn)
     });
 }
 
-TEST(ScriptParser, RequiredAttributes)
+// The parser drops a tag that lacks an attribute its row requires, naming the first missing one
+// in the row's order; "move" requires two, "peek" one, "plain" none.
+TEST(ScriptParser, RequiredAttributesComeFromTheTagsRows)
 {
-    RunCases({
-        {"missing attribute drops the tag", "[trans]", 0, {Error(1, Missing("trans", "type"))}},
-        {"the first missing one in table order is named", "[lytween from=1 id=a]", 0,
-         {Error(1, Missing("lytween", "to"))}},
-        {"a valueless attribute counts as present", "[trans type]", 0, {Tag(1, "trans", {{"type", ""}})}},
+    CTagTable tags;
+    auto nothing = [](CMainScript&, const CScriptBlock&, bool) { return false; };
+    tags.Register("move", nothing, {"", {{"to", nullptr, kRequired}, {"speed"}, {"from", nullptr, kRequired}}, "T"});
+    tags.Register("peek", nothing, {"", {{"at", nullptr, kRequired}}, "T"});
+    tags.Register("plain", nothing, {"", {{"x"}}, "T"});
+    const Case cases[] = {
+        {"missing attribute drops the tag", "[peek]", 0, {Error(1, Missing("peek", "at"))}},
+        {"the first missing one in row order is named", "[move speed=2]", 0, {Error(1, Missing("move", "to"))}},
+        {"the second when the first is there", "[move to=1]", 0, {Error(1, Missing("move", "from"))}},
+        {"a valueless attribute counts as present", "[peek at]", 0, {Tag(1, "peek", {{"at", ""}})}},
+        {"all present", "[move from=0 to=1]", 0, {Tag(1, "move", {{"from", "0"}, {"to", "1"}})}},
+        {"a tag that requires nothing", "[plain]", 0, {Tag(1, "plain")}},
+        {"a name without a row is a macro call", "[unknown]", 0, {Tag(1, "unknown")}},
         {"directives are checked too", "[&linetag]", 0, {Error(1, Missing("&linetag", "allow"))}},
-        {"other tags need nothing", "[wait]", 0, {Tag(1, "wait")}},
-    });
+        {"and their second one", "[&autoinsert command=x]", 0, {Error(1, Missing("&autoinsert", "target"))}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseScript(c.script, kEncodingShiftJis, nullptr, &tags), c.expected) << c.name;
+    EXPECT_EQ(ParseScript("[peek]"), std::vector<CScriptBlock>{Tag(1, "peek")}) << "without a table";
 }
 
 TEST(ScriptParser, OtherEncodings)

@@ -95,6 +95,7 @@ CChecker::CChecker(const CFileFactory& files, const CTagTable& tags, EncodingKin
     : m_files(files), m_tags(tags), m_bootFile(std::move(bootFile)), m_scripts(files, encoding)
 {
     m_log.SetEncodingKind(encoding);
+    m_scripts.SetTags(tags);
     m_macroFiles.push_back("macro.iet");
 }
 
@@ -189,7 +190,7 @@ void CChecker::CheckFile(const std::string& name)
 void CChecker::CheckTag(const std::string& file, const CScriptBlock& block)
 {
     const std::string& name = block.text;
-    if (name.empty() || name == "print" || name[0] == '&')
+    if (name.empty() || name[0] == '&')
         return;
     if (!m_tags.Contains(name)) {
         if (!IsMacro(name))

@@ -1,7 +1,6 @@
-// The tag reference, written from the tag table and the parser's required attributes.
+// The tag reference, written from the tag table.
 #include "check/TagReference.h"
 
-#include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CTagTable.h"
 
 #include <algorithm>
@@ -22,29 +21,39 @@ std::string Escape(const std::string& text)
     return out;
 }
 
-// "`id`**\***, `file`": required attributes first, marked; then the rest of the list.
-std::string Attributes(const std::string& name, const TagInfo& info)
+// "`id` (required), `file`": the attributes in the order of the tag's row.
+std::string Attributes(const TagInfo& info)
 {
-    std::vector<std::string> required = CKelParser::RequiredAttributes(name);
-    std::vector<std::string> all = required;
-    if (info.attributes) {
-        for (const std::string& word : CTagTable::SplitWords(info.attributes)) {
-            if (std::find(all.begin(), all.end(), word) == all.end())
-                all.push_back(word);
-        }
-    }
     std::string text;
-    for (const std::string& word : all) {
+    bool others = false;
+    for (const TagAttribute& attribute : info.attributes) {
+        if (std::string(attribute.name) == "*") {
+            others = true;
+            continue;
+        }
         if (!text.empty())
             text += ", ";
-        text += "`" + word + "`";
-        if (std::find(required.begin(), required.end(), word) != required.end())
+        text += "`" + std::string(attribute.name) + "`";
+        if (attribute.required)
             text += " (required)";
     }
-    if (!info.attributes)
+    if (others)
         text += text.empty() ? "any (not listed)" : ", others (not listed)";
     else if (text.empty())
         text = "none";
+    return text;
+}
+
+// The save records that keep the tag: "page", "layer, loop"..., or "" for none.
+std::string Records(TagHistory history)
+{
+    static const std::pair<TagHistory, const char*> kNames[] = {
+        {kHistoryPage, "page"}, {kHistoryLayer, "layer"}, {kHistoryMusic, "music"}, {kHistoryLoop, "loop"}};
+    std::string text;
+    for (const auto& [bit, name] : kNames) {
+        if (history & bit)
+            text += (text.empty() ? "" : ", ") + std::string(name);
+    }
     return text;
 }
 
@@ -64,14 +73,16 @@ std::string WriteTagReference(const CTagTable& tags)
            "owns it. Attributes marked *(required)* must be present, or the tag is dropped with an error;\n"
            "a value that begins with `$` is an expression. A tag name nobody registers is a macro call\n"
            "(a label of `macro.iet` or of a file added with `macroadd`). `velmora-check GAME` reports\n"
-           "attributes a tag does not list.\n";
+           "attributes a tag does not list. *Saved in* names the records of a game save that keep the\n"
+           "tag, so that loading the save runs it again: the page of text, the layers, the music playing\n"
+           "or the looping sounds.\n";
     for (const auto& [subsystem, names] : bySubsystem) {
         out += "\n## " + subsystem + "\n\n";
-        out += "| Tag | Attributes | What it does |\n|---|---|---|\n";
+        out += "| Tag | Attributes | What it does | Saved in |\n|---|---|---|---|\n";
         for (const std::string& name : names) {
-            const TagInfo info = tags.Info(name);
-            out += "| `" + name + "` | " + Attributes(name, info) + " | " +
-                   Escape(info.description ? info.description : "") + " |\n";
+            const TagInfo& info = tags.Info(name);
+            out += "| `" + name + "` | " + Attributes(info) + " | " +
+                   Escape(info.description ? info.description : "") + " | " + Records(info.history) + " |\n";
         }
     }
     return out;

@@ -8,8 +8,8 @@ namespace velmora {
 
 class CTagTable;
 
-// The whole docs/tags.md: tags grouped by subsystem, each with its description and attributes,
-// required ones marked.
+// The whole docs/tags.md: tags grouped by subsystem, each with its description, its attributes
+// (required ones marked) and the save records that keep it.
 std::string WriteTagReference(const CTagTable& tags);
 
 // Tags registered without a description or an owning subsystem, one "name: what is missing"
