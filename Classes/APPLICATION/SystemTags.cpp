@@ -47,15 +47,21 @@ CSystemTags::CSystemTags(CMainScript& script, ISystemHost& host, IScriptSaveData
 
 void CSystemTags::RegisterTags(CTagTable& table)
 {
+    const TagAttribute ignored{"*", "accepted and ignored"};
     static const TagMethod<CSystemTags> kTags[] = {
-        {"dialog", &CSystemTags::Dialog, "Shows a message box; with varname a Yes/No question", {{"*"}}},
-        {"caption", &CSystemTags::Caption, "Sets the window title", {{"data", nullptr, kRequired}}},
-        {"openbrowser", &CSystemTags::OpenBrowser, "Opens a web or mail address with the desktop's handler", {{"url", nullptr, kRequired}}},
-        {"file", &CSystemTags::File, "With command=delete, deletes a file of the game or save folder", {{"command"}, {"target"}}},
-        {"reset", &CSystemTags::Reset, "Restarts the game from its boot script", {{"*"}}},
-        {"statusbar", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {{"*"}}},
-        {"direction", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {{"dir", nullptr, kRequired}, {"*"}}},
-        {"vibrate", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {{"*"}}},
+        {"dialog", &CSystemTags::Dialog, "Shows a message box; with varname a Yes/No question",
+         {{"title", "the box's caption"}, {"message", "the box's text"},
+          {"varname", "a Yes/No box instead of OK: the variable becomes 1 for Yes, 0 for No"}}},
+        {"caption", &CSystemTags::Caption, "Sets the window title", {{"data", "the title", kRequired}}},
+        {"openbrowser", &CSystemTags::OpenBrowser, "Opens a web or mail address with the desktop's handler",
+         {{"url", "the address (http, https or mailto)", kRequired}}},
+        {"file", &CSystemTags::File, "With command=delete, deletes a file of the game or save folder",
+         {{"command", "delete; any other command does nothing"}, {"target", "the file, relative to the game folder"}}},
+        {"reset", &CSystemTags::Reset, "Restarts the game from its boot script", {}},
+        {"statusbar", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {ignored}},
+        {"direction", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop",
+         {{"dir", "the screen direction asked for (ignored)", kRequired}, ignored}},
+        {"vibrate", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {ignored}},
     };
     table.Register(*this, kTags, "APPLICATION");
 }

@@ -2,6 +2,7 @@
 #include "GRAPHICS/DisplayAttributes.h"
 
 #include "BASE/StringUtil.h"
+#include "SCRIPT/CTagTable.h"
 
 #include <vector>
 
@@ -82,6 +83,26 @@ void ApplyDisplayAttributes(IDisplayObject& object, const AttributeMap& attribut
     int32_t mode = 0;
     if (const std::string* v = Find(attributes, "layermode"); v && !ParseLayerMode(*v, mode))
         object.setLayerMode(mode);
+}
+
+std::initializer_list<TagAttribute> DisplayTagAttributes()
+{
+    static constexpr std::initializer_list<TagAttribute> kAttributes = {
+        {"left", "x of the layer in its parent, in pixels"},
+        {"top", "y of the layer in its parent"},
+        {"alpha", "opacity, 0 (clear) to 255"},
+        {"anchorx", "x of the pivot that scaling and rotation turn about, from the layer's corner"},
+        {"anchory", "y of the pivot"},
+        {"rotate", "rotation in degrees, clockwise"},
+        {"xscale", "horizontal scale in percent"},
+        {"yscale", "vertical scale in percent"},
+        {"reversex", "not 0: mirrored left to right"},
+        {"reversey", "not 0: mirrored top to bottom"},
+        {"visible", "0 hides the layer and its children; shown otherwise"},
+        {"clip", "the part shown, as x,y,width,height"},
+        {"layermode", "how it blends: normal, add, multiply or screen"},
+    };
+    return kAttributes;
 }
 
 std::function<void(int32_t)> MakePropertySetter(const std::shared_ptr<IDisplayObject>& target,

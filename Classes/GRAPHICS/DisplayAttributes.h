@@ -5,10 +5,13 @@
 #include "SCRIPT/CScriptBlock.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
 namespace velmora {
+
+struct TagAttribute;
 
 using AttributeMap = CScriptBlock::Attributes;
 
@@ -17,6 +20,8 @@ using AttributeMap = CScriptBlock::Attributes;
 // unless exactly "0"), clip ("x,y,w,h"), layermode ("normal", "add", "multiply", "screen").
 // A clip without exactly four fields and an unknown layer mode change nothing.
 void ApplyDisplayAttributes(IDisplayObject& object, const AttributeMap& attributes);
+// The same attributes with their meanings, for the rows of the tags that apply them.
+std::initializer_list<TagAttribute> DisplayTagAttributes();
 
 // "x,y,w,h" as a rectangle by size. Returns true on failure (not four fields).
 bool ParseClip(const std::string& text, CRect& clip);

@@ -92,34 +92,42 @@ void CLayerEventTags::RegisterTags(CTagTable& table)
 {
     using T = CLayerEventTags;
     using S = CMainScript;
+    // What runs when the event comes: RunEventHandler's attributes.
+    const TagAttribute file{"file", "scenario file the handler jumps to or calls (this file when only label is given)"};
+    const TagAttribute label{"label", "label of the handler"};
+    const TagAttribute call{"call", "not 0: calls the label, and return comes back to where the script was"};
+    const TagAttribute handler{"handler", "a tag run instead, with this tag's other attributes as its own"};
+    const TagAttribute layer{"id", "the layer's path", kRequired};
+    const TagAttribute anyLayer{"id", "the layer's path"};
+    const TagAttribute penetration{"penetration", "not 0: the layers below get the event too"};
     static const TagMethod<T> kTags[] = {
-        {"setonclick", &T::SetOnLayer<LAYER_EVENT_CLICK>, "Runs a handler when the layer is clicked", {{"id", nullptr, kRequired}, {"*"}}, kHistoryLayer},
-        {"setonrollover", &T::SetOnLayer<LAYER_EVENT_ROLLOVER>, "Runs a handler when the pointer enters the layer", {{"id", nullptr, kRequired}, {"*"}}, kHistoryLayer},
-        {"setonrollout", &T::SetOnLayer<LAYER_EVENT_ROLLOUT>, "Runs a handler when the pointer leaves the layer", {{"id", nullptr, kRequired}, {"*"}}, kHistoryLayer},
-        {"setondragin", &T::SetOnLayer<LAYER_EVENT_DRAGIN>, "Runs a handler when a drag of the layer begins", {{"*"}}, kHistoryLayer},
-        {"setondrag", &T::SetOnLayer<LAYER_EVENT_DRAG>, "Runs a handler every frame the layer is dragged", {{"*"}}, kHistoryLayer},
-        {"setondragout", &T::SetOnLayer<LAYER_EVENT_DRAGOUT>, "Runs a handler when the layer is dropped", {{"*"}}, kHistoryLayer},
-        {"delonclick", &T::DeleteOnLayer<LAYER_EVENT_CLICK>, "Removes the layer's click handler", {{"id", nullptr, kRequired}}, kHistoryLayer},
-        {"delonrollover", &T::DeleteOnLayer<LAYER_EVENT_ROLLOVER>, "Removes the layer's rollover handler", {{"id", nullptr, kRequired}}, kHistoryLayer},
-        {"delonrollout", &T::DeleteOnLayer<LAYER_EVENT_ROLLOUT>, "Removes the layer's rollout handler", {{"id", nullptr, kRequired}}, kHistoryLayer},
-        {"delondragin", &T::DeleteOnLayer<LAYER_EVENT_DRAGIN>, "Removes the layer's drag-in handler", {{"id"}}, kHistoryLayer},
-        {"delondrag", &T::DeleteOnLayer<LAYER_EVENT_DRAG>, "Removes the layer's drag handler", {{"id"}}, kHistoryLayer},
-        {"delondragout", &T::DeleteOnLayer<LAYER_EVENT_DRAGOUT>, "Removes the layer's drag-out handler", {{"id"}}, kHistoryLayer},
-        {"setonpush", &T::SetOnPush, "Runs a handler when a key is pressed in a click wait or stop", {{"key"}, {"file"}, {"label"}, {"call"}, {"handler"}}},
-        {"delonpush", &T::DeleteOnPush, "Removes a key's handler", {{"key"}}},
-        {"setonautomodein", &T::SetOnSystem<S::EVENT_AUTOMODE_IN>, "Runs a handler when automode turns on", {{"file"}, {"label"}, {"call"}, {"handler"}}},
-        {"setonautomodeout", &T::SetOnSystem<S::EVENT_AUTOMODE_OUT>, "Runs a handler when automode turns off", {{"file"}, {"label"}, {"call"}, {"handler"}}},
-        {"setoncommandskipin", &T::SetOnSystem<S::EVENT_COMMANDSKIP_IN>, "Runs a handler when command skip turns on", {{"file"}, {"label"}, {"call"}, {"handler"}}},
+        {"setonclick", &T::SetOnLayer<LAYER_EVENT_CLICK>, "Runs a handler when the layer is clicked", {layer, file, label, call, handler, penetration}, kHistoryLayer},
+        {"setonrollover", &T::SetOnLayer<LAYER_EVENT_ROLLOVER>, "Runs a handler when the pointer enters the layer", {layer, file, label, call, handler, penetration}, kHistoryLayer},
+        {"setonrollout", &T::SetOnLayer<LAYER_EVENT_ROLLOUT>, "Runs a handler when the pointer leaves the layer", {layer, file, label, call, handler}, kHistoryLayer},
+        {"setondragin", &T::SetOnLayer<LAYER_EVENT_DRAGIN>, "Runs a handler when a drag of the layer begins", {anyLayer, file, label, call, handler}, kHistoryLayer},
+        {"setondrag", &T::SetOnLayer<LAYER_EVENT_DRAG>, "Runs a handler every frame the layer is dragged", {anyLayer, file, label, call, handler}, kHistoryLayer},
+        {"setondragout", &T::SetOnLayer<LAYER_EVENT_DRAGOUT>, "Runs a handler when the layer is dropped", {anyLayer, file, label, call, handler}, kHistoryLayer},
+        {"delonclick", &T::DeleteOnLayer<LAYER_EVENT_CLICK>, "Removes the layer's click handler", {layer}, kHistoryLayer},
+        {"delonrollover", &T::DeleteOnLayer<LAYER_EVENT_ROLLOVER>, "Removes the layer's rollover handler", {layer}, kHistoryLayer},
+        {"delonrollout", &T::DeleteOnLayer<LAYER_EVENT_ROLLOUT>, "Removes the layer's rollout handler", {layer}, kHistoryLayer},
+        {"delondragin", &T::DeleteOnLayer<LAYER_EVENT_DRAGIN>, "Removes the layer's drag-in handler", {anyLayer}, kHistoryLayer},
+        {"delondrag", &T::DeleteOnLayer<LAYER_EVENT_DRAG>, "Removes the layer's drag handler", {anyLayer}, kHistoryLayer},
+        {"delondragout", &T::DeleteOnLayer<LAYER_EVENT_DRAGOUT>, "Removes the layer's drag-out handler", {anyLayer}, kHistoryLayer},
+        {"setonpush", &T::SetOnPush, "Runs a handler when a key is pressed in a click wait or stop", {{"key", "the key's virtual-key number"}, file, label, call, handler}},
+        {"delonpush", &T::DeleteOnPush, "Removes a key's handler", {{"key", "the key's virtual-key number"}}},
+        {"setonautomodein", &T::SetOnSystem<S::EVENT_AUTOMODE_IN>, "Runs a handler when automode turns on", {file, label, call, handler}},
+        {"setonautomodeout", &T::SetOnSystem<S::EVENT_AUTOMODE_OUT>, "Runs a handler when automode turns off", {file, label, call, handler}},
+        {"setoncommandskipin", &T::SetOnSystem<S::EVENT_COMMANDSKIP_IN>, "Runs a handler when command skip turns on", {file, label, call, handler}},
         {"setoncommandskipout", &T::SetOnSystem<S::EVENT_COMMANDSKIP_OUT>,
-         "Runs a handler when command skip turns off", {{"file"}, {"label"}, {"call"}, {"handler"}}},
-        {"setoncontrolskipin", &T::SetOnSystem<S::EVENT_CONTROLSKIP_IN>, "Runs a handler when control skip turns on", {{"file"}, {"label"}, {"call"}, {"handler"}}},
+         "Runs a handler when command skip turns off", {file, label, call, handler}},
+        {"setoncontrolskipin", &T::SetOnSystem<S::EVENT_CONTROLSKIP_IN>, "Runs a handler when control skip turns on", {file, label, call, handler}},
         {"setoncontrolskipout", &T::SetOnSystem<S::EVENT_CONTROLSKIP_OUT>,
-         "Runs a handler when control skip turns off", {{"file"}, {"label"}, {"call"}, {"handler"}}},
-        {"setonhidein", &T::SetOnSystem<S::EVENT_HIDE_IN>, "Runs a handler when the message window is hidden", {{"file"}, {"label"}, {"call"}, {"handler"}}},
-        {"setonhideout", &T::SetOnSystem<S::EVENT_HIDE_OUT>, "Runs a handler when the message window shows again", {{"file"}, {"label"}, {"call"}, {"handler"}}},
-        {"setonbacklogin", &T::SetOnSystem<S::EVENT_BACKLOG_IN>, "Runs a handler when the backlog opens", {{"file"}, {"label"}, {"call"}, {"handler"}}},
-        {"setonbacklogout", &T::SetOnSystem<S::EVENT_BACKLOG_OUT>, "Runs a handler when the backlog closes", {{"file"}, {"label"}, {"call"}, {"handler"}}},
-        {"setondirchg", &T::SetOnSystem<S::EVENT_DIRECTION_CHANGE>, "Runs a handler when the screen direction changes", {{"file"}, {"label"}, {"call"}, {"handler"}}},
+         "Runs a handler when control skip turns off", {file, label, call, handler}},
+        {"setonhidein", &T::SetOnSystem<S::EVENT_HIDE_IN>, "Runs a handler when the message window is hidden", {file, label, call, handler}},
+        {"setonhideout", &T::SetOnSystem<S::EVENT_HIDE_OUT>, "Runs a handler when the message window shows again", {file, label, call, handler}},
+        {"setonbacklogin", &T::SetOnSystem<S::EVENT_BACKLOG_IN>, "Runs a handler when the backlog opens", {file, label, call, handler}},
+        {"setonbacklogout", &T::SetOnSystem<S::EVENT_BACKLOG_OUT>, "Runs a handler when the backlog closes", {file, label, call, handler}},
+        {"setondirchg", &T::SetOnSystem<S::EVENT_DIRECTION_CHANGE>, "Runs a handler when the screen direction changes", {file, label, call, handler}},
         {"delonautomodein", &T::DeleteOnSystem<S::EVENT_AUTOMODE_IN>, "Removes the automode-on handler", {}},
         {"delonautomodeout", &T::DeleteOnSystem<S::EVENT_AUTOMODE_OUT>, "Removes the automode-off handler", {}},
         {"deloncommandskipin", &T::DeleteOnSystem<S::EVENT_COMMANDSKIP_IN>, "Removes the command-skip-on handler", {}},

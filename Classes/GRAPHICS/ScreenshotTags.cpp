@@ -60,7 +60,10 @@ void CScreenshotTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CScreenshotTags> kTags[] = {
         {"takess", &CScreenshotTags::TakeScreenshot, "Keeps a picture of the screen for the next savess", {}},
-        {"savess", &CScreenshotTags::SaveScreenshot, "Writes the kept screen picture as a thumbnail file", {{"file"}, {"width"}, {"height"}}},
+        {"savess", &CScreenshotTags::SaveScreenshot, "Writes the kept screen picture as a thumbnail file",
+         {{"file", "the thumbnail's name in the save folder"},
+          {"width", "the thumbnail's width (the game's without it)"},
+          {"height", "the thumbnail's height (the game's without it)"}}},
     };
     table.Register(*this, kTags, "GRAPHICS");
 }

@@ -38,9 +38,21 @@ CTransitionTags::~CTransitionTags()
 void CTransitionTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CTransitionTags> kTags[] = {
-        {"trans", &CTransitionTags::Transition, "Shows the prepared layers at once, by a cross-fade or a rule wipe", {{"type", nullptr, kRequired}, {"time"}, {"rule"}, {"vague"}, {"input"}}},
-        {"anime", &CTransitionTags::Anime, "Builds a frame animation layer: its first frame, further frames, its loop end", {{"id", nullptr, kRequired}, {"mode", nullptr, kRequired}, {"*"}}, kHistoryLayer},
-        {"animedel", &CTransitionTags::AnimeDelete, "Deletes an animation layer and its history", {{"id", nullptr, kRequired}}, kHistoryLayer},
+        {"trans", &CTransitionTags::Transition, "Shows the prepared layers at once, by a cross-fade or a rule wipe",
+         {{"type", "0 at once, 1 a cross-fade, 2 a wipe in the order of the rule image's grey levels", kRequired},
+          {"time", "milliseconds the transition takes"},
+          {"rule", "with type 2: a grey image of the game's size, darkest pixels first"},
+          {"vague", "with type 2: the width of the wipe's soft edge in grey levels"},
+          {"input", "0: nothing cuts it short; 2: only skipping does; a click or skipping otherwise"}}},
+        {"anime", &CTransitionTags::Anime, "Builds a frame animation layer: its first frame, further frames, its loop end",
+         {{"id", "the animation layer's path", kRequired},
+          {"mode", "init starts the animation with this frame, add adds a frame, end sets where it loops", kRequired},
+          {"file", "the frame's image (init and add)"},
+          {"mask", "a grey image whose levels become the frame's opacity"},
+          {"time", "milliseconds from the start at which the frame shows (add), or the loop ends (end)"}},
+         kHistoryLayer, DisplayTagAttributes()},
+        {"animedel", &CTransitionTags::AnimeDelete, "Deletes an animation layer and its history",
+         {{"id", "the animation layer's path", kRequired}}, kHistoryLayer},
     };
     table.Register(*this, kTags, "GRAPHICS");
 }

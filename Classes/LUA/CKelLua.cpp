@@ -309,8 +309,11 @@ bool CKelLua::RunBlock(const std::string& file, const CScriptBlock& block, std::
 void CKelLua::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CKelLua> kTags[] = {
-        {"calllua", &CKelLua::CallLua, "Calls a Lua function with the tag's attributes as a table", {{"function", nullptr, kRequired}, {"*"}}},
-        {"lua", &CKelLua::LuaBlock, "A block of Lua code, run when the script reaches it", {{"*"}}},
+        {"calllua", &CKelLua::CallLua, "Calls a Lua function with the tag's attributes as a table",
+         {{"function", "the name of a global Lua function", kRequired},
+          {"*", "every attribute, function included, goes to the function in its table"}}},
+        {"lua", &CKelLua::LuaBlock, "A block of Lua code, run when the script reaches it",
+         {{"script", "the Lua code between [lua] and [/lua], put here by the parser"}}},
     };
     table.Register(*this, kTags, "LUA");
 }

@@ -12,10 +12,17 @@ namespace velmora {
 void CSaveTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CSaveTags> kTags[] = {
-        {"save", &CSaveTags::Save, "Saves the game to a file of the save folder, then the global and system files", {{"file", nullptr, kRequired}}},
+        {"save", &CSaveTags::Save, "Saves the game to a file of the save folder, then the global and system files",
+         {{"file", "the save's name in the save folder", kRequired}}},
         {"load", &CSaveTags::Load, "Loads a game save and goes on where it was made, optionally through a transition",
-         {{"file", nullptr, kRequired}, {"type"}, {"time"}, {"rule"}, {"vague"}, {"input"}}},
-        {"autosave", &CSaveTags::Autosave, "Sets when the engine saves the game to autosave.dat by itself", {{"allow", nullptr, kRequired}}},
+         {{"file", "the save's name in the save folder", kRequired},
+          {"type", "a transition after loading, as trans's type (none without it)"},
+          {"time", "as trans's time"},
+          {"rule", "as trans's rule"},
+          {"vague", "as trans's vague"},
+          {"input", "as trans's input"}}},
+        {"autosave", &CSaveTags::Autosave, "Sets when the engine saves the game to autosave.dat by itself",
+         {{"allow", "0 never, 1 when the game closes, 2 also at every click wait and stop", kRequired}}},
     };
     table.Register(*this, kTags, "SAVE");
 }

@@ -20,7 +20,7 @@ const char* const kMessageReloaded = "reload: %s を読み込み直しました�
 
 void CMainScript::WarnUnknownAttributes(const CScriptBlock& block)
 {
-    for (const std::string& name : CTagTable::UnknownAttributes(m_tags.Info(block.text), block))
+    for (const std::string& name : m_tags.UnknownAttributes(block))
         Log(2, kMessageUnknownAttribute, FileName(), block.line, block.text.c_str(), name.c_str());
 }
 

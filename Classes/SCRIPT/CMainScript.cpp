@@ -92,13 +92,15 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
     // The assignment tag lives with the variable store.
     m_tags.Register("var", [this](CMainScript& script, const CScriptBlock& block, bool) {
         if (ApplyVarTag(script.GetVariables(), block.attributes)) {
-            auto function = m_varFunctions.find(block.GetAttribute("system"));
-            if (function != m_varFunctions.end())
-                function->second(block);
+            if (const VarFunction* function = m_tags.FindFunction(block.GetAttribute("system")))
+                (*function)(block);
         }
         return false;
     }, {"Sets variable name to data (an expression); with system, runs that subsystem's function",
-        {{"name", nullptr, kRequired}, {"*"}}, "SCRIPT"});  // the system functions read attributes of their own
+        {{"name", "the variable set (or the first part of the names a system function sets)", kRequired},
+         {"data", "the value; with data, system is not run"},
+         {"system", "a system function (listed below) that stores its result in name"}},
+        "SCRIPT"});  // the system functions' attributes are in their own rows
     m_scripts.SetTags(m_tags);
     m_builtinFunctions = std::make_unique<CVarFunctions>(*this, files);
 }

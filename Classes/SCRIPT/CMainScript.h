@@ -91,11 +91,11 @@ public:
     void SetVideo(IScriptVideo* video) { m_video = video; }
     void SetPlayEffects(IPlayModeEffects* effects) { m_playEffects = effects; }
     void SetBacklogView(IBacklogView* view) { m_backlogView = view; }
-    // A `var` function of another subsystem (`var system=NAME`), run with the tag's block when
-    // the tag has no `data`.
-    void SetVarFunction(const std::string& system, std::function<void(const CScriptBlock&)> function)
+    // A `var` function (`var system=NAME`), run with the tag's block when the tag has no
+    // `data`; `info` says what it stores and which attributes it reads, for the tag reference.
+    void SetVarFunction(const std::string& system, VarFunction function, TagInfo info)
     {
-        m_varFunctions[system] = std::move(function);
+        m_tags.RegisterFunction(system, std::move(function), std::move(info));
     }
     // Recreates the scene's root and message layers; run at every Init.
     void SetSceneReset(std::function<void()> reset) { m_resetScene = std::move(reset); }
@@ -298,7 +298,6 @@ private:
     IBacklogView* m_backlogView = nullptr;
     std::function<void()> m_resetScene;
     std::function<void()> m_finishEffect;
-    std::map<std::string, std::function<void(const CScriptBlock&)>> m_varFunctions;
     std::unique_ptr<CVarFunctions> m_builtinFunctions;
 
     CCaret m_caret;

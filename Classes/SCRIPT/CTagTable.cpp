@@ -40,6 +40,39 @@ const CTagTable::Required* CTagTable::FindRequired(std::string_view name) const
     return nullptr;
 }
 
+bool CTagTable::RegisterFunction(const std::string& system, VarFunction function, TagInfo info)
+{
+    return !m_functions.emplace(system, Function{std::move(function), std::move(info)}).second;
+}
+
+const TagInfo& CTagTable::FunctionInfo(const std::string& system) const
+{
+    static const TagInfo kNone;
+    auto found = m_functions.find(system);
+    return found != m_functions.end() ? found->second.info : kNone;
+}
+
+std::vector<std::string> CTagTable::FunctionNames() const
+{
+    std::vector<std::string> names;
+    for (const auto& entry : m_functions)
+        names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> CTagTable::UnknownAttributes(const CScriptBlock& block) const
+{
+    std::vector<std::string> unknown = UnknownAttributes(Info(block.text), block);
+    if (block.text != "var" || block.HasAttribute("data") || !block.HasAttribute("system"))
+        return unknown;
+    const TagInfo& function = FunctionInfo(block.GetAttribute("system"));
+    unknown.erase(std::remove_if(unknown.begin(), unknown.end(),
+                                 [&function](const std::string& name) { return Accepts(function, name); }),
+                  unknown.end());
+    return unknown;
+}
+
 std::vector<std::string> CTagTable::UnknownAttributes(const TagInfo& info, const CScriptBlock& block)
 {
     std::vector<std::string> unknown;

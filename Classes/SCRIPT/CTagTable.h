@@ -19,6 +19,8 @@ class CScriptBlock;
 // A handler gets the interpreter, the block (its `$` values already resolved) and the replay
 // flag, and returns true when execution must stop for this frame.
 using TagHandler = std::function<bool(CMainScript& script, const CScriptBlock& block, bool replay)>;
+// A function of `var system=NAME`, run with the var tag's block.
+using VarFunction = std::function<void(const CScriptBlock& block)>;
 
 // The save records a tag's block is kept in, so that loading a game runs it again (a set of
 // these bits; a voice is kept with its page and, while it plays, with the looping sounds).
@@ -52,6 +54,9 @@ struct TagMethod {
     const char* description;  // one line for the tag reference
     std::initializer_list<TagAttribute> attributes;
     TagHistory history = kHistoryNone;
+    // Attributes read through a reader that several tags share (a font's properties, a display
+    // object's), listed once beside that reader; they follow `attributes` in the reference.
+    std::initializer_list<TagAttribute> shared = {};
 };
 
 // What the parser, the save replay, the tag reference and the checker know of a tag besides its
@@ -93,9 +98,22 @@ public:
                 [&owner, method = entry.method](CMainScript&, const CScriptBlock& block, bool replay) {
                     return (owner.*method)(block, replay);
                 },
-                TagInfo{entry.description, entry.attributes, subsystem, entry.history});
+                Listed(entry.description, entry.attributes, entry.shared, subsystem, entry.history));
         }
     }
+    // A function of `var system=NAME` with what it stores and the attributes it reads besides
+    // the var tag's own; returns true when `system` already has one (the first stays).
+    bool RegisterFunction(const std::string& system, VarFunction function, TagInfo info);
+    // The function, or null.
+    const VarFunction* FindFunction(const std::string& system) const
+    {
+        auto found = m_functions.find(system);
+        return found != m_functions.end() ? &found->second.function : nullptr;
+    }
+    // What was registered with the function (empty for a name without one).
+    const TagInfo& FunctionInfo(const std::string& system) const;
+    // Every function name, sorted.
+    std::vector<std::string> FunctionNames() const;
     // The handler, or null.
     const TagHandler* Find(const std::string& name) const
     {
@@ -125,6 +143,9 @@ public:
     // attributes of the tag it hands on to (a `seton...` tag, or the handler's tag when it
     // runs): nothing of it is judged.
     static std::vector<std::string> UnknownAttributes(const TagInfo& info, const CScriptBlock& block);
+    // The same for a block of a registered tag, where a `var` without `data` also accepts what
+    // the function its `system` names reads.
+    std::vector<std::string> UnknownAttributes(const CScriptBlock& block) const;
     // The words of a list separated by spaces.
     static std::vector<std::string> SplitWords(const char* list);
     // Every registered name, sorted.
@@ -133,6 +154,19 @@ public:
 private:
     std::unordered_map<std::string, TagHandler> m_handlers;
     std::unordered_map<std::string, TagInfo> m_info;
+    struct Function {
+        VarFunction function;
+        TagInfo info;
+    };
+    std::unordered_map<std::string, Function> m_functions;
+
+    static TagInfo Listed(const char* description, std::initializer_list<TagAttribute> attributes,
+                          std::initializer_list<TagAttribute> shared, const char* subsystem, TagHistory history)
+    {
+        TagInfo info{description, attributes, subsystem, history};
+        info.attributes.insert(info.attributes.end(), shared.begin(), shared.end());
+        return info;
+    }
 
     // Tags that require attributes, spread over a few buckets by length and first byte: a
     // lookup is an index and one or two length checks, with no hashing of the name. The names

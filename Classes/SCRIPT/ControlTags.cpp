@@ -205,15 +205,23 @@ bool Tag(CMainScript& script, const CScriptBlock& block, bool replay)
 
 void RegisterControlTags(CTagTable& table)
 {
-    table.Register("if", If, {"Runs the blocks up to elseif, else or /if when the expression estimate is true", {{"estimate", nullptr, kRequired}}, "SCRIPT"});
-    table.Register("elseif", Else, {"Inside if: the next branch, taken when no earlier one was and estimate is true", {{"estimate"}}, "SCRIPT"});
+    const TagAttribute estimate{"estimate", "the condition: an expression, true when not 0", kRequired};
+    const TagAttribute macroFile{"file", "the macro file", kRequired};
+    table.Register("if", If, {"Runs the blocks up to elseif, else or /if when the expression estimate is true", {estimate},
+                              "SCRIPT"});
+    table.Register("elseif", Else, {"Inside if: the next branch, taken when no earlier one was and estimate is true",
+                                    {{"estimate", "the condition of this branch"}}, "SCRIPT"});
     table.Register("else", Else, {"Inside if: the branch taken when no earlier one was", {}, "SCRIPT"});
     table.Register("/if", Nothing, {"Ends an if", {}, "SCRIPT"});
-    table.Register("loop", Loop, {"Repeats the blocks up to /loop while the expression estimate is true", {{"estimate", nullptr, kRequired}}, "SCRIPT"});
+    table.Register("loop", Loop, {"Repeats the blocks up to /loop while the expression estimate is true", {estimate},
+                                  "SCRIPT"});
     table.Register("/loop", EndLoop, {"Ends a loop: goes back to its loop tag", {}, "SCRIPT"});
-    table.Register("macroadd", MacroAdd, {"Adds a file whose labels are macros", {{"file", nullptr, kRequired}}, "SCRIPT"});
-    table.Register("macrodel", MacroDel, {"Removes a macro file added with macroadd", {{"file"}}, "SCRIPT"});
-    table.Register("tag", Tag, {"Runs the tag written in data as if it stood in the script", {{"data"}}, "SCRIPT"});
+    table.Register("macroadd", MacroAdd, {"Adds a file whose labels are macros", {macroFile}, "SCRIPT"});
+    table.Register("macrodel", MacroDel, {"Removes a macro file added with macroadd",
+                                          {{"file", "the macro file, as macroadd named it"}}, "SCRIPT"});
+    table.Register("tag", Tag, {"Runs the tag written in data as if it stood in the script",
+                                {{"data", "the tag: its name, then name,value pairs, commas in them escaped with \\"}},
+                                "SCRIPT"});
 }
 
 }  // namespace velmora

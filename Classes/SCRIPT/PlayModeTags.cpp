@@ -39,14 +39,21 @@ void CPlayModeTags::RegisterTags(CTagTable& table)
     static const TagMethod<CPlayModeTags> kTags[] = {
         {"automode", &CPlayModeTags::Automode,
          "Allows or forbids automatic advance and sets what stops it and which sounds it waits for",
-         {{"allow", nullptr, kRequired}, {"layer"}, {"stopbyclick"}, {"stopbystop"}, {"syncse"}}},
-        {"skip", &CPlayModeTags::Skip, "Allows or forbids skipping", {{"allow", nullptr, kRequired}}},
+         {{"allow", "1 allows automode, 0 forbids it; anything else leaves it as it is", kRequired},
+          {"layer", "layer shown while automode runs (none without the attribute)"},
+          {"stopbyclick", "0: a click no longer ends automode"},
+          {"stopbystop", "0: a stop tag no longer ends automode"},
+          {"syncse", "comma-separated sound effect ids: automode advances only once they have ended"}}},
+        {"skip", &CPlayModeTags::Skip, "Allows or forbids skipping",
+         {{"allow", "1 allows skipping, 0 forbids it", kRequired}}},
         {"hide", &CPlayModeTags::Hide, "Allows or forbids hiding the message window and sets the layers hidden",
-         {{"allow", nullptr, kRequired}, {"window"}}},
+         {{"allow", "1 allows hiding, 0 forbids it", kRequired},
+          {"window", "comma-separated layer paths hidden with the message layers"}}},
         {"rclick", &CPlayModeTags::Rclick, "Allows or forbids the right-click script and names its file",
-         {{"allow", nullptr, kRequired}, {"file"}}},
+         {{"allow", "1 lets a right click run the file, 0 forbids it", kRequired},
+          {"file", "the right-click scenario (rclick.iet until one is named)"}}},
         {"exec", &CPlayModeTags::Exec, "Starts a player command: rclick, automode, skip, hide or backlog",
-         {{"command", nullptr, kRequired}}},
+         {{"command", "rclick, automode, skip, hide or backlog", kRequired}}},
     };
     table.Register(*this, kTags, "SCRIPT");
 }

@@ -53,44 +53,74 @@ std::string ToTagData(const CScriptBlock& block)
 CVarFunctions::CVarFunctions(CMainScript& script, const CFileFactory& files)
     : m_script(script), m_files(files), m_clock([] { return std::time(nullptr); })
 {
-    // The functions this object serves; get_sound_info and unison belong to their subsystems.
-    static const std::pair<const char*, Function> kFunctions[] = {
-        {"var_exist", &CVarFunctions::VarExist},
-        {"array", &CVarFunctions::Array},
-        {"random", &CVarFunctions::Random},
-        {"length", &CVarFunctions::Length},
-        {"find", &CVarFunctions::Find},
-        {"substr", &CVarFunctions::Substr},
-        {"implode", &CVarFunctions::Implode},
-        {"explode", &CVarFunctions::Explode},
-        {"convert_encoding", &CVarFunctions::ConvertEncoding},
-        {"to_utf8", &CVarFunctions::ToUtf8},
-        {"to_sjis", &CVarFunctions::ToSjis},
-        {"url_encode", &CVarFunctions::UrlEncode},
-        {"url_decode", &CVarFunctions::UrlDecode},
-        {"base64_encode", &CVarFunctions::Base64Encode},
-        {"hmac_sha1_base64", &CVarFunctions::HmacSha1Base64},
-        {"date", &CVarFunctions::Date},
-        {"unixtime", &CVarFunctions::UnixTime},
-        {"os", &CVarFunctions::Os},
-        {"screen_width", &CVarFunctions::ScreenWidth},
-        {"screen_height", &CVarFunctions::ScreenHeight},
-        {"fullscreen", &CVarFunctions::Fullscreen},
-        {"get_message_tags", &CVarFunctions::GetMessageTags},
-        {"get_backlog_size", &CVarFunctions::GetBacklogSize},
-        {"get_backlog_tags", &CVarFunctions::GetBacklogTags},
-        {"get_layer_info", &CVarFunctions::GetLayerInfo},
-        {"file_exist", &CVarFunctions::FileExist},
-        {"file_update_time", &CVarFunctions::FileUpdateTime},
-        {"file_crc", &CVarFunctions::FileCrc},
-        {"get_font", &CVarFunctions::GetFont},
+    // The functions this object serves, with what each stores in `name` and the attributes it
+    // reads; get_sound_info belongs to the sound subsystem.
+    struct Row {
+        const char* system;
+        Function function;
+        const char* description;
+        std::initializer_list<TagAttribute> attributes;
     };
-    for (const auto& [system, function] : kFunctions) {
-        script.SetVarFunction(system, [this, function = function](const CScriptBlock& block) {
-            // `name` is required: without it nothing is stored.
-            if (block.HasAttribute("name"))
-                (this->*function)(block.GetAttribute("name"), block);
-        });
+    static const TagAttribute source{"source", "the text"};
+    static const TagAttribute allfont{"allfont", "not 0: the page's fonts first, each as a font tag"};
+    static const Row kFunctions[] = {
+        {"var_exist", &CVarFunctions::VarExist, "1 when the variable target exists, else 0",
+         {{"target", "the variable's name"}, {"local", "not 0: asks only the innermost macro scope"}}},
+        {"array", &CVarFunctions::Array, "An empty array: name.size becomes 0", {}},
+        {"random", &CVarFunctions::Random, "A random integer: 0 to 65535, or from min to max", {{"min", "the smallest value"}, {"max", "the largest value"}}},
+        {"length", &CVarFunctions::Length, "The length of source in bytes", {source}},
+        {"find", &CVarFunctions::Find, "The byte position of string in source, -1 when it is not there",
+         {{"string", "the text looked for"}, source}},
+        {"substr", &CVarFunctions::Substr, "The bytes of source from position, length bytes long",
+         {{"position", "the first byte, from 0"}, {"length", "the number of bytes"}, source}},
+        {"implode", &CVarFunctions::Implode, "The elements of an array joined into one text",
+         {{"source", "the array's name"}, {"delimiter", "what goes between the elements (a comma when absent)"}}},
+        {"explode", &CVarFunctions::Explode, "source split into the array name (name.size and name.0, name.1...)",
+         {source, {"delimiter", "where to split (a comma when absent)"},
+          {"escape", "the character that makes the next one plain text (a backslash when absent)"}}},
+        {"convert_encoding", &CVarFunctions::ConvertEncoding, "source converted from one text encoding to another",
+         {{"from", "the encoding of source: sjis, euc, jis or utf8"}, {"to", "the encoding of the result: sjis, euc, jis or utf8"},
+          source}},
+        {"to_utf8", &CVarFunctions::ToUtf8, "source from Shift_JIS to UTF-8", {source}},
+        {"to_sjis", &CVarFunctions::ToSjis, "source from UTF-8 to Shift_JIS", {source}},
+        {"url_encode", &CVarFunctions::UrlEncode, "source with every byte but letters, digits and -._~ written as %XX", {source}},
+        {"url_decode", &CVarFunctions::UrlDecode, "source with %XX written as its byte and + as a space", {source}},
+        {"base64_encode", &CVarFunctions::Base64Encode, "source in Base64", {source}},
+        {"hmac_sha1_base64", &CVarFunctions::HmacSha1Base64, "The HMAC-SHA1 of message under key, in Base64",
+         {{"message", "the text signed"}, {"key", "the secret key"}}},
+        {"date", &CVarFunctions::Date, "The local time in name.year, .month, .day, .hour, .minute and .second", {}},
+        {"unixtime", &CVarFunctions::UnixTime, "Seconds since 1970-01-01 UTC", {}},
+        {"os", &CVarFunctions::Os, "The name of the system the game runs on", {}},
+        {"screen_width", &CVarFunctions::ScreenWidth, "The game's width in pixels", {}},
+        {"screen_height", &CVarFunctions::ScreenHeight, "The game's height in pixels", {}},
+        {"fullscreen", &CVarFunctions::Fullscreen, "1 while the window fills the screen, else 0", {}},
+        {"get_message_tags", &CVarFunctions::GetMessageTags, "The blocks of a message layer's page as an array of tag data",
+         {{"id", "the message layer"}, allfont}},
+        {"get_backlog_size", &CVarFunctions::GetBacklogSize, "The number of pages in the backlog", {}},
+        {"get_backlog_tags", &CVarFunctions::GetBacklogTags, "The blocks of a backlog page as an array of tag data",
+         {{"page", "the page, from 0"}, allfont}},
+        {"get_layer_info", &CVarFunctions::GetLayerInfo,
+         "Every layer's id, position, size, opacity, scales, rotation, blend mode and visibility",
+         {{"style", "map: under name.ID. instead of name.0., name.1..."}}},
+        {"file_exist", &CVarFunctions::FileExist, "1 when the file can be opened, else 0",
+         {{"file", "the file's name"}, {"save", "not 0: looked for in the save folder"}}},
+        {"file_update_time", &CVarFunctions::FileUpdateTime, "When a file of the save folder was last written",
+         {{"file", "the file's name"}, {"format", "yyyy (or yy), MM, dd, hh, mm and ss in a text (yyyy/MM/dd hh:mm:ss when absent)"},
+          {"noexist", "the text stored when the file does not exist"}}},
+        {"file_crc", &CVarFunctions::FileCrc, "The CRC-32 of a file in hexadecimal, empty when it cannot be opened",
+         {{"file", "the file's name"}, {"zerox", "not 0: 0x before the digits"}, {"caps", "not 0: upper-case digits"}}},
+        {"get_font", &CVarFunctions::GetFont, "The installed font families as an array",
+         {{"monospace", "not 0: fixed-pitch families only"}, {"vertical", "not 0: the vertical (@) families instead of the others"}}},
+    };
+    for (const Row& row : kFunctions) {
+        script.SetVarFunction(
+            row.system,
+            [this, function = row.function](const CScriptBlock& block) {
+                // `name` is required: without it nothing is stored.
+                if (block.HasAttribute("name"))
+                    (this->*function)(block.GetAttribute("name"), block);
+            },
+            TagInfo{row.description, row.attributes, "SCRIPT"});
     }
 }
 

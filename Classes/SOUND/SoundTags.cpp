@@ -18,22 +18,41 @@ namespace velmora {
 
 void CScriptSound::Register()
 {
+    const TagAttribute music{"file", "the music (.ogg and .wav are tried after the name)", kRequired};
+    const TagAttribute musicLoop{"loop", "0: plays once; the music loops otherwise"};
+    const TagAttribute fadeTime{"time", "milliseconds the fade takes", kRequired};
+    const TagAttribute effect{"id", "the sound effect's channel: a new sound on it replaces the old one", kRequired};
+    const TagAttribute effectFile{"file", "the sound (.ogg and .wav are tried after the name)", kRequired};
+    const TagAttribute effectLoop{"loop", "1: loops until stopped; plays once otherwise"};
+    const TagAttribute skippable{"skippable", "not 0: not played while the player skips"};
     static const TagMethod<CScriptSound> kTags[] = {
-        {"splay", &CScriptSound::PlayBgm, "Plays background music", {{"file", nullptr, kRequired}, {"loop"}, {"time"}}, kHistoryMusic},
-        {"sfadein", &CScriptSound::PlayBgm, "Plays background music fading in over time", {{"file", nullptr, kRequired}, {"time", nullptr, kRequired}, {"loop"}}, kHistoryMusic},
-        {"sfadeout", &CScriptSound::FadeOutBgm, "Fades the background music out over time", {{"time", nullptr, kRequired}}},
-        {"sstop", &CScriptSound::FadeOutBgm, "Stops the background music (fading out over time when given)", {{"time"}}},
-        {"sxfade", &CScriptSound::CrossFadeBgm, "Cross-fades to other background music", {{"file", nullptr, kRequired}, {"time", nullptr, kRequired}, {"loop"}}, kHistoryMusic},
-        {"seplay", &CScriptSound::PlaySe, "Plays a sound effect under an id", {{"id", nullptr, kRequired}, {"file", nullptr, kRequired}, {"loop"}, {"time"}, {"skippable"}}, kHistoryLoop},
-        {"sefadein", &CScriptSound::PlaySe, "Plays a sound effect fading in over time", {{"id", nullptr, kRequired}, {"file", nullptr, kRequired}, {"time", nullptr, kRequired}, {"loop"}, {"skippable"}}, kHistoryLoop},
-        {"sefadeout", &CScriptSound::StopSe, "Fades a sound effect out over time", {{"id", nullptr, kRequired}, {"time", nullptr, kRequired}}},
-        {"sestop", &CScriptSound::StopSe, "Stops a sound effect", {{"id", nullptr, kRequired}, {"time"}}},
-        {"voice", &CScriptSound::Voice, "Plays a voice with the text that follows; the backlog replays it", {{"id"}, {"file"}, {"loop"}, {"time"}, {"skippable"}}, kHistoryPage | kHistoryLoop},
+        {"splay", &CScriptSound::PlayBgm, "Plays background music", {music, musicLoop, {"time", "milliseconds of fade-in (none when 0)"}},
+         kHistoryMusic},
+        {"sfadein", &CScriptSound::PlayBgm, "Plays background music fading in over time", {music, fadeTime, musicLoop},
+         kHistoryMusic},
+        {"sfadeout", &CScriptSound::FadeOutBgm, "Fades the background music out over time", {fadeTime}},
+        {"sstop", &CScriptSound::FadeOutBgm, "Stops the background music (fading out over time when given)",
+         {{"time", "milliseconds of fade-out (at once without it)"}}},
+        {"sxfade", &CScriptSound::CrossFadeBgm, "Cross-fades to other background music", {music, fadeTime, musicLoop},
+         kHistoryMusic},
+        {"seplay", &CScriptSound::PlaySe, "Plays a sound effect under an id",
+         {effect, effectFile, effectLoop, {"time", "milliseconds of fade-in (none when 0)"}, skippable}, kHistoryLoop},
+        {"sefadein", &CScriptSound::PlaySe, "Plays a sound effect fading in over time",
+         {effect, effectFile, fadeTime, effectLoop, skippable}, kHistoryLoop},
+        {"sefadeout", &CScriptSound::StopSe, "Fades a sound effect out over time",
+         {{"id", "the sound effect's channel", kRequired}, fadeTime}},
+        {"sestop", &CScriptSound::StopSe, "Stops a sound effect",
+         {{"id", "the sound effect's channel", kRequired}, {"time", "milliseconds of fade-out (at once without it)"}}},
+        {"voice", &CScriptSound::Voice, "Plays a voice with the text that follows; the backlog replays it",
+         {{"id", "the voice's channel"}, {"file", "the voice (.ogg and .wav are tried after the name)"}, effectLoop,
+          {"time", "milliseconds of fade-in (none when 0)"}, skippable},
+         kHistoryPage | kHistoryLoop},
         {"/voice", &CScriptSound::VoiceEnd, "Ends the text a voice belongs to", {}, kHistoryPage},
     };
     m_script.GetTags().Register(*this, kTags, "SOUND");
     m_script.SetVarFunction("get_sound_info",
-                            [this](const CScriptBlock& block) { WriteSoundInfo(block.GetAttribute("name")); });
+                            [this](const CScriptBlock& block) { WriteSoundInfo(block.GetAttribute("name")); },
+                            {"Whether music plays (name.playing) and each sound effect's id, playing and gain", {}, "SOUND"});
     m_script.SetSound(this);
 }
 

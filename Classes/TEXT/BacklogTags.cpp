@@ -24,9 +24,13 @@ void CBacklogTags::RegisterTags(CTagTable& table)
         {"backlog", &CBacklogTags::Backlog,
          "Sets whether the backlog can be opened, whether it keeps fonts, its message layer, window layer and "
          "hidden layers",
-         {{"allow", nullptr, kRequired}, {"includefont"}, {"messagelayer"}, {"layer"}, {"hide"}}},
+         {{"allow", "1 lets the player open the backlog, 0 forbids it", kRequired},
+          {"includefont", "not 0: the backlog shows each page in its fonts"},
+          {"messagelayer", "the message layer the backlog's pages are shown on"},
+          {"layer", "path of the layer shown behind the backlog (none without it)"},
+          {"hide", "comma-separated layer paths hidden while the backlog is open"}}},
         {"writebacklog", &CBacklogTags::WriteBacklog, "Turns storing finished pages in the backlog on (mode=1) or off",
-         {{"mode"}}},
+         {{"mode", "not 0: finished pages go to the backlog; 0 or absent: they do not"}}},
     };
     table.Register(*this, kTags, "TEXT");
 }

@@ -19,9 +19,20 @@ const char* const kParams[] = {"left", "top", "alpha", "xscale", "yscale", "rota
 void CMessageLayers::RegisterSceneTags(CTagTable& table)
 {
     static const TagMethod<CMessageLayers> kTags[] = {
-        {"scetween", &CMessageLayers::SceneTween, "Defines the text animation rules of the current message layer", {{"mode", nullptr, kRequired}, {"type", nullptr, kRequired}, {"*"}}},
-        {"scein", &CMessageLayers::SceneIn, "Plays the show animation on the current message layer's text", {{"*"}}, kHistoryPage},
-        {"sceout", &CMessageLayers::SceneOut, "Plays the hide animation on the current message layer's text", {{"*"}}, kHistoryPage},
+        {"scetween", &CMessageLayers::SceneTween, "Defines the text animation rules of the current message layer",
+         {{"mode", "init empties the list type names; add appends a rule to it", kRequired},
+          {"type", "the list: in and out (characters appearing and a page leaving), show and hide (scein, sceout), "
+                   "backlog_down_in, backlog_down_out, backlog_up_in, backlog_up_out (paging the backlog)",
+           kRequired},
+          {"param", "what the rule animates: left, top, alpha, xscale, yscale or rotate; entire before it animates "
+                    "whole blocks instead of characters"},
+          {"diff", "the offset from the resting value (percent for the scales)"},
+          {"msec", "milliseconds the animation of one character takes"},
+          {"delay", "milliseconds between the starts of successive characters"},
+          {"randomdelay", "not 0: each character starts at a random time within delay"},
+          {"ease", "the easing curve's name (linear when absent or unknown)"}}},
+        {"scein", &CMessageLayers::SceneIn, "Plays the show animation on the current message layer's text", {}, kHistoryPage},
+        {"sceout", &CMessageLayers::SceneOut, "Plays the hide animation on the current message layer's text", {}, kHistoryPage},
     };
     table.Register(*this, kTags, "TEXT");
 }

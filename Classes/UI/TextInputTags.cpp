@@ -34,7 +34,13 @@ void CTextInputTags::RegisterTags(CTagTable& table)
     static const TagMethod<CTextInputTags> kTags[] = {
         {"ime", &CTextInputTags::Ime,
          "Waits while the player types a string into a variable, in a text field or the current message layer",
-         {{"type"}, {"left"}, {"top"}, {"width"}, {"height"}, {"default"}, {"varname"}}},
+         {{"type", "field: a text field at left, top, width, height; the current message layer otherwise"},
+          {"left", "x of the field"},
+          {"top", "y of the field"},
+          {"width", "width of the field"},
+          {"height", "height of the field"},
+          {"default", "the text the player starts from"},
+          {"varname", "the variable that gets the text typed"}}},
     };
     table.Register(*this, kTags, "UI");
 }

@@ -12,10 +12,20 @@ namespace velmora {
 
 void CWidgetTags::RegisterTags(CTagTable& table)
 {
+    // The parser names a missing attribute in this order.
     static const TagMethod<CWidgetTags> kTags[] = {
         {"slider", &CWidgetTags::Slider, "Creates or replaces a slider that writes an integer variable",
-         {{"x", nullptr, kRequired}, {"y", nullptr, kRequired}, {"background_path", nullptr, kRequired}, {"controller_path", nullptr, kRequired}, {"var_min", nullptr, kRequired}, {"var_max", nullptr, kRequired}, {"var_name", nullptr, kRequired}, {"id", nullptr, kRequired}, {"width"}, {"height"}}},
-        {"uidel", &CWidgetTags::WidgetDelete, "Removes a screen widget", {{"id", nullptr, kRequired}}},
+         {{"x", "x of the track", kRequired},
+          {"y", "y of the track", kRequired},
+          {"background_path", "the track's image", kRequired},
+          {"controller_path", "the knob's image", kRequired},
+          {"var_min", "the value at the track's start", kRequired},
+          {"var_max", "the value at the track's end", kRequired},
+          {"var_name", "the integer variable the knob shows and writes", kRequired},
+          {"id", "the slider's name; a slider of the same name is replaced", kRequired},
+          {"width", "makes the slider horizontal (its value is not used); one of width and height is needed"},
+          {"height", "without width, makes the slider vertical (its value is not used)"}}},
+        {"uidel", &CWidgetTags::WidgetDelete, "Removes a screen widget", {{"id", "the widget's name", kRequired}}},
     };
     table.Register(*this, kTags, "UI");
 }

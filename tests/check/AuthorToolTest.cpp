@@ -144,10 +144,20 @@ TEST(TagReference, CommittedReferenceMatchesTheEngine)
     test::TempDir work;
     test::ProcessResult result = test::RunProcess(VELMORA_EXECUTABLE, {"-tags", work / "tags.md", "-headless"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "") << "every tag needs a description and a subsystem";
+    EXPECT_EQ(result.err, "") << "every tag needs a description, a subsystem and a meaning for each attribute";
     std::string written = test::ReadFileBytes(work / "tags.md");
-    EXPECT_NE(written.find("| `jump` | `file`, `label` |"), std::string::npos);
-    EXPECT_NE(written.find("| `lyc` | `id` (required), `file` (required), `mask` |"), std::string::npos);
+    for (const char* row : {
+             "| `lyc` | `id` (required): the layer's path: parent names and its own, joined by dots<br>"
+             "`file` (required): the image (.png, .jpg and .jpeg are tried after the name)<br>`mask`: ",
+             "| `print` | `data`: the text | ",
+             "| `reset` | none | ",
+             "| `seplay` | `id` (required): ",
+             "| Saved in |",
+             " | page, loop |\n",
+             "| `substr` | `position`: ",
+         })
+        EXPECT_NE(written.find(row), std::string::npos) << row;
+    EXPECT_EQ(written.find("not listed"), std::string::npos);
     EXPECT_EQ(written, test::ReadFileBytes(std::string(VELMORA_SOURCE_DIR) + "/docs/tags.md"))
         << "docs/tags.md is out of date: run `make tags`";
 }

@@ -197,7 +197,7 @@ void CChecker::CheckTag(const std::string& file, const CScriptBlock& block)
             Report(file, block.line, "[" + Utf8(name) + "] is neither a tag nor a macro (the engine logs: 未知のタグ、または未定義のマクロです。)");
         return;
     }
-    for (const std::string& attribute : CTagTable::UnknownAttributes(m_tags.Info(name), block))
+    for (const std::string& attribute : m_tags.UnknownAttributes(block))
         Report(file, block.line, "[" + name + "] has no attribute " + Utf8(attribute));
     CheckTarget(file, block);
     CheckResources(file, block);

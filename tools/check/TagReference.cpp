@@ -3,8 +3,9 @@
 
 #include "SCRIPT/CTagTable.h"
 
-#include <algorithm>
 #include <map>
+#include <string_view>
+#include <utility>
 
 namespace velmora {
 
@@ -14,34 +15,33 @@ std::string Escape(const std::string& text)
 {
     std::string out;
     for (char c : text) {
-        if (c == '|' || c == '*' || c == '_' || c == '<' || c == '>')
+        if (c == '|' || c == '*' || c == '_' || c == '<' || c == '>' || c == '\\')
             out += '\\';
         out += c;
     }
     return out;
 }
 
-// "`id` (required), `file`": the attributes in the order of the tag's row.
+bool IsOthers(const TagAttribute& attribute) { return std::string_view(attribute.name) == "*"; }
+
+// One attribute a line in the cell, in the order of the tag's row:
+// "`id` (required): the layer's path<br>`file`: ...", "any other: ..." for a listed "*".
 std::string Attributes(const TagInfo& info)
 {
     std::string text;
-    bool others = false;
     for (const TagAttribute& attribute : info.attributes) {
-        if (std::string(attribute.name) == "*") {
-            others = true;
-            continue;
-        }
         if (!text.empty())
-            text += ", ";
-        text += "`" + std::string(attribute.name) + "`";
+            text += "<br>";
+        if (IsOthers(attribute))
+            text += info.attributes.size() == 1 ? "any" : "any other";
+        else
+            text += "`" + std::string(attribute.name) + "`";
         if (attribute.required)
             text += " (required)";
+        if (attribute.meaning)
+            text += ": " + Escape(attribute.meaning);
     }
-    if (others)
-        text += text.empty() ? "any (not listed)" : ", others (not listed)";
-    else if (text.empty())
-        text = "none";
-    return text;
+    return text.empty() ? "none" : text;
 }
 
 // The save records that keep the tag: "page", "layer, loop"..., or "" for none.
@@ -57,6 +57,19 @@ std::string Records(TagHistory history)
     return text;
 }
 
+// "name: what is missing" for a row without its line, its owner or an attribute's meaning.
+void CheckRow(const std::string& name, const TagInfo& info, std::vector<std::string>& missing)
+{
+    if (!info.description || !*info.description)
+        missing.push_back(name + ": no description");
+    if (!info.subsystem || !*info.subsystem)
+        missing.push_back(name + ": no subsystem");
+    for (const TagAttribute& attribute : info.attributes) {
+        if (!attribute.meaning || !*attribute.meaning)
+            missing.push_back(name + ": attribute " + attribute.name + " has no meaning");
+    }
+}
+
 }  // namespace
 
 std::string WriteTagReference(const CTagTable& tags)
@@ -70,10 +83,11 @@ std::string WriteTagReference(const CTagTable& tags)
     out += "# Tag reference\n\n";
     out += "Generated from the engine's tag table by `make tags` (`velmora -tags docs/tags.md -headless`);\n"
            "do not edit by hand. Every tag the engine registers is here, grouped by the subsystem that\n"
-           "owns it. Attributes marked *(required)* must be present, or the tag is dropped with an error;\n"
-           "a value that begins with `$` is an expression. A tag name nobody registers is a macro call\n"
+           "owns it, with every attribute it reads. Attributes marked *(required)* must be present, or the\n"
+           "tag is dropped with an error; a `*` in a name stands for a number (`key*`: `key0`, `key1`...).\n"
+           "A value that begins with `$` is an expression. A tag name nobody registers is a macro call\n"
            "(a label of `macro.iet` or of a file added with `macroadd`). `velmora-check GAME` reports\n"
-           "attributes a tag does not list. *Saved in* names the records of a game save that keep the\n"
+           "attributes a tag does not read. *Saved in* names the records of a game save that keep the\n"
            "tag, so that loading the save runs it again: the page of text, the layers, the music playing\n"
            "or the looping sounds.\n";
     for (const auto& [subsystem, names] : bySubsystem) {
@@ -85,19 +99,25 @@ std::string WriteTagReference(const CTagTable& tags)
                    Escape(info.description ? info.description : "") + " | " + Records(info.history) + " |\n";
         }
     }
+    out += "\n## var system functions\n\n"
+           "`[var name=N system=F ...]` without `data` runs function F, which stores its result in `N` (or\n"
+           "in variables whose names begin with `N.`). It reads `name` and these attributes besides.\n\n";
+    out += "| `system` | Attributes | What it stores |\n|---|---|---|\n";
+    for (const std::string& name : tags.FunctionNames()) {
+        const TagInfo& info = tags.FunctionInfo(name);
+        out += "| `" + name + "` | " + Attributes(info) + " | " + Escape(info.description ? info.description : "") +
+               " |\n";
+    }
     return out;
 }
 
 std::vector<std::string> IncompleteTags(const CTagTable& tags)
 {
     std::vector<std::string> missing;
-    for (const std::string& name : tags.Names()) {
-        const TagInfo info = tags.Info(name);
-        if (!info.description || !*info.description)
-            missing.push_back(name + ": no description");
-        if (!info.subsystem || !*info.subsystem)
-            missing.push_back(name + ": no subsystem");
-    }
+    for (const std::string& name : tags.Names())
+        CheckRow(name, tags.Info(name), missing);
+    for (const std::string& name : tags.FunctionNames())
+        CheckRow("var system=" + name, tags.FunctionInfo(name), missing);
     return missing;
 }
 

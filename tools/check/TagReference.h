@@ -9,11 +9,11 @@ namespace velmora {
 class CTagTable;
 
 // The whole docs/tags.md: tags grouped by subsystem, each with its description, its attributes
-// (required ones marked) and the save records that keep it.
+// (required ones marked) and the save records that keep it; then the var system functions.
 std::string WriteTagReference(const CTagTable& tags);
 
-// Tags registered without a description or an owning subsystem, one "name: what is missing"
-// each; empty when the reference is complete.
+// Tags and var functions registered without a description, an owning subsystem or an
+// attribute's meaning, one "name: what is missing" each; empty when the reference is complete.
 std::vector<std::string> IncompleteTags(const CTagTable& tags);
 
 }  // namespace velmora
