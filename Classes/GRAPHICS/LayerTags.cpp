@@ -214,7 +214,7 @@ void CLayerTags::RegisterTags(CTagTable& table)
          {layer, {"from", "the starting value (percent for the scales)", kRequired},
           {"to", "the final value", kRequired},
           {"msec", "milliseconds from from to to", kRequired},
-          {"param", "the property: left, top, alpha, xscale, yscale or rotate", kRequired},
+          {"param", "the property animated", kRequired, "left top alpha xscale yscale rotate"},
           {"delay", "milliseconds before it starts"},
           {"ease", "the easing curve's name (linear when absent or unknown)"},
           {"repeat", "extra runs after the first (-1: for ever)"},

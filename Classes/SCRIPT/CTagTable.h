@@ -40,6 +40,9 @@ struct TagAttribute {
     const char* meaning = nullptr;  // one line for the tag reference
     // Without it the parser drops the tag with an error; a missing one is named in list order.
     bool required = false;
+    // The words a value may be, separated by spaces (null: any value); the checker judges
+    // values written out, never expressions.
+    const char* values = nullptr;
 };
 
 // A tag of a subsystem: a member function of the object that holds what the tag acts on (the

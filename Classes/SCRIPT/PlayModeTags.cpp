@@ -12,6 +12,8 @@ namespace velmora {
 
 namespace {
 
+const char* const kMessageUnknownCommand = "%s(%d): [%s] 未知のコマンド %s は無視されます。";
+
 // "0" and "1" set `flag`; anything else leaves it alone. Returns true when it was neither.
 bool ReadAllow(const CScriptBlock& block, bool& flag)
 {
@@ -53,7 +55,7 @@ void CPlayModeTags::RegisterTags(CTagTable& table)
          {{"allow", "1 lets a right click run the file, 0 forbids it", kRequired},
           {"file", "the right-click scenario (rclick.iet until one is named)"}}},
         {"exec", &CPlayModeTags::Exec, "Starts a player command: rclick, automode, skip, hide or backlog",
-         {{"command", "rclick, automode, skip, hide or backlog", kRequired}}},
+         {{"command", "what to start", kRequired, "rclick automode skip hide backlog"}}},
     };
     table.Register(*this, kTags, "SCRIPT");
 }
@@ -117,6 +119,8 @@ bool CPlayModeTags::Exec(const CScriptBlock& block, bool replay)
         m_script.Request(CMainScript::REQUEST_HIDE);
     else if (command == "backlog")
         m_script.Request(CMainScript::REQUEST_BACKLOG);
+    else
+        m_script.Log(2, kMessageUnknownCommand, m_script.FileName(), block.line, block.text.c_str(), command.c_str());
     return true;
 }
 

@@ -20,10 +20,10 @@ void CMessageLayers::RegisterSceneTags(CTagTable& table)
 {
     static const TagMethod<CMessageLayers> kTags[] = {
         {"scetween", &CMessageLayers::SceneTween, "Defines the text animation rules of the current message layer",
-         {{"mode", "init empties the list type names; add appends a rule to it", kRequired},
-          {"type", "the list: in and out (characters appearing and a page leaving), show and hide (scein, sceout), "
-                   "backlog_down_in, backlog_down_out, backlog_up_in, backlog_up_out (paging the backlog)",
-           kRequired},
+         {{"mode", "init empties the list type names; add appends a rule to it", kRequired, "init add"},
+          {"type", "the list: in and out (characters appearing, a page leaving), show and hide (scein, sceout), the "
+                   "backlog's pages coming and going as it pages down or up",
+           kRequired, "in out show hide backlog_down_in backlog_down_out backlog_up_in backlog_up_out"},
           {"param", "what the rule animates: left, top, alpha, xscale, yscale or rotate; entire before it animates "
                     "whole blocks instead of characters"},
           {"diff", "the offset from the resting value (percent for the scales)"},

@@ -33,6 +33,11 @@ void CWidgetTags::RegisterTags(CTagTable& table)
 // `slider`: the old widget of the same id goes only once the new one is configured.
 bool CWidgetTags::Slider(const CScriptBlock& block, bool)
 {
+    // The one attribute pair the parser cannot require: either will do.
+    if (!block.HasAttribute("width") && !block.HasAttribute("height")) {
+        m_script.Log(1, kMessageNoOrientation, m_script.FileName(), block.line, block.text.c_str());
+        return false;
+    }
     auto slider = std::make_shared<CUISlider>(m_scene.GetLayerFactory(), m_scene.GetSurfaceManager());
     CUISlider::Properties properties;
     properties["x"] = static_cast<int32_t>(std::atoi(block.GetAttribute("x").c_str()));

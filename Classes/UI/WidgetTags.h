@@ -14,6 +14,8 @@ class CTagTable;
 class CWidgetTags final {
 public:
     static constexpr const char* kMessageBadParameter = "%s(%d): [%s] パラメータが不足しているか、間違っています。";
+    static constexpr const char* kMessageNoOrientation =
+        "%s(%d): [%s] width も height もありません。横向きなら width、縦向きなら height を指定してください。";
 
     CWidgetTags(CMainScript& script, CMainScreen& scene) : m_script(script), m_scene(scene) {}
 

@@ -68,6 +68,45 @@ TEST(Checker, ReportsEachProblemOnceWithItsLine)
               "other.iet(4): label *twice defined again (first at line 3)\n");
 }
 
+// What a tag's row lists is what both the checker and the engine's -log 2 judge: attributes of
+// tags that read another reader's list (font), of var's functions, and values a row names.
+TEST(Checker, RowsJudgeAttributesAndValuesAsTheEngineDoes)
+{
+    test::TempDir game;
+    game.Write("system.ini", kSystemIni);
+    game.Write("main.iet",
+               "[&linetag allow=0]\n"                                              // 1
+               "[font size=20 sise=3]\n"                                           // 2 a typo
+               "[var name=f.a system=substr source=abc position=1 length=1]\n"     // 3 the function's own
+               "[var name=f.b system=substr sorce=abc]\n"                          // 4 not the function's
+               "[var name=f.c data=1 position=2]\n"                                // 5 with data, no function
+               "[exec command=dance]\n"                                            // 6 no such command
+               "[chgmsg id=m stack=0 layer=x]\n"                                   // 7 not chgmsg's
+               "[scetween mode=add type=sideways param=alpha]\n"                   // 8 no such list
+               "[setonclick id=x handler=var name=f.d data=1]\n"                   // 9 the handler's: fine
+               "[glyph layer=g homing=1 rpleft=4]\n"                               // 10 fine
+               "[exit]\n");
+    test::ProcessResult check = Check(game.Path());
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, "main.iet(2): [font] has no attribute sise\n"
+                         "main.iet(4): [var] has no attribute sorce\n"
+                         "main.iet(5): [var] has no attribute position\n"
+                         "main.iet(6): [exec] unknown command dance\n"
+                         "main.iet(7): [chgmsg] has no attribute layer\n"
+                         "main.iet(8): [scetween] unknown type sideways\n");
+
+    test::ProcessResult run = test::RunProcess(
+        VELMORA_EXECUTABLE, {game.Path(), "-frames", "20", "-vars", game / "vars.txt", "-log", "2", "-savedir",
+                             game / "save", "-fixedstep", "-headless"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err, "main.iet(2): [font] 未知のパラメータ sise は無視されます。\n"
+                       "main.iet(4): [var] 未知のパラメータ sorce は無視されます。\n"
+                       "main.iet(5): [var] 未知のパラメータ position は無視されます。\n"
+                       "main.iet(6): [exec] 未知のコマンド dance は無視されます。\n"
+                       "main.iet(7): [chgmsg] 未知のパラメータ layer は無視されます。\n");
+    EXPECT_NE(test::ReadFileBytes(game / "vars.txt").find("f.a=b\n"), std::string::npos);
+}
+
 TEST(Checker, CleanGamesExitZero)
 {
     for (const char* game : {"demo", "demo/sjis", "templates/starter"}) {

@@ -146,7 +146,9 @@ TEST(SliderExecutable, MissingOrientationAndAnEmptyRangeAreRefusedWithOneMessage
     SliderRun run;
     RunSlider(run, "", 10);
     EXPECT_EQ(run.process.exitCode, 0);
-    EXPECT_EQ(run.process.err, "main.iet(5): [slider] パラメータが不足しているか、間違っています。\n"
+    // The first names what it lacks.
+    EXPECT_EQ(run.process.err, "main.iet(5): [slider] width も height もありません。横向きなら width、縦向きなら height を"
+                               "指定してください。\n"
                                "main.iet(6): [slider] パラメータが不足しているか、間違っています。\n");
     EXPECT_EQ(run.Var("f.vol"), "50");
 }

@@ -51,9 +51,6 @@ const char* const kNumericAttributes[] = {
     "clickablethreshold", "skippable", "scenario", "input",
 };
 
-// What `lytween param` can animate.
-const char* const kTweenParams[] = {"left", "top", "alpha", "xscale", "yscale", "rotate"};
-
 // Opening tags that need their closing tag in the same file.
 struct Pair {
     const char* open;
@@ -255,11 +252,17 @@ void CChecker::CheckValues(const std::string& file, const CScriptBlock& block)
         if (Contains(std::begin(kNumericAttributes), std::end(kNumericAttributes), key) && !IsNumber(value))
             Report(file, block.line, "[" + block.text + "] " + key + "=" + Utf8(value) + " is not a number");
     }
+    // Attributes whose row names the words they may be.
+    for (const TagAttribute& attribute : m_tags.Info(block.text).attributes) {
+        if (!attribute.values || !block.HasAttribute(attribute.name))
+            continue;
+        const std::string& value = block.GetAttribute(attribute.name);
+        const std::vector<std::string> words = CTagTable::SplitWords(attribute.values);
+        if (!IsExpression(value) && std::find(words.begin(), words.end(), value) == words.end())
+            Report(file, block.line, "[" + block.text + "] unknown " + attribute.name + " " + Utf8(value));
+    }
     if (block.text != "lytween")
         return;
-    const std::string& param = block.GetAttribute("param");
-    if (!IsExpression(param) && !Contains(std::begin(kTweenParams), std::end(kTweenParams), param))
-        Report(file, block.line, "[lytween] unknown param " + Utf8(param));
     const std::string& ease = block.GetAttribute("ease");
     if (!ease.empty() && !IsExpression(ease) && EaseFromName(ease) == EASE_LINEAR)
         Report(file, block.line, "[lytween] unknown ease " + Utf8(ease));

@@ -40,6 +40,11 @@ std::string Attributes(const TagInfo& info)
             text += " (required)";
         if (attribute.meaning)
             text += ": " + Escape(attribute.meaning);
+        if (attribute.values) {
+            const std::vector<std::string> words = CTagTable::SplitWords(attribute.values);
+            for (size_t i = 0; i < words.size(); ++i)
+                text += (i == 0 ? ", one of `" : i + 1 == words.size() ? " or `" : ", `") + words[i] + "`";
+        }
     }
     return text.empty() ? "none" : text;
 }
