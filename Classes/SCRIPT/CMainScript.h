@@ -1,4 +1,4 @@
-// The scenario interpreter: caret, call stack, states, the per-frame step and the dispatcher.
+// The scenario interpreter: caret, call stack, states, frame step, tag table, variables, scripts, handlers, play modes, log.
 #pragma once
 
 #include "FILE/ISerializable.h"
@@ -28,9 +28,10 @@ class CFileFactory;
 class CPlayModeTags;
 class CScriptRecord;
 
-// Construction needs only the file factory and the start record; the scene's services are plugged in afterwards
-// (input, text output, log window, save data, sound, Lua hooks), and a missing one is simply
-// not used. Then Init() loads the boot script and Step() runs once per frame.
+// Construction needs only the file factory and the start record; the scene's services are plugged
+// in afterwards (the interfaces of ScriptServices.h: input, text output, log window, save data,
+// sound, play-mode effects, backlog view, HTTP, debug channel, video, Lua hooks), and a missing
+// one is simply not used. Then Init() loads the boot script and Step() runs once per frame.
 class CMainScript final {
 public:
     enum STAT : int32_t {

@@ -1,4 +1,4 @@
-// The interfaces through which the interpreter reaches input, text output and the log window.
+// The interpreter's services: input, text output, log window, saves, sound, play effects, backlog, HTTP, debug, video, Lua hooks.
 #pragma once
 
 #include "BASE/Encoding.h"
