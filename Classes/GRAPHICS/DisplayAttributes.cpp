@@ -88,19 +88,19 @@ void ApplyDisplayAttributes(IDisplayObject& object, const AttributeMap& attribut
 std::initializer_list<TagAttribute> DisplayTagAttributes()
 {
     static constexpr std::initializer_list<TagAttribute> kAttributes = {
-        {"left", "x of the layer in its parent, in pixels"},
-        {"top", "y of the layer in its parent"},
-        {"alpha", "opacity, 0 (clear) to 255"},
-        {"anchorx", "x of the pivot that scaling and rotation turn about, from the layer's corner"},
-        {"anchory", "y of the pivot"},
-        {"rotate", "rotation in degrees, clockwise"},
-        {"xscale", "horizontal scale in percent"},
-        {"yscale", "vertical scale in percent"},
+        {"left", "x of the layer in its parent, in pixels", kNumber},
+        {"top", "y of the layer in its parent", kNumber},
+        {"alpha", "opacity, 0 (clear) to 255", kNumber},
+        {"anchorx", "x of the pivot that scaling and rotation turn about, from the layer's corner", kNumber},
+        {"anchory", "y of the pivot", kNumber},
+        {"rotate", "rotation in degrees, clockwise", kNumber},
+        {"xscale", "horizontal scale in percent", kNumber},
+        {"yscale", "vertical scale in percent", kNumber},
         {"reversex", "not 0: mirrored left to right"},
         {"reversey", "not 0: mirrored top to bottom"},
         {"visible", "0 hides the layer and its children; shown otherwise"},
         {"clip", "the part shown, as x,y,width,height"},
-        {"layermode", "how it blends: normal, add, multiply or screen"},
+        {"layermode", "how it blends", 0, "normal add multiply screen"},
     };
     return kAttributes;
 }

@@ -93,7 +93,8 @@ void CLayerEventTags::RegisterTags(CTagTable& table)
     using T = CLayerEventTags;
     using S = CMainScript;
     // What runs when the event comes: RunEventHandler's attributes.
-    const TagAttribute file{"file", "scenario file the handler jumps to or calls (this file when only label is given)"};
+    const TagAttribute file{"file", "scenario file the handler jumps to or calls (this file when only label is given)",
+                            kScenarioFile};
     const TagAttribute label{"label", "label of the handler"};
     const TagAttribute call{"call", "not 0: calls the label, and return comes back to where the script was"};
     const TagAttribute handler{"handler", "a tag run instead, with this tag's other attributes as its own"};

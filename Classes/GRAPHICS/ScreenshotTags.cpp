@@ -62,8 +62,8 @@ void CScreenshotTags::RegisterTags(CTagTable& table)
         {"takess", &CScreenshotTags::TakeScreenshot, "Keeps a picture of the screen for the next savess", {}},
         {"savess", &CScreenshotTags::SaveScreenshot, "Writes the kept screen picture as a thumbnail file",
          {{"file", "the thumbnail's name in the save folder"},
-          {"width", "the thumbnail's width (the game's without it)"},
-          {"height", "the thumbnail's height (the game's without it)"}}},
+          {"width", "the thumbnail's width (the game's without it)", kNumber},
+          {"height", "the thumbnail's height (the game's without it)", kNumber}}},
     };
     table.Register(*this, kTags, "GRAPHICS");
 }

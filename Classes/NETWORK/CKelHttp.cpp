@@ -64,7 +64,7 @@ void CKelHttp::RegisterTags(CTagTable& table)
     const TagAttribute filename{"filename", "the body is written to this file of the game folder instead of varname_data"};
     const TagAttribute code{"varname_code", "the variable that gets the status code (negative: the request failed)"};
     const TagAttribute data{"varname_data", "the variable that gets the body, or the error's text"};
-    const TagAttribute file{"file", "scenario file of the handler (this file when only label is given)"};
+    const TagAttribute file{"file", "scenario file of the handler (this file when only label is given)", kScenarioFile};
     const TagAttribute label{"label", "label of the handler"};
     const TagAttribute call{"call", "not 0: calls the label, and return comes back after the request"};
     const TagAttribute handler{"handler", "a tag run instead, with this tag's other attributes as its own"};

@@ -17,10 +17,10 @@ void CSaveTags::RegisterTags(CTagTable& table)
         {"load", &CSaveTags::Load, "Loads a game save and goes on where it was made, optionally through a transition",
          {{"file", "the save's name in the save folder", kRequired},
           {"type", "a transition after loading, as trans's type (none without it)"},
-          {"time", "as trans's time"},
+          {"time", "as trans's time", kNumber},
           {"rule", "as trans's rule"},
-          {"vague", "as trans's vague"},
-          {"input", "as trans's input"}}},
+          {"vague", "as trans's vague", kNumber},
+          {"input", "as trans's input", kNumber}}},
         {"autosave", &CSaveTags::Autosave, "Sets when the engine saves the game to autosave.dat by itself",
          {{"allow", "0 never, 1 when the game closes, 2 also at every click wait and stop", kRequired}}},
     };

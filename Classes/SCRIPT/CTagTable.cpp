@@ -14,7 +14,7 @@ bool CTagTable::Register(const std::string& name, TagHandler handler, TagInfo in
     const auto& [key, stored] = *m_info.emplace(name, std::move(info)).first;
     Required required;
     for (const TagAttribute& attribute : stored.attributes) {
-        if (attribute.required)
+        if (attribute.Required())
             required.push_back(attribute.name);
     }
     if (!required.empty())
@@ -85,18 +85,21 @@ std::vector<std::string> CTagTable::UnknownAttributes(const TagInfo& info, const
     return unknown;
 }
 
-bool CTagTable::Accepts(const TagInfo& info, const std::string& attribute)
+const TagAttribute* CTagTable::Listed(const TagInfo& info, const std::string& attribute)
 {
+    const TagAttribute* others = nullptr;
     for (const TagAttribute& listed : info.attributes) {
         const std::string_view item = listed.name;
-        if (item == attribute || item == "*")
-            return true;
-        if (!item.empty() && item.back() == '*' && attribute.size() >= item.size() &&
-            std::string_view(attribute).substr(0, item.size() - 1) == item.substr(0, item.size() - 1) &&
-            attribute.find_first_not_of("0123456789", item.size() - 1) == std::string::npos)
-            return true;
+        if (item == attribute)
+            return &listed;
+        if (item == "*")
+            others = &listed;
+        else if (!item.empty() && item.back() == '*' && attribute.size() >= item.size() &&
+                 std::string_view(attribute).substr(0, item.size() - 1) == item.substr(0, item.size() - 1) &&
+                 attribute.find_first_not_of("0123456789", item.size() - 1) == std::string::npos)
+            return &listed;
     }
-    return false;
+    return others;
 }
 
 std::vector<std::string> CTagTable::SplitWords(const char* list)

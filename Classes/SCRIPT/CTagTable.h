@@ -31,18 +31,26 @@ constexpr TagHistory kHistoryLayer = 2;  // the layer history, by layer path
 constexpr TagHistory kHistoryMusic = 4;  // the one record of the music playing
 constexpr TagHistory kHistoryLoop = 8;   // the records of looping sounds, by id
 
-constexpr bool kRequired = true;
+// What a row says of one attribute besides its meaning: a set of these bits.
+using TagFlags = uint8_t;
+constexpr TagFlags kRequired = 1;  // without it the parser drops the tag; a missing one is named in list order
+constexpr TagFlags kNumber = 2;    // a decimal number
+// A file the engine opens, tried with these extensions after the name as written:
+constexpr TagFlags kImageFile = 4;      // .png, .jpg, .jpeg
+constexpr TagFlags kSoundFile = 8;      // .ogg, .wav
+constexpr TagFlags kMovieFile = 16;     // none (with video's id: an animation, .mja)
+constexpr TagFlags kScenarioFile = 32;  // .iet; with a label beside it, the place a jump goes to
 
-// One attribute a tag reads.
+// One attribute a tag reads. The checker judges what the flags and `values` say of values
+// written out, never of expressions.
 struct TagAttribute {
     // "key*" stands for key1, key2...; "*" for any attribute the list does not name.
     const char* name;
     const char* meaning = nullptr;  // one line for the tag reference
-    // Without it the parser drops the tag with an error; a missing one is named in list order.
-    bool required = false;
-    // The words a value may be, separated by spaces (null: any value); the checker judges
-    // values written out, never expressions.
-    const char* values = nullptr;
+    TagFlags flags = 0;
+    const char* values = nullptr;  // the words a value may be, separated by spaces (null: any)
+
+    bool Required() const { return (flags & kRequired) != 0; }
 };
 
 // A tag of a subsystem: a member function of the object that holds what the tag acts on (the
@@ -139,9 +147,10 @@ public:
     // the index below.
     const Required* FindRequired(std::string_view name) const;
 
-    // Whether `attribute` is in `info`'s list (a listed "key*" stands for key1, key2...; a
-    // listed "*" for anything).
-    static bool Accepts(const TagInfo& info, const std::string& attribute);
+    // The entry of `info`'s list that `attribute` is (a listed "key*" stands for key1, key2...;
+    // a listed "*" for anything), or null.
+    static const TagAttribute* Listed(const TagInfo& info, const std::string& attribute);
+    static bool Accepts(const TagInfo& info, const std::string& attribute) { return Listed(info, attribute); }
     // The attributes of `block` that its tag does not list. A block with `handler` carries the
     // attributes of the tag it hands on to (a `seton...` tag, or the handler's tag when it
     // runs): nothing of it is judged.

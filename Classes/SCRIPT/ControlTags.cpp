@@ -206,7 +206,7 @@ bool Tag(CMainScript& script, const CScriptBlock& block, bool replay)
 void RegisterControlTags(CTagTable& table)
 {
     const TagAttribute estimate{"estimate", "the condition: an expression, true when not 0", kRequired};
-    const TagAttribute macroFile{"file", "the macro file", kRequired};
+    const TagAttribute macroFile{"file", "the macro file", kRequired | kScenarioFile};
     table.Register("if", If, {"Runs the blocks up to elseif, else or /if when the expression estimate is true", {estimate},
                               "SCRIPT"});
     table.Register("elseif", Else, {"Inside if: the next branch, taken when no earlier one was and estimate is true",

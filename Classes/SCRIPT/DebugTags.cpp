@@ -35,11 +35,11 @@ void RegisterDebugTags(CTagTable& table)
                    {"Sets the debug mode (where log lines go) and the level of lines shown",
                     {{"mode", "0 off, 1 the log window and the execution trace, 2 the debug channel, 3 the debug server",
                       kRequired},
-                     {"level", "the highest level shown: 1 errors, 2 warnings, 3 the trace"}},
+                     {"level", "the highest level shown: 1 errors, 2 warnings, 3 the trace", kNumber}},
                     "SCRIPT"});
     table.Register("debugprint", DebugPrint,
                    {"Writes data to the log at a level",
-                    {{"level", "the line's level (0 when absent: shown whenever logging is on)"}, {"data", "the text"}},
+                    {{"level", "the line's level (0 when absent: shown whenever logging is on)", kNumber}, {"data", "the text"}},
                     "SCRIPT"});
 }
 

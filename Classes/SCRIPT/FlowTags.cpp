@@ -105,7 +105,7 @@ bool Wait(CMainScript& script, const CScriptBlock& block, bool replay)
 void RegisterFlowTags(CTagTable& table)
 {
     // A jump's target: the current file without `file`, its first block without `label`.
-    const TagAttribute file{"file", "scenario file of the target (.iet is tried after the name)"};
+    const TagAttribute file{"file", "scenario file of the target (.iet is tried after the name)", kScenarioFile};
     const TagAttribute label{"label", "label of the target, without its *"};
     table.Register("@", ClickWait, {"Waits for a click (or key) before going on", {}, "SCRIPT"});
     table.Register("stop", Stop, {"Stops the script; only events (buttons, keys, handlers) continue it", {}, "SCRIPT"});
@@ -116,9 +116,9 @@ void RegisterFlowTags(CTagTable& table)
     table.Register("exit", Exit, {"Ends the game", {}, "SCRIPT"});
     table.Register("wait", Wait,
                    {"Waits a time in milliseconds; scenario and input choose what a click or skipping cuts short",
-                    {{"scenario", "what ends the wait: 0 the time, 1 the characters' appearance, 2 the page's disappearance"},
-                     {"input", "1: a click ends it too; 2: skipping passes it"},
-                     {"time", "milliseconds, with scenario 0"}},
+                    {{"scenario", "what ends the wait: 0 the time, 1 the characters' appearance, 2 the page's disappearance", kNumber},
+                     {"input", "1: a click ends it too; 2: skipping passes it", kNumber},
+                     {"time", "milliseconds, with scenario 0", kNumber}},
                     "SCRIPT"});
 }
 

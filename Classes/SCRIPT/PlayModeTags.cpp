@@ -53,7 +53,7 @@ void CPlayModeTags::RegisterTags(CTagTable& table)
           {"window", "comma-separated layer paths hidden with the message layers"}}},
         {"rclick", &CPlayModeTags::Rclick, "Allows or forbids the right-click script and names its file",
          {{"allow", "1 lets a right click run the file, 0 forbids it", kRequired},
-          {"file", "the right-click scenario (rclick.iet until one is named)"}}},
+          {"file", "the right-click scenario (rclick.iet until one is named)", kScenarioFile}}},
         {"exec", &CPlayModeTags::Exec, "Starts a player command: rclick, automode, skip, hide or backlog",
          {{"command", "what to start", kRequired, "rclick automode skip hide backlog"}}},
     };

@@ -18,34 +18,34 @@ namespace velmora {
 
 void CScriptSound::Register()
 {
-    const TagAttribute music{"file", "the music (.ogg and .wav are tried after the name)", kRequired};
+    const TagAttribute music{"file", "the music (.ogg and .wav are tried after the name)", kRequired | kSoundFile};
     const TagAttribute musicLoop{"loop", "0: plays once; the music loops otherwise"};
-    const TagAttribute fadeTime{"time", "milliseconds the fade takes", kRequired};
+    const TagAttribute fadeTime{"time", "milliseconds the fade takes", kRequired | kNumber};
     const TagAttribute effect{"id", "the sound effect's channel: a new sound on it replaces the old one", kRequired};
-    const TagAttribute effectFile{"file", "the sound (.ogg and .wav are tried after the name)", kRequired};
+    const TagAttribute effectFile{"file", "the sound (.ogg and .wav are tried after the name)", kRequired | kSoundFile};
     const TagAttribute effectLoop{"loop", "1: loops until stopped; plays once otherwise"};
-    const TagAttribute skippable{"skippable", "not 0: not played while the player skips"};
+    const TagAttribute skippable{"skippable", "not 0: not played while the player skips", kNumber};
     static const TagMethod<CScriptSound> kTags[] = {
-        {"splay", &CScriptSound::PlayBgm, "Plays background music", {music, musicLoop, {"time", "milliseconds of fade-in (none when 0)"}},
+        {"splay", &CScriptSound::PlayBgm, "Plays background music", {music, musicLoop, {"time", "milliseconds of fade-in (none when 0)", kNumber}},
          kHistoryMusic},
         {"sfadein", &CScriptSound::PlayBgm, "Plays background music fading in over time", {music, fadeTime, musicLoop},
          kHistoryMusic},
         {"sfadeout", &CScriptSound::FadeOutBgm, "Fades the background music out over time", {fadeTime}},
         {"sstop", &CScriptSound::FadeOutBgm, "Stops the background music (fading out over time when given)",
-         {{"time", "milliseconds of fade-out (at once without it)"}}},
+         {{"time", "milliseconds of fade-out (at once without it)", kNumber}}},
         {"sxfade", &CScriptSound::CrossFadeBgm, "Cross-fades to other background music", {music, fadeTime, musicLoop},
          kHistoryMusic},
         {"seplay", &CScriptSound::PlaySe, "Plays a sound effect under an id",
-         {effect, effectFile, effectLoop, {"time", "milliseconds of fade-in (none when 0)"}, skippable}, kHistoryLoop},
+         {effect, effectFile, effectLoop, {"time", "milliseconds of fade-in (none when 0)", kNumber}, skippable}, kHistoryLoop},
         {"sefadein", &CScriptSound::PlaySe, "Plays a sound effect fading in over time",
          {effect, effectFile, fadeTime, effectLoop, skippable}, kHistoryLoop},
         {"sefadeout", &CScriptSound::StopSe, "Fades a sound effect out over time",
          {{"id", "the sound effect's channel", kRequired}, fadeTime}},
         {"sestop", &CScriptSound::StopSe, "Stops a sound effect",
-         {{"id", "the sound effect's channel", kRequired}, {"time", "milliseconds of fade-out (at once without it)"}}},
+         {{"id", "the sound effect's channel", kRequired}, {"time", "milliseconds of fade-out (at once without it)", kNumber}}},
         {"voice", &CScriptSound::Voice, "Plays a voice with the text that follows; the backlog replays it",
-         {{"id", "the voice's channel"}, {"file", "the voice (.ogg and .wav are tried after the name)"}, effectLoop,
-          {"time", "milliseconds of fade-in (none when 0)"}, skippable},
+         {{"id", "the voice's channel"}, {"file", "the voice (.ogg and .wav are tried after the name)", kSoundFile}, effectLoop,
+          {"time", "milliseconds of fade-in (none when 0)", kNumber}, skippable},
          kHistoryPage | kHistoryLoop},
         {"/voice", &CScriptSound::VoiceEnd, "Ends the text a voice belongs to", {}, kHistoryPage},
     };

@@ -26,9 +26,9 @@ void CMessageLayers::RegisterSceneTags(CTagTable& table)
            kRequired, "in out show hide backlog_down_in backlog_down_out backlog_up_in backlog_up_out"},
           {"param", "what the rule animates: left, top, alpha, xscale, yscale or rotate; entire before it animates "
                     "whole blocks instead of characters"},
-          {"diff", "the offset from the resting value (percent for the scales)"},
-          {"msec", "milliseconds the animation of one character takes"},
-          {"delay", "milliseconds between the starts of successive characters"},
+          {"diff", "the offset from the resting value (percent for the scales)", kNumber},
+          {"msec", "milliseconds the animation of one character takes", kNumber},
+          {"delay", "milliseconds between the starts of successive characters", kNumber},
           {"randomdelay", "not 0: each character starts at a random time within delay"},
           {"ease", "the easing curve's name (linear when absent or unknown)"}}},
         {"scein", &CMessageLayers::SceneIn, "Plays the show animation on the current message layer's text", {}, kHistoryPage},

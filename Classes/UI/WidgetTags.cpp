@@ -15,16 +15,16 @@ void CWidgetTags::RegisterTags(CTagTable& table)
     // The parser names a missing attribute in this order.
     static const TagMethod<CWidgetTags> kTags[] = {
         {"slider", &CWidgetTags::Slider, "Creates or replaces a slider that writes an integer variable",
-         {{"x", "x of the track", kRequired},
-          {"y", "y of the track", kRequired},
-          {"background_path", "the track's image", kRequired},
-          {"controller_path", "the knob's image", kRequired},
-          {"var_min", "the value at the track's start", kRequired},
-          {"var_max", "the value at the track's end", kRequired},
+         {{"x", "x of the track", kRequired | kNumber},
+          {"y", "y of the track", kRequired | kNumber},
+          {"background_path", "the track's image", kRequired | kImageFile},
+          {"controller_path", "the knob's image", kRequired | kImageFile},
+          {"var_min", "the value at the track's start", kRequired | kNumber},
+          {"var_max", "the value at the track's end", kRequired | kNumber},
           {"var_name", "the integer variable the knob shows and writes", kRequired},
           {"id", "the slider's name; a slider of the same name is replaced", kRequired},
-          {"width", "makes the slider horizontal (its value is not used); one of width and height is needed"},
-          {"height", "without width, makes the slider vertical (its value is not used)"}}},
+          {"width", "makes the slider horizontal (its value is not used); one of width and height is needed", kNumber},
+          {"height", "without width, makes the slider vertical (its value is not used)", kNumber}}},
         {"uidel", &CWidgetTags::WidgetDelete, "Removes a screen widget", {{"id", "the widget's name", kRequired}}},
     };
     table.Register(*this, kTags, "UI");

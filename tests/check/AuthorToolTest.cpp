@@ -107,6 +107,36 @@ TEST(Checker, RowsJudgeAttributesAndValuesAsTheEngineDoes)
     EXPECT_NE(test::ReadFileBytes(game / "vars.txt").find("f.a=b\n"), std::string::npos);
 }
 
+// The flags of a row say which attributes name files and numbers, for every tag alike.
+TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
+{
+    test::TempDir game;
+    game.Write("system.ini", kSystemIni);
+    game.Write("image/pic.png", "not read by the checker");
+    game.Write("other.iet", "*there\n[return]\n");
+    game.Write("main.iet",
+               "[&linetag allow=0]\n"                                                      // 1
+               "[anime id=a mode=init file=image/gone]\n"                                  // 2 a frame's image
+               "[anime id=a mode=add file=image/pic time=soon]\n"                          // 3 a number
+               "[slider id=s x=0 y=0 width=1 background_path=image/pic controller_path=image/knob var_min=0 "
+               "var_max=9 var_name=f.v]\n"                                                 // 4 the knob's image
+               "[font size=big layermode=glow]\n"                                          // 5 a number, a word
+               "[setonclick id=a file=nowhere.iet]\n"                                      // 6 a handler's file
+               "[setonclick id=a file=image/pic handler=lyc]\n"                            // 7 lyc's file: fine
+               "[rclick allow=1 file=other]\n"                                             // 8 found as other.iet
+               "[macroadd file=gone]\n"                                                    // 9 a scenario
+               "[exit]\n");
+    test::ProcessResult check = Check(game.Path());
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, "main.iet(2): [anime] image image/gone not found\n"
+                         "main.iet(3): [anime] time=soon is not a number\n"
+                         "main.iet(4): [slider] image image/knob not found\n"
+                         "main.iet(5): [font] size=big is not a number\n"
+                         "main.iet(5): [font] unknown layermode glow\n"
+                         "main.iet(6): [setonclick] scenario file nowhere.iet not found\n"
+                         "main.iet(9): [macroadd] scenario file gone not found\n");
+}
+
 TEST(Checker, CleanGamesExitZero)
 {
     for (const char* game : {"demo", "demo/sjis", "templates/starter"}) {

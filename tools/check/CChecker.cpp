@@ -19,36 +19,17 @@ namespace velmora {
 
 namespace {
 
-// Tags whose `file` and `label` name a place in a scenario even without a label.
-const char* const kJumpTags[] = {"jump", "call", "link"};
-
-// Attributes that name a file the engine loads; the engine tries these extensions after the
-// name as written.
-struct ResourceAttribute {
-    const char* tag;
-    const char* attribute;
+// The files a row's flags name: the word in a finding and the extensions the engine tries
+// after the name as written (a scenario is a jump's target, judged with its label).
+struct FileKind {
+    TagFlags flag;
     const char* kind;
     const char* extensions;  // space-separated
 };
-const ResourceAttribute kResources[] = {
-    {"lyc", "file", "image", "png jpg jpeg"},
-    {"lyc", "mask", "image", "png jpg jpeg"},
-    {"trans", "rule", "rule image", "png jpg jpeg"},
-    {"splay", "file", "sound", "ogg wav"},
-    {"sfadein", "file", "sound", "ogg wav"},
-    {"sxfade", "file", "sound", "ogg wav"},
-    {"seplay", "file", "sound", "ogg wav"},
-    {"sefadein", "file", "sound", "ogg wav"},
-    {"voice", "file", "sound", "ogg wav"},
-    {"video", "file", "movie", ""},
-    {"macroadd", "file", "scenario", "iet"},
-};
-
-// Attributes whose value is a number wherever they appear.
-const char* const kNumericAttributes[] = {
-    "x", "y", "left", "top", "width", "height", "alpha", "anchorx", "anchory", "rotate",
-    "xscale", "yscale", "msec", "time", "from", "to", "delay", "repeat", "yoyo", "level",
-    "clickablethreshold", "skippable", "scenario", "input",
+const FileKind kFileKinds[] = {
+    {kImageFile, "image", "png jpg jpeg"},
+    {kSoundFile, "sound", "ogg wav"},
+    {kMovieFile, "movie", ""},
 };
 
 // Opening tags that need their closing tag in the same file.
@@ -79,11 +60,6 @@ bool IsNumber(const std::string& value)
             return false;
     }
     return digits;
-}
-
-bool Contains(const char* const* begin, const char* const* end, const std::string& name)
-{
-    return std::any_of(begin, end, [&](const char* item) { return name == item; });
 }
 
 }  // namespace
@@ -201,10 +177,12 @@ void CChecker::CheckTag(const std::string& file, const CScriptBlock& block)
     CheckValues(file, block);
 }
 
+// A tag whose row says its `file` is a scenario names a place even without a label; any other
+// names one with a label. A block with `handler` carries the handler tag's attributes instead.
 void CChecker::CheckTarget(const std::string& file, const CScriptBlock& block)
 {
-    bool jumpTag = std::any_of(std::begin(kJumpTags), std::end(kJumpTags),
-                               [&](const char* tag) { return block.text == tag; });
+    const TagAttribute* listed = CTagTable::Listed(m_tags.Info(block.text), "file");
+    const bool jumpTag = listed && (listed->flags & kScenarioFile) && !block.HasAttribute("handler");
     if (!jumpTag && !block.HasAttribute("label"))
         return;
     std::string target = block.GetAttribute("file");
@@ -224,42 +202,45 @@ void CChecker::CheckTarget(const std::string& file, const CScriptBlock& block)
 
 void CChecker::CheckResources(const std::string& file, const CScriptBlock& block)
 {
-    for (const ResourceAttribute& resource : kResources) {
-        if (block.text != resource.tag || !block.HasAttribute(resource.attribute))
+    const TagInfo& info = m_tags.Info(block.text);
+    for (const auto& [key, value] : block.attributes) {
+        const TagAttribute* listed = CTagTable::Listed(info, key);
+        if (!listed || value.empty() || IsExpression(value))
             continue;
-        const std::string& value = block.GetAttribute(resource.attribute);
-        if (value.empty() || IsExpression(value))
-            continue;
-        // `video` with an id plays a .mja animation on a layer, found with ".mja" added too.
-        const bool animation = block.text == "video" && block.HasAttribute("id");
-        const std::string kind = animation ? "animation" : resource.kind;
-        bool found = Exists(value);
-        for (const std::string& extension : CTagTable::SplitWords(animation ? "mja" : resource.extensions)) {
-            if (found)
-                break;
-            found = Exists(value + "." + extension);
+        for (const FileKind& kind : kFileKinds) {
+            if (!(listed->flags & kind.flag))
+                continue;
+            // `video` with an id plays a .mja animation on a layer, found with ".mja" added too.
+            const bool animation = block.text == "video" && block.HasAttribute("id");
+            bool found = Exists(value);
+            for (const std::string& extension : CTagTable::SplitWords(animation ? "mja" : kind.extensions)) {
+                if (found)
+                    break;
+                found = Exists(value + "." + extension);
+            }
+            if (!found)
+                Report(file, block.line,
+                       "[" + block.text + "] " + (animation ? "animation" : kind.kind) + " " + Utf8(value) + " not found");
         }
-        if (!found)
-            Report(file, block.line, "[" + block.text + "] " + kind + " " + Utf8(value) + " not found");
     }
 }
 
 void CChecker::CheckValues(const std::string& file, const CScriptBlock& block)
 {
+    const TagInfo& info = m_tags.Info(block.text);
     for (const auto& [key, value] : block.attributes) {
-        if (IsExpression(value))
-            continue;
-        if (Contains(std::begin(kNumericAttributes), std::end(kNumericAttributes), key) && !IsNumber(value))
+        const TagAttribute* listed = CTagTable::Listed(info, key);
+        if (listed && (listed->flags & kNumber) && !IsExpression(value) && !IsNumber(value))
             Report(file, block.line, "[" + block.text + "] " + key + "=" + Utf8(value) + " is not a number");
     }
     // Attributes whose row names the words they may be.
-    for (const TagAttribute& attribute : m_tags.Info(block.text).attributes) {
-        if (!attribute.values || !block.HasAttribute(attribute.name))
+    for (const auto& [key, value] : block.attributes) {
+        const TagAttribute* listed = CTagTable::Listed(info, key);
+        if (!listed || !listed->values || IsExpression(value))
             continue;
-        const std::string& value = block.GetAttribute(attribute.name);
-        const std::vector<std::string> words = CTagTable::SplitWords(attribute.values);
-        if (!IsExpression(value) && std::find(words.begin(), words.end(), value) == words.end())
-            Report(file, block.line, "[" + block.text + "] unknown " + attribute.name + " " + Utf8(value));
+        const std::vector<std::string> words = CTagTable::SplitWords(listed->values);
+        if (std::find(words.begin(), words.end(), value) == words.end())
+            Report(file, block.line, "[" + block.text + "] unknown " + key + " " + Utf8(value));
     }
     if (block.text != "lytween")
         return;

@@ -36,7 +36,7 @@ std::string Attributes(const TagInfo& info)
             text += info.attributes.size() == 1 ? "any" : "any other";
         else
             text += "`" + std::string(attribute.name) + "`";
-        if (attribute.required)
+        if (attribute.Required())
             text += " (required)";
         if (attribute.meaning)
             text += ": " + Escape(attribute.meaning);
