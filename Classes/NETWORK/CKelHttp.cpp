@@ -59,9 +59,11 @@ void CKelHttp::RegisterTags(CTagTable& table)
 {
     // What both requests read; the handler runs once the answer is in.
     const TagAttribute url{"url", "the request's address"};
-    const TagAttribute headerKey{"header_key*", "extra request headers header_key0, header_key1... (up to the first missing one)"};
+    const TagAttribute headerKey{"header_key*",
+                                 "extra request headers header_key0, header_key1... (up to the first missing one)"};
     const TagAttribute headerValue{"header_value*", "the value of the header of the same number"};
-    const TagAttribute filename{"filename", "the body is written to this file of the game folder instead of varname_data"};
+    const TagAttribute filename{"filename",
+                                "the body is written to this file of the game folder instead of varname_data"};
     const TagAttribute code{"varname_code", "the variable that gets the status code (negative: the request failed)"};
     const TagAttribute data{"varname_data", "the variable that gets the body, or the error's text"};
     const TagAttribute file{"file", "scenario file of the handler (this file when only label is given)", kScenarioFile};
@@ -72,14 +74,16 @@ void CKelHttp::RegisterTags(CTagTable& table)
         {"httpget", &CKelHttp::HttpGet, "Sends a GET request and waits for its answer, then runs the handler",
          {url, headerKey, headerValue, filename, code, data, file, label, call, handler}},
         {"httppost", &CKelHttp::HttpPost, "Sends a POST request of keyN/valueN/fileN fields and waits for its answer",
-         {url, headerKey, headerValue, {"key*", "the names of the form's fields key0, key1... (up to the first missing one)"},
+         {url, headerKey, headerValue,
+          {"key*", "the names of the form's fields key0, key1... (up to the first missing one)"},
           {"value*", "the text of the field of the same number"},
           {"file*", "a file sent as the field of the same number instead of a text"}, filename, code, data, file, label,
           call, handler}},
         {"unison", &CKelHttp::Unison,
          "Keeps a save file in step with its online copy: downloads the newer server copy or uploads the newer local file",
-         {{"file", "the save file"}, {"server", "the online store's address"}, {"appname", "the game's name at the store"},
-          {"id", "the player's account"}, {"pass", "the account's password"}}},
+         {{"file", "the save file"}, {"server", "the online store's address"},
+          {"appname", "the game's name at the store"}, {"id", "the player's account"},
+          {"pass", "the account's password"}}},
     };
     table.Register(*this, kTags, "NETWORK");
 }

@@ -1,11 +1,11 @@
-// The interpreter's dispatch table: tag names to their handlers and everything else known of them.
+// The interpreter's dispatch table: tag names to their handlers and rows, and the var functions.
 #pragma once
+
+#include "SCRIPT/TagRow.h"
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,63 +21,6 @@ class CScriptBlock;
 using TagHandler = std::function<bool(CMainScript& script, const CScriptBlock& block, bool replay)>;
 // A function of `var system=NAME`, run with the var tag's block.
 using VarFunction = std::function<void(const CScriptBlock& block)>;
-
-// The save records a tag's block is kept in, so that loading a game runs it again (a set of
-// these bits; a voice is kept with its page and, while it plays, with the looping sounds).
-using TagHistory = uint8_t;
-constexpr TagHistory kHistoryNone = 0;
-constexpr TagHistory kHistoryPage = 1;   // the message layers' page and the backlog's pages
-constexpr TagHistory kHistoryLayer = 2;  // the layer history, by layer path
-constexpr TagHistory kHistoryMusic = 4;  // the one record of the music playing
-constexpr TagHistory kHistoryLoop = 8;   // the records of looping sounds, by id
-
-// What a row says of one attribute besides its meaning: a set of these bits.
-using TagFlags = uint8_t;
-constexpr TagFlags kRequired = 1;  // without it the parser drops the tag; a missing one is named in list order
-constexpr TagFlags kNumber = 2;    // a decimal number
-// A file the engine opens, tried with these extensions after the name as written:
-constexpr TagFlags kImageFile = 4;      // .png, .jpg, .jpeg
-constexpr TagFlags kSoundFile = 8;      // .ogg, .wav
-constexpr TagFlags kMovieFile = 16;     // none (with video's id: an animation, .mja)
-constexpr TagFlags kScenarioFile = 32;  // .iet; with a label beside it, the place a jump goes to
-
-// One attribute a tag reads. The checker judges what the flags and `values` say of values
-// written out, never of expressions.
-struct TagAttribute {
-    // "key*" stands for key1, key2...; "*" for any attribute the list does not name.
-    const char* name;
-    const char* meaning = nullptr;  // one line for the tag reference
-    TagFlags flags = 0;
-    const char* values = nullptr;  // the words a value may be, separated by spaces (null: any)
-
-    bool Required() const { return (flags & kRequired) != 0; }
-};
-
-// A tag of a subsystem: a member function of the object that holds what the tag acts on (the
-// scene, the renderer, the message layers, the sound players). The handler's arguments are the
-// block and the replay flag; the object keeps its own reference to the interpreter if it needs
-// one. The row is all there is to a tag: the parser, the save replay, the checker and the tag
-// reference read it from the table.
-template <class Owner>
-struct TagMethod {
-    const char* name;
-    bool (Owner::*method)(const CScriptBlock& block, bool replay);
-    const char* description;  // one line for the tag reference
-    std::initializer_list<TagAttribute> attributes;
-    TagHistory history = kHistoryNone;
-    // Attributes read through a reader that several tags share (a font's properties, a display
-    // object's), listed once beside that reader; they follow `attributes` in the reference.
-    std::initializer_list<TagAttribute> shared = {};
-};
-
-// What the parser, the save replay, the tag reference and the checker know of a tag besides its
-// handler.
-struct TagInfo {
-    const char* description = nullptr;
-    std::vector<TagAttribute> attributes;
-    const char* subsystem = nullptr;  // the owner: "SCRIPT", "GRAPHICS", "TEXT", "SOUND"...
-    TagHistory history = kHistoryNone;
-};
 
 // Names are compared byte for byte and each has one handler. Every subsystem registers the
 // tags it implements; a name nobody registered is a macro call.
@@ -109,22 +52,9 @@ public:
                 [&owner, method = entry.method](CMainScript&, const CScriptBlock& block, bool replay) {
                     return (owner.*method)(block, replay);
                 },
-                Listed(entry.description, entry.attributes, entry.shared, subsystem, entry.history));
+                RowInfo(entry.description, entry.attributes, entry.shared, subsystem, entry.history));
         }
     }
-    // A function of `var system=NAME` with what it stores and the attributes it reads besides
-    // the var tag's own; returns true when `system` already has one (the first stays).
-    bool RegisterFunction(const std::string& system, VarFunction function, TagInfo info);
-    // The function, or null.
-    const VarFunction* FindFunction(const std::string& system) const
-    {
-        auto found = m_functions.find(system);
-        return found != m_functions.end() ? &found->second.function : nullptr;
-    }
-    // What was registered with the function (empty for a name without one).
-    const TagInfo& FunctionInfo(const std::string& system) const;
-    // Every function name, sorted.
-    std::vector<std::string> FunctionNames() const;
     // The handler, or null.
     const TagHandler* Find(const std::string& name) const
     {
@@ -150,7 +80,7 @@ public:
     // The entry of `info`'s list that `attribute` is (a listed "key*" stands for key1, key2...;
     // a listed "*" for anything), or null.
     static const TagAttribute* Listed(const TagInfo& info, const std::string& attribute);
-    static bool Accepts(const TagInfo& info, const std::string& attribute) { return Listed(info, attribute); }
+    static bool Accepts(const TagInfo& info, const std::string& attribute) { return Listed(info, attribute) != nullptr; }
     // The attributes of `block` that its tag does not list. A block with `handler` carries the
     // attributes of the tag it hands on to (a `seton...` tag, or the handler's tag when it
     // runs): nothing of it is judged.
@@ -163,6 +93,20 @@ public:
     // Every registered name, sorted.
     std::vector<std::string> Names() const;
 
+    // A function of `var system=NAME` with what it stores and the attributes it reads besides
+    // the var tag's own; returns true when `system` already has one (the first stays).
+    bool RegisterFunction(const std::string& system, VarFunction function, TagInfo info);
+    // The function, or null.
+    const VarFunction* FindFunction(const std::string& system) const
+    {
+        auto found = m_functions.find(system);
+        return found != m_functions.end() ? &found->second.function : nullptr;
+    }
+    // What was registered with the function (empty for a name without one).
+    const TagInfo& FunctionInfo(const std::string& system) const;
+    // Every function name, sorted.
+    std::vector<std::string> FunctionNames() const;
+
 private:
     std::unordered_map<std::string, TagHandler> m_handlers;
     std::unordered_map<std::string, TagInfo> m_info;
@@ -172,8 +116,8 @@ private:
     };
     std::unordered_map<std::string, Function> m_functions;
 
-    static TagInfo Listed(const char* description, std::initializer_list<TagAttribute> attributes,
-                          std::initializer_list<TagAttribute> shared, const char* subsystem, TagHistory history)
+    static TagInfo RowInfo(const char* description, std::initializer_list<TagAttribute> attributes,
+                           std::initializer_list<TagAttribute> shared, const char* subsystem, TagHistory history)
     {
         TagInfo info{description, attributes, subsystem, history};
         info.attributes.insert(info.attributes.end(), shared.begin(), shared.end());

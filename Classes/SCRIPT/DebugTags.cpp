@@ -39,7 +39,8 @@ void RegisterDebugTags(CTagTable& table)
                     "SCRIPT"});
     table.Register("debugprint", DebugPrint,
                    {"Writes data to the log at a level",
-                    {{"level", "the line's level (0 when absent: shown whenever logging is on)", kNumber}, {"data", "the text"}},
+                    {{"level", "the line's level (0 when absent: shown whenever logging is on)", kNumber},
+                     {"data", "the text"}},
                     "SCRIPT"});
 }
 

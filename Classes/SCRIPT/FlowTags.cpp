@@ -109,14 +109,16 @@ void RegisterFlowTags(CTagTable& table)
     const TagAttribute label{"label", "label of the target, without its *"};
     table.Register("@", ClickWait, {"Waits for a click (or key) before going on", {}, "SCRIPT"});
     table.Register("stop", Stop, {"Stops the script; only events (buttons, keys, handlers) continue it", {}, "SCRIPT"});
-    table.Register("jump", Jump, {"Continues at a label of a file (the current file without file)", {file, label}, "SCRIPT"});
+    table.Register("jump", Jump,
+                   {"Continues at a label of a file (the current file without file)", {file, label}, "SCRIPT"});
     table.Register("call", Call, {"Calls a label of a file as a subroutine; return comes back after the tag", {file, label},
                                   "SCRIPT"});
     table.Register("return", Return, {"Returns from a call to the block after it", {}, "SCRIPT"});
     table.Register("exit", Exit, {"Ends the game", {}, "SCRIPT"});
     table.Register("wait", Wait,
                    {"Waits a time in milliseconds; scenario and input choose what a click or skipping cuts short",
-                    {{"scenario", "what ends the wait: 0 the time, 1 the characters' appearance, 2 the page's disappearance", kNumber},
+                    {{"scenario", "what ends it: 0 the time, 1 the characters' appearance, 2 the page's disappearance",
+                      kNumber},
                      {"input", "1: a click ends it too; 2: skipping passes it", kNumber},
                      {"time", "milliseconds, with scenario 0", kNumber}},
                     "SCRIPT"});

@@ -26,8 +26,8 @@ void CScriptSound::Register()
     const TagAttribute effectLoop{"loop", "1: loops until stopped; plays once otherwise"};
     const TagAttribute skippable{"skippable", "not 0: not played while the player skips", kNumber};
     static const TagMethod<CScriptSound> kTags[] = {
-        {"splay", &CScriptSound::PlayBgm, "Plays background music", {music, musicLoop, {"time", "milliseconds of fade-in (none when 0)", kNumber}},
-         kHistoryMusic},
+        {"splay", &CScriptSound::PlayBgm, "Plays background music",
+         {music, musicLoop, {"time", "milliseconds of fade-in (none when 0)", kNumber}}, kHistoryMusic},
         {"sfadein", &CScriptSound::PlayBgm, "Plays background music fading in over time", {music, fadeTime, musicLoop},
          kHistoryMusic},
         {"sfadeout", &CScriptSound::FadeOutBgm, "Fades the background music out over time", {fadeTime}},
@@ -36,23 +36,26 @@ void CScriptSound::Register()
         {"sxfade", &CScriptSound::CrossFadeBgm, "Cross-fades to other background music", {music, fadeTime, musicLoop},
          kHistoryMusic},
         {"seplay", &CScriptSound::PlaySe, "Plays a sound effect under an id",
-         {effect, effectFile, effectLoop, {"time", "milliseconds of fade-in (none when 0)", kNumber}, skippable}, kHistoryLoop},
+         {effect, effectFile, effectLoop, {"time", "milliseconds of fade-in (none when 0)", kNumber}, skippable},
+         kHistoryLoop},
         {"sefadein", &CScriptSound::PlaySe, "Plays a sound effect fading in over time",
          {effect, effectFile, fadeTime, effectLoop, skippable}, kHistoryLoop},
         {"sefadeout", &CScriptSound::StopSe, "Fades a sound effect out over time",
          {{"id", "the sound effect's channel", kRequired}, fadeTime}},
         {"sestop", &CScriptSound::StopSe, "Stops a sound effect",
-         {{"id", "the sound effect's channel", kRequired}, {"time", "milliseconds of fade-out (at once without it)", kNumber}}},
+         {{"id", "the sound effect's channel", kRequired},
+          {"time", "milliseconds of fade-out (at once without it)", kNumber}}},
         {"voice", &CScriptSound::Voice, "Plays a voice with the text that follows; the backlog replays it",
-         {{"id", "the voice's channel"}, {"file", "the voice (.ogg and .wav are tried after the name)", kSoundFile}, effectLoop,
+         {{"id", "the voice's channel"}, {"file", "the voice (.ogg and .wav are tried after the name)", kSoundFile},
+          effectLoop,
           {"time", "milliseconds of fade-in (none when 0)", kNumber}, skippable},
          kHistoryPage | kHistoryLoop},
         {"/voice", &CScriptSound::VoiceEnd, "Ends the text a voice belongs to", {}, kHistoryPage},
     };
     m_script.GetTags().Register(*this, kTags, "SOUND");
-    m_script.SetVarFunction("get_sound_info",
-                            [this](const CScriptBlock& block) { WriteSoundInfo(block.GetAttribute("name")); },
-                            {"Whether music plays (name.playing) and each sound effect's id, playing and gain", {}, "SOUND"});
+    m_script.SetVarFunction(
+        "get_sound_info", [this](const CScriptBlock& block) { WriteSoundInfo(block.GetAttribute("name")); },
+        {"Whether music plays (name.playing) and each sound effect's id, playing and gain", {}, "SOUND"});
     m_script.SetSound(this);
 }
 

@@ -31,8 +31,10 @@ void CMessageLayers::RegisterSceneTags(CTagTable& table)
           {"delay", "milliseconds between the starts of successive characters", kNumber},
           {"randomdelay", "not 0: each character starts at a random time within delay"},
           {"ease", "the easing curve's name (linear when absent or unknown)"}}},
-        {"scein", &CMessageLayers::SceneIn, "Plays the show animation on the current message layer's text", {}, kHistoryPage},
-        {"sceout", &CMessageLayers::SceneOut, "Plays the hide animation on the current message layer's text", {}, kHistoryPage},
+        {"scein", &CMessageLayers::SceneIn, "Plays the show animation on the current message layer's text", {},
+         kHistoryPage},
+        {"sceout", &CMessageLayers::SceneOut, "Plays the hide animation on the current message layer's text", {},
+         kHistoryPage},
     };
     table.Register(*this, kTags, "TEXT");
 }
