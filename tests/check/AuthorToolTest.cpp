@@ -137,6 +137,29 @@ TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
                          "main.iet(9): [macroadd] scenario file gone not found\n");
 }
 
+// The engine's rows give the parser the attributes each tag requires, named in the row's order.
+TEST(Checker, TheParserRequiresWhatTheEnginesRowsRequire)
+{
+    test::TempDir game;
+    game.Write("system.ini", kSystemIni);
+    game.Write("main.iet",
+               "[&linetag allow=0]\n"
+               "[trans]\n"
+               "[lytween from=1 id=a]\n"
+               "[slider x=1 id=s]\n"
+               "[var data=1]\n"
+               "[sefadein id=a file=x]\n"
+               "[print]\n"
+               "[exit]\n");
+    auto missing = [](int line, const std::string& tag, const std::string& attribute) {
+        return "main.iet(" + std::to_string(line) + "): [ERROR] タグ " + tag + " の必須パラメータ " + attribute +
+               " が見つかりません。このタグは無視されます。\n";
+    };
+    test::ProcessResult check = Check(game.Path());
+    EXPECT_EQ(check.err, missing(2, "trans", "type") + missing(3, "lytween", "to") + missing(4, "slider", "y") +
+                             missing(5, "var", "name") + missing(6, "sefadein", "time"));
+}
+
 TEST(Checker, CleanGamesExitZero)
 {
     for (const char* game : {"demo", "demo/sjis", "templates/starter"}) {
