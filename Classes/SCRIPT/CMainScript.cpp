@@ -99,7 +99,7 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
     }, {"Sets variable name to data (an expression); with system, runs that subsystem's function",
         {{"name", "the variable set (or the first part of the names a system function sets)", kRequired},
          {"data", "the value; with data, system is not run"},
-         {"system", "a system function (listed below) that stores its result in name"}},
+         {"system", "one of the var system functions, which stores its result in name"}},
         "SCRIPT"});  // the system functions' attributes are in their own rows
     m_scripts.SetTags(m_tags);
     m_builtinFunctions = std::make_unique<CVarFunctions>(*this, files);
