@@ -39,7 +39,8 @@ void CTransitionTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CTransitionTags> kTags[] = {
         {"trans", &CTransitionTags::Transition, "Shows the prepared layers at once, by a cross-fade or a rule wipe",
-         {{"type", "0 at once, 1 a cross-fade, 2 a wipe in the order of the rule image's grey levels", kRequired},
+         {{"type", "0 at once, 1 a cross-fade, 2 a wipe in the order of the rule image's grey levels", kRequired,
+           "0 1 2"},
           {"time", "milliseconds the transition takes", kNumber},
           {"rule", "with type 2: a grey image of the game's size, darkest pixels first", kImageFile},
           {"vague", "with type 2: the width of the wipe's soft edge in grey levels", kNumber},

@@ -16,7 +16,7 @@ void CSaveTags::RegisterTags(CTagTable& table)
          {{"file", "the save's name in the save folder", kRequired}}},
         {"load", &CSaveTags::Load, "Loads a game save and goes on where it was made, optionally through a transition",
          {{"file", "the save's name in the save folder", kRequired},
-          {"type", "a transition after loading, as trans's type (none without it)"},
+          {"type", "a transition after loading, as trans's type (none without it)", 0, "0 1 2"},
           {"time", "as trans's time", kNumber},
           {"rule", "as trans's rule"},
           {"vague", "as trans's vague", kNumber},

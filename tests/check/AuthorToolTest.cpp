@@ -125,6 +125,7 @@ TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
                "[setonclick id=a file=image/pic handler=lyc]\n"                            // 7 lyc's file: fine
                "[rclick allow=1 file=other]\n"                                             // 8 found as other.iet
                "[macroadd file=gone]\n"                                                    // 9 a scenario
+               "[trans type=fade time=500]\n"                                              // 10 no such type
                "[exit]\n");
     test::ProcessResult check = Check(game.Path());
     EXPECT_EQ(check.exitCode, 1);
@@ -134,7 +135,8 @@ TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
                          "main.iet(5): [font] size=big is not a number\n"
                          "main.iet(5): [font] unknown layermode glow\n"
                          "main.iet(6): [setonclick] scenario file nowhere.iet not found\n"
-                         "main.iet(9): [macroadd] scenario file gone not found\n");
+                         "main.iet(9): [macroadd] scenario file gone not found\n"
+                         "main.iet(10): [trans] unknown type fade\n");
 }
 
 // The engine's rows give the parser the attributes each tag requires, named in the row's order.
