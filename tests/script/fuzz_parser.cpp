@@ -2,6 +2,7 @@
 // in pieces must give what a parse at once gives.
 #include "CONFIG/CIni.h"
 #include "SCRIPT/CKelParser.h"
+#include "SCRIPT/CTagTable.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ini->Parse("[bg]\n0=file\n1=time\n[p]\n0=a\n1=b\n2=c\n");
         return ini;
     }();
+    // Rows that require attributes, as the engine's do (the parser looks every tag up).
+    static const CTagTable& tags = [] () -> const CTagTable& {
+        static CTagTable table;
+        auto none = [](CMainScript&, const CScriptBlock&, bool) { return false; };
+        table.Register("lyc", none, {"", {{"id", nullptr, kRequired}, {"file", nullptr, kRequired}}, "FUZZ"});
+        table.Register("bg", none, {"", {{"file", nullptr, kRequired}}, "FUZZ"});
+        table.Register("t", none, {"", {{"a", nullptr, kRequired}}, "FUZZ"});
+        return table;
+    }();
     if (size == 0)
         return 0;
     // The first byte picks the encoding and whether tag.ini exists.
@@ -26,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     CKelParser parser(withRules ? rules : nullptr);
     parser.SetEncodingKind(kind);
+    parser.SetTags(&tags);
     parser.Parse(text);
     for (const CScriptBlock& block : parser.GetBlocks()) {
         if (block.type < CScriptBlock::kText || block.type > CScriptBlock::kError || block.line < 1)
@@ -37,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The same text in pieces of 1 to 32 bytes (the pieces end between tokens).
     CKelParser pieces(withRules ? rules : nullptr);
     pieces.SetEncodingKind(kind);
+    pieces.SetTags(&tags);
     pieces.BeginParse(text.c_str(), std::strlen(text.c_str()));
     const size_t piece = 1 + (data[0] >> 3);
     while (!pieces.ContinueParse(piece)) {
