@@ -52,7 +52,7 @@ public:
                 [&owner, method = entry.method](CMainScript&, const CScriptBlock& block, bool replay) {
                     return (owner.*method)(block, replay);
                 },
-                RowInfo(entry.description, entry.attributes, entry.shared, subsystem, entry.history));
+                RowInfo(entry, subsystem));
         }
     }
     // The handler, or null.
@@ -116,11 +116,11 @@ private:
     };
     std::unordered_map<std::string, Function> m_functions;
 
-    static TagInfo RowInfo(const char* description, std::initializer_list<TagAttribute> attributes,
-                           std::initializer_list<TagAttribute> shared, const char* subsystem, TagHistory history)
+    template <class Owner>
+    static TagInfo RowInfo(const TagMethod<Owner>& row, const char* subsystem)
     {
-        TagInfo info{description, attributes, subsystem, history};
-        info.attributes.insert(info.attributes.end(), shared.begin(), shared.end());
+        TagInfo info{row.description, row.attributes, subsystem, row.history, row.closedBy};
+        info.attributes.insert(info.attributes.end(), row.shared.begin(), row.shared.end());
         return info;
     }
 

@@ -62,6 +62,7 @@ struct TagMethod {
     // Attributes read through a reader that several tags share (a font's properties, a display
     // object's), listed once beside that reader; they follow `attributes` in the reference.
     std::initializer_list<TagAttribute> shared = {};
+    const char* closedBy = nullptr;  // the tag that must close this one later in the same file
 };
 
 // What the parser, the save replay, the tag reference and the checker know of a tag besides its
@@ -71,6 +72,7 @@ struct TagInfo {
     std::vector<TagAttribute> attributes;
     const char* subsystem = nullptr;  // the owner: "SCRIPT", "GRAPHICS", "TEXT", "SOUND"...
     TagHistory history = kHistoryNone;
+    const char* closedBy = nullptr;  // as in TagMethod
 };
 
 }  // namespace velmora

@@ -107,7 +107,8 @@ TEST(Checker, RowsJudgeAttributesAndValuesAsTheEngineDoes)
     EXPECT_NE(test::ReadFileBytes(game / "vars.txt").find("f.a=b\n"), std::string::npos);
 }
 
-// The flags of a row say which attributes name files and numbers, for every tag alike.
+// The flags of a row say which attributes name files and numbers, and its closing tag what
+// must close it, for every tag alike.
 TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
 {
     test::TempDir game;
@@ -126,6 +127,8 @@ TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
                "[rclick allow=1 file=other]\n"                                             // 8 found as other.iet
                "[macroadd file=gone]\n"                                                    // 9 a scenario
                "[trans type=fade time=500]\n"                                              // 10 no such type
+               "[ruby text=a]\n"                                                           // 11 never closed
+               "[/link]\n"                                                                 // 12 never opened
                "[exit]\n");
     test::ProcessResult check = Check(game.Path());
     EXPECT_EQ(check.exitCode, 1);
@@ -136,7 +139,9 @@ TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
                          "main.iet(5): [font] unknown layermode glow\n"
                          "main.iet(6): [setonclick] scenario file nowhere.iet not found\n"
                          "main.iet(9): [macroadd] scenario file gone not found\n"
-                         "main.iet(10): [trans] unknown type fade\n");
+                         "main.iet(10): [trans] unknown type fade\n"
+                         "main.iet(11): [ruby] without its [/ruby]\n"
+                         "main.iet(12): [/link] without its [link] (inside the [ruby] of line 11)\n");
 }
 
 // The engine's rows give the parser the attributes each tag requires, named in the row's order.

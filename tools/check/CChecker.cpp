@@ -32,13 +32,6 @@ const FileKind kFileKinds[] = {
     {kMovieFile, "movie", ""},
 };
 
-// Opening tags that need their closing tag in the same file.
-struct Pair {
-    const char* open;
-    const char* close;
-};
-const Pair kPairs[] = {{"if", "/if"}, {"loop", "/loop"}, {"ruby", "/ruby"}, {"link", "/link"}};
-
 bool IsExpression(const std::string& value)
 {
     return !value.empty() && value[0] == '$';
@@ -70,6 +63,10 @@ CChecker::CChecker(const CFileFactory& files, const CTagTable& tags, EncodingKin
     m_log.SetEncodingKind(encoding);
     m_scripts.SetTags(tags);
     m_macroFiles.push_back("macro.iet");
+    for (const std::string& name : tags.Names()) {
+        if (const char* closer = tags.Info(name).closedBy)
+            m_openers.emplace(closer, name);
+    }
 }
 
 std::vector<std::string> CChecker::Run()
@@ -264,30 +261,32 @@ void CChecker::CheckLabels(const std::string& file, const CScriptCache::Blocks& 
     }
 }
 
+// Opening tags whose rows name the tag that must close them in the same file.
 void CChecker::CheckNesting(const std::string& file, const CScriptCache::Blocks& blocks)
 {
-    std::vector<std::pair<const Pair*, int32_t>> open;
+    std::vector<std::pair<std::string, int32_t>> open;  // the opening tags, innermost last
+    auto closerOf = [this](const std::string& tag) { return std::string(m_tags.Info(tag).closedBy); };
     for (const CScriptBlock& block : blocks) {
         if (block.type != CScriptBlock::kTag)
             continue;
-        for (const Pair& pair : kPairs) {
-            if (block.text == pair.open) {
-                open.emplace_back(&pair, block.line);
-            } else if (block.text == pair.close) {
-                if (!open.empty() && open.back().first == &pair) {
-                    open.pop_back();
-                } else {
-                    std::string message = "[" + block.text + "] without its [" + pair.open + "]";
-                    if (!open.empty())
-                        message += " (inside the [" + std::string(open.back().first->open) + "] of line " +
-                                   std::to_string(open.back().second) + ")";
-                    Report(file, block.line, message);
-                }
-            }
+        if (m_tags.Info(block.text).closedBy) {
+            open.emplace_back(block.text, block.line);
+            continue;
         }
+        auto opener = m_openers.find(block.text);
+        if (opener == m_openers.end())
+            continue;
+        if (!open.empty() && open.back().first == opener->second) {
+            open.pop_back();
+            continue;
+        }
+        std::string message = "[" + block.text + "] without its [" + opener->second + "]";
+        if (!open.empty())
+            message += " (inside the [" + open.back().first + "] of line " + std::to_string(open.back().second) + ")";
+        Report(file, block.line, message);
     }
-    for (const auto& [pair, line] : open)
-        Report(file, line, "[" + std::string(pair->open) + "] without its [" + pair->close + "]");
+    for (const auto& [tag, line] : open)
+        Report(file, line, "[" + tag + "] without its [" + closerOf(tag) + "]");
 }
 
 std::vector<std::string> ListScenarioFiles(const std::string& root, const CFileFactory& files)

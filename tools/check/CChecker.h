@@ -61,6 +61,7 @@ private:
     std::set<std::string> m_queued;
     std::set<std::string> m_checked;
     std::set<std::string> m_missing;  // names Load could not open
+    std::map<std::string, std::string> m_openers;  // closing tag to the tag it closes
     std::vector<Finding> m_findings;
 };
 
