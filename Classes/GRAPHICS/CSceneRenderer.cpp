@@ -107,16 +107,16 @@ void CSceneRenderer::Layout(CMainScreen& scene)
 
 bool CSceneRenderer::DrawFrame(CMainScreen& scene)
 {
-    const bool clear = m_clearCount > 0 || scene.GetRoot()->getFrontChildren().empty();
     if (m_clearCount > 0 || scene.GetTransition().active) {
         // Drawn straight away: the transition draws into its capture in the middle of the pass,
-        // and after a resize nothing on screen is known.
+        // and after a resize nothing on screen is known. Always from a cleared buffer: the
+        // capture is drawn at a partial alpha over the last frame's picture otherwise, wherever
+        // the front leaves pixels uncovered, and a cross-fade would compound frame by frame.
         m_shown.Invalidate();
         if (m_clearCount > 0)
             --m_clearCount;
         m_renderer->RenderStart();
-        if (clear)
-            m_renderer->Clear();
+        m_renderer->Clear();
         DrawLayers(scene);
         m_renderer->RenderEnd();
         return true;

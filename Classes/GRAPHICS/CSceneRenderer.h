@@ -50,8 +50,8 @@ public:
     void Layout(CMainScreen& scene);
     const ScreenFit& GetFit() const { return m_fit; }
 
-    // One frame: start, clear (the first two frames, and while the root is empty), the front
-    // generation, a running transition's composite, the message layers, the bars, and show.
+    // One frame: start, clear, the front generation, a running transition's composite, the
+    // message layers, the bars, and show.
     // A frame that would draw exactly what the window shows is neither composed nor shown (the
     // back buffer keeps the last picture, so captures stay exact); returns whether it was shown.
     bool DrawFrame(CMainScreen& scene);

@@ -1,5 +1,5 @@
 // The OpenGL back end draws transitions (the capture, its cross-fade and its rule mask) and
-// animation layers like the software back end.
+// animation layers like the software back end; a cross-fade's curve on both back ends.
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -55,6 +57,42 @@ TEST(GlTransition, CrossFadeWipeAndAnimationMatchTheSoftwarePictures)
         ASSERT_TRUE(LoadPng(work / "gl.png", glPicture));
         ASSERT_TRUE(LoadPng(work / "sw.png", swPicture));
         EXPECT_TRUE(SamePicture(glPicture, swPicture, 4, 0.0));
+    }
+}
+
+// From an empty screen to red by a 500 ms cross-fade while a layer without one visible pixel
+// stays on screen. The capture's alpha rises by 255 x 16.67 / 500 a frame from the frame
+// after the tag: every picture of the fade is that share of red over black, on both back ends
+// (drawn over the frame before, the share would compound: 95 % after 13 frames).
+TEST(GlTransition, ACrossFadeOverALayerThatStaysIsLinearOnBothBackEnds)
+{
+    const int frames[] = {2, 4, 7, 10, 16, 22, 28, 31, 33};
+    std::string shots;
+    for (int frame : frames)
+        shots += (shots.empty() ? "" : ",") + std::to_string(frame) + ":@" + std::to_string(frame) + ".png";
+    for (bool software : {true, false}) {
+        SCOPED_TRACE(software ? "software" : "OpenGL");
+        test::TempDir work;
+        std::string here = shots;
+        for (size_t at = here.find('@'); at != std::string::npos; at = here.find('@'))
+            here.replace(at, 1, work.Path() + "/");
+        std::vector<std::string> arguments = {Scenario("crossfade"), "-frames", "36", "-log", "3", "-savedir",
+                                              work / "save", "-shots", here, "-fixedstep", "-headless"};
+        if (software)
+            arguments.push_back("-fsr");
+        const test::ProcessResult run =
+            test::RunProcess(VELMORA_EXECUTABLE, arguments, {"XDG_DATA_HOME=" + work.Path()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        if (!software && run.err.find("renderer fallback") != std::string::npos)
+            GTEST_SKIP() << "OpenGL did not start here, the engine drew in software: " << run.err;
+        for (int frame : frames) {
+            CSurface picture;
+            ASSERT_TRUE(LoadPng(work / (std::to_string(frame) + ".png"), picture));
+            const double share = std::min(1.0, (frame - 1) * (17066.0 / 1024.0) / 500.0);
+            const uint8_t* p = picture.getRow(120) + 160 * 4;  // B, G, R
+            EXPECT_NEAR(p[2], 255.0 * share, 3.0) << "frame " << frame;
+            EXPECT_EQ(p[1], 0) << "frame " << frame;
+        }
     }
 }
 
