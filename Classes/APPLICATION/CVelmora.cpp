@@ -223,6 +223,12 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_saveTags->RegisterTags(m_script->GetTags());
     m_system = std::make_unique<CSystemServices>(*this, *m_script, *m_scene, messageLayers, m_saveData.get(),
                                                  m_scriptedInput.get(), m_options.headless);
+    // reset: the picture the player saw fades out over 1 s (to the restarted game's empty
+    // scene), then the boot script runs.
+    m_system->GetTags().SetRestartFade([this] {
+        m_transitionTags->StartCrossFade(1000);
+        m_sceneRenderer->HoldShownPicture(m_scene->GetTransition().serial);
+    });
     m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
     // The game plays on as well with the software renderer: the reason is trace for authors.
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())

@@ -46,6 +46,7 @@ public:
     CSystemServices(CVelmora& window, CMainScript& script, CMainScreen& scene, CMessageLayers& messages,
                     IScriptSaveData* saveData, CScriptedInput* answers, bool headless);
     ~CSystemServices();
+    CSystemTags& GetTags() { return m_tags; }
 
 private:
     CMainScript& m_script;

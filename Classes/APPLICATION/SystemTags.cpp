@@ -173,9 +173,12 @@ bool CSystemTags::Reset(const CScriptBlock&, bool replay)
             m_saveData->WriteSystem();
     }
     // The restart runs at the start of the next frame, once no handler holds a block of the
-    // scripts it reloads; this frame stops here.
-    CMainScript& script = m_script;
-    script.QueueNextFrame([&script] { script.Init(); });
+    // scripts it reloads; this frame stops here. The boot script's first block waits for the
+    // fade (a click or skipping cuts it short).
+    m_script.QueueNextFrame([this] {
+        if (!m_script.Init() && m_restartFade)
+            m_restartFade();
+    });
     return true;
 }
 

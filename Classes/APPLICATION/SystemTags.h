@@ -4,6 +4,7 @@
 
 #include "SCRIPT/EngineInfo.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -34,6 +35,9 @@ public:
     // `saveData` may be null (nothing is written before a reset).
     CSystemTags(CMainScript& script, ISystemHost& host, IScriptSaveData* saveData);
     void RegisterTags(CTagTable& table);
+    // What `reset` starts once the interpreter has begun again: the cross-fade from the old
+    // picture, in EFFECT. Without it the game restarts at once.
+    void SetRestartFade(std::function<void()> fade) { m_restartFade = std::move(fade); }
 
     bool Dialog(const CScriptBlock& block, bool replay);
     bool Caption(const CScriptBlock& block, bool replay);
@@ -56,6 +60,7 @@ private:
     CMainScript& m_script;
     ISystemHost& m_host;
     IScriptSaveData* m_saveData;
+    std::function<void()> m_restartFade;
 };
 
 }  // namespace velmora

@@ -78,6 +78,7 @@ void CSceneRenderer::Resize(const RenderWindow& window, CMainScreen& scene)
         return;
     m_clearCount = 2;  // the bands change: old pixels there would stay
     m_shown.Invalidate();
+    m_held.reset();  // a picture of the old size
     Layout(scene);
 }
 
@@ -139,10 +140,37 @@ bool CSceneRenderer::DrawFrame(CMainScreen& scene)
     return true;
 }
 
+void CSceneRenderer::HoldShownPicture(uint32_t serial)
+{
+    std::shared_ptr<ISurfaceFactory> surfaces = m_renderer->getSurfaceFactory();
+    std::shared_ptr<ILayerFactory> layers = m_renderer->getLayerFactory();
+    if (!surfaces || !layers)
+        return;
+    m_held = surfaces->createSurface();
+    m_renderer->takeScreenshot(*m_held);
+    if (m_held->getWidth() < 1 || m_held->getHeight() < 1) {
+        m_held.reset();
+        return;
+    }
+    m_held->upload();
+    if (!m_heldLayer)
+        m_heldLayer = layers->createLayer();
+    m_heldLayer->setSurface(m_held);
+    m_heldSerial = serial;
+}
+
 void CSceneRenderer::DrawLayers(CMainScreen& scene)
 {
+    const CTransition& transition = scene.GetTransition();
+    if (m_held && (!transition.active || transition.serial != m_heldSerial)) {
+        m_heldLayer->setSurface(nullptr);
+        m_held.reset();
+    }
     if (!m_fullWindowDraw || !m_fullWindowDraw(m_fit.matrix)) {
-        scene.DrawRoot();
+        if (m_held)
+            m_heldLayer->draw(CMatrix2D(), 255.0f);  // back-buffer pixels, bars and all
+        else
+            scene.DrawRoot();
         if (scene.GetTransition().active)
             DrawTransition(scene);
         scene.DrawWidgets();

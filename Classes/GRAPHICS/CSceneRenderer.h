@@ -60,6 +60,10 @@ public:
     // Draws the whole game picture in place of the scene while it returns true (a full-window
     // movie); given the screen matrix.
     void SetFullWindowDraw(std::function<bool(const CMatrix2D&)> draw) { m_fullWindowDraw = std::move(draw); }
+    // The picture the window shows now stands in for the front generation while the
+    // transition with `serial` runs (a restart: the tree it showed is gone, and the old
+    // picture fades into the new one). A resize or the end of that transition drops it.
+    void HoldShownPicture(uint32_t serial);
     // How many times the back generation was drawn into the capture so far.
     uint32_t GetCaptureCount() const { return m_captures; }
 
@@ -98,6 +102,10 @@ private:
     std::shared_ptr<ISurface> m_mask;
     std::shared_ptr<ILayer> m_transitionLayer;
     uint32_t m_captures = 0;
+    // The held picture, at back-buffer size, and the transition it belongs to.
+    std::shared_ptr<ISurface> m_held;
+    std::shared_ptr<ILayer> m_heldLayer;
+    uint32_t m_heldSerial = 0;
     // What the window shows, and this frame's draws; compared before anything is composed.
     CFrameRecord m_shown;
     CFrameRecord m_frame;

@@ -1,5 +1,6 @@
 // The OpenGL back end draws transitions (the capture, its cross-fade and its rule mask) and
-// animation layers like the software back end; a cross-fade's curve on both back ends.
+// animation layers like the software back end; a cross-fade's curve and reset's fade on both
+// back ends.
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,59 @@ TEST(GlTransition, ACrossFadeOverALayerThatStaysIsLinearOnBothBackEnds)
             const uint8_t* p = picture.getRow(120) + 160 * 4;  // B, G, R
             EXPECT_NEAR(p[2], 255.0 * share, 3.0) << "frame " << frame;
             EXPECT_EQ(p[1], 0) << "frame " << frame;
+        }
+    }
+}
+
+// reset: the red first start's picture fades out over 1000 ms from the frame after the
+// restart (the restart runs in frame 8, after a 100 ms wait), then the boot script runs again
+// and shows blue. A click cuts the fade short and counts as a click skip.
+TEST(GlTransition, ResetFadesTheShownPictureOutBeforeTheGameStartsAgain)
+{
+    struct Shot {
+        int frame;
+        int red, blue;
+    };
+    const auto fading = [](int frame) { return int(255.0 * (1.0 - (frame - 9) * (17066.0 / 1024.0) / 1000.0)); };
+    struct Case {
+        const char* input;
+        std::vector<Shot> shots;
+        const char* clickskip;
+    } cases[] = {
+        {"", {{5, 255, 0}, {9, 255, 0}, {25, fading(25), 0}, {40, fading(40), 0}, {55, fading(55), 0},
+              {68, fading(68), 0}, {72, 0, 255}}, "<unset>"},
+        {"30 click 10 10\n", {{25, fading(25), 0}, {31, 0, 255}}, "1"},
+    };
+    for (const Case& c : cases) {
+        for (bool software : {true, false}) {
+            SCOPED_TRACE(std::string(software ? "software" : "OpenGL") + (*c.input ? ", clicked" : ""));
+            test::TempDir work;
+            std::string shots;
+            for (const Shot& shot : c.shots)
+                shots += (shots.empty() ? "" : ",") + std::to_string(shot.frame) + ":" +
+                         work / (std::to_string(shot.frame) + ".png");
+            std::vector<std::string> arguments = {Scenario("resetfade"), "-frames", "80", "-log", "3", "-savedir",
+                                                  work / "save", "-vars", work / "vars.txt", "-input",
+                                                  work.Write("input.txt", c.input), "-shots", shots, "-fixedstep",
+                                                  "-headless"};
+            if (software)
+                arguments.push_back("-fsr");
+            const test::ProcessResult run =
+                test::RunProcess(VELMORA_EXECUTABLE, arguments, {"XDG_DATA_HOME=" + work.Path()});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            if (!software && run.err.find("renderer fallback") != std::string::npos)
+                GTEST_SKIP() << "OpenGL did not start here, the engine drew in software: " << run.err;
+            for (const Shot& shot : c.shots) {
+                CSurface picture;
+                ASSERT_TRUE(LoadPng(work / (std::to_string(shot.frame) + ".png"), picture));
+                const uint8_t* p = picture.getRow(120) + 160 * 4;  // B, G, R
+                EXPECT_NEAR(p[2], shot.red, 6) << "frame " << shot.frame;
+                EXPECT_NEAR(p[0], shot.blue, 6) << "frame " << shot.frame;
+            }
+            const std::map<std::string, std::string> vars = test::ReadVarsFile(work / "vars.txt");
+            EXPECT_EQ(vars.count("f.restarted"), 1u);
+            const auto clickskip = vars.find("s.clickskip");
+            EXPECT_EQ(clickskip == vars.end() ? "<unset>" : clickskip->second, c.clickskip);
         }
     }
 }

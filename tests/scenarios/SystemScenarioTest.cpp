@@ -36,7 +36,7 @@ TEST(SystemScenario, SystemTagsAndResetFromAMacro)
     // The first question is answered No, the second Yes, the third gets the default (No).
     // The wait in frame 0 ends with the click of frame 5; reset runs then.
     std::string input = "0 answer no\n0 answer yes\n5 click 1 1\n";
-    std::vector<std::string> args{game, "-frames", "20", "-vars", work / "vars.txt", "-log", "3",
+    std::vector<std::string> args{game, "-frames", "90", "-vars", work / "vars.txt", "-log", "3",
                                   "-savedir", work / "save", "-input", work.Write("input.txt", input),
                                   "-fixedstep", "-headless"};
     test::ProcessResult process = test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
