@@ -30,6 +30,13 @@ void CVideoPlayer::SetSound(std::function<ISoundPlayerFactory*()> players, bool 
     m_exact = exact;
 }
 
+void CVideoPlayer::SetVolume(int32_t volume)
+{
+    m_volume = volume;
+    if (m_soundPlayer && m_soundPlayer->GetVolume() != volume)
+        m_soundPlayer->SetVolume(volume);
+}
+
 CVideoPlayer::Started CVideoPlayer::Start(const std::string& file)
 {
     Stop();
@@ -47,7 +54,10 @@ CVideoPlayer::Started CVideoPlayer::Start(const std::string& file)
         return Started::kUnplayable;
     if (movie->HasSound()) {
         m_soundPlayer = players->Create();
-        if (m_soundPlayer->Open(std::make_shared<CMovieSound>(*movie, m_exact), false) || m_soundPlayer->Play(false))
+        bool failed = m_soundPlayer->Open(std::make_shared<CMovieSound>(*movie, m_exact), false);
+        if (!failed)
+            m_soundPlayer->SetVolume(m_volume);  // before a sample is heard
+        if (failed || m_soundPlayer->Play(false))
             m_soundPlayer.reset();  // the pictures play on the engine clock
     }
     if (m_surfaceFactory && m_layerFactory) {

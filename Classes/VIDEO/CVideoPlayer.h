@@ -35,6 +35,9 @@ public:
     // `players` is asked when a movie starts; null (or a provider that answers null) plays movies
     // without their sound, on the engine clock.
     void SetSound(std::function<ISoundPlayerFactory*()> players, bool soundClock, bool exact);
+    // The volume of the movie's sound (permille, as ISoundPlayer's): kept for the next movie
+    // and applied to the one that plays.
+    void SetVolume(int32_t volume);
     const CFileFactory& GetFiles() const { return m_files; }
     // Null until SetFactories.
     ISurfaceFactory* GetSurfaceFactory() const { return m_surfaceFactory.get(); }
@@ -61,6 +64,7 @@ private:
     std::function<ISoundPlayerFactory*()> m_players;
     bool m_soundClock = false;
     bool m_exact = false;
+    int32_t m_volume = 1000;
     std::unique_ptr<IMovieDecoder> m_movie;
     std::unique_ptr<ISoundPlayer> m_soundPlayer;  // goes before the movie it reads
     std::vector<uint8_t> m_scratch;               // the picture when no back end draws it

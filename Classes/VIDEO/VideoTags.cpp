@@ -41,6 +41,7 @@ bool CVideoTags::Video(const CScriptBlock& block, bool replay)
     if (m_script.GetState() != CMainScript::VIDEO)
         m_script.SetState(CMainScript::VIDEO);
     const std::string& file = block.GetAttribute("file");
+    m_player.SetVolume(MusicVolume());  // from the movie's first sample on
     const CVideoPlayer::Started started = m_player.Start(file);
     const std::string failure = m_player.TakeLoadFailure();
     if (!failure.empty())
@@ -95,7 +96,15 @@ void CVideoTags::PlayOnLayer(const CScriptBlock& block, bool replay)
         m_scene.GetLayerHistory().Replace(id, block);
 }
 
-bool CVideoTags::Update(uint32_t now) { return !m_player.Poll(now); }
+// A movie's sound is the player's music: it follows s.bgmvol as the background music does
+// (s.sevol is the effects' volume).
+int32_t CVideoTags::MusicVolume() const { return m_script.GetVariables().GetInt("s.bgmvol"); }
+
+bool CVideoTags::Update(uint32_t now)
+{
+    m_player.SetVolume(MusicVolume());
+    return !m_player.Poll(now);
+}
 
 void CVideoTags::Stop() { m_player.Stop(); }
 

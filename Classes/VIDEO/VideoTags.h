@@ -32,6 +32,7 @@ public:
 private:
     // With `id`: a .mja animation in a new image layer at that path.
     void PlayOnLayer(const CScriptBlock& block, bool replay);
+    int32_t MusicVolume() const;
 
     CMainScript& m_script;
     CVideoPlayer& m_player;

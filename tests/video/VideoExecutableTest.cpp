@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -307,6 +308,40 @@ TEST_F(VideoExecutableTest, MovieSoundIsInTheMix)
         EXPECT_EQ(closed.process.exitCode, 0);
         EXPECT_EQ(closed.process.err, "");
         EXPECT_EQ(closed.Var("f.done"), "<unset>");
+    }
+}
+
+// The movie's sound is heard at the music volume, s.bgmvol, as the background music is; the
+// effects' volume s.sevol does not touch it. A change while the movie plays (here from the
+// enter-frame hook, 0.4 s in) is heard from then on.
+TEST_F(VideoExecutableTest, MovieSoundFollowsTheMusicVolume)
+{
+    ASSERT_FALSE(MakeMovie(game / "tiny.wmv", "wmv2"));
+    constexpr double kFull = 0.0745;  // the tone at full volume (see MovieSoundIsInTheMix)
+    struct Case {
+        const char* setup;
+        double early, late;  // levels at 0.2 s and at 0.8 s
+    } cases[] = {
+        {"[var name=s.bgmvol data=250]", kFull * 0.25, kFull * 0.25},
+        {"[var name=s.bgmvol data=0]", 0.0, 0.0},
+        {"[var name=s.sevol data=0]", kFull, kFull},
+        {"[lua]\nfunction later(h)\n  frames = (frames or 0) + 1\n"
+         "  if frames == 24 then h:tag{'var', name = 's.bgmvol', data = '1000'} end\nend\n"
+         "function hook(h) h:setEventHandler{onEnterFrame = 'later'} end\n[/lua]\n"
+         "[var name=s.bgmvol data=250][calllua function=hook]",
+         kFull * 0.25, kFull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        std::filesystem::remove_all(work / "save");  // the system file keeps the last case's volumes
+        EngineRun run = Play(std::string(c.setup) + "[video file=tiny.wmv][var name=f.done data=1][exit]\n", "", "",
+                             {"-audio", work / "mix.wav"});
+        EXPECT_EQ(run.process.exitCode, 0);
+        EXPECT_EQ(run.process.err, "");
+        EXPECT_EQ(run.Var("f.done"), "1");
+        const std::vector<float> left = LeftChannel(work / "mix.wav");
+        EXPECT_NEAR(Level(left, 0.2, 440), c.early, 0.005);
+        EXPECT_NEAR(Level(left, 0.8, 440), c.late, 0.005);
     }
 }
 
