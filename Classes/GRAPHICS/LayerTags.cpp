@@ -110,8 +110,26 @@ bool CLayerTags::CreateLayer(const CScriptBlock& block, bool replay)
     m_scene.GetRoot()->set(id, node);
     // A path through an image layer places nothing, and then nothing is recorded either: a
     // record would bring the layer back on load once that path became a container.
-    if (!replay && m_scene.GetRoot()->findLayerRaw(id) == node)
+    if (m_scene.GetRoot()->findLayerRaw(id) != node)
+        ReportPathBlocked(block, id);
+    else if (!replay)
         m_scene.GetLayerHistory().Replace(id, block);
+    return false;
+}
+
+bool CLayerTags::ReportPathBlocked(const CScriptBlock& block, const std::string& id)
+{
+    for (size_t dot = id.find('.'); dot != std::string::npos; dot = id.find('.', dot + 1)) {
+        const std::string head = id.substr(0, dot);
+        CKelLayer::Ptr node = m_scene.GetRoot()->findLayerRaw(head);
+        if (!node)
+            return false;  // placing creates the missing containers
+        if (node->getKind() != CKelLayer::KIND_CONTAINER) {
+            m_script.Log(2, kMessageNoChildren, m_script.FileName(), block.line, block.text.c_str(), id.c_str(),
+                         head.c_str());
+            return true;
+        }
+    }
     return false;
 }
 

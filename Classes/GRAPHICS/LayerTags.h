@@ -23,6 +23,8 @@ public:
     // An attribute value the tag does not know (lytween's param and ease); a warning.
     static constexpr const char* kMessageUnknownValue = "%s(%d): [%s %s=\"%s\"] 未知の値です。";
     static constexpr const char* kMessageLayerMissing = "%s(%d): [%s id=\"%s\"] 指定されたレイヤーが見つかりません。";
+    static constexpr const char* kMessageNoChildren =
+        "%s(%d): [%s id=\"%s\"] レイヤー %s は画像のレイヤーなので、その下にレイヤーは置けません。";
 
     CLayerTags(CMainScript& script, CMainScreen& scene) : m_script(script), m_scene(scene) {}
 
@@ -35,6 +37,9 @@ public:
     // anchored at its centre, or null after logging what is missing. The layer holds one use
     // of each image it shows.
     std::shared_ptr<ILayer> MakeImageLayer(const CScriptBlock& block);
+    // Image and animation layers have no children, so a path through one places nothing.
+    // When `id` is such a path, says which layer is in the way (a warning) and returns true.
+    bool ReportPathBlocked(const CScriptBlock& block, const std::string& id);
 
 private:
     // Layer tags (LayerTags.cpp).

@@ -217,6 +217,7 @@ bool CTransitionTags::Anime(const CScriptBlock& block, bool replay)
         m_scene.GetRoot()->set(id, node);
         if (m_scene.GetRoot()->findLayerRaw(id) != node) {
             giveBack(nullptr);  // a path through an image layer places nothing
+            m_layerTags.ReportPathBlocked(block, id);
             return false;
         }
         giveBack(created.get());

@@ -92,7 +92,9 @@ void CVideoTags::PlayOnLayer(const CScriptBlock& block, bool replay)
                        static_cast<long long>(mja->GetShownFrame()));
     });
     m_scene.GetRoot()->set(id, node);
-    if (!replay && m_scene.GetRoot()->findLayerRaw(id) == node)
+    if (m_scene.GetRoot()->findLayerRaw(id) != node)
+        m_layerTags.ReportPathBlocked(block, id);
+    else if (!replay)
         m_scene.GetLayerHistory().Replace(id, block);
 }
 

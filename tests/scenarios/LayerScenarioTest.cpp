@@ -122,7 +122,8 @@ TEST_F(LayerScenario, ChangesShowOnlyAfterFlip)
     };
     LayerResult result = RunLayers(run);
     EXPECT_EQ(steps.count("5"), 1u);
-    EXPECT_EQ(result.result.LogText(), "");
+    EXPECT_EQ(result.result.LogText(),
+              "main.iet(27): [lyc id=\"ch.hand\"] レイヤー ch は画像のレイヤーなので、その下にレイヤーは置けません。\n");
     EXPECT_EQ(Dump(*result.scene),
               " kind=0 left=5 top=0 alpha=255 anchor=0,0 scale=65536,65536 rotate=0 reverse=00 visible=1 "
               "clip=0,0,0,0 mode=0 threshold=0 draggable=0 size=0x0\n"
@@ -308,7 +309,9 @@ TEST_F(LayerScenario, FailuresAreLoggedAndLeaveTheTreeAlone)
               "main.iet(7): [lyedit id=\"ghost\"] 指定されたレイヤーが見つかりません。\n"
               "main.iet(9): [lyedit id=\"box\"] このレイヤーにはサーフェイスがありません。\n"
               "main.iet(10): [lyprop id=\"~nomessage\"] 指定されたレイヤーが見つかりません。\n"
-              "main.iet(15): [lytween param=\"colour\"] 未知の値です。\n");
+              "main.iet(14): [lyc id=\"pic.sub\"] レイヤー pic は画像のレイヤーなので、その下にレイヤーは置けません。\n"
+              "main.iet(15): [lytween param=\"colour\"] 未知の値です。\n"
+              "main.iet(16): [lyc id=\"pic.sub.deeper\"] レイヤー pic は画像のレイヤーなので、その下にレイヤーは置けません。\n");
     EXPECT_EQ(result.result.Var("f.done"), "1");
     std::vector<std::string> names;
     {
@@ -335,7 +338,8 @@ TEST_F(LayerScenario, DeletingAContainerErasesTheHistoryOfItsSubtree)
     run.game = &game;
     run.frames = 2;
     LayerResult result = RunLayers(run);
-    EXPECT_EQ(result.result.LogText(), "");
+    EXPECT_EQ(result.result.LogText(),
+              "main.iet(6): [lyc id=\"box.a.x\"] レイヤー box.a は画像のレイヤーなので、その下にレイヤーは置けません。\n");
     EXPECT_EQ(History(*result.scene), "boxes: lyc file=img id=boxes;\n");
     EXPECT_EQ(FrontNames(*result.scene->GetRoot()), std::vector<std::string>{"boxes"});
 }
@@ -480,6 +484,10 @@ TEST_F(LayerScenario, TheEngineReportsLayerFailures)
                   "main.iet(3): [lyc file=\"nosuchfile\"] 指定されたファイルは見つからないか、非対応形式です。\n"
                   "main.iet(4): [lyc mask=\"nomask\"] 指定されたファイルは見つからないか、非対応形式です。\n"
                   "main.iet(5): [lyprop id=\"ghost\"] 指定されたレイヤーが見つかりません。\n"),
+              std::string::npos)
+        << run.process.err;
+    EXPECT_NE(run.process.err.find(
+                  "main.iet(14): [lyc id=\"pic.sub\"] レイヤー pic は画像のレイヤーなので、その下にレイヤーは置けません。\n"),
               std::string::npos)
         << run.process.err;
     EXPECT_NE(run.vars.find("f.done=1\n"), std::string::npos);

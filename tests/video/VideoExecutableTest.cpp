@@ -358,5 +358,27 @@ TEST_F(VideoExecutableTest, LayerAnimationErrors)
         << run.process.err;
 }
 
+// Image, animation and movie layers have no children: a path through one places nothing, and
+// each tag that tried says which layer is in the way. A missing head is made a container.
+TEST_F(VideoExecutableTest, APathThroughALayerThatHoldsAPictureSaysWhichLayerIsInTheWay)
+{
+    game.Write("pic.jpg", SolidJpeg(16, 16, 0xFF0000u));
+    game.Write("rgb.mja", RgbMja(10, false));
+    EngineRun run = Play("[lyc id=pic file=pic][anime id=spin mode=init file=pic][video id=film file=rgb.mja]\n"
+                         "[lyc id=pic.a file=pic]\n"
+                         "[anime id=spin.b mode=init file=pic]\n"
+                         "[video id=film.c file=rgb.mja]\n"
+                         "[lyc id=pic.d.e file=pic]\n"
+                         "[lyc id=box.f file=pic][var name=f.c data=1][exit]\n",
+                         "", "");
+    EXPECT_EQ(run.process.exitCode, 0);
+    EXPECT_EQ(run.Var("f.c"), "1");
+    const char* kInTheWay = "は画像のレイヤーなので、その下にレイヤーは置けません。\n";
+    EXPECT_EQ(run.process.err, std::string("main.iet(2): [lyc id=\"pic.a\"] レイヤー pic ") + kInTheWay +
+                                   "main.iet(3): [anime id=\"spin.b\"] レイヤー spin " + kInTheWay +
+                                   "main.iet(4): [video id=\"film.c\"] レイヤー film " + kInTheWay +
+                                   "main.iet(5): [lyc id=\"pic.d.e\"] レイヤー pic " + kInTheWay);
+}
+
 }  // namespace
 }  // namespace velmora::test
