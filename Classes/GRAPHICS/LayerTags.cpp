@@ -216,10 +216,14 @@ void CLayerTags::RegisterTags(CTagTable& table)
     const TagAttribute layer{"id", "the layer's path: parent names and its own, joined by dots", kRequired};
     static const TagMethod<CLayerTags> kTags[] = {
         {"lyc", &CLayerTags::CreateLayer, "Creates (or replaces) an image layer from a file, with an optional mask image",
-         {layer, {"file", "the image (.png, .jpg and .jpeg are tried after the name)", kRequired | kImageFile},
+         {{"id", "the layer's path: parent names and its own, joined by dots; the parents are containers (a layer "
+                 "that shows a picture has no layers under it)",
+           kRequired | kPictureLayer},
+          {"file", "the image (.png, .jpg and .jpeg are tried after the name)", kRequired | kImageFile},
           {"mask", "a grey image of the same size whose levels become the layer's opacity", kImageFile}},
          kHistoryLayer},
-        {"lydel", &CLayerTags::LayerDelete, "Deletes a layer and the layers under it", {layer}, kHistoryLayer},
+        {"lydel", &CLayerTags::LayerDelete, "Deletes a layer and the layers under it",
+         {{"id", layer.meaning, kRequired | kDeletesLayer}}, kHistoryLayer},
         {"lyprop", &CLayerTags::LayerProperties, "Sets a layer's position, scale, rotation, opacity, clip and blend mode",
          {{"id", "the layer's path, or ~ and a message layer's name", kRequired},
           {"clickablethreshold", "the opacity from which a pixel takes clicks, 0 to 255", kNumber},
@@ -238,7 +242,7 @@ void CLayerTags::RegisterTags(CTagTable& table)
           {"repeat", "extra runs after the first (-1: for ever)", kNumber},
           {"yoyo", "extra runs after the first, each back the other way (-1: for ever); only without repeat", kNumber},
           {"sync", "not 0: the script waits until it ends"},
-          {"delete", "not 0: the layer is deleted when it ends (without sync)"}},
+          {"delete", "not 0: the layer is deleted when it ends (without sync)", kDeletesLayer}},
          kHistoryLayer},
         {"lytweendel", &CLayerTags::TweenDelete, "Stops a layer's tweens", {layer}, kHistoryLayer},
         {"tweenset", &CLayerTags::TweenSetOpen, "Opens a set of tweens that run one after another", {}, kHistoryLayer},

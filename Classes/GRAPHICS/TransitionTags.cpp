@@ -46,7 +46,7 @@ void CTransitionTags::RegisterTags(CTagTable& table)
           {"vague", "with type 2: the width of the wipe's soft edge in grey levels", kNumber},
           {"input", "0: nothing cuts it short; 2: only skipping does; a click or skipping otherwise", kNumber}}},
         {"anime", &CTransitionTags::Anime, "Builds a frame animation layer: its first frame, further frames, its loop end",
-         {{"id", "the animation layer's path", kRequired},
+         {{"id", "the animation layer's path", kRequired | kPictureLayer},
           {"mode", "init starts the animation with this frame, add adds a frame, end sets where it loops", kRequired,
            "init add end"},
           {"file", "the frame's image (init and add)", kImageFile},
@@ -54,7 +54,7 @@ void CTransitionTags::RegisterTags(CTagTable& table)
           {"time", "milliseconds from the start at which the frame shows (add), or the loop ends (end)", kNumber}},
          kHistoryLayer, DisplayTagAttributes()},
         {"animedel", &CTransitionTags::AnimeDelete, "Deletes an animation layer and its history",
-         {{"id", "the animation layer's path", kRequired}}, kHistoryLayer},
+         {{"id", "the animation layer's path", kRequired | kDeletesLayer}}, kHistoryLayer},
     };
     table.Register(*this, kTags, "GRAPHICS");
 }

@@ -28,6 +28,9 @@ constexpr TagFlags kImageFile = 4;      // .png, .jpg, .jpeg
 constexpr TagFlags kSoundFile = 8;      // .ogg, .wav
 constexpr TagFlags kMovieFile = 16;     // none (with video's id: an animation, .mja)
 constexpr TagFlags kScenarioFile = 32;  // .iet; with a label beside it, the place a jump goes to
+// What the tag leaves at the layer path of its `id`:
+constexpr TagFlags kPictureLayer = 64;  // a layer that shows a picture (image, animation, movie): it has no children
+constexpr TagFlags kDeletesLayer = 128;  // nothing, and nothing under it (on another attribute: when it is given and not 0)
 
 // One attribute a tag reads. The checker judges what the flags and `values` say of values
 // written out, never of expressions.

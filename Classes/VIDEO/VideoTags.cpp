@@ -23,9 +23,10 @@ void CVideoTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CVideoTags> kTags[] = {
         {"video", &CVideoTags::Video,
-         "Plays a movie full-window while the script waits, or a .mja animation in a layer",
+         "Plays a movie full-window while the script waits (its sound at the music volume, s.bgmvol), or a .mja "
+         "animation in a layer",
          {{"file", "the movie, or with id the animation (.mja is tried after the name)", kRequired | kMovieFile},
-          {"id", "path of the layer that shows the animation; a full-window movie without it"},
+          {"id", "path of the layer that shows the animation; a full-window movie without it", kPictureLayer},
           {"skip", "what ends a movie early: 0 nothing, 1 a click or skipping (the default), 2 a right click or Escape"},
           {"loop", "0: the animation plays once; it loops otherwise"}}},
     };

@@ -144,6 +144,61 @@ TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
                          "main.iet(12): [/link] without its [link] (inside the [ruby] of line 11)\n");
 }
 
+// A layer that shows a picture has no children. With the paths written out, a tag that places a
+// layer under one is reported, as long as nothing the file does not show could have changed the
+// layers between the two (a label, a macro, a condition, a path in an expression); a deletion
+// ends the picture. The engine says the same of the lines it reaches.
+TEST(Checker, LayersUnderAPictureAreReportedWhenThePathsAreWrittenOut)
+{
+    test::TempDir game;
+    game.Write("system.ini", kSystemIni);
+    std::filesystem::create_directories(game / "image");
+    std::filesystem::copy_file(std::string(VELMORA_SOURCE_DIR) + "/tests/scenarios/transitions/red.png",
+                               game / "image/pic.png");
+    game.Write("film.mja", "not read by the checker");
+    game.Write("macro.iet", "*mymacro\n[return]\n");
+    game.Write("main.iet",
+               "[&linetag allow=0]\n"                                            // 1
+               "[lyc id=ch file=image/pic]\n"                                    // 2
+               "[lyc id=ch.face file=image/pic]\n"                               // 3 under an image
+               "[anime id=spin mode=init file=image/pic]\n"                      // 4
+               "[video id=spin.m file=film]\n"                                   // 5 under an animation
+               "[lyc id=box.a file=image/pic][lyc id=box.b file=image/pic]\n"    // 6 box: a container
+               "[lyc id=box.a.b.c file=image/pic]\n"                             // 7 under box.a
+               "[lydel id=ch][lyc id=ch.face file=image/pic]\n"                  // 8 ch went first
+               "[lyc id=pic file=image/pic]\n"                                   // 9
+               "[lytween id=pic param=alpha from=0 to=255 msec=10 delete=1]\n"   // 10 goes at its end
+               "[lyc id=pic.x file=image/pic]\n"                                 // 11 not judged
+               "[lyc id=bg file=image/pic][mymacro][lyc id=bg.x file=image/pic]\n"  // 12 after a macro
+               "[lyc id=bg file=image/pic][if estimate=1][/if][lyc id=bg.y file=image/pic]\n"  // 13
+               "[lyc id=bg file=image/pic][lyc id=$f.where file=image/pic][lyc id=bg.z file=image/pic]\n"  // 14
+               "[lyc id=bg file=image/pic]\n"                                    // 15
+               "*there\n"                                                        // 16
+               "[lyc id=bg.w file=image/pic]\n"                                  // 17 after a label
+               "[lyc id=box file=image/pic][lyc id=box.a.q file=image/pic]\n"    // 18 box replaced
+               "[exit]\n");
+    const std::string tail = " は画像のレイヤーなので、その下にレイヤーは置けません。)\n";
+    test::ProcessResult check = Check(game.Path());
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err,
+              "main.iet(3): [lyc] id=ch.face is under ch, which shows a picture (line 2): it has no children, so "
+              "nothing is made (the engine logs: レイヤー ch" + tail +
+              "main.iet(5): [video] id=spin.m is under spin, which shows a picture (line 4): it has no children, so "
+              "nothing is made (the engine logs: レイヤー spin" + tail +
+              "main.iet(7): [lyc] id=box.a.b.c is under box.a, which shows a picture (line 6): it has no children, "
+              "so nothing is made (the engine logs: レイヤー box.a" + tail +
+              "main.iet(18): [lyc] id=box.a.q is under box, which shows a picture (line 18): it has no children, "
+              "so nothing is made (the engine logs: レイヤー box" + tail);
+
+    test::ProcessResult run = test::RunProcess(
+        VELMORA_EXECUTABLE, {game.Path(), "-frames", "5", "-log", "2", "-savedir", game / "save", "-fixedstep",
+                             "-headless"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* line : {"main.iet(3): [lyc id=\"ch.face\"] レイヤー ch ", "main.iet(7): [lyc id=\"box.a.b.c\"] レイヤー box.a ",
+                             "main.iet(18): [lyc id=\"box.a.q\"] レイヤー box "})
+        EXPECT_NE(run.err.find(line), std::string::npos) << line << "\n" << run.err;
+}
+
 // The engine's rows give the parser the attributes each tag requires, named in the row's order.
 TEST(Checker, TheParserRequiresWhatTheEnginesRowsRequire)
 {
@@ -246,7 +301,8 @@ TEST(TagReference, CommittedReferenceMatchesTheEngine)
     EXPECT_EQ(result.err, "") << "every tag needs a description, a subsystem and a meaning for each attribute";
     std::string written = test::ReadFileBytes(work / "tags.md");
     for (const char* row : {
-             "| `lyc` | `id` (required): the layer's path: parent names and its own, joined by dots<br>"
+             "| `lyc` | `id` (required): the layer's path: parent names and its own, joined by dots; the parents are "
+             "containers (a layer that shows a picture has no layers under it)<br>"
              "`file` (required): the image (.png, .jpg and .jpeg are tried after the name)<br>`mask`: ",
              "| `print` | `data`: the text | ",
              "| `reset` | none | ",

@@ -155,6 +155,7 @@ void CChecker::CheckFile(const std::string& name)
     }
     CheckLabels(name, *blocks);
     CheckNesting(name, *blocks);
+    CheckLayerPaths(name, *blocks);
 }
 
 void CChecker::CheckTag(const std::string& file, const CScriptBlock& block)
@@ -287,6 +288,71 @@ void CChecker::CheckNesting(const std::string& file, const CScriptCache::Blocks&
     }
     for (const auto& [tag, line] : open)
         Report(file, line, "[" + tag + "] without its [" + closerOf(tag) + "]");
+}
+
+// A layer that shows a picture has no children: a tag that places a layer under one makes
+// nothing. Followed with literal paths through a run of blocks whose layers this file alone
+// decides; the run ends where they could be other than it says: at a label (reached from
+// elsewhere), a macro, a tag of the interpreter (jumps, calls, conditions, stop), of Lua, of
+// saves or of the system (reset), and a tag that makes or deletes at a path not written out.
+void CChecker::CheckLayerPaths(const std::string& file, const CScriptCache::Blocks& blocks)
+{
+    std::map<std::string, int32_t> pictures;  // path -> the line of the tag that put it there
+    auto forget = [&pictures](const std::string& path) {
+        for (auto it = pictures.lower_bound(path); it != pictures.end() && it->first.compare(0, path.size(), path) == 0;)
+            it = it->first.size() == path.size() || it->first[path.size()] == '.' ? pictures.erase(it) : std::next(it);
+    };
+    for (const CScriptBlock& block : blocks) {
+        if (block.type == CScriptBlock::kLabel)
+            pictures.clear();
+        if (block.type != CScriptBlock::kTag || block.text.empty() || block.text[0] == '&')
+            continue;
+        if (!m_tags.Contains(block.text)) {
+            pictures.clear();
+            continue;
+        }
+        const TagInfo& info = m_tags.Info(block.text);
+        for (const char* flow : {"SCRIPT", "LUA", "SAVE", "APPLICATION"}) {
+            if (info.subsystem && std::strcmp(info.subsystem, flow) == 0)
+                pictures.clear();
+        }
+        const TagAttribute* id = CTagTable::Listed(info, "id");
+        if (!id || !block.HasAttribute("id"))
+            continue;
+        bool deletes = (id->flags & kDeletesLayer) != 0;
+        for (const auto& [key, value] : block.attributes) {
+            const TagAttribute* listed = CTagTable::Listed(info, key);
+            deletes = deletes || (listed && listed != id && (listed->flags & kDeletesLayer) && value != "0");
+        }
+        const bool picture = (id->flags & kPictureLayer) != 0;
+        const std::string& path = block.GetAttribute("id");
+        if (!deletes && !picture)
+            continue;
+        if (IsExpression(path)) {
+            pictures.clear();
+            continue;
+        }
+        if (deletes) {
+            forget(path);
+            continue;
+        }
+        bool blocked = false;
+        for (size_t dot = path.find('.'); dot != std::string::npos && !blocked; dot = path.find('.', dot + 1)) {
+            auto head = pictures.find(path.substr(0, dot));
+            if (head == pictures.end())
+                continue;
+            blocked = true;
+            Report(file, block.line,
+                   "[" + block.text + "] id=" + Utf8(path) + " is under " + Utf8(head->first) +
+                       ", which shows a picture (line " + std::to_string(head->second) +
+                       "): it has no children, so nothing is made (the engine logs: レイヤー " + Utf8(head->first) +
+                       " は画像のレイヤーなので、その下にレイヤーは置けません。)");
+        }
+        if (!blocked) {
+            forget(path);  // what stood there goes, its subtree with it
+            pictures[path] = block.line;
+        }
+    }
 }
 
 std::vector<std::string> ListScenarioFiles(const std::string& root, const CFileFactory& files)

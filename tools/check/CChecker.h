@@ -43,6 +43,7 @@ private:
     void CheckValues(const std::string& file, const CScriptBlock& block);
     void CheckLabels(const std::string& file, const CScriptCache::Blocks& blocks);
     void CheckNesting(const std::string& file, const CScriptCache::Blocks& blocks);
+    void CheckLayerPaths(const std::string& file, const CScriptCache::Blocks& blocks);
     bool IsMacro(const std::string& name);
     bool Exists(const std::string& name) const;
     // Loads `name` (or name.iet) into the cache; the name it is cached under, or "" when missing.
