@@ -78,7 +78,7 @@ void CSceneRenderer::Resize(const RenderWindow& window, CMainScreen& scene)
         return;
     m_clearCount = 2;  // the bands change: old pixels there would stay
     m_shown.Invalidate();
-    m_held.reset();  // a picture of the old size
+    DropHeldPicture();  // a picture of the old size
     Layout(scene);
 }
 
@@ -159,13 +159,18 @@ void CSceneRenderer::HoldShownPicture(uint32_t serial)
     m_heldSerial = serial;
 }
 
+void CSceneRenderer::DropHeldPicture()
+{
+    if (m_heldLayer)
+        m_heldLayer->setSurface(nullptr);
+    m_held.reset();
+}
+
 void CSceneRenderer::DrawLayers(CMainScreen& scene)
 {
     const CTransition& transition = scene.GetTransition();
-    if (m_held && (!transition.active || transition.serial != m_heldSerial)) {
-        m_heldLayer->setSurface(nullptr);
-        m_held.reset();
-    }
+    if (m_held && (!transition.active || transition.serial != m_heldSerial))
+        DropHeldPicture();
     if (!m_fullWindowDraw || !m_fullWindowDraw(m_fit.matrix)) {
         if (m_held)
             m_heldLayer->draw(CMatrix2D(), 255.0f);  // back-buffer pixels, bars and all

@@ -86,6 +86,7 @@ private:
     void DrawTransition(CMainScreen& scene);
     // The capture, mask and transition layer, made once from the selected back end.
     bool PrepareTransition();
+    void DropHeldPicture();
     // The draw pass after start and clear: the movie or the scene, then the bars.
     void DrawLayers(CMainScreen& scene);
     std::function<bool(const CMatrix2D&)> m_fullWindowDraw;

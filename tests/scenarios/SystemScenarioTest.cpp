@@ -34,7 +34,8 @@ TEST(SystemScenario, SystemTagsAndResetFromAMacro)
     work.Write("outside.txt", "o");
 
     // The first question is answered No, the second Yes, the third gets the default (No).
-    // The wait in frame 0 ends with the click of frame 5; reset runs then.
+    // The wait in frame 0 ends with the click of frame 5; reset runs then, and the boot script
+    // starts again after its one-second fade.
     std::string input = "0 answer no\n0 answer yes\n5 click 1 1\n";
     std::vector<std::string> args{game, "-frames", "90", "-vars", work / "vars.txt", "-log", "3",
                                   "-savedir", work / "save", "-input", work.Write("input.txt", input),
