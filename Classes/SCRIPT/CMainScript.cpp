@@ -9,6 +9,7 @@
 #include "SCRIPT/VirtualKeys.h"
 #include "VARIABLES/VarTag.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <ctime>
@@ -475,14 +476,21 @@ bool CMainScript::Execute(const CScriptBlock& block, bool replay)
 void CMainScript::HandOffText(const CScriptBlock& block, bool replay)
 {
     const std::string& text = block.text;
-    size_t printed = m_textOutput->Print(text);
+    const PrintResult result = m_textOutput->Print(text);
+    const size_t printed = std::min(result.placed, text.size());
     if (printed >= text.size()) {
         if (!replay)
             m_textOutput->RecordPage(block);
         return;
     }
     std::string rest = text.substr(printed);
-    if (printed == 0) {
+    if (printed == 0 && result.stop == PrintResult::kLayerTooLow) {
+        Log(2, kMessageTextLayerTooLow, FileName(), block.line, result.layerHeight, result.lineHeight, rest.c_str());
+        return;
+    }
+    // A page with no room left takes nothing, but a new page holds the text: only text that
+    // no page could hold is dropped.
+    if (printed == 0 && result.stop != PrintResult::kPageFull) {
         Log(2, kMessageTextNoRoom, FileName(), block.line, rest.c_str());
         return;
     }
@@ -492,7 +500,7 @@ void CMainScript::HandOffText(const CScriptBlock& block, bool replay)
     m_caret.pending.emplace_back(CScriptBlock::kTag, block.line, "@");
     m_caret.pending.emplace_back(CScriptBlock::kTag, block.line, "rp");
     m_caret.pending.emplace_back(CScriptBlock::kText, block.line, rest);
-    if (!replay)
+    if (!replay && printed > 0)
         m_textOutput->RecordPage(CScriptBlock(CScriptBlock::kText, block.line, text.substr(0, printed)));
 }
 

@@ -130,11 +130,15 @@ public:
     void LeaveWait();
     bool IsSkipping() const { return m_skipAllowed && (m_commandSkip || m_controlSkip); }
 
-    // Text hand-off: a block of which nothing fits (dropped), and one that overflows the page
-    // (continued on a new page after a click); file, line and the text not placed.
+    // Text hand-off: a block wider than a whole line (dropped), one that overflows the page
+    // (continued on a new page after a click), and one on a layer lower than a line of its
+    // font (dropped; the layer's height and the line's come first); file, line and the text
+    // not placed.
     static constexpr const char* kMessageTextNoRoom =
         "%s(%d): このシナリオブロックは単体で一行に収まらないため無視されます。(%s)";
     static constexpr const char* kMessageTextOverflow = "%s(%d): メッセージレイヤがあふれました。(%s)";
+    static constexpr const char* kMessageTextLayerTooLow =
+        "%s(%d): the message layer is %d px high; a line of this font needs %d px (%s)";
 
     // Deepest call stack: a call beyond it fails (a macro that calls itself without end would
     // otherwise grow it until memory runs out).

@@ -12,10 +12,10 @@ namespace velmora {
 // Everything fits, characters appear at once, the page never clears. Tests read the record.
 class CTextRecorder final : public ITextOutput {
 public:
-    size_t Print(const std::string& text) override
+    PrintResult Print(const std::string& text) override
     {
         m_printed.push_back(text);
-        return text.size();
+        return PrintResult{text.size()};
     }
     void RecordPage(const CScriptBlock& block) override { m_page.push_back(block); }
     void StartTextAnimation(bool skipping) override { ++m_animations; }

@@ -33,6 +33,21 @@ public:
     virtual void GetGameMouseXY(int32_t& x, int32_t& y) { x = y = 0; }
 };
 
+// What printing a text did: how much of it was laid out and, when not all, why the rest found
+// no room.
+struct PrintResult {
+    enum Stop {
+        kAllPlaced,
+        kPageFull,      // the page has no room left: the rest goes on a new page
+        kWiderThanLine, // a character wider than a whole line: no page holds it
+        kLayerTooLow,   // the layer is lower than one line of the font: no page holds it
+    };
+    size_t placed = 0;  // bytes of the text laid out
+    Stop stop = kAllPlaced;
+    int32_t layerHeight = 0;  // kLayerTooLow: the layer's room for lines, in pixels
+    int32_t lineHeight = 0;   // kLayerTooLow: the height one line of the font needs
+};
+
 // The current message layer's text renderer, as the interpreter drives it: text goes in,
 // click waits start and finish the characters' appearance, the click-wait indicator follows.
 class ITextOutput {
@@ -41,9 +56,9 @@ public:
     // The interpreter's (re)initialisation, once the game's encoding is known: every layer
     // and page starts afresh.
     virtual void Reset() {}
-    // Lays out as much of `text` as fits on the page and returns its byte count: the text's
-    // size when everything fitted, 0 when nothing did.
-    virtual size_t Print(const std::string& text) = 0;
+    // Lays out as much of `text` as fits on the page: the bytes placed (the text's size when
+    // everything fitted) and, when not all, why the rest did not fit.
+    virtual PrintResult Print(const std::string& text) = 0;
     // Appends a printed block to the page history (what a save restores).
     virtual void RecordPage(const CScriptBlock& block) = 0;
     // Starts the appearance of the characters printed since the last start; `skipping`

@@ -103,16 +103,37 @@ void CMessageLayers::SetCurrentVariable()
         variables.SetString("s.current_message_layer", m_currentName);
 }
 
-size_t CMessageLayers::Print(const std::string& text)
+PrintResult CMessageLayers::Print(const std::string& text)
 {
     if (m_rubyCollecting) {
         m_rubyBase += text;  // laid out as one group by /ruby
-        return text.size();
+        return PrintResult{text.size()};
     }
     const char* begin = text.c_str();
     const char* stop = nullptr;
     Current().addText(begin, stop);
-    return stop ? static_cast<size_t>(stop - begin) : text.size();
+    if (!stop)
+        return PrintResult{text.size()};
+    PrintResult result = Refused();
+    result.placed = static_cast<size_t>(stop - begin);
+    return result;
+}
+
+// A unit taller than the layer's whole room fits on no page, however empty; one that only
+// finds the page full fits on the next.
+PrintResult CMessageLayers::Refused() const
+{
+    const CLinkableTextRenderer& renderer = *m_current->renderer;
+    PrintResult result;
+    result.layerHeight = renderer.getProperty().height;
+    result.lineHeight = renderer.lastRefusedHeight();
+    if (renderer.lastRefusal() == CTextRenderer::REFUSED_WIDTH)
+        result.stop = PrintResult::kWiderThanLine;
+    else if (result.lineHeight > result.layerHeight)
+        result.stop = PrintResult::kLayerTooLow;
+    else
+        result.stop = PrintResult::kPageFull;
+    return result;
 }
 
 void CMessageLayers::RecordPage(const CScriptBlock& block) { m_current->history.push_back(block); }
@@ -213,12 +234,6 @@ void CMessageLayers::EnsureFontStack()
         Current().setProperty(m_defaultFont);
         stack.push_back(m_defaultFont);
     }
-}
-
-bool CMessageLayers::PageIsEmpty() const
-{
-    const CLinkableTextRenderer& renderer = *m_current->renderer;
-    return renderer.currentLineIndex() == 0 && renderer.currentLineBlockCount() == 0;
 }
 
 CMessageLayers& AttachMessageLayers(CMainScript& script, CMainScreen& scene, const CFileFactory& files)

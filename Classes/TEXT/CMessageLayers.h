@@ -85,7 +85,7 @@ public:
 
     // ITextOutput.
     void Reset() override;
-    size_t Print(const std::string& text) override;
+    PrintResult Print(const std::string& text) override;
     void RecordPage(const CScriptBlock& block) override;
     void StartTextAnimation(bool skipping) override;
     bool IsAppearFinished() override;
@@ -129,7 +129,8 @@ private:
     bool NextIsTag(std::string_view name) const;
     // A layer of the tree by path, or null.
     CKelLayer::Ptr FindTreeLayer(const std::string& path) const;
-    bool PageIsEmpty() const;
+    // Why the current renderer refused the last unit or group.
+    PrintResult Refused() const;
     void SetCurrentVariable();
 
     bool FontDefault(const CScriptBlock& block, bool replay);

@@ -243,11 +243,18 @@ int32_t CTextRenderer::addGroup(const char* base, const char* ruby)
 
 int32_t CTextRenderer::placeBlock(BlockPtr block, int32_t charCountBefore)
 {
-    if (block->m_width > m_property.width || addBlock(std::move(block))) {
-        m_charCount = charCountBefore;
-        return -1;
-    }
-    return m_charCount;
+    const int32_t height = block->m_height;
+    Refusal refusal = REFUSED_NONE;
+    if (block->m_width > m_property.width)
+        refusal = REFUSED_WIDTH;
+    else if (addBlock(std::move(block)))
+        refusal = REFUSED_PAGE;
+    if (refusal == REFUSED_NONE)
+        return m_charCount;
+    m_refusal = refusal;
+    m_refusedHeight = height;
+    m_charCount = charCountBefore;
+    return -1;
 }
 
 // A single character is classified by the line rules; a longer base never is, and a block

@@ -216,6 +216,12 @@ public:
     // One block of `base` with `ruby` spread over it; charCount, or -1 when the group is
     // wider than a line or the page is full (nothing changes then).
     virtual int32_t addGroup(const char* base, const char* ruby);
+    // Why the last refused unit or group found no room, and how high it was: what the
+    // message layer needs to tell a full page (a new page holds it) from text that fits on
+    // no page at all.
+    enum Refusal : int32_t { REFUSED_NONE = 0, REFUSED_WIDTH = 1, REFUSED_PAGE = 2 };
+    Refusal lastRefusal() const { return m_refusal; }
+    int32_t lastRefusedHeight() const { return m_refusedHeight; }
     virtual void newLine();
     // Empties the page. With rules, the old lines retire: they keep being drawn while the
     // rules fade them out, until the next clear. An empty list counts as no rules.
@@ -289,6 +295,8 @@ private:
     int32_t m_penY = 0;       // height of the lines above the current one
     int32_t m_charCount = 0;  // characters made since the last clear; the next one's index
     int32_t m_animatedCount = 0;
+    Refusal m_refusal = REFUSED_NONE;
+    int32_t m_refusedHeight = 0;
     std::vector<std::shared_ptr<COneLine>> m_lines;  // never empty
     std::vector<std::shared_ptr<COneLine>> m_retiringLines;
     std::set<int32_t> m_appearTweens;

@@ -246,8 +246,14 @@ bool CMessageLayers::RubyEnd(const CScriptBlock& block, bool replay)
             }
         }
     }
-    if (PageIsEmpty()) {
-        // Not even an empty page holds the group: a new page would not either.
+    const PrintResult refused = Refused();
+    if (refused.stop == PrintResult::kLayerTooLow) {
+        m_script.Log(2, CMainScript::kMessageTextLayerTooLow, m_script.FileName(), block.line, refused.layerHeight,
+                     refused.lineHeight, m_rubyBase.c_str());
+        return false;
+    }
+    if (refused.stop == PrintResult::kWiderThanLine) {
+        // A new page would not hold the group either.
         m_script.Log(2, CMainScript::kMessageTextNoRoom, m_script.FileName(), block.line, m_rubyBase.c_str());
         return false;
     }

@@ -49,16 +49,20 @@ TEST(Interpreter, DollarSignsDereferenceOncePerSign)
         EXPECT_EQ(result.Var(c.name), c.value) << c.name;
 }
 
-// A message layer that holds `capacity` bytes per page; the test's `rp` clears it.
+// A message layer that holds `capacity` bytes per page; the test's `rp` clears it. With no
+// capacity at all, text is refused as wider than a line.
 class SmallPage final : public ITextOutput {
 public:
     explicit SmallPage(size_t capacity) : m_capacity(capacity) {}
-    size_t Print(const std::string& text) override
+    PrintResult Print(const std::string& text) override
     {
         size_t n = std::min(text.size(), m_capacity - m_used);
         m_used += n;
         printed.push_back(text.substr(0, n));
-        return n;
+        PrintResult result{n};
+        if (n < text.size())
+            result.stop = m_capacity == 0 ? PrintResult::kWiderThanLine : PrintResult::kPageFull;
+        return result;
     }
     void RecordPage(const CScriptBlock& block) override { page.push_back(block.text); }
     void StartTextAnimation(bool) override {}
@@ -101,6 +105,21 @@ TEST(Interpreter, OverflowingTextWaitsClearsThePageAndPrintsTheRest)
     EXPECT_EQ(result.Var("s.overflowed"), "1");
     EXPECT_EQ(result.Var("f.done"), "1");
     EXPECT_EQ(result.log, std::vector<std::string>{"main.iet(3): メッセージレイヤがあふれました。(fgh)"});
+}
+
+// A block that meets a page without room left is continued like one that overflows it.
+TEST(Interpreter, TextArrivingOnAFullPageWaitsClearsThePageAndPrintsItWhole)
+{
+    Game game("[&linetag allow=0]\nabcde\nfgh\n[var name=f.done data=1]\n");
+    auto page = std::make_shared<SmallPage>(5);
+    ScenarioRun run = WithPage(game.Run(10), page);
+    run.input = "4 click 1 1\n";
+    ScenarioResult result = RunScenario(run);
+    EXPECT_EQ(page->printed, (std::vector<std::string>{"abcde", "", "fgh"}));
+    EXPECT_EQ(page->page, (std::vector<std::string>{"abcde", "fgh"}));
+    EXPECT_EQ(result.Var("s.overflowed"), "1");
+    EXPECT_EQ(result.Var("f.done"), "1");
+    EXPECT_EQ(result.log, std::vector<std::string>{"main.iet(4): メッセージレイヤがあふれました。(fgh)"});
 }
 
 TEST(Interpreter, TextThatFitsNowhereIsDropped)

@@ -210,6 +210,57 @@ TEST(MessageScenario, OverflowingTextContinuesOnANewPageAfterAClick)
     EXPECT_EQ(pages, (std::vector<std::string>{"font height=70 width=96; あいうえかきくけ @1", "さしすせ @3"}));
 }
 
+// A text block that finds the page without room (the page is full, nothing of the block is
+// placed) waits for a click like an overflowing one and goes whole onto the next page.
+TEST(MessageScenario, TextArrivingOnAFullPageContinuesOnTheNextPage)
+{
+    MessageRun game(std::string(kSmallLayer) +
+                    "あいうえかきくけ[var name=f.between data=1]さしすせ[var name=f.done data=1]\n"
+                    "[stop]\n");
+    game.run.input = "20 click 5 5\n";
+    std::vector<std::string> pages;
+    game.run.observe = [&](CMainScript& script, CMainScreen&, int frame) {
+        if (frame == 10 || frame == 30)
+            pages.push_back(History(MessageLayers(script).FindLayer("m")->history) + " @" +
+                            std::to_string(script.GetState()));
+    };
+    LayerResult result = game.Run();
+    EXPECT_EQ(LogLines(result.result),
+              (std::vector<std::string>{"main.iet(2): [chgmsg] メッセージレイヤが m に変更されました。",
+                                        "main.iet(3): メッセージレイヤがあふれました。(さしすせ)"}));
+    EXPECT_EQ(result.result.Var("s.overflowed"), "1");
+    EXPECT_EQ(result.result.Var("f.done"), "1");
+    EXPECT_EQ(pages, (std::vector<std::string>{"font height=70 width=96; あいうえかきくけ @1", "さしすせ @3"}));
+}
+
+// A layer lower than one line of its font holds nothing on any page: the text (or the ruby
+// group) is dropped at once, with the layer's height and the line's, and no click is waited for.
+TEST(MessageScenario, ALayerLowerThanALineSaysHowHighALineIs)
+{
+    struct Case {
+        const char* script;
+        const char* message;
+    } cases[] = {
+        // A line of size 24 with the 8-pixel ruby row is 32 high.
+        {"[chgmsg id=m][font height=31]\nあい[var name=f.done data=1]\n[stop]\n",
+         "main.iet(3): the message layer is 31 px high; a line of this font needs 32 px (あい)"},
+        // After text in a smaller font: a new page would not help either.
+        {"[chgmsg id=m][font height=31 size=16]\nあ[font size=24]い[var name=f.done data=1]\n[stop]\n",
+         "main.iet(3): the message layer is 31 px high; a line of this font needs 32 px (い)"},
+        {"[chgmsg id=m][font height=40 rubysize=20]\n[ruby text=かん]漢[/ruby][var name=f.done data=1]\n[stop]\n",
+         "main.iet(3): the message layer is 40 px high; a line of this font needs 44 px (漢)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        MessageRun game(c.script);
+        game.run.logLevel = 2;
+        LayerResult result = game.Run();
+        EXPECT_EQ(LogLines(result.result), std::vector<std::string>{c.message});
+        EXPECT_EQ(result.result.Var("f.done"), "1");
+        EXPECT_EQ(result.result.Var("s.overflowed"), "<unset>");
+    }
+}
+
 TEST(MessageScenario, TextWiderThanALineIsDropped)
 {
     MessageRun game("[chgmsg id=m][font width=10]\nあ[probe]\n[stop]\n");

@@ -1,0 +1,74 @@
+// Message layers through the engine executable: where text goes when the page or the layer
+// has no room for it.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+namespace velmora {
+namespace {
+
+struct TextRun {
+    test::ProcessResult process;
+    std::map<std::string, std::string> vars;
+
+    std::string Var(const std::string& name) const
+    {
+        auto it = vars.find(name);
+        return it == vars.end() ? "<unset>" : it->second;
+    }
+};
+
+TextRun RunGame(const test::TempDir& game, int frames, const std::string& input)
+{
+    test::TempDir work;
+    TextRun run;
+    run.process = test::RunProcess(VELMORA_EXECUTABLE,
+                                   {game.Path(), "-frames", std::to_string(frames), "-input",
+                                    work.Write("input.txt", input), "-vars", work / "vars.txt", "-log", "2",
+                                    "-savedir", work / "save", "-fixedstep", "-headless"},
+                                   {"XDG_DATA_HOME=" + work.Path()});
+    run.vars = test::ReadVarsFile(work / "vars.txt");
+    return run;
+}
+
+// A layer holding two lines of four full-width characters: a block that meets the full page
+// waits for the first click and goes on the next page; the second click reaches a layer lower
+// than one line, which drops its text at once and says how high a line is.
+TEST(TextExecutable, TextGoesOnTheNextPageUnlessNoPageCanHoldIt)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("main.iet",
+               "[&linetag allow=0][chgmsg id=m][font width=96 height=70]\n"
+               "あいうえかきくけ[var name=f.first data=1]さしすせ[var name=f.second data=1]@\n"
+               "[chgmsg id=low][font height=20]\n"
+               "あ[var name=f.low data=1]\n[stop]\n");
+    struct Case {
+        int frames;
+        const char* second;
+        const char* low;
+        std::string err;
+    } cases[] = {
+        {10, "<unset>", "<unset>", "main.iet(2): メッセージレイヤがあふれました。(さしすせ)\n"},
+        {20, "1", "<unset>", "main.iet(2): メッセージレイヤがあふれました。(さしすせ)\n"},
+        {30, "1", "1",
+         "main.iet(2): メッセージレイヤがあふれました。(さしすせ)\n"
+         "main.iet(4): the message layer is 20 px high; a line of this font needs 32 px (あ)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.frames);
+        TextRun run = RunGame(game, c.frames, "10 click 5 5\n20 click 5 5\n");
+        EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+        EXPECT_EQ(run.Var("f.first"), "1");
+        EXPECT_EQ(run.Var("f.second"), c.second);
+        EXPECT_EQ(run.Var("f.low"), c.low);
+        EXPECT_EQ(run.Var("s.overflowed"), "1");
+        EXPECT_EQ(run.process.err, c.err);
+    }
+}
+
+}  // namespace
+}  // namespace velmora
