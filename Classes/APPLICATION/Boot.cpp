@@ -190,6 +190,7 @@ void ReadConfiguration(const CFileFactory& files, std::vector<std::string>* note
         {"SYSTEM", "HTTP_DEADLINE", "ini.HttpDeadline", kInt, "300"},
         {"SYSTEM", "LUA_TIME_LIMIT", "ini.LuaTimeLimit", kInt, "5000"},
         {"SYSTEM", "LUA_MEMORY_LIMIT", "ini.LuaMemoryLimit", kInt, "256"},
+        {"TEXT", "SPACE_WIDTH", "ini.SpaceWidth", kString, "average"},
     };
     auto find = [](const char* key) -> const Setting& {
         for (const Setting& s : kSettings) {
@@ -229,6 +230,10 @@ void CheckConfiguration(const CIni& ini, std::vector<std::string>& notes)
     if (!charset.empty() && !EqualsIgnoreCase(charset, "utf-8") && !EqualsIgnoreCase(charset, "Shift_JIS"))
         notes.push_back("system.ini: CHARSET \"" + charset +
                         "\" is neither utf-8 nor Shift_JIS; the game is read as Shift_JIS");
+    const std::string spaceWidth = ini.GetString("TEXT", "SPACE_WIDTH", "");
+    if (!spaceWidth.empty() && !EqualsIgnoreCase(spaceWidth, "font") && !EqualsIgnoreCase(spaceWidth, "average"))
+        notes.push_back("system.ini: SPACE_WIDTH \"" + spaceWidth +
+                        "\" is neither font nor average; a space is as wide as the font's average character");
     for (const char* key : {"WIDTH", "HEIGHT"}) {
         const std::string text = value("WINDOW", key);
         if (text.empty())

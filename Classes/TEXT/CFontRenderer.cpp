@@ -263,8 +263,12 @@ const CFontRenderer::CClippedSurface& CFontRenderer::getGlyph(uint16_t code, uin
     if (m_font.face.empty() || code == 0)
         return none;
     SharedTables& tables = Tables();
+    uint32_t flags = m_flags;
+    bool wide = false;
+    if (m_fontSpaces && !isPrerendered() && isSpace(code, wide))
+        flags |= kFontSpace;  // the same space, another width
     const GlyphKey key{m_font.faceId, color, shadowColor, outlineColor,
-                       uint32_t(m_flags) << 24 | uint32_t(m_font.size) << 16 | code, m_encoding};
+                       flags << 24 | uint32_t(m_font.size) << 16 | code, m_encoding};
     if (m_recentGeneration != tables.generation) {
         m_recent.fill(CRecentGlyph());
         m_recentGeneration = tables.generation;
@@ -320,8 +324,11 @@ CFontRenderer::CClippedSurface CFontRenderer::drawSystemGlyph(CAtlas& atlas, uin
         bool wide = false;
         if (!isSpace(code, wide))
             return {};
+        // The face's own advance when asked for and the face has the space; else the width
+        // derived from the average character.
+        const int32_t own = m_fontSpaces ? bitmap.cellIncrement : 0;
         bitmap = GlyphBitmap();
-        bitmap.cellIncrement = wide ? 2 * m_font.averageWidth : m_font.averageWidth;
+        bitmap.cellIncrement = own > 0 ? own : wide ? 2 * m_font.averageWidth : m_font.averageWidth;
     }
 
     // The cell holds the pen's advance and the whole black box, whichever reaches further; a

@@ -45,6 +45,7 @@ public:
         kStrikeout = 8,
         kShadow = 0x10,
         kOutline = 0x20,
+        kFontSpace = 0x40,  // glyph keys only: a space as wide as the face's own advance
         kPrerendered = 0x80,
     };
     static constexpr int32_t kAtlasPageSize = 512;
@@ -104,6 +105,11 @@ public:
     // true on failure; glyphs then have no image, apart from the spaces.
     bool setFont(bool prerendered, const std::string& face, uint8_t size, bool bold, bool italic,
                  bool underline, bool strikeout);
+    // How wide a system font's spaces are: off (the default), the narrow space is the face's
+    // average character width and the wide space twice that; on, each takes the face's own
+    // advance, as Latin text is set elsewhere. Pre-rendered fonts are not affected.
+    void setFontSpaces(bool on) { m_fontSpaces = on; }
+    bool hasFontSpaces() const { return m_fontSpaces; }
     void setShadow(bool on) { setFlag(kShadow, on); }
     void setOutline(bool on) { setFlag(kOutline, on); }
 
@@ -194,6 +200,7 @@ private:
     CFontState m_font;               // the current font
     uint8_t m_flags = 0;             // its style flags and the effects
     std::vector<CFontState> m_fonts;  // every font selected so far
+    bool m_fontSpaces = false;       // spaces take the face's advance (setFontSpaces)
     bool m_rasterizerReady = false;  // the rasteriser got the current font after it was set
     bool m_rasterizerHolds = false;  // the rasteriser holds a font this renderer gave it
     std::vector<uint8_t> m_glyphBuffer;  // one rasterised glyph at a time

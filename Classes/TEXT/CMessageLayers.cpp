@@ -1,6 +1,8 @@
 // Message layers: the table, printing, the click-wait indicator and the per-layer state.
 #include "TEXT/CMessageLayers.h"
 
+#include "BASE/StringUtil.h"
+#include "CONFIG/CDynamicVariables.h"
 #include "FILE/CSerializer.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSurface.h"
@@ -52,6 +54,7 @@ CMessageLayers::Renderer CMessageLayers::CreateRenderer() const
 {
     // Glyph images are plain memory surfaces, which every back end's layers can show.
     auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), m_scene.GetSharedLoaders(), m_files);
+    glyphs->setFontSpaces(EqualsIgnoreCase(CDynamicVariables::Instance().GetString("ini.SpaceWidth"), "font"));
     auto renderer = std::make_shared<CLinkableTextRenderer>(
         m_scene.GetTweens(), std::move(glyphs), MakeLayerSpriteFactory(m_scene.GetSharedLayerFactory()));
     renderer->setEncoding(m_script.GetEncodingKind() == kEncodingUtf8 ? kEncodingUtf8 : kEncodingShiftJis);

@@ -60,7 +60,8 @@ public:
     virtual void deleteFont() = 0;
     // Rasterises a Unicode character of the selected font into `buffer` (grown when too
     // small). Returns true when there is no data: no font, a character the face lacks, or a
-    // glyph without ink (a space).
+    // glyph without ink (a space). A glyph without ink that the face has still reports its
+    // `cellIncrement` (the rest of `bitmap` is zero); a lacking character reports none.
     virtual bool getGlyph(char32_t character, GlyphBitmap& bitmap, std::vector<uint8_t>& buffer) = 0;
 };
 

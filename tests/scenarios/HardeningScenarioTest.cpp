@@ -192,6 +192,8 @@ TEST(Configuration, UnusableSettingsAreWarnedAbout)
         {"[WINDOW]\nHEIGHT=-240\n", "system.ini: HEIGHT \"-240\" is not a size"},
         {"[WINDOW]\nWIDTH=320\n[WINDOWS]\nWIDTH=x\n", "system.ini: WIDTH \"x\" is not a size"},
         {"[WINDOW]\nWIDTH=320\nHEIGHT=0\n", nullptr},  // 0 asks for the desktop's size
+        {"[TEXT]\nSPACE_WIDTH=narrow\n", "system.ini: SPACE_WIDTH \"narrow\" is neither font nor average"},
+        {"[TEXT]\nSPACE_WIDTH=Font\n", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);

@@ -161,6 +161,41 @@ TEST_F(FontRendererTest, UnderlinedNarrowSpaceDrawsOnlyTheBands)
     }
 }
 
+// With the face's own space widths, a space the face has takes its advance; one it lacks keeps
+// the width from the average character. Off, every space keeps that width. Both kinds of
+// renderer share the glyph table without taking each other's spaces.
+TEST_F(FontRendererTest, FontSpacesTakeTheFacesOwnAdvance)
+{
+    rasterizer->glyphs[U' '] = SolidGlyph(0, 0, 0, 0, 6);
+    rasterizer->glyphs[U'\u3000'] = SolidGlyph(0, 0, 0, 0, 22);
+    struct Case {
+        EncodingKind encoding;
+        uint16_t code;
+        bool fontSpaces;
+        int32_t width;
+    };
+    const Case cases[] = {
+        {kEncodingUtf8, 32, true, 6},          {kEncodingUtf8, 0x3000, true, 22},
+        {kEncodingShiftJis, 0x8140, true, 22}, {kEncodingUtf8, 32, false, 10},
+        {kEncodingUtf8, 0x3000, false, 20},    {kEncodingShiftJis, 0x8140, false, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code << " " << c.fontSpaces);
+        auto renderer = Make(c.encoding);
+        renderer->setFontSpaces(c.fontSpaces);
+        renderer->setFont(false, "face", 24, false, false, false, false);
+        const auto glyph = renderer->getGlyph(c.code, 0xFFFFFF, 0, 0);
+        ASSERT_FALSE(glyph.isEmpty());
+        EXPECT_EQ(glyph.getRect().getWidth(), c.width);
+    }
+    rasterizer->glyphs.erase(U' ');
+    CFontRenderer::releaseSharedTables();
+    auto lacking = Make(kEncodingUtf8);
+    lacking->setFontSpaces(true);
+    lacking->setFont(false, "face", 24, false, false, false, false);
+    EXPECT_EQ(lacking->getGlyph(32, 0xFFFFFF, 0, 0).getRect().getWidth(), 10) << "a face without a space";
+}
+
 TEST_F(FontRendererTest, CodesReachTheRasteriserAsUnicode)
 {
     struct Case {

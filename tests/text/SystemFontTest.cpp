@@ -100,6 +100,33 @@ TEST_F(SystemFontTest, ItalicGlyphStartingLeftOfThePenWidensItsCell)
     EXPECT_TRUE(inkInFirstColumn) << "drawn from the cell's left edge";
 }
 
+// The face's space is an inkless glyph with an advance; with font spaces the narrow space is
+// exactly that wide, and in a Japanese face that is well below the average character width
+// that spaces take otherwise.
+TEST_F(SystemFontTest, FontSpacesAreTheFacesOwnAdvance)
+{
+    auto rasterizer = CreateGlyphRasterizer();
+    GlyphFontRequest request;
+    request.face = "IPAexGothic";
+    request.size = 24;
+    GlyphFontMetrics metrics;
+    ASSERT_FALSE(rasterizer->createFont(request, metrics));
+    GlyphBitmap space;
+    std::vector<uint8_t> buffer;
+    EXPECT_TRUE(rasterizer->getGlyph(U' ', space, buffer)) << "a space has no ink";
+    ASSERT_GT(space.cellIncrement, 0);
+    EXPECT_LT(space.cellIncrement, metrics.averageWidth);
+
+    for (const bool fontSpaces : {false, true}) {
+        auto renderer = Make(kEncodingUtf8);
+        renderer->setFontSpaces(fontSpaces);
+        ASSERT_FALSE(renderer->setFont(false, "IPAexGothic", 24, false, false, false, false));
+        EXPECT_EQ(renderer->getGlyph(32, 0xFFFFFF, 0, 0).getRect().getWidth(),
+                  fontSpaces ? space.cellIncrement : metrics.averageWidth)
+            << fontSpaces;
+    }
+}
+
 class FontToolTest : public SystemFontTest {
 protected:
     test::ProcessResult Tool(const std::vector<std::string>& arguments)

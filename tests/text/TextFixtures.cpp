@@ -23,6 +23,11 @@ bool CFakeRasterizer::getGlyph(char32_t character, GlyphBitmap& bitmap, std::vec
     if (found == glyphs.end())
         return true;
     const Glyph& glyph = found->second;
+    if (glyph.bitmap.blackBoxWidth == 0 || glyph.bitmap.blackBoxHeight == 0) {
+        bitmap = GlyphBitmap();  // a glyph without ink, as a space: only its advance
+        bitmap.cellIncrement = glyph.bitmap.cellIncrement;
+        return true;
+    }
     bitmap = glyph.bitmap;
     bitmap.pitch = (bitmap.blackBoxWidth + 3) & ~3;
     buffer.assign(size_t(bitmap.pitch) * size_t(bitmap.blackBoxHeight), 0);

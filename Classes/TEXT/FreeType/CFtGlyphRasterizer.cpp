@@ -137,7 +137,10 @@ bool CFtGlyphRasterizer::getGlyph(char32_t character, GlyphBitmap& bitmap, std::
     if (m_syntheticItalic)
         FT_GlyphSlot_Oblique(slot);
     if (m_syntheticBold)
-        FT_GlyphSlot_Embolden(slot);
+        FT_GlyphSlot_Embolden(slot);  // widens the advance too, also of a space
+    // Known before rendering: a space has its advance but no ink.
+    const int32_t increment = static_cast<int32_t>((slot->advance.x + 32) >> 6);
+    bitmap.cellIncrement = increment;
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0)
         return true;
     const FT_Bitmap& source = slot->bitmap;
@@ -163,7 +166,7 @@ bool CFtGlyphRasterizer::getGlyph(char32_t character, GlyphBitmap& bitmap, std::
     bitmap.blackBoxHeight = height;
     bitmap.originX = slot->bitmap_left;
     bitmap.originY = slot->bitmap_top;
-    bitmap.cellIncrement = static_cast<int32_t>((slot->advance.x + 32) >> 6);
+    bitmap.cellIncrement = increment;
     bitmap.pitch = pitch;
     return false;
 }
