@@ -13,7 +13,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # fonts, asset tools, headless graphics
-  fonts-ipaexfont-gothic fonts-ipaexfont-mincho fontconfig
+  fonts-ipaexfont-gothic fonts-ipaexfont-mincho fonts-dejavu-core fontconfig
   ffmpeg sox vorbis-tools imagemagick openssl
   xvfb libgl1-mesa-dri libegl1 libegl-mesa0 mesa-utils
 )

@@ -73,4 +73,10 @@ std::shared_ptr<IGlyphRasterizer> CreateGlyphRasterizer();
 // name to a sans-serif face). Returns true when nothing at all is found.
 bool ResolveGlyphFontFace(const std::string& face, bool bold, bool italic, GlyphFontFace& out);
 
+// The installed face that draws `character` for text in `face` when that face lacks it: one of
+// the same kind (serif for Mincho names, sans-serif otherwise) where one has it. Looked up once
+// per character and kind, then remembered. Returns true when no installed face has it.
+bool ResolveFallbackGlyphFace(char32_t character, const std::string& face, bool bold, bool italic,
+                              GlyphFontFace& out);
+
 }  // namespace velmora

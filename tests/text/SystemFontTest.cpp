@@ -127,6 +127,27 @@ TEST_F(SystemFontTest, FontSpacesAreTheFacesOwnAdvance)
     }
 }
 
+// A Latin face without 永 draws it from a face that has it and goes on with its own letters; a
+// character no installed face has stays without data.
+TEST_F(SystemFontTest, ACharacterTheFaceLacksComesFromAnotherFace)
+{
+    auto rasterizer = CreateGlyphRasterizer();
+    GlyphFontRequest request;
+    request.face = "DejaVu Sans";
+    request.size = 24;
+    GlyphFontMetrics metrics;
+    ASSERT_FALSE(rasterizer->createFont(request, metrics));
+    GlyphBitmap kanji, letter;
+    std::vector<uint8_t> buffer;
+    ASSERT_FALSE(rasterizer->getGlyph(U'永', kanji, buffer));
+    EXPECT_GT(kanji.blackBoxWidth, 8);
+    EXPECT_GT(kanji.cellIncrement, 12);
+    ASSERT_FALSE(rasterizer->getGlyph(U'A', letter, buffer)) << "the face's own glyphs after a fallback one";
+    EXPECT_LT(letter.cellIncrement, kanji.cellIncrement);
+    GlyphBitmap none;
+    EXPECT_TRUE(rasterizer->getGlyph(U'\U0010FFFD', none, buffer));
+}
+
 class FontToolTest : public SystemFontTest {
 protected:
     test::ProcessResult Tool(const std::vector<std::string>& arguments)

@@ -20,6 +20,37 @@ int32_t Round(double value)
     return static_cast<int32_t>(std::lround(value));
 }
 
+// The face's cell in font units (its Windows ascent plus descent, or its line ascender and
+// descender without an OS/2 table) and the ascent within it; false when it has none.
+bool CellUnits(FT_Face face, double& cellUnits, double& ascentUnits)
+{
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        cellUnits = double(os2->usWinAscent) + os2->usWinDescent;
+        ascentUnits = os2->usWinAscent;
+    } else {
+        cellUnits = double(face->ascender) - face->descender;
+        ascentUnits = face->ascender;
+    }
+    return cellUnits > 0;
+}
+
+// Sizes the face so that its cell is `size` pixels high; the pixels per font unit, or 0 when
+// it cannot be sized.
+double SizeToCell(FT_Face face, int32_t size)
+{
+    double cellUnits = 0, ascentUnits = 0;
+    if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0 || !CellUnits(face, cellUnits, ascentUnits))
+        return 0;
+    const double scale = size / cellUnits;
+    FT_Size_RequestRec request = {};
+    request.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
+    request.height = static_cast<FT_Long>(std::lround(scale * face->units_per_EM * 64));
+    if (request.height < 1 || FT_Request_Size(face, &request) != 0)
+        return 0;
+    return scale;
+}
+
 // One FreeType library per rasteriser, with the faces it has opened kept until it goes:
 // games switch between a handful of faces (body and ruby, a few styles) all the time.
 class CFtGlyphRasterizer final : public IGlyphRasterizer {
@@ -43,10 +74,14 @@ public:
 
 private:
     FT_Face openFace(const std::string& file, int32_t index);
+    // The face, glyph index and made-up styles for a character the selected face lacks; null
+    // when no installed face has it.
+    FT_Face fallbackFace(char32_t character, FT_UInt& index, bool& bold, bool& italic);
 
     FT_Library m_library = nullptr;
     std::map<std::pair<std::string, int32_t>, FT_Face> m_faces;
     FT_Face m_face = nullptr;  // the selected font, sized; null when none
+    GlyphFontRequest m_request;  // what selected it: fallback faces are matched and sized by it
     bool m_syntheticBold = false;
     bool m_syntheticItalic = false;
 };
@@ -77,29 +112,14 @@ bool CFtGlyphRasterizer::createFont(const GlyphFontRequest& request, GlyphFontMe
     if (ResolveGlyphFontFace(request.face, request.bold, request.italic, resolved))
         return true;
     FT_Face face = openFace(resolved.file, resolved.index);
-    if (!face || !FT_IS_SCALABLE(face) || face->units_per_EM == 0)
+    double cellUnits = 0, ascentUnits = 0;
+    if (!face || !CellUnits(face, cellUnits, ascentUnits))
+        return true;
+    const double scale = SizeToCell(face, request.size);  // pixels per font unit
+    if (scale <= 0)
         return true;
 
     const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    double cellUnits = 0;
-    double ascentUnits = 0;
-    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
-        cellUnits = double(os2->usWinAscent) + os2->usWinDescent;
-        ascentUnits = os2->usWinAscent;
-    } else {
-        cellUnits = double(face->ascender) - face->descender;
-        ascentUnits = face->ascender;
-    }
-    if (cellUnits <= 0)
-        return true;
-    const double scale = request.size / cellUnits;  // pixels per font unit
-
-    FT_Size_RequestRec size = {};
-    size.type = FT_SIZE_REQUEST_TYPE_NOMINAL;
-    size.height = static_cast<FT_Long>(std::lround(scale * face->units_per_EM * 64));
-    if (size.height < 1 || FT_Request_Size(face, &size) != 0)
-        return true;
-
     metrics.ascent = Round(ascentUnits * scale);
     const bool hasOs2 = os2 && os2->version != 0xFFFF;
     metrics.averageWidth = hasOs2 && os2->xAvgCharWidth > 0 ? Round(os2->xAvgCharWidth * scale)
@@ -117,9 +137,28 @@ bool CFtGlyphRasterizer::createFont(const GlyphFontRequest& request, GlyphFontMe
     }
 
     m_face = face;
+    m_request = request;
     m_syntheticBold = resolved.syntheticBold;
     m_syntheticItalic = resolved.syntheticItalic;
     return false;
+}
+
+// A character the selected face lacks comes from the installed face fontconfig finds for it,
+// sized to the same cell so that it stands on the same baseline.
+FT_Face CFtGlyphRasterizer::fallbackFace(char32_t character, FT_UInt& index, bool& bold, bool& italic)
+{
+    GlyphFontFace resolved;
+    if (ResolveFallbackGlyphFace(character, m_request.face, m_request.bold, m_request.italic, resolved))
+        return nullptr;
+    FT_Face face = openFace(resolved.file, resolved.index);
+    if (!face || face == m_face)
+        return nullptr;
+    index = FT_Get_Char_Index(face, character);
+    if (index == 0 || SizeToCell(face, m_request.size) <= 0)
+        return nullptr;
+    bold = resolved.syntheticBold;
+    italic = resolved.syntheticItalic;
+    return face;
 }
 
 bool CFtGlyphRasterizer::getGlyph(char32_t character, GlyphBitmap& bitmap, std::vector<uint8_t>& buffer)
@@ -127,16 +166,20 @@ bool CFtGlyphRasterizer::getGlyph(char32_t character, GlyphBitmap& bitmap, std::
     bitmap = GlyphBitmap();
     if (!m_face)
         return true;
-    const FT_UInt index = FT_Get_Char_Index(m_face, character);
+    FT_Face face = m_face;
+    FT_UInt index = FT_Get_Char_Index(face, character);
+    bool syntheticBold = m_syntheticBold, syntheticItalic = m_syntheticItalic;
     if (index == 0)
+        face = fallbackFace(character, index, syntheticBold, syntheticItalic);
+    if (!face)
         return true;
     // Outlines only: embedded bitmaps would give two-level glyphs at some sizes.
-    if (FT_Load_Glyph(m_face, index, FT_LOAD_NO_BITMAP) != 0)
+    if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) != 0)
         return true;
-    FT_GlyphSlot slot = m_face->glyph;
-    if (m_syntheticItalic)
+    FT_GlyphSlot slot = face->glyph;
+    if (syntheticItalic)
         FT_GlyphSlot_Oblique(slot);
-    if (m_syntheticBold)
+    if (syntheticBold)
         FT_GlyphSlot_Embolden(slot);  // widens the advance too, also of a space
     // Known before rendering: a space has its advance but no ink.
     const int32_t increment = static_cast<int32_t>((slot->advance.x + 32) >> 6);

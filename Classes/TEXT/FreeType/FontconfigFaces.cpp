@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <map>
+#include <optional>
 #include <tuple>
 
 namespace velmora {
@@ -48,6 +49,47 @@ private:
     bool m_ready;
 };
 
+// The families tried for a face name, after the name itself: Japanese faces of its kind.
+void AddFallbackFamilies(FcPattern* pattern, const std::string& face)
+{
+    if (NamesMincho(face)) {
+        for (const char* family : kSerifFallbacks)
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    } else {
+        for (const char* family : kSansFallbacks)
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    }
+}
+
+// The file, face and made-up styles of a matched (render-prepared) font; true without a file.
+bool Fill(FcPattern* match, bool bold, bool italic, GlyphFontFace& out)
+{
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file)
+        return true;
+    out.file = reinterpret_cast<const char*>(file);
+    int index = 0;
+    out.index = FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch ? index : 0;
+    FcChar8* family = nullptr;
+    out.family = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family
+                     ? reinterpret_cast<const char*>(family)
+                     : std::string();
+    // fontconfig's synthetic-style rules report a made-up bold or oblique by setting
+    // embolden or a shear matrix on the match (and the requested weight and slant).
+    int weight = FC_WEIGHT_REGULAR;
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
+    int slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(match, FC_SLANT, 0, &slant);
+    FcBool embolden = FcFalse;
+    FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
+    FcMatrix* matrix = nullptr;
+    const bool sheared =
+        FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix && matrix->xy != 0;
+    out.syntheticBold = bold && (embolden || weight < FC_WEIGHT_DEMIBOLD);
+    out.syntheticItalic = italic && (sheared || slant == FC_SLANT_ROMAN);
+    return false;
+}
+
 bool Match(const std::string& face, bool bold, bool italic, GlyphFontFace& out)
 {
     if (!EnsureFontconfig())
@@ -57,13 +99,7 @@ bool Match(const std::string& face, bool bold, bool italic, GlyphFontFace& out)
         return true;
     if (!face.empty())
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
-    if (NamesMincho(face)) {
-        for (const char* family : kSerifFallbacks)
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    } else {
-        for (const char* family : kSansFallbacks)
-            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-    }
+    AddFallbackFamilies(pattern, face);
     FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -77,32 +113,55 @@ bool Match(const std::string& face, bool bold, bool italic, GlyphFontFace& out)
     if (!match)
         return true;
 
-    bool failed = true;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-        failed = false;
-        out.file = reinterpret_cast<const char*>(file);
-        int index = 0;
-        out.index = FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch ? index : 0;
-        FcChar8* family = nullptr;
-        out.family = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family
-                         ? reinterpret_cast<const char*>(family)
-                         : std::string();
-        // fontconfig's synthetic-style rules report a made-up bold or oblique by setting
-        // embolden or a shear matrix on the match (and the requested weight and slant).
-        int weight = FC_WEIGHT_REGULAR;
-        FcPatternGetInteger(match, FC_WEIGHT, 0, &weight);
-        int slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(match, FC_SLANT, 0, &slant);
-        FcBool embolden = FcFalse;
-        FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden);
-        FcMatrix* matrix = nullptr;
-        const bool sheared = FcPatternGetMatrix(match, FC_MATRIX, 0, &matrix) == FcResultMatch && matrix &&
-                             matrix->xy != 0;
-        out.syntheticBold = bold && (embolden || weight < FC_WEIGHT_DEMIBOLD);
-        out.syntheticItalic = italic && (sheared || slant == FC_SLANT_ROMAN);
-    }
+    const bool failed = Fill(match, bold, italic, out);
     FcPatternDestroy(match);
+    return failed;
+}
+
+// fontconfig's order of the installed faces for the fallback families, trimmed to those that
+// add characters: the first that has `character` serves it.
+bool MatchCharacter(char32_t character, const std::string& face, bool bold, bool italic, GlyphFontFace& out)
+{
+    if (!EnsureFontconfig())
+        return true;
+    FcPattern* pattern = FcPatternCreate();
+    FcCharSet* wanted = FcCharSetCreate();
+    if (!pattern || !wanted || !FcCharSetAddChar(wanted, character)) {
+        if (wanted)
+            FcCharSetDestroy(wanted);
+        if (pattern)
+            FcPatternDestroy(pattern);
+        return true;
+    }
+    AddFallbackFamilies(pattern, face);
+    FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
+    FcCharSetDestroy(wanted);
+    FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+
+    FcResult result = FcResultNoMatch;
+    FcFontSet* fonts = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    bool failed = true;
+    for (int i = 0; failed && fonts && i < fonts->nfont; ++i) {
+        FcCharSet* has = nullptr;
+        FcBool scalable = FcFalse;
+        if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &has) != FcResultMatch || !has ||
+            !FcCharSetHasChar(has, character))
+            continue;
+        if (FcPatternGetBool(fonts->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable)
+            continue;
+        if (FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, fonts->fonts[i])) {
+            failed = Fill(prepared, bold, italic, out);
+            FcPatternDestroy(prepared);
+        }
+    }
+    if (fonts)
+        FcFontSetDestroy(fonts);
+    FcPatternDestroy(pattern);
     return failed;
 }
 
@@ -128,6 +187,26 @@ bool ResolveGlyphFontFace(const std::string& face, bool bold, bool italic, Glyph
         found = resolved.emplace(key, std::move(match)).first;
     }
     out = found->second;
+    return false;
+}
+
+bool ResolveFallbackGlyphFace(char32_t character, const std::string& face, bool bold, bool italic,
+                              GlyphFontFace& out)
+{
+    // A character no face has is remembered too: text repeats its characters.
+    static std::map<std::tuple<char32_t, bool, bool, bool>, std::optional<GlyphFontFace>> resolved;
+    const auto key = std::make_tuple(character, bold, italic, NamesMincho(face));
+    auto found = resolved.find(key);
+    if (found == resolved.end()) {
+        GlyphFontFace match;
+        std::optional<GlyphFontFace> entry;
+        if (!MatchCharacter(character, face, bold, italic, match))
+            entry = std::move(match);
+        found = resolved.emplace(key, std::move(entry)).first;
+    }
+    if (!found->second)
+        return true;
+    out = *found->second;
     return false;
 }
 
