@@ -32,8 +32,11 @@ ProhibitSet CharacterSet(const std::string& text, EncodingKind kind)
 
 // The properties CFontProperty::applyAttributes reads; an absent one keeps its value.
 constexpr std::initializer_list<TagAttribute> kFontProperties = {
-    {"left", "x of the text's origin in the message layer", kNumber},
-    {"top", "y of the text's origin", kNumber},
+    {"left", "x of the page's text origin in the message layer; read whenever the page is laid out, so a later "
+             "font or /font with another left moves the text already on the page too (a label placed elsewhere "
+             "takes a message layer of its own, chgmsg)", kNumber},
+    {"top", "y of the page's text origin, read like left: a font or /font that changes it moves the page's text",
+     kNumber},
     {"width", "the length of a line in pixels", kNumber},
     {"height", "the height the lines may fill in pixels", kNumber},
     {"entireanchorx", "x of the pivot of the whole text, from the origin", kNumber},
@@ -53,9 +56,10 @@ constexpr std::initializer_list<TagAttribute> kFontProperties = {
     {"rubyface", "the font family of ruby readings"},
     {"size", "the text's size in pixels (0 to 255)", kNumber},
     {"rubysize", "the size of ruby readings in pixels (0 to 255)", kNumber},
-    {"spacetop", "pixels above the ruby row", kNumber},
+    {"spacetop", "pixels above the ruby row; with spacemiddle and spacebottom it sets the line spacing (a line is "
+                 "rubysize + spacetop + spacemiddle + size + spacebottom high)", kNumber},
     {"spacemiddle", "pixels between the ruby row and the text", kNumber},
-    {"spacebottom", "pixels below the text", kNumber},
+    {"spacebottom", "pixels below the text: room between one line and the next", kNumber},
     {"kerning", "pixels added after each character", kNumber},
     {"rubykerning", "pixels added after each ruby character", kNumber},
     {"color", "the text's colour, RRGGBB in hexadecimal"},
@@ -78,7 +82,9 @@ void CMessageLayers::RegisterTags(CTagTable& table)
         {"font", &CMessageLayers::Font, "Changes the font of the text that follows (stacked unless stack=0)",
          {{"stack", "0: replaces the font in force, so /font does not return to it; pushed otherwise"}}, kHistoryPage,
          kFontProperties},
-        {"/font", &CMessageLayers::FontEnd, "Returns to the font before the last font tag", {}, kHistoryPage},
+        {"/font", &CMessageLayers::FontEnd,
+         "Returns to the font before the last font tag, with its left and top (the page's text moves with them)", {},
+         kHistoryPage},
         {"chgmsg", &CMessageLayers::ChangeLayer, "Sends the text that follows to another message layer",
          {{"id", "the message layer's name (a random number without it); made when first named"},
           {"stack", "0: /chgmsg does not return to the layer before; remembered otherwise"}}},

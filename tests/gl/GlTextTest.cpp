@@ -22,17 +22,15 @@ bool LoadPng(const std::string& path, CSurface& surface)
     return !file.Open(path) && !png.load(&surface, file);
 }
 
-// A 320 x 64 game that prints `text` at (10, 10) in `face` at size 24 and waits: frame 2's
-// picture on the chosen back end. False when there is none, or when the engine drew it in
-// software though OpenGL was asked for.
-bool TakeShot(const std::string& text, const std::string& face, const std::string& spaceWidth, bool software,
-              CSurface& picture)
+// A 320 x 64 game running `script`: frame 2's picture on the chosen back end. False when there
+// is none, or when the engine drew it in software though OpenGL was asked for. TakeShot's
+// game prints `text` at (10, 10) in `face` at size 24 and waits.
+bool TakeScriptShot(const std::string& script, const std::string& spaceWidth, bool software, CSurface& picture)
 {
     test::TempDir game;
     game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=64\n" +
                                  (spaceWidth.empty() ? std::string() : "[TEXT]\nSPACE_WIDTH=" + spaceWidth + "\n"));
-    game.Write("main.iet", "[&linetag allow=0][chgmsg id=m][font face=\"" + face +
-                               "\" size=24 left=10 top=10 width=300 height=50]" + text + "@\n");
+    game.Write("main.iet", script);
     std::vector<std::string> arguments = {game.Path(), "-frames", "4", "-log", "3", "-savedir", game / "save",
                                           "-shots", "2:" + game / "shot.png", "-fixedstep", "-headless"};
     if (software)
@@ -44,6 +42,14 @@ bool TakeShot(const std::string& text, const std::string& face, const std::strin
     const bool taken = LoadPng(game / "shot.png", picture);
     EXPECT_TRUE(taken) << run.err;
     return taken;
+}
+
+bool TakeShot(const std::string& text, const std::string& face, const std::string& spaceWidth, bool software,
+              CSurface& picture)
+{
+    return TakeScriptShot("[&linetag allow=0][chgmsg id=m][font face=\"" + face +
+                              "\" size=24 left=10 top=10 width=300 height=50]" + text + "@\n",
+                          spaceWidth, software, picture);
 }
 
 // The columns holding ink (any channel above 64), and where each run of them starts.
@@ -118,6 +124,30 @@ TEST(GlText, ACharacterTheFaceLacksComesFromAFaceThatHasIt)
     if (!TakeShot("A永A", "DejaVu Sans", "", false, gl))
         GTEST_SKIP() << "OpenGL did not start here";
     EXPECT_TRUE(SamePicture(gl, sw, 4, 0.001));
+}
+
+// A font's left is the page's text origin, read whenever the page is laid out: the first I
+// moves to 100 with the font that sets it, and back with the /font, so both I's end up side by
+// side at 10. A label on a message layer of its own stays where its layer puts it.
+TEST(GlText, TheFontsLeftPlacesTheWholePageAndALabelNeedsALayerOfItsOwn)
+{
+    const int32_t letter = CellWidth("IPAexGothic", 'I', false);
+    CFontRenderer::releaseSharedTables();
+    const std::string script =
+        "[&linetag allow=0][chgmsg id=m][font face=IPAexGothic size=24 left=10 top=10 width=300 height=50]"
+        "I[font left=100]I[/font]"
+        "[chgmsg id=label][font face=IPAexGothic size=24 left=200 top=10 width=100 height=50]I[/chgmsg]@\n";
+    for (const bool software : {true, false}) {
+        SCOPED_TRACE(software ? "software" : "OpenGL");
+        CSurface picture;
+        if (!TakeScriptShot(script, "", software, picture))
+            continue;  // OpenGL did not start here
+        const std::vector<int32_t> starts = InkRunStarts(picture);
+        ASSERT_EQ(starts.size(), 3u);
+        EXPECT_EQ(starts[1] - starts[0], letter);
+        EXPECT_LT(starts[1], 100) << "the page went back to left 10";
+        EXPECT_GE(starts[2], 200) << "the label stayed on its layer";
+    }
 }
 
 }  // namespace
