@@ -16,6 +16,8 @@ packages=(
   fonts-ipaexfont-gothic fonts-ipaexfont-mincho fonts-dejavu-core fontconfig
   ffmpeg sox vorbis-tools imagemagick openssl
   xvfb libgl1-mesa-dri libegl1 libegl-mesa0 mesa-utils
+  # playing a game by hand under Xvfb: a window manager and scripted pointer input
+  openbox xdotool
 )
 
 missing=()
