@@ -59,9 +59,10 @@ public:
     virtual bool createFont(const GlyphFontRequest& request, GlyphFontMetrics& metrics) = 0;
     virtual void deleteFont() = 0;
     // Rasterises a Unicode character of the selected font into `buffer` (grown when too
-    // small). Returns true when there is no data: no font, a character the face lacks, or a
-    // glyph without ink (a space). A glyph without ink that the face has still reports its
-    // `cellIncrement` (the rest of `bitmap` is zero); a lacking character reports none.
+    // small); a character the face lacks comes from an installed face that has it, in the
+    // same cell size. Returns true when there is no data: no font, a character no face has,
+    // or a glyph without ink (a space). A glyph without ink still reports its `cellIncrement`
+    // (the rest of `bitmap` is zero); a character no face has reports none.
     virtual bool getGlyph(char32_t character, GlyphBitmap& bitmap, std::vector<uint8_t>& buffer) = 0;
 };
 
