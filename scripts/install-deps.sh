@@ -10,6 +10,7 @@ packages=(
   libfreetype-dev libfontconfig-dev libpng-dev libjpeg62-turbo-dev zlib1g-dev
   libogg-dev libvorbis-dev libcurl4-openssl-dev libgcrypt20-dev ca-certificates
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
+  libopusfile-dev libwebp-dev libavif-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # fonts, asset tools, headless graphics

@@ -168,6 +168,10 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         if (m_script)  // files may still open while the parts after the interpreter go
             m_script->Log(3, "%s: found as %s, ignoring letter case", asked.c_str(), found.c_str());
     });
+    m_scene->SetFormatNotice([this](const std::string& reason) {
+        if (m_script)
+            m_script->Log(1, "image: %s", reason.c_str());
+    });
     m_saveData = std::make_unique<CSaveData>(*m_script);
     m_script->SetSaveData(m_saveData.get());
     m_saveData->SetWriteFailureNotice(

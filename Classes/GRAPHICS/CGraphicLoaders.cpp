@@ -3,6 +3,8 @@
 
 #include "FILE/CFile.h"
 #include "FILE/MediaSearch.h"
+#include "GRAPHICS/JPEG/CJpg.h"
+#include "GRAPHICS/PNG/CPng.h"
 
 #include <algorithm>
 #include <memory>
@@ -52,6 +54,14 @@ bool CGraphicLoaders::loadFile(ISurface& surface, const std::string& name)
         return m_loaders[i]->load(&surface, *file);
     };
     return SearchMediaFile(m_files, name, decoders);
+}
+
+void RegisterImageDecoders(CGraphicLoaders& loaders, std::shared_ptr<const ImageFormatNotice> notice)
+{
+    loaders.addLoader(std::make_shared<CPng>());
+    loaders.addLoader(std::make_shared<CJpg>());
+    loaders.addLoader(std::make_shared<CModuleImageLoader>(WebpImageFormat(), notice));
+    loaders.addLoader(std::make_shared<CModuleImageLoader>(AvifImageFormat(), notice));
 }
 
 }  // namespace velmora

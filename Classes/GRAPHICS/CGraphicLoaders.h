@@ -1,6 +1,7 @@
 // The decoder registry: finds an image file (with extension search) and picks its decoder.
 #pragma once
 
+#include "GRAPHICS/CModuleImageLoader.h"
 #include "GRAPHICS/IGraphicLoader.h"
 
 #include <memory>
@@ -23,12 +24,18 @@ public:
     void addLoader(std::shared_ptr<IGraphicLoader> loader);
 
     // Decodes the image called `name` into `surface` through the media search (MediaSearch.h):
-    // "bg01" finds bg01.png before bg01.PNG before bg01.jpg. Returns true on failure.
+    // "bg01" finds bg01.png before bg01.PNG before bg01.jpg, and bg01.webp, bg01.WEBP,
+    // bg01.avif, bg01.AVIF after all of those. Returns true on failure.
     bool loadFile(ISurface& surface, const std::string& name);
 
 private:
     const CFileFactory& m_files;
     std::vector<std::shared_ptr<IGraphicLoader>> m_loaders;
 };
+
+// Registers the engine's decoders in their order: PNG, JPEG, then the formats added later, WebP
+// and AVIF, so that they never change which file an older game's name finds. `notice` hears
+// why WebP or AVIF pictures cannot be decoded, once each.
+void RegisterImageDecoders(CGraphicLoaders& loaders, std::shared_ptr<const ImageFormatNotice> notice = nullptr);
 
 }  // namespace velmora

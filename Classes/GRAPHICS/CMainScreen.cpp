@@ -7,9 +7,7 @@
 #include "GRAPHICS/CSurfaceManager.h"
 #include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/DisplayAttributes.h"
-#include "GRAPHICS/JPEG/CJpg.h"
 #include "GRAPHICS/LayerPointer.h"
-#include "GRAPHICS/PNG/CPng.h"
 #include "SCRIPT/ScriptServices.h"
 
 #include <optional>
@@ -29,10 +27,9 @@ CMainScreen::CMainScreen(const CFileFactory& files, CTweenRegistry& tweens)
 
 CMainScreen::CMainScreen(const CFileFactory& files, CTweenRegistry& tweens, uint64_t budget)
     : m_tweens(tweens), m_loaders(std::make_shared<CGraphicLoaders>(files)),
-      m_layerFactory(std::make_shared<CLayerFactory>())
+      m_layerFactory(std::make_shared<CLayerFactory>()), m_formatNotice(std::make_shared<ImageFormatNotice>())
 {
-    m_loaders->addLoader(std::make_shared<CPng>());
-    m_loaders->addLoader(std::make_shared<CJpg>());
+    RegisterImageDecoders(*m_loaders, m_formatNotice);
     m_surfaces = std::make_shared<CSurfaceManager>(std::make_shared<CSurfaceFactory>(), m_loaders, budget);
     m_root = CKelLayer::CreateContainer(m_surfaces, m_tweens);
 }
