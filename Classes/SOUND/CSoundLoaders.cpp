@@ -6,16 +6,18 @@
 #include "SOUND/CVorbis.h"
 #include "SOUND/CWave.h"
 
+#include <utility>
+
 #include <algorithm>
 
 namespace velmora {
 
 namespace {
 
-template <class Decoder>
-bool LoadWith(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file)
+template <class Decoder, class... Arguments>
+bool LoadWith(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file, Arguments&&... arguments)
 {
-    auto sound = std::make_shared<Decoder>();
+    auto sound = std::make_shared<Decoder>(std::forward<Arguments>(arguments)...);
     if (sound->Open(std::move(file)))
         return true;
     out = std::move(sound);
@@ -40,6 +42,11 @@ bool CWaveLoader::Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file
 bool CVorbisLoader::Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file)
 {
     return LoadWith<CVorbis>(out, std::move(file));
+}
+
+bool COpusLoader::Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file)
+{
+    return LoadWith<COpus>(out, std::move(file), m_notice);
 }
 
 bool CSoundLoaders::Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file)

@@ -1,6 +1,7 @@
 // The sound decoder registry: finds a sound file (with extension search) and picks its decoder.
 #pragma once
 
+#include "SOUND/COpus.h"
 #include "SOUND/ISound.h"
 
 #include <memory>
@@ -32,7 +33,23 @@ public:
     bool Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) override;
 };
 
-// The loaders in registration order: the engine registers Ogg Vorbis, then WAVE.
+// Ogg Opus through the Opus module, which only a file that begins like Ogg Opus loads.
+// `notice` hears once why Opus files cannot be decoded, when the module cannot be loaded.
+class COpusLoader final : public ISoundLoader {
+public:
+    explicit COpusLoader(FormatNotice notice = nullptr)
+        : m_notice(std::make_shared<const FormatNotice>(std::move(notice)))
+    {
+    }
+    void GetExtensions(std::vector<std::string>& out) const override { out = {"opus", "OPUS"}; }
+    bool Load(std::shared_ptr<ISound>& out, std::shared_ptr<CFile> file) override;
+
+private:
+    std::shared_ptr<const FormatNotice> m_notice;
+};
+
+// The loaders in registration order: the engine registers Ogg Vorbis, WAVE, then Ogg Opus, so
+// that the formats added later never change which file an older game's name finds.
 class CSoundLoaders final : public ISoundLoader {
 public:
     // The factory (the pack-aware one in the engine) must outlive the registry.
@@ -45,7 +62,7 @@ public:
     void Add(std::shared_ptr<ISoundLoader> loader);
 
     // Decodes the sound called `name` through the media search (MediaSearch.h): "bgm01" finds
-    // bgm01.ogg, bgm01.OGG, bgm01.wav, bgm01.WAV, in this order. Returns true on failure.
+    // bgm01.ogg, bgm01.OGG, bgm01.wav, bgm01.WAV, bgm01.opus, bgm01.OPUS, in this order. Returns true on failure.
     bool LoadFile(std::shared_ptr<ISound>& out, const std::string& name);
 
 private:

@@ -122,18 +122,10 @@ int32_t CVorbis::Read(void* buffer, uint32_t bytes)
             continue;
         }
         // The end (or an error, which ends the data too): an intro goes on with its loop part.
-        std::shared_ptr<CFile> loop = m_file && !LoopPartRefused() ? OpenLoopPart(*m_file) : nullptr;
-        if (!loop)
+        // Back at the old file's start when the loop part was refused; its data has been read
+        // to the end already.
+        if (!ContinueIntoLoopPart(m_file, [this] { ov_pcm_seek(&m_decoder->file, ov_pcm_total(&m_decoder->file, -1)); }))
             break;
-        std::shared_ptr<CFile> old = m_file;
-        const Layout intro = GetLayout();
-        const std::string loopName = loop->GetName();
-        if (Open(std::move(loop)) || RefuseLoopPart(intro, old->GetName(), loopName)) {
-            Open(old);
-            // Back at the old file's start; its data has been read to the end already.
-            ov_pcm_seek(&m_decoder->file, ov_pcm_total(&m_decoder->file, -1));
-            break;
-        }
     }
     return static_cast<int32_t>(total);
 }

@@ -92,18 +92,11 @@ int32_t CWave::Read(void* buffer, uint32_t bytes)
         if (m_bytesRead < m_dataSize)
             continue;
         // The end of this file's data: an intro goes on with its loop part of the same layout.
-        std::shared_ptr<CFile> loop = LoopPartRefused() ? nullptr : OpenLoopPart(*m_file);
-        if (!loop)
+        if (!ContinueIntoLoopPart(m_file, [this] {
+                m_bytesRead = m_dataSize;
+                m_file->Seek(static_cast<int32_t>(m_dataStart + m_dataSize), 0);
+            }))
             break;
-        std::shared_ptr<CFile> old = m_file;
-        const Layout intro = GetLayout();
-        const std::string loopName = loop->GetName();
-        if (Open(std::move(loop)) || RefuseLoopPart(intro, old->GetName(), loopName)) {
-            Open(old);
-            m_bytesRead = m_dataSize;
-            m_file->Seek(static_cast<int32_t>(m_dataStart + m_dataSize), 0);
-            break;
-        }
     }
     return static_cast<int32_t>(total);
 }

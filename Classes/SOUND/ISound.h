@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -48,6 +49,11 @@ protected:
     // on LoopPartRefused holds and no loop part is tried again for this sound.
     bool RefuseLoopPart(const Layout& intro, const std::string& introName, const std::string& loopName);
     bool LoopPartRefused() const { return m_loopRefused; }
+    // For the decoders at the end of the data of `current`, the file open now: when it is an
+    // intro whose loop part opens (Open) with the same layout, true, and reading goes on there.
+    // Otherwise false; a decoder that tried a loop part is open on `current` again, and
+    // `skipToEnd` puts it back at the end of its data.
+    bool ContinueIntoLoopPart(std::shared_ptr<CFile> current, const std::function<void()>& skipToEnd);
 
 private:
     std::string m_loopRefusal;

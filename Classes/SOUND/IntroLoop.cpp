@@ -47,4 +47,19 @@ bool ISound::RefuseLoopPart(const Layout& intro, const std::string& introName, c
     return true;
 }
 
+bool ISound::ContinueIntoLoopPart(std::shared_ptr<CFile> current, const std::function<void()>& skipToEnd)
+{
+    std::shared_ptr<CFile> loop = current && !m_loopRefused ? OpenLoopPart(*current) : nullptr;
+    if (!loop)
+        return false;
+    const Layout intro = GetLayout();
+    const std::string loopName = loop->GetName();
+    if (Open(std::move(loop)) || RefuseLoopPart(intro, current->GetName(), loopName)) {
+        Open(current);
+        skipToEnd();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace velmora
