@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 # Sounds: a stereo phrase (440 Hz left, 660 Hz right, rising then falling), its reference decoded
 # by opusdec at the loopback mix's rate, and a mono intro (440 Hz) with its loop part (880 Hz).
 sox -n -r 48000 -c 2 -b 16 "$work/music.wav" synth 0.5 sine 440 sine 660 fade t 0.1 0.5 0.1 gain -6
-opusenc --quiet --bitrate 96 --serial 1 --discard-comments "$work/music.wav" sound/data/music.opus
+opusenc --quiet --bitrate 96 --max-delay 100 --serial 1 --discard-comments "$work/music.wav" sound/data/music.opus
 opusdec --quiet --rate 44100 --no-dither sound/data/music.opus sound/data/music-44100.wav
 sox -n -r 48000 -c 1 -b 16 "$work/a.wav" synth 0.4 sine 440 gain -12
 sox -n -r 48000 -c 1 -b 16 "$work/b.wav" synth 0.4 sine 880 gain -12

@@ -70,10 +70,12 @@ int32_t COpus::Read(void* buffer, uint32_t bytes)
     return static_cast<int32_t>(total);
 }
 
+// Opened afresh rather than seeked: a seek decodes its pre-roll into a decoder state that
+// differs slightly from a fresh one, and a looping track should repeat exactly.
 void COpus::Rewind()
 {
-    if (m_decoder)
-        m_decoder->Seek(0);
+    if (m_decoder && m_decoder->Open(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size()))
+        m_decoder.reset();
 }
 
 }  // namespace velmora

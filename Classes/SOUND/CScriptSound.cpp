@@ -11,10 +11,8 @@ CScriptSound::CScriptSound(CMainScript& script, const CFileFactory& files, CTwee
                            std::unique_ptr<ISoundPlayerFactory> players)
     : m_script(script), m_players(std::move(players)), m_loaders(files), m_fades(tweens)
 {
-    m_loaders.Add(std::make_shared<CVorbisLoader>());
-    m_loaders.Add(std::make_shared<CWaveLoader>());
-    m_loaders.Add(std::make_shared<COpusLoader>(
-        [this](const std::string& reason) { m_script.Log(1, kMessageOpusOff, reason.c_str()); }));
+    RegisterSoundDecoders(m_loaders,
+                          [this](const std::string& reason) { m_script.Log(1, kMessageOpusOff, reason.c_str()); });
     for (Bgm& bgm : m_bgm)
         bgm.player = m_players->Create();
     m_manager = std::make_unique<CSoundManager>(*m_players, m_loaders);

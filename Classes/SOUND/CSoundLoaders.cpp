@@ -75,4 +75,11 @@ bool CSoundLoaders::LoadFile(std::shared_ptr<ISound>& out, const std::string& na
     return SearchMediaFile(m_files, name, decoders);
 }
 
+void RegisterSoundDecoders(CSoundLoaders& loaders, FormatNotice notice)
+{
+    loaders.Add(std::make_shared<CVorbisLoader>());
+    loaders.Add(std::make_shared<CWaveLoader>());
+    loaders.Add(std::make_shared<COpusLoader>(std::move(notice)));
+}
+
 }  // namespace velmora

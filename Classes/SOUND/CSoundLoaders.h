@@ -48,8 +48,8 @@ private:
     std::shared_ptr<const FormatNotice> m_notice;
 };
 
-// The loaders in registration order: the engine registers Ogg Vorbis, WAVE, then Ogg Opus, so
-// that the formats added later never change which file an older game's name finds.
+// The loaders in registration order (RegisterSoundDecoders): the formats added later come
+// last, so that they never change which file an older game's name finds.
 class CSoundLoaders final : public ISoundLoader {
 public:
     // The factory (the pack-aware one in the engine) must outlive the registry.
@@ -69,5 +69,9 @@ private:
     const CFileFactory& m_files;
     std::vector<std::shared_ptr<ISoundLoader>> m_loaders;
 };
+
+// Registers the engine's decoders in their order: Ogg Vorbis, WAVE, then Ogg Opus. `notice`
+// hears once why Opus files cannot be decoded.
+void RegisterSoundDecoders(CSoundLoaders& loaders, FormatNotice notice = nullptr);
 
 }  // namespace velmora

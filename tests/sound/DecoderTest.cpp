@@ -248,11 +248,7 @@ TEST(IntroLoop, ABrokenLoopPartEndsTheIntro)
 
 class Loaders : public ::testing::Test {
 protected:
-    Loaders()
-    {
-        loaders.Add(std::make_shared<CVorbisLoader>());
-        loaders.Add(std::make_shared<CWaveLoader>());
-    }
+    Loaders() { RegisterSoundDecoders(loaders); }
     test::CMemoryFileFactory files;
     CSoundLoaders loaders{files};
     const std::string ogg = test::EncodeVorbis(test::Tone(440, 0.1));
@@ -263,7 +259,9 @@ TEST_F(Loaders, AMissingExtensionIsSearchedInRegistrationOrder)
 {
     std::shared_ptr<ISound> sound;
     EXPECT_TRUE(loaders.LoadFile(sound, "bgm01"));
-    EXPECT_EQ(files.Opened(), (std::vector<std::string>{"bgm01", "bgm01.ogg", "bgm01.OGG", "bgm01.wav", "bgm01.WAV"}));
+    // Opus, added later, comes last: an older game finds what it found.
+    EXPECT_EQ(files.Opened(), (std::vector<std::string>{"bgm01", "bgm01.ogg", "bgm01.OGG", "bgm01.wav", "bgm01.WAV",
+                                                          "bgm01.opus", "bgm01.OPUS"}));
     EXPECT_FALSE(sound);
 
     files.Add("bgm01.WAV", wav);

@@ -1,4 +1,4 @@
-// Fuzzer over the sound decoders: any bytes through the registry (Vorbis, then WAVE), decoded
+// Fuzzer over the sound decoders: any bytes through the registry (Vorbis, WAVE, Opus), decoded
 // to the end; the data read never exceeds what the decoder announced, and a rewind replays it.
 #include "SOUND/CSoundLoaders.h"
 #include "graphics/MemoryFile.h"
@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     static CSoundLoaders* loaders = [] {
         static CSoundLoaders l(*files);
-        l.Add(std::make_shared<CVorbisLoader>());
-        l.Add(std::make_shared<CWaveLoader>());
+        RegisterSoundDecoders(l);
         return &l;
     }();
     files->Opened().clear();
