@@ -1,4 +1,5 @@
-// Fuzzer over the decoder registry: any bytes, named without extension, through PNG then JPEG.
+// Fuzzer over the decoder registry: any bytes, named without extension, through PNG, JPEG, WebP
+// and AVIF (the last two in their modules).
 // A decoded image must have every row addressable and survive a PNG round trip unchanged;
 // the input split in two also feeds the JPEG colour-plus-alpha path.
 #include "GRAPHICS/CGraphicLoaders.h"
@@ -64,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     static CGraphicLoaders* loaders = [] {
         static CGraphicLoaders l(*files);
-        l.addLoader(std::make_shared<CPng>());
-        l.addLoader(std::make_shared<CJpg>());
+        RegisterImageDecoders(l);
         return &l;
     }();
     files->Opened().clear();

@@ -229,5 +229,48 @@ TEST(RenderScenario, ExtremeScalesAndPositionsDrawWhatIsVisible)
     }
 }
 
+// A picture with alpha composes the same whatever format it ships in: the scene drawn with the
+// sprite as WebP or AVIF (the game names it without extension) against the same scene with the
+// sprite as PNG. Exact for lossless WebP; within the codec's loss for lossy WebP and AVIF.
+TEST(RenderScenario, WebpAndAvifPicturesComposeLikeTheSamePng)
+{
+    const std::string data = std::string(VELMORA_TEST_DATA) + "/graphics/data/";
+    const struct {
+        const char* fixture;
+        const char* extension;
+        int tolerance;
+    } cases[] = {
+        {"sprite.png", "png", 0},  // the reference run
+        {"sprite-lossless.webp", "webp", 0},
+        // img2webp drops the colour under full transparency, which the scaled layer's filter reads.
+        {"sprite-animated.webp", "WEBP", 2},
+        {"sprite-lossy.webp", "webp", 12},
+        {"sprite.avif", "avif", 12},
+    };
+    test::TempDir work;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        test::TempDir game;
+        game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=128\nHEIGHT=64\n");
+        game.Write("bg.png", test::ReadFileBytes(Scenario("render/bg.png")));
+        game.Write(std::string("sprite.") + c.extension, test::ReadFileBytes(data + c.fixture));
+        game.Write("main.iet",
+                   "[&linetag allow=0][lyc id=bg file=bg]"
+                   "[lyc id=a file=sprite][lyprop id=a left=4 top=4]"
+                   "[lyc id=b file=sprite][lyprop id=b left=40 top=8 alpha=160 layermode=add]"
+                   "[lyc id=c file=sprite][lyprop id=c left=70 top=20 xscale=150 yscale=150 rotate=20]"
+                   "[flip][wait time=200][exit]");
+        const std::string shot = work / (std::string(c.fixture) + ".png");
+        const test::ProcessResult process = test::RunProcess(
+            VELMORA_EXECUTABLE,
+            {game.Path(), "-frames", "6", "-log", "2", "-savedir", work / "save", "-shots", "3:" + shot, "-fsr",
+             "-fixedstep", "-headless"},
+            {"XDG_DATA_HOME=" + work.Path()});
+        ASSERT_EQ(process.exitCode, 0) << process.err;
+        EXPECT_EQ(process.err, "");
+        EXPECT_TRUE(SamePicture(shot, work / "sprite.png.png", c.tolerance));
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -1,6 +1,6 @@
 // The engine's mix, captured through the loopback device with -audio, measured in frequency
 // and level: intro and loop of the music, a one-shot and a fading looped effect, a cross-fade,
-// silence after sstop, and what get_sound_info reported.
+// silence after sstop, and what get_sound_info reported; an Opus track against its reference.
 #include "SOUND/CWave.h"
 #include "SoundFixtures.h"
 #include "graphics/MemoryFile.h"
@@ -226,6 +226,75 @@ TEST(SoundCapture, ALoopPartOfAnotherLayoutLeavesTheIntroLoopingAlone)
             EXPECT_LT(Level(mix, t, 880), full * 0.02) << t;
         }
     }
+}
+
+// The samples of a WAVE file, interleaved, as floats.
+std::vector<float> AllChannels(const std::string& wavBytes, uint32_t& channels, uint32_t& rate)
+{
+    test::CMemoryFileFactory files;
+    files.Add("x.wav", wavBytes);
+    std::shared_ptr<CFile> file = files.Create();
+    CWave wave;
+    if (file->Open("x.wav") || wave.Open(file))
+        return {};
+    channels = wave.GetChannels();
+    rate = wave.GetSampleRate();
+    std::string pcm(wave.GetDataSize(), '\0');
+    pcm.resize(static_cast<size_t>(std::max(0, wave.Read(pcm.data(), static_cast<uint32_t>(pcm.size())))));
+    std::vector<float> out;
+    for (int16_t sample : test::Samples(pcm))
+        out.push_back(sample / 32768.0f);
+    return out;
+}
+
+// An Opus track as a game ships it plays without conversion: the engine's 44.1 kHz mix of the
+// 48 kHz stream matches what opusdec decodes from the same file at 44.1 kHz (the reference beside
+// the fixture), apart from the two resamplers' small differences.
+TEST(SoundCapture, AnOpusTrackMixesLikeItsOpusdecReference)
+{
+    test::TempDir game;
+    game.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("game/main.iet", "[&linetag allow=0]\n[splay file=bgm/music]\n[wait time=2000]\n[stop]\n");
+    game.Write("game/bgm/music.opus", test::ReadFileBytes(std::string(VELMORA_TEST_DATA) + "/sound/data/music.opus"));
+    const test::ProcessResult run = test::RunProcess(
+        VELMORA_EXECUTABLE,
+        {game / "game", "-frames", "45", "-log", "2", "-savedir", game / "save", "-audio", game / "mix.wav",
+         "-fixedstep", "-headless"},
+        {"XDG_DATA_HOME=" + game.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    uint32_t channels = 0, rate = 0, referenceChannels = 0, referenceRate = 0;
+    const std::vector<float> mix = AllChannels(test::ReadFileBytes(game / "mix.wav"), channels, rate);
+    const std::vector<float> reference = AllChannels(
+        test::ReadFileBytes(std::string(VELMORA_TEST_DATA) + "/sound/data/music-44100.wav"), referenceChannels,
+        referenceRate);
+    ASSERT_EQ(channels, 2u);
+    ASSERT_EQ(referenceChannels, 2u);
+    ASSERT_EQ(referenceRate, rate);
+    ASSERT_GT(mix.size(), reference.size() + 2 * 4410);
+
+    // The music starts within the first frame; find its offset, then compare the whole track.
+    double best = -1.0;
+    size_t lag = 0;
+    for (size_t shift = 0; shift < 2 * 1024; shift += 2) {
+        double sum = 0.0;
+        for (size_t i = 0; i < reference.size(); ++i)
+            sum += double(mix[shift + i]) * reference[i];
+        if (sum > best) {
+            best = sum;
+            lag = shift;
+        }
+    }
+    double error = 0.0, energy = 0.0;
+    for (size_t i = 0; i < reference.size(); ++i) {
+        const double d = double(mix[lag + i]) - reference[i];
+        error += d * d;
+        energy += double(reference[i]) * reference[i];
+    }
+    ASSERT_GT(energy, 0.0);
+    const double relative = std::sqrt(error / energy);
+    // About 0.04 here (-28 dB), all of it the resamplers; a swapped channel or a wrong rate is near 1.
+    EXPECT_LT(relative, 0.06) << "lag " << lag / 2 << " samples";
 }
 
 }  // namespace
