@@ -23,8 +23,16 @@ TEST(Checker, ReportsEachProblemOnceWithItsLine)
 {
     test::TempDir game;
     game.Write("system.ini", kSystemIni);
-    game.Write("image/pic.png", "not read by the checker");
-    game.Write("sound/se.ogg", "not read either");
+    const std::string data = VELMORA_TEST_DATA;
+    game.Write("image/pic.png", test::ReadFileBytes(data + "/graphics/data/sprite.png"));
+    game.Write("image/sprite.webp", test::ReadFileBytes(data + "/graphics/data/sprite-lossy.webp"));
+    game.Write("image/photo.AVIF", test::ReadFileBytes(data + "/graphics/data/sprite.avif"));
+    game.Write("image/fake.png", "text, not a picture");
+    game.Write("image/both", "a stray file without extension");
+    game.Write("image/both.avif", test::ReadFileBytes(data + "/graphics/data/sprite.avif"));
+    game.Write("sound/se.ogg", test::ReadFileBytes(data + "/fuzz/fuzz_sound/short.ogg"));
+    game.Write("sound/music.opus", test::ReadFileBytes(data + "/sound/data/music.opus"));
+    game.Write("sound/fake.wav", "RIFF....AVI ");
     game.Write("macro.iet", "*mymacro\n[return]\n");
     game.Write("other.iet", "*there\n[return]\n*twice\n*twice\n");
     game.Write("main.iet",
@@ -47,6 +55,12 @@ TEST(Checker, ReportsEachProblemOnceWithItsLine)
                "[/loop]\n"                                      // 17 never opened
                "*start\n"                                       // 18
                "*start\n"                                       // 19 duplicate
+               "[lyc id=d file=image/fake]\n"                  // 20 found, but holds no picture
+               "[splay file=sound/music]\n"                    // 21 Ogg Opus: fine
+               "[lyc id=e file=image/sprite]\n"                // 22 WebP: fine
+               "[lyc id=f file=image/photo]\n"                 // 23 AVIF, upper-case extension: fine
+               "[seplay id=t file=sound/fake.wav]\n"           // 24 found, but holds no sound
+               "[lyc id=g file=image/both]\n"                  // 25 the stray file gives way: fine
                "[exit]\n");
     test::ProcessResult result = Check(game.Path());
     EXPECT_EQ(result.exitCode, 1);
@@ -65,6 +79,8 @@ TEST(Checker, ReportsEachProblemOnceWithItsLine)
               "main.iet(16): [if] without its [/if]\n"
               "main.iet(17): [/loop] without its [loop] (inside the [if] of line 16)\n"
               "main.iet(19): label *start defined again (first at line 18)\n"
+              "main.iet(20): [lyc] image image/fake.png is none of the formats the engine reads (PNG, JPEG, WebP or AVIF)\n"
+              "main.iet(24): [seplay] sound sound/fake.wav is none of the formats the engine reads (Ogg Vorbis, WAVE or Ogg Opus)\n"
               "other.iet(4): label *twice defined again (first at line 3)\n");
 }
 

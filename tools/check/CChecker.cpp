@@ -4,6 +4,7 @@
 #include "BASE/StringUtil.h"
 #include "FILE/ArchivePath.h"
 #include "FILE/CFile.h"
+#include "FILE/MediaFormats.h"
 #include "FILE/PackArchives.h"
 #include "GRAPHICS/Easing.h"
 #include "SCRIPT/CKelParser.h"
@@ -20,17 +21,36 @@ namespace velmora {
 namespace {
 
 // The files a row's flags name: the word in a finding and the extensions the engine tries
-// after the name as written (a scenario is a jump's target, judged with its label).
+// after the name as written (in its decoders' order; loose files match them in any letter
+// case), and what the content must be: the engine decodes the first candidate that holds it.
+// A scenario is a jump's target, judged with its label.
+enum class Content { kAny, kImage, kSound };
 struct FileKind {
     TagFlags flag;
     const char* kind;
     const char* extensions;  // space-separated
+    Content content;
 };
 const FileKind kFileKinds[] = {
-    {kImageFile, "image", "png jpg jpeg"},
-    {kSoundFile, "sound", "ogg wav"},
-    {kMovieFile, "movie", ""},
+    {kImageFile, "image", "png jpg jpeg webp avif", Content::kImage},
+    {kSoundFile, "sound", "ogg wav opus", Content::kSound},
+    {kMovieFile, "movie", "", Content::kAny},
 };
+
+bool Readable(Content content, CFile& file)
+{
+    switch (content) {
+    case Content::kImage: return IsImageFormat(SniffMediaFile(file));
+    case Content::kSound: return IsSoundFormat(SniffMediaFile(file));
+    case Content::kAny: break;
+    }
+    return true;
+}
+
+const char* FormatsOf(Content content)
+{
+    return content == Content::kImage ? "PNG, JPEG, WebP or AVIF" : "Ogg Vorbis, WAVE or Ogg Opus";
+}
 
 bool IsExpression(const std::string& value)
 {
@@ -110,12 +130,6 @@ std::string CChecker::Load(const std::string& name)
         return std::string();
     }
     return cached;
-}
-
-bool CChecker::Exists(const std::string& name) const
-{
-    std::unique_ptr<CFile> file = m_files.Create();
-    return file && !file->Open(name);
 }
 
 void CChecker::Report(const std::string& file, int32_t line, const std::string& message)
@@ -210,15 +224,30 @@ void CChecker::CheckResources(const std::string& file, const CScriptBlock& block
                 continue;
             // `video` with an id plays a .mja animation on a layer, found with ".mja" added too.
             const bool animation = block.text == "video" && block.HasAttribute("id");
-            bool found = Exists(value);
-            for (const std::string& extension : CTagTable::SplitWords(animation ? "mja" : kind.extensions)) {
-                if (found)
+            std::vector<std::string> candidates{value};
+            for (const std::string& extension : CTagTable::SplitWords(animation ? "mja" : kind.extensions))
+                candidates.push_back(value + "." + extension);
+            // The first file that opens, and whether any holds what the engine reads: a file the
+            // engine would find and then fail to decode is reported, not passed.
+            std::string found;
+            bool readable = false;
+            for (const std::string& name : candidates) {
+                std::unique_ptr<CFile> candidate = m_files.Create();
+                if (!candidate || candidate->Open(name))
+                    continue;
+                if (found.empty())
+                    found = name;
+                if (Readable(animation ? Content::kAny : kind.content, *candidate)) {
+                    readable = true;
                     break;
-                found = Exists(value + "." + extension);
+                }
             }
-            if (!found)
+            const std::string what = "[" + block.text + "] " + (animation ? "animation" : kind.kind) + " ";
+            if (found.empty())
+                Report(file, block.line, what + Utf8(value) + " not found");
+            else if (!readable)
                 Report(file, block.line,
-                       "[" + block.text + "] " + (animation ? "animation" : kind.kind) + " " + Utf8(value) + " not found");
+                       what + Utf8(found) + " is none of the formats the engine reads (" + FormatsOf(kind.content) + ")");
         }
     }
 }

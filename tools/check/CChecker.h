@@ -45,7 +45,6 @@ private:
     void CheckNesting(const std::string& file, const CScriptCache::Blocks& blocks);
     void CheckLayerPaths(const std::string& file, const CScriptCache::Blocks& blocks);
     bool IsMacro(const std::string& name);
-    bool Exists(const std::string& name) const;
     // Loads `name` (or name.iet) into the cache; the name it is cached under, or "" when missing.
     std::string Load(const std::string& name);
     // Script text (game encoding) as UTF-8.
