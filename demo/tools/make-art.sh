@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Draws every picture of the demo games with ImageMagick: backgrounds, character silhouettes,
-# the message window, the click-wait indicators and the title art. Run it from anywhere; it
+# the message window, the click-wait indicators and the title art; a lantern is encoded with
+# cwebp as WebP and a street at night with avifenc as AVIF. Run it from anywhere; it
 # rewrites demo/image/ and demo/sjis/image/. The output is repeatable (no dates in the files,
 # stars from a fixed seed), so re-running it changes nothing unless this script changed.
 set -euo pipefail
@@ -171,6 +172,24 @@ character hana '#ffd0dc' '#b0506e' 'ellipse 200,240 112,100 180,360 polygon 88,2
 save_png "$work/hana.png" "$out/chara_hana.png"
 character ren '#cfe4ff' '#3d5f9a' 'polygon 96,250 110,170 150,140 170,120 200,150 232,118 256,146 292,168 304,250 280,200 200,176 120,200'
 save_png "$work/ren.png" "$out/chara_ren.png"
+
+# --- Pictures in the newer formats: a glowing paper lantern (WebP with alpha) and a street of
+# lanterns at night (AVIF). ------------------------------------------------------------------------
+convert -size 240x320 xc:none \
+    \( -size 240x320 xc:none -fill 'rgba(255,190,90,0.6)' -draw 'circle 120,170 120,30' -blur 0x22 \) -composite \
+    -fill '#d8402a' -draw 'ellipse 120,170 70,96 0,360' \
+    -fill 'rgba(255,230,160,0.55)' -draw 'ellipse 120,170 38,86 0,360' \
+    -fill '#3a2a20' -draw 'rectangle 84,68 156,82' -draw 'rectangle 84,258 156,272' -draw 'rectangle 117,16 123,68' \
+    "PNG32:$work/lantern.png"
+cwebp -quiet -q 85 -alpha_q 90 -metadata none "$work/lantern.png" -o "$out/lantern.webp"
+glows=""
+for x in 120 360 600 840 1080 1240; do glows+="circle $x,250 $((x + 60)),250 "; done
+convert -size 1280x720 gradient:'#0a0f2a'-'#2a1a3a' \
+    \( -size 1280x720 xc:none -fill 'rgba(255,170,80,0.5)' -draw "$glows" -blur 0x30 \) -composite \
+    -fill '#1a1420' -draw 'polygon 0,720 0,420 200,360 420,420 640,350 860,420 1080,360 1280,420 1280,720' \
+    -fill '#120e18' -draw 'rectangle 0,600 1280,720' \
+    "PNG24:$work/lanterns.png"
+avifenc --speed 6 --min 24 --max 30 --jobs 2 "$work/lanterns.png" "$out/bg_lanterns.avif" >/dev/null
 
 # --- Message window and click-wait indicators. --------------------------------------------------
 convert -size 1200x190 xc:none \

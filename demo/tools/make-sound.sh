@@ -2,7 +2,7 @@
 # Makes every sound of the demo: the title music (an intro played once and a loop), one track
 # per scene, the click and page sounds, and the English voice lines. Music and effects are
 # synthesised with sox, voices spoken by espeak-ng, everything encoded with oggenc as small
-# mono Ogg Vorbis files in demo/sound/. The committed files were made once by this script;
+# mono Ogg Vorbis files in demo/sound/, except one track encoded with opusenc as Ogg Opus. The committed files were made once by this script;
 # building and testing never run it (espeak-ng is only needed here).
 set -euo pipefail
 
@@ -29,8 +29,8 @@ chord() {
     mv "$work/c.wav" "$file"
 }
 
-# track NAME SECONDS-PER-CHORD "NOTES" "NOTES" ...: a progression of chords, one after another.
-track() {
+# progression NAME SECONDS-PER-CHORD "NOTES" "NOTES" ...: chords one after another, in $work/NAME.wav.
+progression() {
     local name=$1 seconds=$2; shift 2
     local files=() i=0
     for notes in "$@"; do
@@ -39,7 +39,12 @@ track() {
         files+=("$work/$name-$i.wav"); i=$((i + 1))
     done
     sox -R "${files[@]}" -b 16 "$work/$name.wav"
-    encode "$work/$name.wav" "$name"
+}
+
+# track NAME SECONDS-PER-CHORD "NOTES" ...: a progression as Ogg Vorbis.
+track() {
+    progression "$@"
+    encode "$work/$1.wav" "$1"
 }
 
 # The title: a rising intro once, then a calm loop.
@@ -52,6 +57,9 @@ track evening 1.1 "A2 C4 E4" "F2 A3 C4" "C3 E3 G3" "G2 B3 D4"
 track night 1.3 "E3 G3 B3" "C3 E3 G3" "A2 C3 E3" "B2 D#3 F#3"
 # A chime the sound scene loops and fades.
 track chime 0.6 "E5" "B4" "G5" "B4"
+# The lantern street of the sound scene, as Ogg Opus (repeatable: fixed serial, no comments).
+progression lanterns 1.0 "D3 A3 F#4" "B2 F#3 D4" "G2 D3 B3" "A2 E3 C#4"
+opusenc --quiet --bitrate 40 --serial 4242 --discard-comments "$work/lanterns.wav" "$out/lanterns.opus"
 
 # Click and page: a short tick and a soft swish.
 sox -R -n -r $rate -b 16 -c 1 "$work/click.wav" synth 0.05 sine 1760 fade q 0.002 0.05 0.04 gain -6

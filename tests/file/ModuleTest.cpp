@@ -76,7 +76,10 @@ TEST(Module, EngineModulesFoundFromAnotherFolder)
     ASSERT_GE(folders.size(), 2u);
     EXPECT_NE(folders[0], VELMORA_BUILD_DIR);  // the test's own folder comes first
     for (const auto& [file, function] : {std::pair{"velmora-ffmpeg.so", "VelmoraCreateMovieDecoder"},
-                                         std::pair{"velmora-curl.so", "VelmoraCreateHttpTransport"}}) {
+                                         std::pair{"velmora-curl.so", "VelmoraCreateHttpTransport"},
+                                         std::pair{"velmora-opus.so", "VelmoraCreateOpusDecoder"},
+                                         std::pair{"velmora-webp.so", "VelmoraCreateWebpDecoder"},
+                                         std::pair{"velmora-avif.so", "VelmoraCreateAvifDecoder"}}) {
         SCOPED_TRACE(file);
         CModule module(file, function);
         EXPECT_NE(module.Resolve(), nullptr) << module.TakeFailure();
@@ -93,7 +96,9 @@ TEST(Module, ExecutablesDoNotLinkTheModulesLibraries)
             test::RunProcess("/usr/bin/readelf", {"-d", std::string(VELMORA_BUILD_DIR) + "/" + program});
         ASSERT_EQ(dynamic.exitCode, 0) << dynamic.err;
         ASSERT_THAT(dynamic.out, HasSubstr("(NEEDED)"));
-        for (const char* library : {"[libavformat", "[libavcodec", "[libavutil", "[libswscale", "[libswresample", "[libcurl"})
+        for (const char* library : {"[libavformat", "[libavcodec", "[libavutil", "[libswscale", "[libswresample",
+                                    "[libcurl", "[libopus", "[libwebp", "[libsharpyuv", "[libavif", "[libdav1d",
+                                    "[libaom"})
             EXPECT_THAT(dynamic.out, Not(HasSubstr(library)));
     }
 }
