@@ -1,10 +1,12 @@
-// Sound: Ogg decoding through CVorbis beside a bare vorbisfile loop on the same file (target:
-// 95 % of its rate or better); the delay from an effect's Play to its first audible sample in
+// Sound: Ogg decoding through CVorbis beside a bare vorbisfile loop on the same file, and Ogg Opus
+// through COpus and its module beside a bare libopusfile loop (target for both: 95 % of the bare
+// rate or better); the delay from an effect's Play to its first audible sample in
 // the loopback mix (target: one frame plus one device period at most); the main-thread time
 // to start a 5-second voice (target: under one frame, 16 ms).
 #include "FILE/CFile.h"
 #include "SOUND/CSoundLoaders.h"
 #include "SOUND/CSoundManager.h"
+#include "SOUND/COpus.h"
 #include "SOUND/CVorbis.h"
 #include "SOUND/OpenAL/CAlDevice.h"
 #include "SOUND/OpenAL/CAlSound.h"
@@ -12,6 +14,7 @@
 #include "sound/SoundFixtures.h"
 
 #include <benchmark/benchmark.h>
+#include <opusfile.h>
 #include <vorbis/vorbisfile.h>
 
 #include <cmath>
@@ -85,6 +88,64 @@ void BM_VorbisBare(benchmark::State& state)
     state.SetBytesProcessed(bytes);
 }
 BENCHMARK(BM_VorbisBare)->Unit(benchmark::kMillisecond);
+
+// The tests' stereo phrase at 96 kbit/s, as a game's music is encoded.
+std::string OpusMusic()
+{
+    std::string bytes;
+    CFile file;
+    if (!file.Open(VELMORA_TEST_DATA "/sound/data/music.opus"))
+        ReadAll(file, bytes);
+    return bytes;
+}
+
+constexpr uint32_t kOpusChunk = 48000 * 4;
+
+// A looping player's work: back to the start (a fresh decoder), then the whole track.
+void BM_OpusEngine(benchmark::State& state)
+{
+    test::CMemoryFileFactory files;
+    files.Add("m.opus", OpusMusic());
+    std::shared_ptr<CFile> file = files.Create();
+    file->Open("m.opus");
+    COpus opus;
+    if (opus.Open(file)) {
+        state.SkipWithError("open");
+        return;
+    }
+    std::vector<char> buffer(kOpusChunk);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        opus.Rewind();
+        for (int32_t got; (got = opus.Read(buffer.data(), kOpusChunk)) > 0;) {
+            bytes += got;
+            if (static_cast<uint32_t>(got) < kOpusChunk)
+                break;
+        }
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_OpusEngine)->Unit(benchmark::kMillisecond);
+
+void BM_OpusBare(benchmark::State& state)
+{
+    const std::string opus = OpusMusic();
+    std::vector<opus_int16> buffer(kOpusChunk / 2);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        int error = 0;
+        OggOpusFile* of = op_open_memory(reinterpret_cast<const unsigned char*>(opus.data()), opus.size(), &error);
+        if (!of) {
+            state.SkipWithError("open");
+            return;
+        }
+        for (int got; (got = op_read_stereo(of, buffer.data(), int(buffer.size()))) > 0;)
+            bytes += got * 4;
+        op_free(of);
+    }
+    state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_OpusBare)->Unit(benchmark::kMillisecond);
 
 // The effects of a game on the loopback device: Play, then frames of 735 samples mixed.
 struct Loopback {
