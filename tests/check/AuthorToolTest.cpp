@@ -129,7 +129,7 @@ TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
 {
     test::TempDir game;
     game.Write("system.ini", kSystemIni);
-    game.Write("image/pic.png", "not read by the checker");
+    game.Write("image/pic.png", test::ReadFileBytes(std::string(VELMORA_TEST_DATA) + "/graphics/data/sprite.png"));
     game.Write("other.iet", "*there\n[return]\n");
     game.Write("main.iet",
                "[&linetag allow=0]\n"                                                      // 1
