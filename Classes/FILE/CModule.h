@@ -1,6 +1,7 @@
 // Parts of the engine built as libraries of their own, loaded the first time a feature needs them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,20 @@ public:
     Function* ResolveAs()
     {
         return reinterpret_cast<Function*>(Resolve());
+    }
+
+    // A new object from a module whose function is a factory `void(std::unique_ptr<Product>*)`.
+    // Null when the module cannot be loaded; `failure` then says why, the first time only.
+    template <typename Product>
+    std::unique_ptr<Product> Create(std::string& failure)
+    {
+        using Factory = void(std::unique_ptr<Product>*);
+        std::unique_ptr<Product> product;
+        if (Factory* create = ResolveAs<Factory>())
+            create(&product);
+        else
+            failure = TakeFailure();
+        return product;
     }
 
     // Why Resolve failed ("FILE cannot be loaded: REASON"), the first time it is asked after a

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace velmora {
 
@@ -24,5 +26,9 @@ bool IsImageFormat(MediaFormat format);
 bool IsSoundFormat(MediaFormat format);
 // "PNG", "Ogg Opus", ...; empty for kUnknown.
 const char* MediaFormatName(MediaFormat format);
+
+// Told, once, why a format's files cannot be decoded, when the module that decodes them cannot
+// be loaded: "velmora-webp.so cannot be loaded: REASON; WebP pictures are not shown".
+using FormatNotice = std::function<void(const std::string& reason)>;
 
 }  // namespace velmora

@@ -56,7 +56,7 @@ bool CGraphicLoaders::loadFile(ISurface& surface, const std::string& name)
     return SearchMediaFile(m_files, name, decoders);
 }
 
-void RegisterImageDecoders(CGraphicLoaders& loaders, std::shared_ptr<const ImageFormatNotice> notice)
+void RegisterImageDecoders(CGraphicLoaders& loaders, std::shared_ptr<const FormatNotice> notice)
 {
     loaders.addLoader(std::make_shared<CPng>());
     loaders.addLoader(std::make_shared<CJpg>());

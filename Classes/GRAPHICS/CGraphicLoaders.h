@@ -36,6 +36,6 @@ private:
 // Registers the engine's decoders in their order: PNG, JPEG, then the formats added later, WebP
 // and AVIF, so that they never change which file an older game's name finds. `notice` hears
 // why WebP or AVIF pictures cannot be decoded, once each.
-void RegisterImageDecoders(CGraphicLoaders& loaders, std::shared_ptr<const ImageFormatNotice> notice = nullptr);
+void RegisterImageDecoders(CGraphicLoaders& loaders, std::shared_ptr<const FormatNotice> notice = nullptr);
 
 }  // namespace velmora

@@ -27,7 +27,7 @@ CMainScreen::CMainScreen(const CFileFactory& files, CTweenRegistry& tweens)
 
 CMainScreen::CMainScreen(const CFileFactory& files, CTweenRegistry& tweens, uint64_t budget)
     : m_tweens(tweens), m_loaders(std::make_shared<CGraphicLoaders>(files)),
-      m_layerFactory(std::make_shared<CLayerFactory>()), m_formatNotice(std::make_shared<ImageFormatNotice>())
+      m_layerFactory(std::make_shared<CLayerFactory>()), m_formatNotice(std::make_shared<FormatNotice>())
 {
     RegisterImageDecoders(*m_loaders, m_formatNotice);
     m_surfaces = std::make_shared<CSurfaceManager>(std::make_shared<CSurfaceFactory>(), m_loaders, budget);

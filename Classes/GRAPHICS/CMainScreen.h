@@ -47,7 +47,7 @@ public:
     CGraphicLoaders& GetLoaders() { return *m_loaders; }
     const std::shared_ptr<CGraphicLoaders>& GetSharedLoaders() const { return m_loaders; }
     // Who hears why WebP or AVIF pictures cannot be shown (the engine's log).
-    void SetFormatNotice(ImageFormatNotice notice) { *m_formatNotice = std::move(notice); }
+    void SetFormatNotice(FormatNotice notice) { *m_formatNotice = std::move(notice); }
     ILayerFactory& GetLayerFactory() { return *m_layerFactory; }
     const std::shared_ptr<ILayerFactory>& GetSharedLayerFactory() const { return m_layerFactory; }
     // The renderer back end chosen at start-up gives its own.
@@ -122,7 +122,7 @@ private:
     std::shared_ptr<CGraphicLoaders> m_loaders;
     std::shared_ptr<CSurfaceManager> m_surfaces;
     std::shared_ptr<ILayerFactory> m_layerFactory;
-    std::shared_ptr<ImageFormatNotice> m_formatNotice;  // shared with the module decoders
+    std::shared_ptr<FormatNotice> m_formatNotice;  // shared with the module decoders
     CKelLayer::Ptr m_root;
     CLayerHistory m_history;
     CMatrix2D m_screenMatrix;

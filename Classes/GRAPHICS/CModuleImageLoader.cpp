@@ -20,7 +20,7 @@ const ModuleImageFormat& AvifImageFormat()
     return format;
 }
 
-CModuleImageLoader::CModuleImageLoader(const ModuleImageFormat& format, std::shared_ptr<const ImageFormatNotice> notice)
+CModuleImageLoader::CModuleImageLoader(const ModuleImageFormat& format, std::shared_ptr<const FormatNotice> notice)
     : m_format(format), m_notice(std::move(notice))
 {
 }
@@ -32,11 +32,9 @@ void CModuleImageLoader::getExtensions(std::vector<std::string>& out) const
 
 IImageDecoder* CModuleImageLoader::Decoder()
 {
-    if (!m_decoder) {
-        if (auto* create = m_format.module.ResolveAs<ImageDecoderFactory>())
-            create(&m_decoder);
-    }
-    const std::string failure = m_format.module.TakeFailure();
+    std::string failure;
+    if (!m_decoder)
+        m_decoder = m_format.module.Create<IImageDecoder>(failure);
     if (!failure.empty() && m_notice && *m_notice)
         (*m_notice)(failure + "; " + MediaFormatName(m_format.format) + " pictures are not shown");
     return m_decoder.get();

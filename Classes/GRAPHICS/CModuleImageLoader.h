@@ -7,16 +7,11 @@
 #include "GRAPHICS/IGraphicLoader.h"
 #include "GRAPHICS/IImageDecoder.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace velmora {
-
-// Told, once per module, why a format cannot be decoded: "velmora-webp.so cannot be loaded:
-// REASON; WebP pictures are not shown".
-using ImageFormatNotice = std::function<void(const std::string& reason)>;
 
 // One format decoded by a module.
 struct ModuleImageFormat {
@@ -33,7 +28,7 @@ class CModuleImageLoader final : public IGraphicLoader {
 public:
     // `notice` (may hold an empty function) is shared, so the scene can set it after it made
     // the loaders.
-    CModuleImageLoader(const ModuleImageFormat& format, std::shared_ptr<const ImageFormatNotice> notice = nullptr);
+    CModuleImageLoader(const ModuleImageFormat& format, std::shared_ptr<const FormatNotice> notice = nullptr);
 
     void getExtensions(std::vector<std::string>& out) const override;
     // Pictures without alpha become format 1, with alpha format 2; the size limits are those of
@@ -45,7 +40,7 @@ private:
     IImageDecoder* Decoder();
 
     const ModuleImageFormat& m_format;
-    std::shared_ptr<const ImageFormatNotice> m_notice;
+    std::shared_ptr<const FormatNotice> m_notice;
     std::unique_ptr<IImageDecoder> m_decoder;
     std::string m_lastError;
 };

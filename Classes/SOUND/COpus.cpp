@@ -32,7 +32,7 @@ bool COpus::Open(std::shared_ptr<CFile> file)
     std::string failure;
     std::unique_ptr<IOpusDecoder> decoder = CreateOpusDecoder(failure);
     if (!failure.empty() && m_notice && *m_notice)
-        (*m_notice)(failure);
+        (*m_notice)(failure + "; Opus sounds are not played");
     if (!decoder || decoder->Open(reinterpret_cast<const uint8_t*>(m_bytes.data()), m_bytes.size())) {
         Close();
         return true;

@@ -1,18 +1,15 @@
 // Ogg Opus decoding: the compressed file held in memory, decoded on demand to 16-bit PCM at 48 kHz.
 #pragma once
 
+#include "FILE/MediaFormats.h"
 #include "SOUND/ISound.h"
 
-#include <functional>
 #include <memory>
 #include <string>
 
 namespace velmora {
 
 class IOpusDecoder;
-
-// Told, once, why Opus files cannot be decoded (the module cannot be loaded).
-using FormatNotice = std::function<void(const std::string& reason)>;
 
 class COpus final : public ISound {
 public:

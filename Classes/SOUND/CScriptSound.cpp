@@ -12,7 +12,7 @@ CScriptSound::CScriptSound(CMainScript& script, const CFileFactory& files, CTwee
     : m_script(script), m_players(std::move(players)), m_loaders(files), m_fades(tweens)
 {
     RegisterSoundDecoders(m_loaders,
-                          [this](const std::string& reason) { m_script.Log(1, kMessageOpusOff, reason.c_str()); });
+                          [this](const std::string& reason) { m_script.Log(1, kMessageFormatOff, reason.c_str()); });
     for (Bgm& bgm : m_bgm)
         bgm.player = m_players->Create();
     m_manager = std::make_unique<CSoundManager>(*m_players, m_loaders);

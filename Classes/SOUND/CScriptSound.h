@@ -29,7 +29,7 @@ public:
     static constexpr const char* kMessageFileNotFound =
         "%s(%d): [%s file=\"%s\"] 指定されたファイルは見つからないか、非対応形式です。";
     static constexpr const char* kMessageLoopRefused = "sound: %s; the intro loops on its own";
-    static constexpr const char* kMessageOpusOff = "sound: %s; Opus sounds are not played";
+    static constexpr const char* kMessageFormatOff = "sound: %s";
     static constexpr const char* kMessageRateUnplayable =
         "%s(%d): [%s file=\"%s\"] %u Hz is more than the sound output plays (%u Hz at most); the music is not played";
 

@@ -7,14 +7,7 @@ namespace velmora {
 std::unique_ptr<IOpusDecoder> CreateOpusDecoder(std::string& failure)
 {
     static CModule module(VELMORA_OPUS_MODULE, kOpusDecoderFactory);
-    auto* create = module.ResolveAs<OpusDecoderFactory>();
-    if (!create) {
-        failure = module.TakeFailure();
-        return nullptr;
-    }
-    std::unique_ptr<IOpusDecoder> decoder;
-    create(&decoder);
-    return decoder;
+    return module.Create<IOpusDecoder>(failure);
 }
 
 }  // namespace velmora

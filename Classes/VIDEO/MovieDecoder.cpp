@@ -7,14 +7,7 @@ namespace velmora {
 std::unique_ptr<IMovieDecoder> CreateMovieDecoder(std::string& failure)
 {
     static CModule module(VELMORA_MOVIE_MODULE, kMovieDecoderFactory);
-    auto* create = module.ResolveAs<MovieDecoderFactory>();
-    if (!create) {
-        failure = module.TakeFailure();
-        return nullptr;
-    }
-    std::unique_ptr<IMovieDecoder> decoder;
-    create(&decoder);
-    return decoder;
+    return module.Create<IMovieDecoder>(failure);
 }
 
 }  // namespace velmora

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,40 @@ TEST(Module, ExecutablesDoNotLinkTheModulesLibraries)
                                     "[libaom"})
             EXPECT_THAT(dynamic.out, Not(HasSubstr(library)));
     }
+}
+
+// An engine copied where none of its modules is (no build folder above it, nothing installed
+// beside it) still plays a game of Opus music and WebP and AVIF pictures: each format module's
+// failure is said once, at level 1, and those files are then missing or unsupported ones.
+TEST(Module, WithoutTheFormatModulesTheEngineSaysSoOnceAndPlaysOn)
+{
+    TempDir place;
+    const std::string engine = place / "velmora";
+    std::filesystem::copy_file(VELMORA_EXECUTABLE, engine);
+    const std::string data = VELMORA_TEST_DATA;
+    place.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=64\nHEIGHT=48\n");
+    place.Write("game/bgm.opus", test::ReadFileBytes(data + "/sound/data/music.opus"));
+    place.Write("game/a.webp", test::ReadFileBytes(data + "/graphics/data/sprite-lossless.webp"));
+    place.Write("game/b.avif", test::ReadFileBytes(data + "/graphics/data/sprite.avif"));
+    place.Write("game/main.iet",
+                "[&linetag allow=0][splay file=bgm][lyc id=a file=a][lyc id=b file=b][lyc id=c file=a]"
+                "[seplay id=s file=bgm][var name=f.end data=1][wait time=50][exit]");
+    const test::ProcessResult run = test::RunProcess(
+        engine, {place / "game", "-frames", "20", "-log", "1", "-vars", place / "vars.txt", "-savedir",
+                 place / "save", "-fsr", "-fixedstep", "-headless"},
+        {"XDG_DATA_HOME=" + place.Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(test::ReadFileBytes(place / "vars.txt"), HasSubstr("f.end=1\n"));
+    for (const char* line : {"sound: velmora-opus.so cannot be loaded: ", "image: velmora-webp.so cannot be loaded: ",
+                             "image: velmora-avif.so cannot be loaded: "}) {
+        const size_t at = run.err.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "\n" << run.err;
+        EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << "said twice: " << line;
+    }
+    EXPECT_THAT(run.err, HasSubstr("; Opus sounds are not played"));
+    EXPECT_THAT(run.err, HasSubstr("; WebP pictures are not shown"));
+    EXPECT_THAT(run.err, HasSubstr("; AVIF pictures are not shown"));
+    EXPECT_THAT(run.err, HasSubstr("[lyc file=\"b\"]"));  // then reported as any missing picture
 }
 
 }  // namespace

@@ -164,7 +164,7 @@ TEST(ModuleImage, AModuleThatCannotBeLoadedIsToldOnce)
     CModule missing("velmora-no-such-format.so", "VelmoraCreateWebpDecoder");
     const ModuleImageFormat format{MediaFormat::kWebp, {"webp"}, missing};
     std::vector<std::string> notices;
-    CModuleImageLoader loader(format, std::make_shared<const ImageFormatNotice>(
+    CModuleImageLoader loader(format, std::make_shared<const FormatNotice>(
                                           [&](const std::string& reason) { notices.push_back(reason); }));
     CSurface surface;
     EXPECT_TRUE(Decode(loader, Fixture("sprite-lossless.webp"), surface));

@@ -17,22 +17,33 @@ namespace {
 
 constexpr double kRate = 44100.0;
 
+// The samples of a WAVE file, interleaved, as floats.
+std::vector<float> AllChannels(const std::string& wavBytes, uint32_t& channels, uint32_t& rate)
+{
+    test::CMemoryFileFactory files;
+    files.Add("x.wav", wavBytes);
+    std::shared_ptr<CFile> file = files.Create();
+    CWave wave;
+    if (file->Open("x.wav") || wave.Open(file))
+        return {};
+    channels = wave.GetChannels();
+    rate = wave.GetSampleRate();
+    std::string pcm(wave.GetDataSize(), '\0');
+    pcm.resize(static_cast<size_t>(std::max(0, wave.Read(pcm.data(), static_cast<uint32_t>(pcm.size())))));
+    std::vector<float> out;
+    for (int16_t sample : test::Samples(pcm))
+        out.push_back(sample / 32768.0f);
+    return out;
+}
+
 // The captured file's left channel as floats.
 std::vector<float> LeftChannel(const std::string& wavBytes, uint32_t& channels)
 {
-    test::CMemoryFileFactory files;
-    files.Add("mix.wav", wavBytes);
-    std::shared_ptr<CFile> file = files.Create();
-    CWave wave;
-    if (file->Open("mix.wav") || wave.Open(file))
-        return {};
-    channels = wave.GetChannels();
-    std::string pcm(wave.GetDataSize(), '\0');
-    pcm.resize(static_cast<size_t>(std::max(0, wave.Read(pcm.data(), static_cast<uint32_t>(pcm.size())))));
-    std::vector<int16_t> samples = test::Samples(pcm);
+    uint32_t rate = 0;
+    const std::vector<float> all = AllChannels(wavBytes, channels, rate);
     std::vector<float> left;
-    for (size_t i = 0; i < samples.size(); i += channels)
-        left.push_back(samples[i] / 32768.0f);
+    for (size_t i = 0; i < all.size(); i += channels)
+        left.push_back(all[i]);
     return left;
 }
 
@@ -226,25 +237,6 @@ TEST(SoundCapture, ALoopPartOfAnotherLayoutLeavesTheIntroLoopingAlone)
             EXPECT_LT(Level(mix, t, 880), full * 0.02) << t;
         }
     }
-}
-
-// The samples of a WAVE file, interleaved, as floats.
-std::vector<float> AllChannels(const std::string& wavBytes, uint32_t& channels, uint32_t& rate)
-{
-    test::CMemoryFileFactory files;
-    files.Add("x.wav", wavBytes);
-    std::shared_ptr<CFile> file = files.Create();
-    CWave wave;
-    if (file->Open("x.wav") || wave.Open(file))
-        return {};
-    channels = wave.GetChannels();
-    rate = wave.GetSampleRate();
-    std::string pcm(wave.GetDataSize(), '\0');
-    pcm.resize(static_cast<size_t>(std::max(0, wave.Read(pcm.data(), static_cast<uint32_t>(pcm.size())))));
-    std::vector<float> out;
-    for (int16_t sample : test::Samples(pcm))
-        out.push_back(sample / 32768.0f);
-    return out;
 }
 
 // An Opus track as a game ships it plays without conversion: the engine's 44.1 kHz mix of the
