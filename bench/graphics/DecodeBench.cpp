@@ -1,13 +1,18 @@
 // Decoding a 1920 x 1080 PNG and JPEG through the engine's registry, beside plain libpng and
-// libjpeg decoding the same files into a buffer (target: engine within 1.1x of plain).
+// libjpeg decoding the same files into a buffer (target: engine within 1.1x of plain); and WebP
+// (lossy and lossless, with alpha) and AVIF (with alpha) through the registry and the format
+// modules, beside plain libwebp and libavif (target: within 1.05x).
 #include "GRAPHICS/CGraphicLoaders.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/JPEG/CJpg.h"
 #include "GRAPHICS/PNG/CPng.h"
 #include "FILE/CFile.h"
 
+#include <avif/avif.h>
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -211,6 +216,135 @@ void BM_PlainJpeg(benchmark::State& state)
     }
 }
 
+std::string EncodeWebp(bool lossless)
+{
+    const std::vector<uint8_t> pixels = Picture(4);
+    uint8_t* out = nullptr;
+    const size_t size = lossless ? WebPEncodeLosslessRGBA(pixels.data(), kWidth, kHeight, kWidth * 4, &out)
+                                 : WebPEncodeRGBA(pixels.data(), kWidth, kHeight, kWidth * 4, 85, &out);
+    std::string bytes(reinterpret_cast<char*>(out), size);
+    WebPFree(out);
+    return bytes;
+}
+
+std::string EncodeAvif()
+{
+    std::vector<uint8_t> pixels = Picture(4);
+    avifImage* image = avifImageCreate(kWidth, kHeight, 8, AVIF_PIXEL_FORMAT_YUV420);
+    avifRGBImage rgb;
+    avifRGBImageSetDefaults(&rgb, image);
+    rgb.pixels = pixels.data();
+    rgb.rowBytes = kWidth * 4;
+    avifImageRGBToYUV(image, &rgb);
+    avifEncoder* encoder = avifEncoderCreate();
+    encoder->speed = AVIF_SPEED_FASTEST;
+    encoder->minQuantizer = encoder->maxQuantizer = 24;
+    avifRWData output = AVIF_DATA_EMPTY;
+    std::string bytes;
+    if (avifEncoderWrite(encoder, image, &output) == AVIF_RESULT_OK)
+        bytes.assign(reinterpret_cast<char*>(output.data), output.size);
+    avifRWDataFree(&output);
+    avifEncoderDestroy(encoder);
+    avifImageDestroy(image);
+    return bytes;
+}
+
+// The WebP and AVIF files, written once into a temporary folder.
+struct ModuleFiles {
+    std::string folder;
+    std::string paths[3];  // lossy WebP, lossless WebP, AVIF
+    ModuleFiles()
+    {
+        char pattern[] = "/tmp/velmora-bench-XXXXXX";
+        folder = mkdtemp(pattern);
+        const char* names[] = {"lossy.webp", "lossless.webp", "picture.avif"};
+        const std::string bytes[] = {EncodeWebp(false), EncodeWebp(true), EncodeAvif()};
+        for (int i = 0; i < 3; ++i) {
+            paths[i] = folder + "/" + names[i];
+            std::FILE* f = std::fopen(paths[i].c_str(), "wb");
+            std::fwrite(bytes[i].data(), 1, bytes[i].size(), f);
+            std::fclose(f);
+        }
+    }
+    ~ModuleFiles()
+    {
+        for (const std::string& path : paths)
+            std::remove(path.c_str());
+        rmdir(folder.c_str());
+    }
+};
+
+const ModuleFiles& TheModuleFiles()
+{
+    static ModuleFiles files;
+    return files;
+}
+
+std::vector<uint8_t> ReadWhole(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::fseek(f, 0, SEEK_END);
+    std::vector<uint8_t> data(size_t(std::ftell(f)));
+    std::fseek(f, 0, SEEK_SET);
+    if (std::fread(data.data(), 1, data.size(), f) != data.size())
+        data.clear();
+    std::fclose(f);
+    return data;
+}
+
+// Arguments: 0 lossy WebP, 1 lossless WebP, 2 AVIF.
+void BM_EngineModuleDecode(benchmark::State& state)
+{
+    CFileFactory factory;
+    CGraphicLoaders loaders(factory);
+    RegisterImageDecoders(loaders);
+    const std::string& path = TheModuleFiles().paths[state.range(0)];
+    for (auto _ : state) {
+        CSurface surface;
+        if (loaders.loadFile(surface, path))
+            state.SkipWithError("engine decode failed");
+        benchmark::DoNotOptimize(surface.getRow(kHeight - 1));
+    }
+}
+
+// Plain libwebp: the whole file read, decoded to BGRA into one malloc'd buffer.
+void BM_PlainWebp(benchmark::State& state)
+{
+    const std::string& path = TheModuleFiles().paths[state.range(0)];
+    for (auto _ : state) {
+        const std::vector<uint8_t> data = ReadWhole(path);
+        int width = 0, height = 0;
+        uint8_t* pixels = WebPDecodeBGRA(data.data(), data.size(), &width, &height);
+        if (!pixels)
+            state.SkipWithError("plain decode failed");
+        benchmark::DoNotOptimize(pixels);
+        WebPFree(pixels);
+    }
+}
+
+// Plain libavif: the whole file read, decoded, converted to BGRA into one malloc'd buffer.
+void BM_PlainAvif(benchmark::State& state)
+{
+    const std::string& path = TheModuleFiles().paths[2];
+    for (auto _ : state) {
+        const std::vector<uint8_t> data = ReadWhole(path);
+        avifDecoder* decoder = avifDecoderCreate();
+        avifImage* image = avifImageCreateEmpty();
+        if (avifDecoderReadMemory(decoder, image, data.data(), data.size()) != AVIF_RESULT_OK)
+            state.SkipWithError("plain decode failed");
+        avifRGBImage rgb;
+        avifRGBImageSetDefaults(&rgb, image);
+        rgb.format = AVIF_RGB_FORMAT_BGRA;
+        rgb.depth = 8;
+        avifRGBImageAllocatePixels(&rgb);
+        avifImageYUVToRGB(image, &rgb);
+        benchmark::DoNotOptimize(rgb.pixels);
+        avifRGBImageFreePixels(&rgb);
+        avifImageDestroy(image);
+        avifDecoderDestroy(decoder);
+    }
+}
+
 }  // namespace
 
 // Arguments: 0 = RGB PNG / baseline JPEG, 1 = RGBA PNG / progressive JPEG.
@@ -218,3 +352,7 @@ BENCHMARK(BM_PlainPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EnginePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineJpeg)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWebp)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineModuleDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainAvif)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineModuleDecode)->Arg(2)->Unit(benchmark::kMillisecond);
