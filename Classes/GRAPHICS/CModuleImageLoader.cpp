@@ -47,7 +47,7 @@ bool CModuleImageLoader::load(ISurface* surface, CFile& file)
         m_lastError = std::string("not ") + MediaFormatName(m_format.format);
         return true;
     }
-    // The decoders read from memory: the whole file, as PNG and JPEG do not need it.
+    // Both libraries decode from memory, so the file is read whole (PNG and JPEG stream it).
     std::string bytes;
     if (ReadAll(file, bytes)) {
         m_lastError = "cannot read the file";
