@@ -40,11 +40,14 @@ bench: build
 	  echo "== $$b"; $(BUILD)/bench/$$b --benchmark_min_time=0.5 || exit 1; \
 	done
 
-# Unit and scenario tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Unit and scenario tests under AddressSanitizer and UndefinedBehaviorSanitizer. The leak check
+# does not follow __tls_get_addr: its record of the dynamic TLS blocks of loaded libraries is
+# left with entries that point nowhere after SDL, Mesa and OpenAL have loaded theirs, and its
+# tracer then crashes at exit, failing a run that did nothing wrong.
 sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELMORA_SANITIZE=ON -DVELMORA_BENCH=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(HEADLESS_ENV) ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	cd $(SANITIZE_BUILD) && $(HEADLESS_ENV) ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 

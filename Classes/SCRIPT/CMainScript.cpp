@@ -25,6 +25,9 @@ const char* const kMessageTooDeep = "%s(%d): [%s] 呼び出しが深すぎるた
 // and the script goes on in the next frame: a script that loops without ever waiting keeps the
 // window alive instead of hanging it.
 constexpr uint32_t kMaxBlocksPerFrame = 1000000;
+// The time budget counts only from this many blocks on: a frame of a few blocks never ends
+// early because the machine was busy for a moment.
+constexpr uint32_t kBlocksBeforeTimeBudget = 1000;
 
 uint64_t RunClock(const ScriptStart& start)
 {
@@ -230,7 +233,8 @@ bool CMainScript::RunLoop()
     const uint64_t started = m_start.frameRunBudget != 0 ? RunClock(m_start) : 0;
     auto more = [&] {
         return ++executed < kMaxBlocksPerFrame &&
-               (m_start.frameRunBudget == 0 || RunClock(m_start) - started < m_start.frameRunBudget);
+               (m_start.frameRunBudget == 0 || executed < kBlocksBeforeTimeBudget ||
+                RunClock(m_start) - started < m_start.frameRunBudget);
     };
     for (;;) {
         switch (m_caret.state) {

@@ -214,7 +214,8 @@ TEST(Interpreter, AScriptThatNeverWaitsStillEndsEachFrame)
 }
 
 // The block count is not all: a frame's run also ends once it has spent its time, read from
-// the start record's clock (here one microsecond later at every reading).
+// the start record's clock (here one microsecond later at every reading), which it reads from
+// its thousandth block on.
 TEST(Interpreter, AFrameRunEndsOnceItsTimeIsSpent)
 {
     Game game("*top\n[var name=f.n data=$f.n+1]\n[jump label=top]\n");
@@ -226,8 +227,9 @@ TEST(Interpreter, AFrameRunEndsOnceItsTimeIsSpent)
     run.afterFrame = [&](CMainScript& script, int) { counts.push_back(script.GetVariables().GetInt("f.n")); };
     ScenarioResult result = RunScenario(run);
     EXPECT_EQ(result.frames, 3);
-    // 100 blocks a frame, three a round (the label, the var, the jump).
-    EXPECT_EQ(counts, (std::vector<int>{33, 67, 100}));
+    // 999 blocks before the clock counts, then 100 more: 1,099 blocks a frame, three a
+    // round (the label, the var, the jump).
+    EXPECT_EQ(counts, (std::vector<int>{366, 733, 1099}));
 }
 
 TEST(Interpreter, CaretSurvivesASaveRoundTrip)
