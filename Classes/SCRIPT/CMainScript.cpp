@@ -45,6 +45,8 @@ void CMainScript::CCaret::Save(CSerializer& serializer) const
     serializer.Write(index, 4);
     serializer.Write(wakeTime, 5);
     serializer.Write(pending, 6);
+    if (anchor.set)
+        serializer.Write(anchor, 7);
 }
 
 void CMainScript::CCaret::Load(CSerializer& serializer)
@@ -59,6 +61,7 @@ void CMainScript::CCaret::Load(CSerializer& serializer)
     serializer.TryRead(index, 4);
     serializer.TryRead(wakeTime, 5);
     serializer.TryRead(pending, 6);
+    serializer.TryRead(anchor, 7);
 }
 
 CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
@@ -193,6 +196,7 @@ const CScriptCache::Blocks* CMainScript::CurrentBlocks(size_t upTo)
         std::string name = m_caret.file;
         if (!name.empty() && !m_scripts.Contains(name))
             m_scripts.LoadScript(name);
+        CheckReadMarks(m_caret.file);
         m_view.name = m_caret.file;
         m_view.blocks = m_scripts.FindBlocksUpTo(m_caret.file, upTo);
         m_view.read = &m_readBlocks[m_caret.file];
