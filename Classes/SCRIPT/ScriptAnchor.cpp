@@ -52,11 +52,12 @@ struct Nearest {
             at[tier] = j;
         }
     }
-    bool Best(uint32_t& index) const
+    // The match of the best of the first `tiers` tiers.
+    bool Best(uint32_t& index, int tiers) const
     {
-        for (uint64_t j : at) {
-            if (j != kNone) {
-                index = static_cast<uint32_t>(j);
+        for (int tier = 0; tier < tiers; ++tier) {
+            if (at[tier] != kNone) {
+                index = static_cast<uint32_t>(at[tier]);
                 return true;
             }
         }
@@ -74,7 +75,7 @@ Nearest Search(const CScriptFile& blocks, const CAnchor& anchor, uint32_t from, 
         const uint32_t own = j < n ? BlockHash(blocks, j) : kNoBlockHash;
         if (own == anchor.own)
             nearest.Offer(before == anchor.before ? 0 : 1, j, centre);
-        else if (follows && before == anchor.before)
+        else if (follows && j > from && before == anchor.before)
             nearest.Offer(2, j, centre);
         before = own;
     }
@@ -161,6 +162,7 @@ Refound Refind(const CScriptFile& blocks, const CScriptCache::Labels& labels, co
     }
     uint32_t centre = std::min(saved, n);
     uint32_t index = 0;
+    Nearest section;
     if (start >= 0) {
         const uint64_t target = uint64_t(start) + anchor.offset;
         if (matches(target))
@@ -170,13 +172,16 @@ Refound Refind(const CScriptFile& blocks, const CScriptCache::Labels& labels, co
         uint32_t end = static_cast<uint32_t>(start) + (anchor.label.empty() ? 0 : 1);
         while (end < n && blocks.Type(end) != CScriptBlock::kLabel)
             ++end;
-        if (Search(blocks, anchor, static_cast<uint32_t>(start), end, centre, true).Best(index))
+        section = Search(blocks, anchor, static_cast<uint32_t>(start), end, centre, true);
+        if (section.Best(index, 2))
             return {index, AnchorMatch::kUnderLabel};
     }
-    // Elsewhere only the block itself counts: what follows a common block (a click wait) is
-    // anywhere.
-    if (Search(blocks, anchor, 0, n, centre, false).Best(index))
+    if (Search(blocks, anchor, 0, n, centre, false).Best(index, 2))
         return {index, AnchorMatch::kInFile};
+    // The saved block is gone: what now follows the block before it, under the same label only
+    // (what follows a common block such as a click wait is anywhere).
+    if (section.Best(index, 3))
+        return {index, AnchorMatch::kUnderLabel};
     if (start >= 0)
         return {static_cast<uint32_t>(start), AnchorMatch::kLabelStart};
     return {centre, AnchorMatch::kLost};
@@ -255,11 +260,11 @@ std::set<uint32_t> CarryMarks(const std::set<uint32_t>& marks, const CReadStamp&
         previousIndex = *old;
         previousHash = h;
         const uint64_t p = static_cast<uint64_t>(std::max<int64_t>(int64_t(*old) + delta, 0));
-        uint64_t found = UINT64_MAX;
-        // The same block at the offset the marks before it found.
-        if (p < n && p >= cursor && hashes[p] == h)
-            found = p;
-        auto matches = [&](uint64_t j) { return j < n && j >= cursor && (paired ? pairAt(j) == pair : hashes[j] == h); };
+        auto matches = [&](uint64_t j) {
+            return j < n && j >= cursor && (paired ? pairAt(j) == pair : hashes[j] == h);
+        };
+        // The same block at the offset the marks before it found, else the nearest.
+        uint64_t found = matches(p) ? p : UINT64_MAX;
         for (uint64_t d = 1; d <= kWindow && found == UINT64_MAX; ++d) {
             if (matches(p + d))
                 found = p + d;

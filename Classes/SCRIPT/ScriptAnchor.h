@@ -60,10 +60,11 @@ struct Refound {
     uint32_t index = 0;
     AnchorMatch match = AnchorMatch::kExact;
 };
-// Where position `saved` with `anchor` stands in `blocks` (parsed whole) with its label table.
-// A matching block is one with the saved block's hash and the one before it, else one with the
-// saved block's own hash, else one that follows the saved block's predecessor (the saved block
-// was deleted: what came after it). Never past the file's end.
+// Where position `saved` with `anchor` stands in `blocks` (parsed whole) with its label table, in
+// this order: the saved index; the label's offset; the nearest block under the label, then in the
+// file, that has the saved block's hash (with the one before it, else alone); under the label,
+// the block that now follows the saved block's predecessor (the saved block was deleted); the
+// label's start. Never past the file's end.
 Refound Refind(const CScriptFile& blocks, const CScriptCache::Labels& labels, const CAnchor& anchor,
                uint32_t saved);
 // "exact", "moved", … as the save report and the log say it.
