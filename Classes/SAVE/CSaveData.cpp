@@ -245,7 +245,10 @@ void CSaveData::SaveGlobal()
     document.Write(m_script.GetReadBlocks(), 1);
     document.Write(CollectVariables("g."), 2);
     // What each file's blocks were when its marks were made, so that the marks follow an edit.
-    document.Write(m_script.StampReadBlocks(), 3);
+    // Without any, the file is what older builds wrote.
+    const std::map<std::string, CReadStamp> stamps = m_script.StampReadBlocks();
+    if (!stamps.empty())
+        document.Write(stamps, 3);
     WriteFile(kGlobalFile, kSaveGlobal, document.FinishToString(), false);
 }
 
