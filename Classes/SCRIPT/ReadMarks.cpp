@@ -73,7 +73,9 @@ CAnchor CMainScript::AnchorOf(const std::string& file, uint32_t index)
     if (!m_scripts.Contains(file))
         return CAnchor();
     const CScriptCache::Blocks* blocks = m_scripts.FindBlocksUpTo(file, index);
-    return blocks ? MakeAnchor(*blocks, index) : CAnchor();
+    if (!blocks)
+        return CAnchor();
+    return MakeAnchor(*blocks, index, m_scripts.IsWhole(file) ? m_scripts.FindLabels(file) : nullptr);
 }
 
 }  // namespace velmora

@@ -123,18 +123,35 @@ void CReadStamp::Load(CSerializer& serializer)
     serializer.TryRead(marks, 2);
 }
 
-CAnchor MakeAnchor(const CScriptFile& blocks, uint32_t index)
+CAnchor MakeAnchor(const CScriptFile& blocks, uint32_t index, const CScriptCache::Labels* labels)
 {
     const uint32_t n = static_cast<uint32_t>(blocks.size());
     index = std::min(index, n);
     CAnchor anchor;
     anchor.set = true;
     anchor.offset = index;
-    for (uint32_t j = std::min(index + 1, n); j-- > 0;) {
+    // Labels are mostly near: the blocks above are read back a little way. A long file may have
+    // none for many thousands of blocks; there the table is the quicker way.
+    constexpr uint32_t kReadBack = 4096;
+    const uint32_t top = std::min(index + 1, n);
+    const uint32_t stop = labels && top > kReadBack ? top - kReadBack : 0;
+    bool found = false;
+    for (uint32_t j = top; j-- > stop;) {
         if (blocks.Type(j) == CScriptBlock::kLabel) {
             anchor.label = std::string(blocks.Text(j));
             anchor.offset = index - j;
+            found = true;
             break;
+        }
+    }
+    if (!found && labels) {
+        int32_t nearest = -1;
+        for (const auto& [name, at] : *labels) {
+            if (at >= 0 && static_cast<uint32_t>(at) <= index && static_cast<uint32_t>(at) < n && at > nearest) {
+                nearest = at;
+                anchor.label = name;
+                anchor.offset = index - static_cast<uint32_t>(at);
+            }
         }
     }
     anchor.own = index < n ? BlockHash(blocks, index) : kNoBlockHash;
@@ -293,7 +310,7 @@ std::set<uint32_t> CarryMarks(const std::set<uint32_t>& marks, const CReadStamp&
         }
         if (found == UINT64_MAX)
             continue;  // the block is gone
-        carried.insert(static_cast<uint32_t>(found));
+        carried.insert(carried.end(), static_cast<uint32_t>(found));  // ascending
         delta = int64_t(found) - int64_t(*old);
         cursor = found + 1;
     }

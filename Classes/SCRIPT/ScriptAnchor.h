@@ -43,8 +43,10 @@ public:
     }
 };
 
-// The anchor of position `index` of a file whose blocks are parsed at least that far.
-CAnchor MakeAnchor(const CScriptFile& blocks, uint32_t index);
+// The anchor of position `index` of a file whose blocks are parsed at least that far: the blocks
+// above are read back to the nearest label; with the file's label table (once it is parsed whole)
+// only a little way, the table giving a label farther up.
+CAnchor MakeAnchor(const CScriptFile& blocks, uint32_t index, const CScriptCache::Labels* labels = nullptr);
 
 // How a saved position was found in the file as it is now, best first.
 enum class AnchorMatch {

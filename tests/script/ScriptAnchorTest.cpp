@@ -79,6 +79,8 @@ TEST(ScriptAnchor, AnchorsNameTheNearestLabelAtOrAboveThePosition)
     } cases[] = {{0, "", 0}, {1, "one", 0}, {3, "one", 2}, {4, "two", 0}, {6, "two", 2}, {99, "two", 2}};
     for (const Case& c : cases) {
         CAnchor anchor = MakeAnchor(file.blocks, c.index);
+        // The label table says the same as reading the blocks back.
+        EXPECT_EQ(MakeAnchor(file.blocks, c.index, &file.labels), anchor) << c.index;
         EXPECT_TRUE(anchor.set);
         EXPECT_EQ(anchor.label, c.label) << c.index;
         EXPECT_EQ(anchor.offset, c.offset) << c.index;
