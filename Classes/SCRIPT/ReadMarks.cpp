@@ -39,7 +39,7 @@ void CMainScript::CheckReadMarks(const std::string& file)
     std::set<uint32_t>& marks = m_readBlocks[file];
     std::set<uint32_t> carried = CarryMarks(marks, stamp, cache.hashes);
     if (stamp.fileHash != 0)
-        Log(2, kMessageMarksCarried, file.c_str(), marks.size(), carried.size());
+        Log(3, kMessageMarksCarried, file.c_str(), marks.size(), carried.size());
     marks = std::move(carried);
 }
 

@@ -182,10 +182,8 @@ TEST(SaveAnchorsExecutable, ReadMarksSurviveInsertedLinesAndSkipStopsAtTheFirstN
         inserted += "[var name=f.at data=" + std::to_string(100 + i) + "]New " + std::to_string(i) + ".@\n";
     game.Script("main.iet", head + lines(1, 5) + inserted + lines(6, 10) + tail);
     // Skip runs through the read lines and stops at the first new one.
-    ProcessResult run;
-    auto stopped = game.Run(40, "3 key shift\n", "", &run);
+    auto stopped = game.Run(40, "3 key shift\n");
     EXPECT_EQ(Get(stopped, "f.at"), "101");
-    EXPECT_NE(run.err.find("saveg.dat: main.iet は既読の記録の後に変更されています。"), std::string::npos) << run.err;
     // Once the new lines are read, skip goes through the old ones after them to the end.
     std::string input = "3 key shift\n";
     for (int frame = 20; frame < 70; frame += 10)
