@@ -438,20 +438,12 @@ bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t siz
         image.hasBacklog = false;
     // Every position is found in its file as the file is now: an update of the game may have
     // moved the blocks a save's indices point at.
-    std::vector<CMainScript::CCaret*> carets;
-    for (CMainScript::CCaret& call : image.script.calls)
-        carets.push_back(&call);
-    carets.push_back(&image.script.caret);
-    std::vector<SavedPosition> moved;
-    for (CMainScript::CCaret* at : carets) {
-        Refound found;
-        if (Locate(*at, found)) {
-            m_script.Log(1, kMessageScriptMissing, name.c_str(), at->file.c_str());
+    const std::vector<SavedPosition> positions = LocateAll(image);
+    for (const SavedPosition& at : positions) {
+        if (at.missing) {
+            m_script.Log(1, kMessageScriptMissing, name.c_str(), at.file.c_str());
             return true;
         }
-        if (found.match != AnchorMatch::kExact && found.match != AnchorMatch::kUnanchored)
-            moved.push_back(SavedPosition{at->file, at->index, false, found});
-        at->index = found.index;
     }
     // What changed since the last wait is written before the files are read back.
     WriteChangedFiles();
@@ -459,8 +451,11 @@ bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t siz
     // matter here.
     m_script.Init();
     Restore(name, image, body, size);
-    for (const SavedPosition& at : moved)
-        m_script.Log(2, kMessageMoved, name.c_str(), at.file.c_str(), at.found.index, MatchName(at.found.match), at.saved);
+    for (const SavedPosition& at : positions) {
+        if (at.found.match != AnchorMatch::kExact && at.found.match != AnchorMatch::kUnanchored)
+            m_script.Log(2, kMessageMoved, name.c_str(), at.file.c_str(), at.found.index, MatchName(at.found.match),
+                         at.saved);
+    }
     return false;
 }
 
@@ -474,12 +469,35 @@ bool CSaveData::Locate(const CMainScript::CCaret& at, Refound& found)
         found = Refound{at.index, AnchorMatch::kUnanchored};
         return false;
     }
-    const CScriptCache::Blocks* blocks = scripts.FindBlocks(key);
+    // A large file unchanged at the position need not be parsed further than it.
+    const CScriptCache::Blocks* blocks = scripts.FindBlocksUpTo(key, at.index);
+    if (blocks && at.index <= blocks->size() && AnchorHolds(*blocks, at.anchor, at.index)) {
+        found = Refound{at.index, AnchorMatch::kExact};
+        return false;
+    }
+    blocks = scripts.FindBlocks(key);
     const CScriptCache::Labels* labels = scripts.FindLabels(key);
     if (!blocks || !labels)
         return true;
     found = Refind(*blocks, *labels, at.anchor, at.index);
     return false;
+}
+
+std::vector<SavedPosition> CSaveData::LocateAll(GameImage& image)
+{
+    std::vector<CMainScript::CCaret*> carets;
+    for (CMainScript::CCaret& call : image.script.calls)
+        carets.push_back(&call);
+    carets.push_back(&image.script.caret);
+    std::vector<SavedPosition> positions;
+    for (CMainScript::CCaret* at : carets) {
+        SavedPosition position{at->file, at->index, false, Refound{at->index, AnchorMatch::kLost}};
+        position.missing = Locate(*at, position.found);
+        if (!position.missing)
+            at->index = position.found.index;
+        positions.push_back(position);
+    }
+    return positions;
 }
 
 bool CSaveData::LocatePositions(const std::string& bytes, std::vector<SavedPosition>& positions, std::string& why)
@@ -499,15 +517,7 @@ bool CSaveData::LocatePositions(const std::string& bytes, std::vector<SavedPosit
     bool refused = false;
     if (DecodeGame(bytes.data() + offset, static_cast<uint32_t>(bytes.size() - offset), image, false, why, refused))
         return true;
-    std::vector<const CMainScript::CCaret*> carets;
-    for (const CMainScript::CCaret& call : image.script.calls)
-        carets.push_back(&call);
-    carets.push_back(&image.script.caret);
-    for (const CMainScript::CCaret* at : carets) {
-        SavedPosition position{at->file, at->index, false, Refound{at->index, AnchorMatch::kLost}};
-        position.missing = Locate(*at, position.found);
-        positions.push_back(position);
-    }
+    positions = LocateAll(image);
     return false;
 }
 

@@ -125,6 +125,9 @@ private:
     // Where `at` resumes in its file as the file is now (a save without anchors: where it says).
     // Returns true when the file cannot be loaded.
     bool Locate(const CMainScript::CCaret& at, Refound& found);
+    // Locate for every position of `image`, the calls bottom first and the caret last; each one
+    // found is moved there.
+    std::vector<SavedPosition> LocateAll(GameImage& image);
     // A game save's document, decoded whole and checked. True when it cannot be used: cut
     // short, or `refused` by Refuse; `why` says why.
     bool DecodeGame(const char* body, uint32_t size, GameImage& image, bool scriptsMustExist, std::string& why,

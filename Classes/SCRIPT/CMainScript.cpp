@@ -196,12 +196,14 @@ const CScriptCache::Blocks* CMainScript::CurrentBlocks(size_t upTo)
         std::string name = m_caret.file;
         if (!name.empty() && !m_scripts.Contains(name))
             m_scripts.LoadScript(name);
-        CheckReadMarks(m_caret.file);
         m_view.name = m_caret.file;
         m_view.blocks = m_scripts.FindBlocksUpTo(m_caret.file, upTo);
-        m_view.read = &m_readBlocks[m_caret.file];
-    } else if (m_scripts.IsParsing()) {
+        m_view.marksWaiting = false;
+        ViewReadMarks();
+    } else if (m_view.marksWaiting || m_scripts.IsParsing()) {
         m_scripts.FindBlocksUpTo(m_caret.file, upTo);  // a large file parsed as far as needed
+        if (m_view.marksWaiting)
+            ViewReadMarks();
     }
     return m_view.blocks;
 }

@@ -268,6 +268,7 @@ private:
         std::string name;
         const CScriptCache::Blocks* blocks = nullptr;
         std::set<uint32_t>* read = nullptr;
+        bool marksWaiting = false;  // read points at m_marksWhileParsing
     };
 
     bool RunLoop();
@@ -296,7 +297,11 @@ private:
     void CallHook(HOOK hook, const char* message);
     void WriteChangedFiles();
     // A file entered with a stamp from "saveg.dat": its marks follow the text if it changed.
-    void CheckReadMarks(const std::string& file);
+    // Returns true while that waits for the file to be parsed whole.
+    bool CheckReadMarks(const std::string& file);
+    // Points the view at the current file's read marks once they are checked; until then at
+    // m_marksWhileParsing, so that nothing of the file counts as read.
+    void ViewReadMarks();
     // The block hashes of a loaded file, as far as it is parsed; made once and extended.
     struct BlockHashCache {
         const CScriptFile* blocks = nullptr;
@@ -334,6 +339,7 @@ private:
     std::map<std::string, std::set<uint32_t>> m_readBlocks;
     std::map<std::string, CReadStamp> m_readStamps;  // of files not entered since they were read
     std::map<std::string, BlockHashCache> m_blockHashes;
+    std::set<uint32_t> m_marksWhileParsing;  // of the current file, joined to its own once checked
     std::vector<std::string> m_macroFiles;
     uint32_t m_now = 0;
 

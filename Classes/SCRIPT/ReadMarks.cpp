@@ -22,25 +22,47 @@ const CMainScript::BlockHashCache& CMainScript::HashesOf(const std::string& file
     return cache;
 }
 
-void CMainScript::CheckReadMarks(const std::string& file)
+bool CMainScript::CheckReadMarks(const std::string& file)
 {
     auto pending = m_readStamps.find(file);
     if (pending == m_readStamps.end())
-        return;
+        return false;
+    // A mark may stand anywhere in the file: a large one is checked once the engine has parsed
+    // it whole between frames, so that its first line shows as soon as it would otherwise.
+    if (!m_scripts.IsWhole(file))
+        return m_scripts.Contains(file);
     const CReadStamp stamp = std::move(pending->second);
     m_readStamps.erase(pending);
-    // The whole file: a mark may stand anywhere in it.
     const CScriptCache::Blocks* blocks = m_scripts.FindBlocks(file);
     if (!blocks)
-        return;
+        return false;
     const BlockHashCache& cache = HashesOf(file, *blocks);
     if (stamp.fileHash != 0 && stamp.fileHash == cache.fileHash)
-        return;
+        return false;
     std::set<uint32_t>& marks = m_readBlocks[file];
     std::set<uint32_t> carried = CarryMarks(marks, stamp, cache.hashes);
     if (stamp.fileHash != 0)
         Log(3, kMessageMarksCarried, file.c_str(), marks.size(), carried.size());
     marks = std::move(carried);
+    return false;
+}
+
+void CMainScript::ViewReadMarks()
+{
+    std::set<uint32_t>& marks = m_readBlocks[m_view.name];
+    if (CheckReadMarks(m_view.name)) {
+        if (!m_view.marksWaiting)
+            m_marksWhileParsing.clear();
+        m_view.marksWaiting = true;
+        m_view.read = &m_marksWhileParsing;
+        return;
+    }
+    if (m_view.marksWaiting) {
+        marks.insert(m_marksWhileParsing.begin(), m_marksWhileParsing.end());
+        m_marksWhileParsing.clear();
+    }
+    m_view.marksWaiting = false;
+    m_view.read = &marks;
 }
 
 std::map<std::string, CReadStamp> CMainScript::StampReadBlocks()

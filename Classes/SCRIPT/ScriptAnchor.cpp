@@ -159,15 +159,19 @@ CAnchor MakeAnchor(const CScriptFile& blocks, uint32_t index, const CScriptCache
     return anchor;
 }
 
+bool AnchorHolds(const CScriptFile& blocks, const CAnchor& anchor, uint64_t index)
+{
+    const uint64_t n = blocks.size();
+    return index <= n && (index < n ? BlockHash(blocks, index) : kNoBlockHash) == anchor.own &&
+           (index > 0 ? BlockHash(blocks, index - 1) : kNoBlockHash) == anchor.before;
+}
+
 Refound Refind(const CScriptFile& blocks, const CScriptCache::Labels& labels, const CAnchor& anchor, uint32_t saved)
 {
     const uint32_t n = static_cast<uint32_t>(blocks.size());
     if (!anchor.set)
         return {std::min(saved, n), AnchorMatch::kUnanchored};
-    auto matches = [&](uint64_t j) {
-        return j <= n && (j < n ? BlockHash(blocks, j) : kNoBlockHash) == anchor.own &&
-               (j > 0 ? BlockHash(blocks, j - 1) : kNoBlockHash) == anchor.before;
-    };
+    auto matches = [&](uint64_t j) { return AnchorHolds(blocks, anchor, j); };
     if (matches(saved))
         return {saved, AnchorMatch::kExact};
 

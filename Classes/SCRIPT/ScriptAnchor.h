@@ -48,6 +48,10 @@ public:
 // only a little way, the table giving a label farther up.
 CAnchor MakeAnchor(const CScriptFile& blocks, uint32_t index, const CScriptCache::Labels* labels = nullptr);
 
+// Whether block `index` of `blocks` is still the anchor's block, after the same block as when it
+// was made. Needs the blocks parsed at least as far as `index`.
+bool AnchorHolds(const CScriptFile& blocks, const CAnchor& anchor, uint64_t index);
+
 // How a saved position was found in the file as it is now, best first.
 enum class AnchorMatch {
     kExact,       // the saved index still holds the saved block

@@ -170,27 +170,35 @@ TEST(SaveAnchorsExecutable, ReadMarksSurviveInsertedLinesAndSkipStopsAtTheFirstN
     const std::string head = "[&linetag allow=0]\n[chgmsg id=msg][lyprop id=~msg left=10 top=10]"
                              "[font width=300 height=200 size=16]\n*start\n";
     const std::string tail = "[var name=f.done data=1][stop]\n";
-    Game game;
-    game.Script("main.iet", head + lines(1, 10) + tail);
-    std::string clicks;
-    for (int frame = 3; frame < 60; frame += 5)
-        clicks += std::to_string(frame) + " click 5 5\n";
-    ASSERT_EQ(Get(game.Run(70, clicks), "f.done"), "1");  // every line read
+    // A large file is parsed a piece a frame: its marks are checked once it is whole, and until
+    // then nothing of it counts as read.
+    std::string filler = "*filler\n";
+    while (filler.size() < (400u << 10))
+        filler += "A line the game never reaches, there only to make the file large.@\n";
+    for (const std::string& padding : {std::string(), filler}) {
+        SCOPED_TRACE(padding.empty() ? "a small file" : "a large file");
+        Game game;
+        game.Script("main.iet", head + lines(1, 10) + tail + padding);
+        std::string clicks;
+        for (int frame = 3; frame < 60; frame += 5)
+            clicks += std::to_string(frame) + " click 5 5\n";
+        ASSERT_EQ(Get(game.Run(70, clicks), "f.done"), "1");  // every line read
 
-    std::string inserted;
-    for (int i = 1; i <= 5; ++i)
-        inserted += "[var name=f.at data=" + std::to_string(100 + i) + "]New " + std::to_string(i) + ".@\n";
-    game.Script("main.iet", head + lines(1, 5) + inserted + lines(6, 10) + tail);
-    // Skip runs through the read lines and stops at the first new one.
-    auto stopped = game.Run(40, "3 key shift\n");
-    EXPECT_EQ(Get(stopped, "f.at"), "101");
-    // Once the new lines are read, skip goes through the old ones after them to the end.
-    std::string input = "3 key shift\n";
-    for (int frame = 20; frame < 70; frame += 10)
-        input += std::to_string(frame) + " click 5 5\n";
-    input += "75 key shift\n";
-    auto end = game.Run(110, input);
-    EXPECT_EQ(Get(end, "f.done"), "1");
+        std::string inserted;
+        for (int i = 1; i <= 5; ++i)
+            inserted += "[var name=f.at data=" + std::to_string(100 + i) + "]New " + std::to_string(i) + ".@\n";
+        game.Script("main.iet", head + lines(1, 5) + inserted + lines(6, 10) + tail + padding);
+        // Skip runs through the read lines and stops at the first new one.
+        auto stopped = game.Run(60, "20 key shift\n");
+        EXPECT_EQ(Get(stopped, "f.at"), "101");
+        // Once the new lines are read, skip goes through the old ones after them to the end.
+        std::string input = "20 key shift\n";
+        for (int frame = 30; frame < 80; frame += 10)
+            input += std::to_string(frame) + " click 5 5\n";
+        input += "85 key shift\n";
+        auto end = game.Run(120, input);
+        EXPECT_EQ(Get(end, "f.done"), "1");
+    }
 }
 
 TEST(SaveAnchorsExecutable, TheSaveReportSaysWhereEachSaveResumes)
