@@ -48,7 +48,8 @@ public:
     // velmora-check --saves on the save folder.
     ProcessResult Report() const
     {
-        return RunProcess(VELMORA_CHECK_EXECUTABLE, {"--saves", m_dir / "saves", m_dir / "game"});
+        return RunProcess(VELMORA_CHECK_EXECUTABLE, {"--saves", m_dir / "saves", m_dir / "game"},
+                          {"XDG_DATA_HOME=" + m_dir.Path()});
     }
 
 private:
@@ -154,7 +155,8 @@ TEST(SaveAnchorsExecutable, ASaveFromBeforeAnchorsLoadsAsItDidThen)
     EXPECT_EQ(Get(vars, "f.a"), "1");  // from the save
     EXPECT_EQ(Get(vars, "f.resumed"), "1");
     EXPECT_EQ(Get(vars, "f.back"), "1");
-    auto report = RunProcess(VELMORA_CHECK_EXECUTABLE, {"--saves", dir / "saves", dir / "game"});
+    auto report = RunProcess(VELMORA_CHECK_EXECUTABLE, {"--saves", dir / "saves", dir / "game"},
+                             {"XDG_DATA_HOME=" + dir.Path()});
     EXPECT_EQ(report.exitCode, 0) << report.err;
     EXPECT_EQ(report.out, "old.dat: unanchored\n");
 }
