@@ -49,13 +49,14 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
         options.shots = ParseShots(text);
     options.check = arguments.count("check") != 0;
     value("tags", options.tagsFile);
+    value("checksaves", options.checkSaves);
     value("warp", options.warp);
     return options;
 }
 
 void AutomationOptions::ResolvePaths(const std::string& folder)
 {
-    for (std::string* path : {&inputFile, &varsFile, &audioFile, &tagsFile}) {
+    for (std::string* path : {&inputFile, &varsFile, &audioFile, &tagsFile, &checkSaves}) {
         if (!path->empty() && (*path)[0] != '/')
             *path = folder + "/" + *path;
     }
@@ -82,7 +83,7 @@ bool ParseCount(const std::string& text, uint32_t& value)
 // The switches the engine knows, without their leading "-" or "/": every name FromArguments and
 // Boot read is here, or the command line that gives it is refused.
 const char* const kSwitches[] = {"headless", "fixedstep", "frames", "fsr", "seed", "input", "log", "vars",
-    "httptimeout", "audio", "shots", "check", "tags", "warp", "savedir", "debugchannel", "debugport", "h", "help", "-help", "version"};
+    "httptimeout", "audio", "shots", "check", "tags", "checksaves", "warp", "savedir", "debugchannel", "debugport", "h", "help", "-help", "version"};
 
 // The screen-saver start modes: /s, /p HANDLE, /c or /c:HANDLE, in either case.
 bool IsScreenSaverSwitch(const std::string& key)
@@ -150,9 +151,11 @@ const char* CommandLineUsage()
            "  -debugport N      the debug server's port\n"
            "  -check            check the game's scenarios instead of playing\n"
            "  -tags FILE        write the tag reference instead of playing\n"
+           "  -checksaves DIR   report where each game save in DIR resumes in the scenarios as they\n"
+           "                    are now, instead of playing (exit status 1 when one is lost)\n"
            "  -warp FILE:LABEL  start at a label\n"
            "  /s, /p, /c        screen-saver start modes\n"
-           "Paths of -input, -vars, -audio, -shots and -tags are relative to the directory the engine\n"
+           "Paths of -input, -vars, -audio, -shots, -tags and -checksaves are relative to the directory the engine\n"
            "was started from. A refused command line exits with status 2.\n";
 }
 

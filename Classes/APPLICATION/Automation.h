@@ -30,13 +30,14 @@ struct AutomationOptions {
     std::map<uint32_t, std::string> shots;
     bool check = false;     // -check: report the game's script problems instead of playing
     std::string tagsFile;   // -tags FILE: write the tag reference instead of playing
+    std::string checkSaves; // -checksaves FOLDER: report where each save there resumes, instead of playing
     std::string warp;       // -warp FILE:LABEL: start at that label after the boot script loads
 
     // The switches of the parsed command line (ApplicationArguments); the one place they are
     // read.
     static AutomationOptions FromArguments(const StringMap& arguments);
     // Makes the relative paths of the files the switches name (-shots, -vars, -input, -audio,
-    // -tags) relative to `folder`, the directory the engine was started from: boot enters
+    // -tags, -checksaves) relative to `folder`, the directory the engine was started from: boot enters
     // the game folder before they are used.
     void ResolvePaths(const std::string& folder);
 };

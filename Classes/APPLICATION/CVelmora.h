@@ -62,6 +62,7 @@ public:
     int32_t GetGameHeight() const { return m_gameHeight; }
     uint32_t GetFrameCount() const { return m_frames; }
     CMainScript* GetScript() const { return m_script.get(); }
+    CSaveData* GetSaveData() const { return m_saveData.get(); }
     CMainScreen* GetScene() const { return m_scene.get(); }
     CSceneRenderer* GetSceneRenderer() const { return m_sceneRenderer.get(); }
     const std::string& GetFailure() const { return m_failure; }

@@ -16,6 +16,7 @@
 #include "FILE/Folders.h"
 #include "SCRIPT/CMainScript.h"
 #include "check/AuthorTool.h"
+#include "check/SaveReport.h"
 
 #include "BuildInfo.h"
 
@@ -77,7 +78,7 @@ int RunGame(const AutomationOptions& options)
     timer.SetFixedStep(options.fixedStep);
     int failureCode = options.headless ? 1 : 0;
     // From here a signal closes the game the way its window does, even one stuck in Lua.
-    if (!options.check && options.tagsFile.empty())
+    if (!options.check && options.tagsFile.empty() && options.checkSaves.empty())
         InstallCloseSignals();
 
     std::string error;
@@ -96,7 +97,10 @@ int RunGame(const AutomationOptions& options)
                                           "Velmora", GameFolderName(settings.gameFolder), ChooseStyle(settings),
                                           show::kNormal, nullptr);
         CMainScript* script = application.GetScript();
-        if ((options.check || !options.tagsFile.empty()) && script) {
+        if (!options.checkSaves.empty() && script && application.GetSaveData()) {
+            // -checksaves: where the saves of a release resume in these scenarios.
+            exitCode = RunSaveReport(options.checkSaves, *application.GetSaveData());
+        } else if ((options.check || !options.tagsFile.empty()) && script) {
             // -check and -tags: the wired engine's tag table instead of play.
             exitCode = RunAuthorTool(options.check, options.tagsFile, script->GetTags(), script->GetEncodingKind(),
                                      settings.bootFile);

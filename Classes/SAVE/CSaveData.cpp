@@ -36,6 +36,8 @@ const char kMessageWrongKind[] = "%s はこの用途のセーブデータでは�
 const char kMessageScriptMissing[] =
     "セーブデータ %s が指すシナリオ %s を読み込めないため、ロードしませんでした。ゲームはそのまま続きます。";
 const char kMessageNotReplayed[] = "セーブデータ %s: [%s] はこの記録にあるはずのないタグのため実行しませんでした。";
+const char kMessageMoved[] =
+    "セーブデータ %s: シナリオ %s はこのセーブの後に変更されています。ブロック %u から再開します。(%s、保存時はブロック %u)";
 const char kMessageRefused[] =
     "セーブデータ %s はゲームにない内容を含むため読み込みませんでした。(%s) ゲームはそのまま続きます。";
 
@@ -207,6 +209,10 @@ bool CSaveData::IsGameSaveName(const std::string& name)
 void CSaveData::Gather(GameImage& image, bool withBacklog) const
 {
     image.script.Capture(m_script);
+    // Beside each index, the text around it: a load finds the place again in an edited file.
+    image.script.caret.anchor = m_script.AnchorOf(image.script.caret.file, image.script.caret.index);
+    for (CMainScript::CCaret& call : image.script.calls)
+        call.anchor = m_script.AnchorOf(call.file, call.index);
     if (m_owners.text) {
         image.hasText = true;
         image.text.Capture(*m_owners.text);
@@ -238,6 +244,11 @@ void CSaveData::SaveGlobal()
     CSerializer document;
     document.Write(m_script.GetReadBlocks(), 1);
     document.Write(CollectVariables("g."), 2);
+    // What each file's blocks were when its marks were made, so that the marks follow an edit.
+    // Without any, the file is what older builds wrote.
+    const std::map<std::string, CReadStamp> stamps = m_script.StampReadBlocks();
+    if (!stamps.empty())
+        document.Write(stamps, 3);
     WriteFile(kGlobalFile, kSaveGlobal, document.FinishToString(), false);
 }
 
@@ -330,11 +341,12 @@ bool CSaveData::LoadFile(const std::string& name, char expected)
 
     TextValues values;
     ReadBlocks readBlocks;
+    ReadStamps stamps;
     std::string why;
-    if (DecodeVariables(kind, body, size, readBlocks, values, why))
+    if (DecodeVariables(kind, body, size, readBlocks, stamps, values, why))
         return damaged(why);
     if (kind == kSaveGlobal)
-        m_script.SetReadBlocks(std::move(readBlocks));
+        m_script.SetReadBlocks(std::move(readBlocks), std::move(stamps));
     m_loadedVersion = version;
     CKelVariables& variables = m_script.GetVariables();
     for (const auto& [variable, value] : values)
@@ -342,8 +354,8 @@ bool CSaveData::LoadFile(const std::string& name, char expected)
     return false;
 }
 
-bool CSaveData::DecodeVariables(char kind, const char* body, uint32_t size, ReadBlocks& readBlocks, TextValues& values,
-                                std::string& why)
+bool CSaveData::DecodeVariables(char kind, const char* body, uint32_t size, ReadBlocks& readBlocks,
+                                ReadStamps& stamps, TextValues& values, std::string& why)
 {
     CSerializer document;
     if (document.Attach(body, size)) {
@@ -352,7 +364,7 @@ bool CSaveData::DecodeVariables(char kind, const char* body, uint32_t size, Read
     }
     // A field the table names but whose value is cut short.
     auto cut = [&document](auto& value, uint32_t id) { return document.HasField(id) && !document.TryRead(value, id); };
-    const bool failed = kind == kSaveGlobal   ? cut(readBlocks, 1) || cut(values, 2)
+    const bool failed = kind == kSaveGlobal   ? cut(readBlocks, 1) || cut(values, 2) || cut(stamps, 3)
                         : kind == kSaveSystem ? cut(values, 1)
                                               : false;  // another kind holds nothing for us
     if (failed)
@@ -400,8 +412,9 @@ bool CSaveData::RefuseReplacement(const std::string& name, const std::string& by
     const uint32_t size = static_cast<uint32_t>(bytes.size() - offset);
     if (kind != kSaveGame) {
         ReadBlocks readBlocks;
+        ReadStamps stamps;
         TextValues values;
-        return DecodeVariables(kind, body, size, readBlocks, values, why);
+        return DecodeVariables(kind, body, size, readBlocks, stamps, values, why);
     }
     GameImage image;
     bool refused = false;
@@ -423,14 +436,12 @@ bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t siz
         image.hasText = false;
     if (!m_owners.text || !m_owners.backlog)
         image.hasBacklog = false;
-    std::vector<std::string> files;
-    for (const CMainScript::CCaret& call : image.script.calls)
-        files.push_back(call.file);
-    files.push_back(image.script.caret.file);
-    for (std::string file : files) {
-        const std::string shown = file;
-        if (m_script.LoadScript(file)) {
-            m_script.Log(1, kMessageScriptMissing, name.c_str(), shown.c_str());
+    // Every position is found in its file as the file is now: an update of the game may have
+    // moved the blocks a save's indices point at.
+    const std::vector<SavedPosition> positions = LocateAll(image);
+    for (const SavedPosition& at : positions) {
+        if (at.missing) {
+            m_script.Log(1, kMessageScriptMissing, name.c_str(), at.file.c_str());
             return true;
         }
     }
@@ -440,6 +451,73 @@ bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t siz
     // matter here.
     m_script.Init();
     Restore(name, image, body, size);
+    for (const SavedPosition& at : positions) {
+        if (at.found.match != AnchorMatch::kExact && at.found.match != AnchorMatch::kUnanchored)
+            m_script.Log(2, kMessageMoved, name.c_str(), at.file.c_str(), at.found.index, MatchName(at.found.match),
+                         at.saved);
+    }
+    return false;
+}
+
+bool CSaveData::Locate(const CMainScript::CCaret& at, Refound& found)
+{
+    std::string key = at.file;
+    if (m_script.LoadScript(key))
+        return true;
+    CScriptCache& scripts = m_script.GetScripts();
+    if (!at.anchor.set) {
+        found = Refound{at.index, AnchorMatch::kUnanchored};
+        return false;
+    }
+    // A large file unchanged at the position need not be parsed further than it.
+    const CScriptCache::Blocks* blocks = scripts.FindBlocksUpTo(key, at.index);
+    if (blocks && at.index <= blocks->size() && AnchorHolds(*blocks, at.anchor, at.index)) {
+        found = Refound{at.index, AnchorMatch::kExact};
+        return false;
+    }
+    blocks = scripts.FindBlocks(key);
+    const CScriptCache::Labels* labels = scripts.FindLabels(key);
+    if (!blocks || !labels)
+        return true;
+    found = Refind(*blocks, *labels, at.anchor, at.index);
+    return false;
+}
+
+std::vector<SavedPosition> CSaveData::LocateAll(GameImage& image)
+{
+    std::vector<CMainScript::CCaret*> carets;
+    for (CMainScript::CCaret& call : image.script.calls)
+        carets.push_back(&call);
+    carets.push_back(&image.script.caret);
+    std::vector<SavedPosition> positions;
+    for (CMainScript::CCaret* at : carets) {
+        SavedPosition position{at->file, at->index, false, Refound{at->index, AnchorMatch::kLost}};
+        position.missing = Locate(*at, position.found);
+        if (!position.missing)
+            at->index = position.found.index;
+        positions.push_back(position);
+    }
+    return positions;
+}
+
+bool CSaveData::LocatePositions(const std::string& bytes, std::vector<SavedPosition>& positions, std::string& why)
+{
+    char kind = 0;
+    uint32_t version = 0;
+    size_t offset = 0;
+    if (UnwrapSaveFile(bytes, kind, version, offset)) {
+        why = "not a save file of this engine";
+        return true;
+    }
+    if (kind != kSaveGame) {
+        why = "not a game save";
+        return true;
+    }
+    GameImage image;
+    bool refused = false;
+    if (DecodeGame(bytes.data() + offset, static_cast<uint32_t>(bytes.size() - offset), image, false, why, refused))
+        return true;
+    positions = LocateAll(image);
     return false;
 }
 

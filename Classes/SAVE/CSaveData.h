@@ -1,6 +1,8 @@
 // The interpreter's save data: game saves, "saveg.dat" (read blocks, g. variables), "system.dat" (s.).
 #pragma once
 
+#include "SCRIPT/CMainScript.h"
+#include "SCRIPT/ScriptAnchor.h"
 #include "SCRIPT/ScriptServices.h"
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace velmora {
 
@@ -25,6 +28,15 @@ struct SaveRecordOwners {
     CMainScreen* scene = nullptr;    // the layer history
     CScriptSound* sound = nullptr;   // the music tag and the looping effects
     CBacklogTags* backlog = nullptr; // the backlog's settings and pages
+};
+
+// One saved position of a game save (the caret, or a call's return point) and where it resumes
+// in the game's scripts as they are now.
+struct SavedPosition {
+    std::string file;
+    uint32_t saved = 0;    // the index the save holds
+    bool missing = false;  // the file is gone: a load refuses the save
+    Refound found;
 };
 
 // Lives as long as the interpreter it serves. Files go to the save folder (SaveDataPath);
@@ -55,6 +67,10 @@ public:
     // kind that file is (its own kind when it exists, else the kind its name gives) that a load
     // would take whole. Returns true when they may not; `why` says why.
     bool RefuseReplacement(const std::string& name, const std::string& bytes, std::string& why) const;
+    // Where game save `bytes` would resume: decoded and checked as a load does, then the caret
+    // and every call (bottom first, the caret last) located in the scripts as they are now.
+    // Returns true when a load would refuse the save; `why` says why.
+    bool LocatePositions(const std::string& bytes, std::vector<SavedPosition>& positions, std::string& why);
     // Empties the page and layer histories and the sound records.
     void ClearRecords();
     // The application closes: with autosave on (and the game not ended by `exit`) the game
@@ -101,10 +117,17 @@ private:
     bool KeepDamaged(const std::string& name, const std::string& path);
     TextValues CollectVariables(const char* prefix) const;
     using ReadBlocks = std::map<std::string, std::set<uint32_t>>;
+    using ReadStamps = std::map<std::string, CReadStamp>;
     // The document of "saveg.dat" or "system.dat" (others hold nothing). True when it is cut
     // short; `why` says where.
     static bool DecodeVariables(char kind, const char* body, uint32_t size, ReadBlocks& readBlocks,
-                                TextValues& values, std::string& why);
+                                ReadStamps& stamps, TextValues& values, std::string& why);
+    // Where `at` resumes in its file as the file is now (a save without anchors: where it says).
+    // Returns true when the file cannot be loaded.
+    bool Locate(const CMainScript::CCaret& at, Refound& found);
+    // Locate for every position of `image`, the calls bottom first and the caret last; each one
+    // found is moved there.
+    std::vector<SavedPosition> LocateAll(GameImage& image);
     // A game save's document, decoded whole and checked. True when it cannot be used: cut
     // short, or `refused` by Refuse; `why` says why.
     bool DecodeGame(const char* body, uint32_t size, GameImage& image, bool scriptsMustExist, std::string& why,

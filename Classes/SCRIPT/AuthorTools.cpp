@@ -63,6 +63,7 @@ bool CMainScript::Reload()
     }
 
     m_scripts.Forget(name);
+    m_blockHashes.erase(name);
     for (const std::string& macros : m_macroFiles)
         m_scripts.Forget(macros);
     m_view = FileView();

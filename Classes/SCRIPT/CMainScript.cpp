@@ -48,6 +48,8 @@ void CMainScript::CCaret::Save(CSerializer& serializer) const
     serializer.Write(index, 4);
     serializer.Write(wakeTime, 5);
     serializer.Write(pending, 6);
+    if (anchor.set)
+        serializer.Write(anchor, 7);
 }
 
 void CMainScript::CCaret::Load(CSerializer& serializer)
@@ -62,6 +64,7 @@ void CMainScript::CCaret::Load(CSerializer& serializer)
     serializer.TryRead(index, 4);
     serializer.TryRead(wakeTime, 5);
     serializer.TryRead(pending, 6);
+    serializer.TryRead(anchor, 7);
 }
 
 CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
@@ -198,9 +201,12 @@ const CScriptCache::Blocks* CMainScript::CurrentBlocks(size_t upTo)
             m_scripts.LoadScript(name);
         m_view.name = m_caret.file;
         m_view.blocks = m_scripts.FindBlocksUpTo(m_caret.file, upTo);
-        m_view.read = &m_readBlocks[m_caret.file];
-    } else if (m_scripts.IsParsing()) {
+        m_view.marksWaiting = false;
+        ViewReadMarks();
+    } else if (m_view.marksWaiting || m_scripts.IsParsing()) {
         m_scripts.FindBlocksUpTo(m_caret.file, upTo);  // a large file parsed as far as needed
+        if (m_view.marksWaiting)
+            ViewReadMarks();
     }
     return m_view.blocks;
 }

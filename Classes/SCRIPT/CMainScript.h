@@ -6,6 +6,7 @@
 #include "SCRIPT/CScriptCache.h"
 #include "SCRIPT/CScriptLog.h"
 #include "SCRIPT/CTagTable.h"
+#include "SCRIPT/ScriptAnchor.h"
 #include "SCRIPT/ScriptServices.h"
 #include "SCRIPT/ScriptStart.h"
 #include "SCRIPT/VarFunctions.h"
@@ -57,7 +58,7 @@ public:
     enum HOOK : int32_t { HOOK_ENTER_FRAME, HOOK_CLICK_WAIT_IN, HOOK_CLICK_WAIT_OUT, HOOK_COUNT };
 
     // The position of execution. Calls push copies of it; saves store it (fields 1 state,
-    // 2 previous state, 3 file, 4 index, 5 wake time, 6 pending queue).
+    // 2 previous state, 3 file, 4 index, 5 wake time, 6 pending queue, 7 anchor).
     class CCaret final : public ISerializable {
     public:
         std::string file;      // key of the script cache
@@ -68,6 +69,9 @@ public:
         std::deque<CScriptBlock> pending;
         STAT state = RUN;
         STAT previousState = RUN;  // LeaveWait returns to it
+        // Where `index` stood by the text around it; made when a game is saved, so that a load
+        // finds the place again in an edited file.
+        CAnchor anchor;
 
         void Save(CSerializer& serializer) const override;
         void Load(CSerializer& serializer) override;
@@ -194,11 +198,19 @@ public:
     // File name to the indices of blocks executed at least once (kept in the global save).
     const std::map<std::string, std::set<uint32_t>>& GetReadBlocks() const { return m_readBlocks; }
     // Replaces the table (a loaded global save); the current file's view of it is made again.
-    void SetReadBlocks(std::map<std::string, std::set<uint32_t>> table)
+    // `stamps` say what each file's blocks were when its marks were written: a file that has
+    // changed since gets its marks carried over by text when the interpreter first enters it.
+    void SetReadBlocks(std::map<std::string, std::set<uint32_t>> table,
+                       std::map<std::string, CReadStamp> stamps = {})
     {
         m_readBlocks = std::move(table);
+        m_readStamps = std::move(stamps);
         m_view = FileView();
     }
+    // The stamps "saveg.dat" keeps beside the read-block table, one per file with marks.
+    std::map<std::string, CReadStamp> StampReadBlocks();
+    // The anchor of a position in a loaded file (unset when the file is not loaded).
+    CAnchor AnchorOf(const std::string& file, uint32_t index);
     EncodingKind GetEncodingKind() const { return m_start.encoding; }
     // Frame time of the current step; the engine's clock for waits.
     uint32_t Now() const { return m_now; }
@@ -256,6 +268,7 @@ private:
         std::string name;
         const CScriptCache::Blocks* blocks = nullptr;
         std::set<uint32_t>* read = nullptr;
+        bool marksWaiting = false;  // read points at m_marksWhileParsing
     };
 
     bool RunLoop();
@@ -283,6 +296,19 @@ private:
     void Trace(const CScriptBlock& block, const CScriptBlock& resolved, bool anyResolved);
     void CallHook(HOOK hook, const char* message);
     void WriteChangedFiles();
+    // A file entered with a stamp from "saveg.dat": its marks follow the text if it changed.
+    // Returns true while that waits for the file to be parsed whole.
+    bool CheckReadMarks(const std::string& file);
+    // Points the view at the current file's read marks once they are checked; until then at
+    // m_marksWhileParsing, so that nothing of the file counts as read.
+    void ViewReadMarks();
+    // The block hashes of a loaded file, as far as it is parsed; made once and extended.
+    struct BlockHashCache {
+        const CScriptFile* blocks = nullptr;
+        std::vector<uint32_t> hashes;
+        uint32_t fileHash = 0;  // once the file is whole
+    };
+    const BlockHashCache& HashesOf(const std::string& file, const CScriptFile& blocks);
 
     const CFileFactory& m_files;
     const ScriptStart m_start;
@@ -311,6 +337,9 @@ private:
     std::vector<std::function<void()>> m_nextFrame;
     FileView m_view;
     std::map<std::string, std::set<uint32_t>> m_readBlocks;
+    std::map<std::string, CReadStamp> m_readStamps;  // of files not entered since they were read
+    std::map<std::string, BlockHashCache> m_blockHashes;
+    std::set<uint32_t> m_marksWhileParsing;  // of the current file, joined to its own once checked
     std::vector<std::string> m_macroFiles;
     uint32_t m_now = 0;
 

@@ -57,6 +57,8 @@ public:
     bool LoadScript(std::string& name);
 
     bool Contains(const std::string& name) const { return m_scripts.count(name) != 0; }
+    // Loaded and parsed to its end.
+    bool IsWhole(const std::string& name) const { return Contains(name) && m_pieces.count(name) == 0; }
     // The file's blocks or labels; null when the file is not loaded.
     const Blocks* FindBlocks(const std::string& name);
     // The file's blocks, parsed at least as far as block `index` (or to the end, when the file

@@ -188,6 +188,19 @@ std::string_view CScriptFile::Attribute(size_t i, std::string_view name, bool* f
     return {};
 }
 
+std::string_view CScriptFile::Content(size_t i) const
+{
+    const char* in = At(m_index[i]);
+    GetVarint(in);
+    const char* start = in;
+    GetString(in);
+    for (uint64_t n = GetVarint(in); n > 0; --n) {
+        GetString(in);
+        GetString(in);
+    }
+    return std::string_view(start, static_cast<size_t>(in - start));
+}
+
 CScriptBlock CScriptFile::Block(size_t i) const
 {
     const char* in = At(m_index[i]);

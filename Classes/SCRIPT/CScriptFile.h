@@ -41,6 +41,9 @@ public:
     std::string_view Attribute(size_t i, std::string_view name, bool* found = nullptr) const;
     // A copy of block i.
     CScriptBlock Block(size_t i) const;
+    // Block i's text and attributes as stored, without its line: equal for blocks that say the
+    // same wherever they stand.
+    std::string_view Content(size_t i) const;
 
     // Appending. `attributes` must be sorted by name without repeats. Returns true when the
     // arena is full (4 GiB) and the block was not added.

@@ -1,7 +1,9 @@
 // Fuzz target: restores a headless interpreter from arbitrary bytes after a valid game-save
 // header, then lets it run a few frames. Nothing may crash, hang or read out of bounds, and a
 // restored game must still be one the interpreter can run, positioned only in the game's own
-// scripts (never in the save folder, another folder or a save file).
+// scripts (never in the save folder, another folder or a save file), and a position found again
+// by its anchor inside its file. Bytes that start with 'G' are the rest of a "saveg.dat" instead,
+// whose read marks, carried over to the game's files, must stay inside them.
 #include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "FILE/Folders.h"
@@ -19,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -82,11 +85,44 @@ struct Game {
 
 }  // namespace
 
+// The read marks of the files the game has entered (the caret's and its callers') stand on
+// their blocks; the others' are carried over when the game first enters them.
+void CheckReadMarks(Game& game)
+{
+    std::vector<std::string> files{game.script->GetCaret().file};
+    for (const CMainScript::CCaret& call : game.script->GetCallStack())
+        files.push_back(call.file);
+    for (const std::string& file : files) {
+        auto marks = game.script->GetReadBlocks().find(file);
+        const CScriptCache::Blocks* blocks = game.script->GetScripts().FindBlocks(file);
+        if (blocks && marks != game.script->GetReadBlocks().end() && !marks->second.empty() &&
+            *marks->second.rbegin() >= blocks->size())
+            std::abort();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Game game;
     const std::string previous = GetCurrentFolder();
     SetCurrentFolder(game.root);
+    if (size > 0 && data[0] == 'G') {
+        game.Write("saves/saveg.dat", WrapSaveFile(kSaveGlobal, std::string(reinterpret_cast<const char*>(data) + 1,
+                                                                             size - 1)));
+        // Init reads it and starts main.iet: entering the file carries its marks over.
+        game.script->Init();
+        for (uint32_t frame = 0; frame < 3; ++frame)
+            game.script->Step(1000 + frame * 17);
+        CheckReadMarks(game);
+        // The file and the copies a damaged one leaves beside it.
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(game.root + "/saves", error)) {
+            if (entry.path().filename().string().compare(0, 9, "saveg.dat") == 0)
+                std::filesystem::remove(entry.path(), error);
+        }
+        SetCurrentFolder(previous);
+        return 0;
+    }
     std::string bytes = WrapSaveFile(kSaveGame, std::string(reinterpret_cast<const char*>(data), size));
     game.Write("saves/fuzz.dat", bytes);
     if (!game.save->LoadFile("fuzz.dat", kSaveGame)) {
@@ -113,6 +149,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (!ours(call.file))
                 std::abort();
         }
+        // A position found again is inside its file (one without an anchor stays as saved).
+        const CMainScript::CCaret& caret = game.script->GetCaret();
+        const CScriptCache::Blocks* blocks = game.script->GetScripts().FindBlocks(caret.file);
+        if (caret.anchor.set && (!blocks || caret.index > blocks->size()))
+            std::abort();
         for (uint32_t frame = 0; frame < 3; ++frame)
             game.script->Step(1000 + frame * 17);
         if (game.script->GetState() == CMainScript::FROZEN)

@@ -2,6 +2,7 @@
 // engine (`velmora GAME -check`), whose subsystems know every tag; this runs that engine.
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -9,10 +10,23 @@
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argv[1][0] == '-') {
+    // --saves FOLDER [GAME]: the save report, for the game in GAME or the current folder.
+    std::vector<std::string> rest(argv + 1, argv + argc);
+    std::string saves;
+    auto flag = std::find(rest.begin(), rest.end(), std::string("--saves"));
+    if (flag != rest.end() && flag + 1 != rest.end()) {
+        saves = *(flag + 1);
+        rest.erase(flag, flag + 2);
+        if (rest.empty())
+            rest.push_back(".");
+    }
+    if (rest.empty() || rest[0][0] == '-') {
         std::fprintf(stderr, "usage: velmora-check GAME\n"
+                             "       velmora-check --saves FOLDER [GAME]\n"
                              "Reports the game's scenario problems as file(line): message; exit status 1\n"
-                             "when there are any, 0 when the game checks clean.\n");
+                             "when there are any, 0 when the game checks clean. With --saves, lists each\n"
+                             "game save in FOLDER with where it resumes in the game's scenarios now: exact,\n"
+                             "moved (from -> to) or lost; exit status 1 when any is lost.\n");
         return 2;
     }
     // The engine installed (or built) in the same folder as this tool.
@@ -24,9 +38,12 @@ int main(int argc, char** argv)
         engine = path.substr(0, path.rfind('/') + 1) + "velmora";
     }
     // The software renderer: the check draws nothing, and it starts sooner than OpenGL.
-    std::vector<std::string> words = {engine, argv[1], "-check", "-fsr", "-headless"};
-    for (int i = 2; i < argc; ++i)
-        words.push_back(argv[i]);
+    std::vector<std::string> words = {engine, rest[0], "-fsr", "-headless"};
+    if (saves.empty())
+        words.push_back("-check");
+    else
+        words.insert(words.end(), {"-checksaves", saves});
+    words.insert(words.end(), rest.begin() + 1, rest.end());
     std::vector<char*> arguments;
     for (std::string& word : words)
         arguments.push_back(word.data());
