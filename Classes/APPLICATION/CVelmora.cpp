@@ -72,6 +72,9 @@ CVelmora::~CVelmora()
     m_lua.reset();
     m_sceneRenderer.reset();
     m_saveData.reset();
+    m_playModeEffects.reset();
+    m_backlog.reset();
+    m_messageLayers.reset();  // the last of the objects above held it
     m_files.reset();
     if (m_input && CInput::Exists())
         m_input->SetSource(nullptr);  // the scripted source dies with the application
@@ -186,7 +189,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_layerEventTags = AttachLayerEvents(*m_script, *m_scene);
     m_widgetTags = AttachWidgets(*m_script, *m_scene);
     m_scene->SetInput(m_input);
-    CMessageLayers& messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
+    m_messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
+    CMessageLayers& messageLayers = *m_messageLayers;
     m_playModeEffects = std::make_unique<CPlayModeEffects>(*m_scene, messageLayers);
     m_script->SetPlayEffects(m_playModeEffects.get());
     m_textInput = std::make_unique<CTextInputHost>(*m_input, m_windowSystem);

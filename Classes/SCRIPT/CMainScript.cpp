@@ -65,9 +65,10 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
     : m_files(files),
       m_start(std::move(start)),
       m_random(m_start.seed.value_or(static_cast<uint32_t>(std::time(nullptr)))),
-      m_scripts(files)
+      m_scripts(files),
+      m_recorder(std::make_unique<CTextRecorder>()),
+      m_textOutput(m_recorder.get())
 {
-    m_textOutput = std::make_shared<CTextRecorder>();
     m_macroFiles.push_back("macro.iet");
     m_scripts.SetLogger([this](int level, const std::string& message) {
         Log(level, "%s", message.c_str());
@@ -107,11 +108,6 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
 }
 
 CMainScript::~CMainScript() = default;
-
-void CMainScript::SetTextOutput(std::shared_ptr<ITextOutput> output)
-{
-    m_textOutput = output ? std::move(output) : std::make_shared<CTextRecorder>();
-}
 
 bool CMainScript::Init()
 {

@@ -27,6 +27,7 @@ namespace velmora {
 class CFileFactory;
 class CPlayModeTags;
 class CScriptRecord;
+class CTextRecorder;
 
 // Construction needs only the file factory and the start record; the scene's services are plugged
 // in afterwards (the interfaces of ScriptServices.h: input, text output, log window, save data,
@@ -78,10 +79,11 @@ public:
     CMainScript(const CMainScript&) = delete;
     CMainScript& operator=(const CMainScript&) = delete;
 
-    // Services, none owned except the text output.
+    // Services, none owned: each must outlive the interpreter.
     void SetInput(IInput* input) { m_input = input; }
-    // Null restores the built-in recorder (everything fits, nothing animates).
-    void SetTextOutput(std::shared_ptr<ITextOutput> output);
+    // Until a text output is set, the built-in recorder takes the text (everything fits,
+    // nothing animates).
+    void SetTextOutput(ITextOutput& output) { m_textOutput = &output; }
     ITextOutput& GetTextOutput() { return *m_textOutput; }
     void SetSaveData(IScriptSaveData* save) { m_saveData = save; }
     // The factory the scripts are opened through.
@@ -293,7 +295,8 @@ private:
     CScriptLog m_log;
 
     IInput* m_input = nullptr;
-    std::shared_ptr<ITextOutput> m_textOutput;
+    std::unique_ptr<CTextRecorder> m_recorder;  // the text output until another is set
+    ITextOutput* m_textOutput = nullptr;        // never null
     IScriptSaveData* m_saveData = nullptr;
     IScriptSound* m_sound = nullptr;
     IScriptHooks* m_hooks = nullptr;

@@ -82,7 +82,7 @@ ScenarioResult RunScenario(const ScenarioRun& run)
             result.log.push_back(line);
         });
         if (run.textOutput)
-            script.SetTextOutput(run.textOutput);
+            script.SetTextOutput(*run.textOutput);
         if (run.setup)
             run.setup(script);
         if (script.Init()) {
