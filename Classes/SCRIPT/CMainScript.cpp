@@ -4,7 +4,6 @@
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 #include "FILE/CSerializer.h"
-#include "SCRIPT/CTextRecorder.h"
 #include "SCRIPT/PlayModeTags.h"
 #include "SCRIPT/VirtualKeys.h"
 #include "VARIABLES/VarTag.h"
@@ -65,9 +64,7 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
     : m_files(files),
       m_start(std::move(start)),
       m_random(m_start.seed.value_or(static_cast<uint32_t>(std::time(nullptr)))),
-      m_scripts(files),
-      m_recorder(std::make_unique<CTextRecorder>()),
-      m_textOutput(m_recorder.get())
+      m_scripts(files)
 {
     m_macroFiles.push_back("macro.iet");
     m_scripts.SetLogger([this](int level, const std::string& message) {
@@ -152,17 +149,12 @@ bool CMainScript::Init()
     for (std::string& name : m_hookNames)
         name.clear();
 
-    if (m_sound)
-        m_sound->Reset();
-    if (m_http)
-        m_http->Reset();
-    if (m_backlogView)
-        m_backlogView->Reset();
-    if (m_resetScene)
-        m_resetScene();
+    m_sound->Reset();
+    m_http->Reset();
+    m_backlogView->Reset();
+    m_resetScene();
     m_textOutput->Reset();
-    if (m_saveData)
-        m_saveData->LoadPersistent();
+    m_saveData->LoadPersistent();
     // The modes are off: their status (kept in the system data) must say so.
     m_variables.SetInt("s.status.automode", 0);
     m_variables.SetInt("s.status.commandskip", 0);
@@ -173,8 +165,7 @@ bool CMainScript::Init()
     m_variables.SetString("s.engineversion", "1.40.0.1169");
     m_variables.SetInt("s.savedataversion", 1000);
     m_variables.SetString("s.builddate", "Fri Jun 17 04:56:07 2011");
-    if (m_saveData)
-        m_saveData->ClearTemporaryRecords();
+    m_saveData->ClearTemporaryRecords();
 
     if (LoadScript(boot))
         return true;
@@ -205,12 +196,9 @@ void CMainScript::Step(uint32_t now)
     actions.swap(m_nextFrame);
     for (const auto& action : actions)
         action();
-    if (m_sound)
-        m_sound->Update(now);
-    if (IScriptDebug* debug = m_log.GetDebug())
-        debug->Update(m_log.GetMode());
-    if (m_sound)
-        m_sound->ApplyVolumes();
+    m_sound->Update(now);
+    m_log.GetDebug().Update(m_log.GetMode());
+    m_sound->ApplyVolumes();
     CallHook(HOOK_ENTER_FRAME, "[Lua] OnEnterFrame -> %s(): %s");
     RunLoop();
     m_log.EndFrame();  // a line repeated in this frame is summed up once
@@ -282,16 +270,13 @@ bool CMainScript::RunLoop()
             return false;
         case BACKLOG:
             // The right button or Escape leaves; otherwise the view scrolls, perhaps past its end.
-            if (!m_backlogView ||
-                (m_input && (m_input->isDownEdge(vk::kRButton) || m_input->isDownEdge(vk::kEscape))) ||
-                m_backlogView->Navigate())
+            if (m_input->isDownEdge(vk::kRButton) || m_input->isDownEdge(vk::kEscape) || m_backlogView->Navigate())
                 LeaveBacklog();
             return false;
         case EFFECT: {
             if (!ClickPressed() && !IsSkipping())
                 return false;
-            if (m_finishEffect)
-                m_finishEffect();
+            m_finishEffect();
             // The finisher's completion may already have left the wait.
             if (m_caret.state == EFFECT)
                 LeaveWait();
@@ -300,20 +285,19 @@ bool CMainScript::RunLoop()
         }
         case HTTP:
             // Polled once a frame; the script goes on in the next frame either way.
-            if (!m_http || m_http->Update())
+            if (m_http->Update())
                 LeaveWait();
             return false;
         case VIDEO: {
             // The skip input of the tag's mode stops the movie; its end leaves the wait as well.
-            const int32_t mode = m_video ? m_video->GetSkipMode() : 0;
+            const int32_t mode = m_video->GetSkipMode();
             const bool skip = (mode == 1 && (ClickPressed() || IsSkipping())) ||
-                              (mode == 2 && m_input &&
-                               (m_input->isDownEdge(vk::kRButton) || m_input->isDownEdge(vk::kEscape)));
+                              (mode == 2 && (m_input->isDownEdge(vk::kRButton) || m_input->isDownEdge(vk::kEscape)));
             if (skip) {
                 m_video->Stop();
                 m_variables.SetInt("s.clickskip", 1);
                 LeaveWait();
-            } else if (!m_video || m_video->Update(m_now)) {
+            } else if (m_video->Update(m_now)) {
                 LeaveWait();
             }
             return false;
@@ -351,15 +335,13 @@ bool CMainScript::HandleClick()
 // or a wheel step down.
 bool CMainScript::ClickPressed()
 {
-    return m_input && ((!m_consumed[CONSUMED_CLICK_HANDLED] && m_input->isDownEdge(vk::kLButton)) ||
-                       m_input->isDownEdge(vk::kReturn) || m_input->isDownEdge(vk::kWheelDown));
+    return (!m_consumed[CONSUMED_CLICK_HANDLED] && m_input->isDownEdge(vk::kLButton)) ||
+           m_input->isDownEdge(vk::kReturn) || m_input->isDownEdge(vk::kWheelDown);
 }
 
 // Keys are looked at without using up a wheel step; only the key that acts is taken.
 bool CMainScript::HandleKeyBindings()
 {
-    if (!m_input)
-        return false;
     for (const auto& [key, block] : m_keyBindings) {
         if (!m_input->peekDownEdge(key))
             continue;
@@ -537,7 +519,7 @@ void CMainScript::SetState(STAT state)
     m_caret.state = state;
     if ((state == CLICK || state == STOP) && !IsSkipping()) {
         WriteChangedFiles();
-        if (m_autosaveMode == 2 && m_saveData)
+        if (m_autosaveMode == 2)
             m_saveData->WriteAutosave();
     }
     if (state == HIDE)
@@ -571,9 +553,6 @@ void CMainScript::LeaveWait()
 
 void CMainScript::WriteChangedFiles()
 {
-    // Without a save-data object the flags stay set for the one that comes.
-    if (!m_saveData)
-        return;
     if (m_variables.TakeGlobalChanged())
         m_saveData->WriteGlobal();
     if (m_variables.TakeSystemChanged())
@@ -583,7 +562,7 @@ void CMainScript::WriteChangedFiles()
 void CMainScript::CallHook(HOOK hook, const char* message)
 {
     std::string& function = m_hookNames[hook];
-    if (!m_hooks || function.empty())
+    if (function.empty())
         return;
     std::string error;
     if (m_hooks->CallHook(function, error)) {
@@ -705,7 +684,7 @@ bool CMainScript::SwitchPlayMode(bool& mode, bool allowed, bool on, const char* 
     m_variables.SetInt(status, on ? 1 : 0);
     if (!on && &mode == &m_automode && m_caret.state == CLICK)
         m_caret.wakeTime = 0;  // a pending automatic advance is cancelled
-    if (&mode == &m_automode && m_playEffects)
+    if (&mode == &m_automode)
         m_playEffects->ShowAutomodeIndicator(on);
     RunHandler(m_handlers[on ? in : out]);
     return true;
@@ -746,8 +725,6 @@ void CMainScript::SetSkipAllowed(bool allowed)
 
 bool CMainScript::SyncSePlaying()
 {
-    if (!m_sound)
-        return false;
     for (const std::string& channel : m_syncSe)
         if (m_sound->IsChannelPlaying(channel))
             return true;
@@ -757,8 +734,6 @@ bool CMainScript::SyncSePlaying()
 // Any control input of this frame; without `advancing`, only those that do not advance a wait.
 bool CMainScript::ControlInput(bool advancing)
 {
-    if (!m_input)
-        return false;
     static const int kNonAdvancing[] = {vk::kRButton, vk::kUp, vk::kWheelUp, vk::kControl,
                                         vk::kShift,   vk::kSpace, vk::kEscape, vk::kA};
     static const int kAdvancing[] = {vk::kLButton, vk::kReturn, vk::kDown, vk::kWheelDown};
@@ -787,14 +762,12 @@ CMainScript::PLAY_INPUT CMainScript::HandlePlayInput()
         SetCommandSkip(false);
         return PLAY_END_FRAME;
     }
-    if (m_input)
-        SetControlSkip(m_input->isDown(vk::kControl));
+    SetControlSkip(m_input->isDown(vk::kControl));
     if (m_caret.state == WAIT)
         return PLAY_GO_ON;
     if (HandleKeyBindings())
         return PLAY_END_FRAME;
-    bool rclick = m_rclickAllowed && m_input &&
-                  (m_input->peekDownEdge(vk::kRButton) || m_input->peekDownEdge(vk::kEscape));
+    bool rclick = m_rclickAllowed && (m_input->peekDownEdge(vk::kRButton) || m_input->peekDownEdge(vk::kEscape));
     if (rclick || m_requests[REQUEST_RCLICK]) {
         m_requests[REQUEST_RCLICK] = false;
         if (m_rclickMode) {
@@ -813,30 +786,29 @@ CMainScript::PLAY_INPUT CMainScript::HandlePlayInput()
             return PLAY_LOOP;
         }
     }
-    if (!m_rclickMode && ((m_hideAllowed && m_input && m_input->peekDownEdge(vk::kSpace)) ||
+    if (!m_rclickMode && ((m_hideAllowed && m_input->peekDownEdge(vk::kSpace)) ||
                           m_requests[REQUEST_HIDE])) {
         m_requests[REQUEST_HIDE] = false;
         EnterHide();
         return PLAY_END_FRAME;
     }
-    const bool backlog = m_backlogAllowed && m_input &&
-                         (m_input->peekDownEdge(vk::kWheelUp) || m_input->peekDownEdge(vk::kUp));
+    const bool backlog = m_backlogAllowed && (m_input->peekDownEdge(vk::kWheelUp) || m_input->peekDownEdge(vk::kUp));
     if (!m_rclickMode && (backlog || m_requests[REQUEST_BACKLOG])) {
         m_requests[REQUEST_BACKLOG] = false;
         if (backlog && !m_input->isDownEdge(vk::kWheelUp))
             m_input->isDownEdge(vk::kUp);
         // An empty backlog keeps the wait as it was.
-        if (m_backlogView && !m_backlogView->Enter())
+        if (!m_backlogView->Enter())
             SetState(BACKLOG);
         return PLAY_END_FRAME;
     }
-    if (m_input && m_input->peekDownEdge(vk::kA)) {
+    if (m_input->peekDownEdge(vk::kA)) {
         m_modeKeyFrame = m_now;
         m_modeKeyFrameSet = true;
         SetAutomode(true);
         return PLAY_GO_ON;
     }
-    if (m_input && m_input->peekDownEdge(vk::kShift)) {
+    if (m_input->peekDownEdge(vk::kShift)) {
         m_modeKeyFrame = m_now;
         m_modeKeyFrameSet = true;
         SetCommandSkip(true);
@@ -848,23 +820,20 @@ CMainScript::PLAY_INPUT CMainScript::HandlePlayInput()
 void CMainScript::EnterHide()
 {
     SetState(HIDE);
-    if (m_playEffects)
-        m_playEffects->Hide(m_hideList);
+    m_playEffects->Hide(m_hideList);
     m_textOutput->HideGlyph();
 }
 
 void CMainScript::LeaveHide()
 {
     LeaveWait();
-    if (m_playEffects)
-        m_playEffects->Show(m_hideList);
+    m_playEffects->Show(m_hideList);
 }
 
 void CMainScript::LeaveBacklog()
 {
     LeaveWait();
-    if (m_backlogView)
-        m_backlogView->Leave();
+    m_backlogView->Leave();
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "SCRIPT/CScriptCache.h"
 #include "SCRIPT/CScriptLog.h"
 #include "SCRIPT/CTagTable.h"
+#include "SCRIPT/CTextRecorder.h"
 #include "SCRIPT/ScriptServices.h"
 #include "SCRIPT/ScriptStart.h"
 #include "SCRIPT/VarFunctions.h"
@@ -27,12 +28,12 @@ namespace velmora {
 class CFileFactory;
 class CPlayModeTags;
 class CScriptRecord;
-class CTextRecorder;
 
 // Construction needs only the file factory and the start record; the scene's services are plugged
 // in afterwards (the interfaces of ScriptServices.h: input, text output, log window, save data,
-// sound, play-mode effects, backlog view, HTTP, debug channel, video, Lua hooks), and a missing
-// one is simply not used. Then Init() loads the boot script and Step() runs once per frame.
+// sound, play-mode effects, backlog view, HTTP, debug channel, video, Lua hooks), and until then
+// the interpreter uses a do-nothing one of each (the text goes to a recorder). Then Init() loads
+// the boot script and Step() runs once per frame.
 class CMainScript final {
 public:
     enum STAT : int32_t {
@@ -80,20 +81,20 @@ public:
     CMainScript& operator=(const CMainScript&) = delete;
 
     // Services, none owned: each must outlive the interpreter.
-    void SetInput(IInput* input) { m_input = input; }
+    void SetInput(IInput& input) { m_input = &input; }
     // Until a text output is set, the built-in recorder takes the text (everything fits,
     // nothing animates).
     void SetTextOutput(ITextOutput& output) { m_textOutput = &output; }
     ITextOutput& GetTextOutput() { return *m_textOutput; }
-    void SetSaveData(IScriptSaveData* save) { m_saveData = save; }
+    void SetSaveData(IScriptSaveData& save) { m_saveData = &save; }
     // The factory the scripts are opened through.
     const CFileFactory& GetFiles() const { return m_files; }
-    void SetSound(IScriptSound* sound) { m_sound = sound; }
-    void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
-    void SetHttp(IScriptHttp* http) { m_http = http; }
-    void SetVideo(IScriptVideo* video) { m_video = video; }
-    void SetPlayEffects(IPlayModeEffects* effects) { m_playEffects = effects; }
-    void SetBacklogView(IBacklogView* view) { m_backlogView = view; }
+    void SetSound(IScriptSound& sound) { m_sound = &sound; }
+    void SetHooks(IScriptHooks& hooks) { m_hooks = &hooks; }
+    void SetHttp(IScriptHttp& http) { m_http = &http; }
+    void SetVideo(IScriptVideo& video) { m_video = &video; }
+    void SetPlayEffects(IPlayModeEffects& effects) { m_playEffects = &effects; }
+    void SetBacklogView(IBacklogView& view) { m_backlogView = &view; }
     // A `var` function (`var system=NAME`), run with the tag's block when the tag has no
     // `data`; `info` says what it stores and which attributes it reads, for the tag reference.
     void SetVarFunction(const std::string& system, VarFunction function, TagInfo info)
@@ -220,11 +221,7 @@ public:
     void SetStopEndsAutomode(bool on) { m_stopEndsAutomode = on; }
     void SetWaitFlags(bool appear, bool disappear) { m_waitAppear = appear; m_waitDisappear = disappear; }
     void SetStopByClick(bool on) { m_stopByClick = on; }
-    void SetAutomodeIndicator(bool enabled, const std::string& path)
-    {
-        if (m_playEffects)
-            m_playEffects->SetAutomodeIndicator(enabled, path);
-    }
+    void SetAutomodeIndicator(bool enabled, const std::string& path) { m_playEffects->SetAutomodeIndicator(enabled, path); }
     // SE channels whose playback holds back automode's advance.
     void SetSyncSe(std::vector<std::string> channels) { m_syncSe = std::move(channels); }
     void SetHideAllowed(bool allowed) { m_hideAllowed = allowed; }
@@ -294,18 +291,31 @@ private:
     CTagTable m_tags;
     CScriptLog m_log;
 
-    IInput* m_input = nullptr;
-    std::unique_ptr<CTextRecorder> m_recorder;  // the text output until another is set
-    ITextOutput* m_textOutput = nullptr;        // never null
-    IScriptSaveData* m_saveData = nullptr;
-    IScriptSound* m_sound = nullptr;
-    IScriptHooks* m_hooks = nullptr;
-    IScriptHttp* m_http = nullptr;
-    IScriptVideo* m_video = nullptr;
-    IPlayModeEffects* m_playEffects = nullptr;
-    IBacklogView* m_backlogView = nullptr;
-    std::function<void()> m_resetScene;
-    std::function<void()> m_finishEffect;
+    // What the interpreter uses until a subsystem plugs in its own service: the pointers
+    // below are never null.
+    struct BuiltinServices {
+        CNoInput input;
+        CTextRecorder text;
+        CNoSaveData saveData;
+        CNoSound sound;
+        CNoHooks hooks;
+        CNoHttp http;
+        CNoVideo video;
+        CNoPlayModeEffects playEffects;
+        CNoBacklogView backlogView;
+    };
+    BuiltinServices m_builtins;
+    IInput* m_input = &m_builtins.input;
+    ITextOutput* m_textOutput = &m_builtins.text;
+    IScriptSaveData* m_saveData = &m_builtins.saveData;
+    IScriptSound* m_sound = &m_builtins.sound;
+    IScriptHooks* m_hooks = &m_builtins.hooks;
+    IScriptHttp* m_http = &m_builtins.http;
+    IScriptVideo* m_video = &m_builtins.video;
+    IPlayModeEffects* m_playEffects = &m_builtins.playEffects;
+    IBacklogView* m_backlogView = &m_builtins.backlogView;
+    std::function<void()> m_resetScene = [] {};
+    std::function<void()> m_finishEffect = [] {};
     std::unique_ptr<CVarFunctions> m_builtinFunctions;
 
     CCaret m_caret;

@@ -155,7 +155,7 @@ std::unique_ptr<CBacklogTags> AttachBacklog(CMainScript& script, CMainScreen& sc
 {
     auto backlog = std::make_unique<CBacklogTags>(script, scene, layers, input);
     backlog->RegisterTags(script.GetTags());
-    script.SetBacklogView(backlog.get());
+    script.SetBacklogView(*backlog);
     script.GetVarFunctions().SetBacklogInfo(backlog.get());
     return backlog;
 }

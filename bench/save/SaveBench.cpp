@@ -53,7 +53,7 @@ struct Engine {
         text = AttachMessageLayers(*script, *scene, files);
         save = std::make_unique<CSaveData>(*script);
         save->SetRecordOwners({text.get(), scene.get(), nullptr});
-        script->SetSaveData(save.get());
+        script->SetSaveData(*save);
         script->Init();
     }
     ~Engine()

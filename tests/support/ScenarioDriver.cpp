@@ -77,7 +77,7 @@ ScenarioResult RunScenario(const ScenarioRun& run)
         start.frameRunBudget = run.frameRunBudget;
         start.runClock = run.runClock;
         CMainScript script(files, start);
-        script.SetInput(&input);
+        script.SetInput(input);
         script.GetLog().SetMirror(run.logLevel, [&result](const std::string& line) {
             result.log.push_back(line);
         });
