@@ -33,6 +33,7 @@
 #include "SAVE/CSaveData.h"
 #include "SAVE/SaveTags.h"
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CPlayModes.h"
 #include "SOUND/CSoundSystem.h"
 #include "TEXT/FreeType/Fontconfig.h"
 
@@ -192,7 +193,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
     CMessageLayers& messageLayers = *m_messageLayers;
     m_playModeEffects = std::make_unique<CPlayModeEffects>(*m_scene, messageLayers);
-    m_script->SetPlayEffects(*m_playModeEffects);
+    m_script->GetPlayModes().SetEffects(*m_playModeEffects);
     m_textInput = std::make_unique<CTextInputHost>(*m_input, m_windowSystem);
     m_textInputTags = AttachTextInput(*m_script, *m_scene, messageLayers, *m_files, *m_textInput);
     m_backlog = AttachBacklog(*m_script, *m_scene, messageLayers, m_input);

@@ -1,5 +1,5 @@
 // The interpreter's services: input, text output, log window, saves, sound, play effects, backlog, HTTP, debug, video, Lua hooks.
-// Each has a do-nothing form, which the interpreter holds until a subsystem plugs in its own.
+// Each has a do-nothing form, held by the interpreter (or its play modes) until a subsystem plugs in its own.
 #pragma once
 
 #include "BASE/Encoding.h"

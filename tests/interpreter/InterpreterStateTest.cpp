@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CPlayModes.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(InterpreterState, CommandSkipPassesReadBlocksAndStopsAtAnUnreadOne)
     run.input = "1 click 1 1\n";
     run.afterFrame = [](CMainScript& script, int frame) {
         if (frame == 1)
-            script.SetCommandSkip(true);
+            script.GetPlayModes().SetCommandSkip(true);
     };
     ScenarioResult result = RunScenario(run);
     // Frame 2: skipping cut the click wait short and ran through the read blocks; the first
@@ -83,7 +84,7 @@ TEST(InterpreterState, WaitWithInput2PassesWhileSkipping)
             for (uint32_t i = 0; i < 8; ++i)
                 table[script.FileName()].insert(i);
             script.SetReadBlocks(table);
-            script.SetCommandSkip(true);
+            script.GetPlayModes().SetCommandSkip(true);
         };
         ScenarioResult result = RunScenario(run);
         EXPECT_EQ(result.Var("f.a"), skipping ? "1" : "<unset>") << skipping;

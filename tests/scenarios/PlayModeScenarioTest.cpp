@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CPlayModes.h"
 #include "SCRIPT/CScriptBlock.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +189,7 @@ TEST(PlayModeScenario, RightClickCallsTheRclickScriptAndAgainLeavesIt)
                              "[var name=f.left data=1]\n[return]\n"}},
              [&modeAt5](CMainScript& script, int frame) {
                  if (frame == 5)
-                     modeAt5 = script.IsRclickMode();
+                     modeAt5 = script.GetPlayModes().IsRclickMode();
              });
     EXPECT_EQ(run.At("f.menu"), 3);
     EXPECT_TRUE(modeAt5);
