@@ -33,6 +33,7 @@
 #include "SAVE/CSaveData.h"
 #include "SAVE/SaveTags.h"
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CPlayModes.h"
 #include "SOUND/CSoundSystem.h"
 #include "TEXT/FreeType/Fontconfig.h"
 
@@ -72,6 +73,9 @@ CVelmora::~CVelmora()
     m_lua.reset();
     m_sceneRenderer.reset();
     m_saveData.reset();
+    m_playModeEffects.reset();
+    m_backlog.reset();
+    m_messageLayers.reset();  // the last of the objects above held it
     m_files.reset();
     if (m_input && CInput::Exists())
         m_input->SetSource(nullptr);  // the scripted source dies with the application
@@ -173,10 +177,10 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
             m_script->Log(1, "image: %s", reason.c_str());
     });
     m_saveData = std::make_unique<CSaveData>(*m_script);
-    m_script->SetSaveData(m_saveData.get());
+    m_script->SetSaveData(*m_saveData);
     m_saveData->SetWriteFailureNotice(
         [](const std::string& text) { ShowMessageBox("Velmora", text, MessageBoxIcon::kWarning); });
-    m_script->SetInput(m_input);
+    m_script->SetInput(*m_input);
     m_sound = std::make_unique<CSoundSystem>(*m_script, *m_files, m_tweens, m_options.audioFile);
     TraceStartup("sound started");
     m_layerTags = AttachScene(*m_script, *m_scene);
@@ -186,9 +190,10 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_layerEventTags = AttachLayerEvents(*m_script, *m_scene);
     m_widgetTags = AttachWidgets(*m_script, *m_scene);
     m_scene->SetInput(m_input);
-    CMessageLayers& messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
+    m_messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
+    CMessageLayers& messageLayers = *m_messageLayers;
     m_playModeEffects = std::make_unique<CPlayModeEffects>(*m_scene, messageLayers);
-    m_script->SetPlayEffects(m_playModeEffects.get());
+    m_script->GetPlayModes().SetEffects(*m_playModeEffects);
     m_textInput = std::make_unique<CTextInputHost>(*m_input, m_windowSystem);
     m_textInputTags = AttachTextInput(*m_script, *m_scene, messageLayers, *m_files, *m_textInput);
     m_backlog = AttachBacklog(*m_script, *m_scene, messageLayers, m_input);
@@ -233,7 +238,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         m_transitionTags->StartCrossFade(1000);
         m_sceneRenderer->HoldShownPicture(m_scene->GetTransition().serial);
     });
-    m_script->GetLog().SetWindow(&CLogWindow::Instance(m_windowSystem));
+    m_script->GetLog().SetWindow(CLogWindow::Instance(m_windowSystem));
     // The game plays on as well with the software renderer: the reason is trace for authors.
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())
         m_script->Log(3, "renderer fallback: %s", failure.c_str());

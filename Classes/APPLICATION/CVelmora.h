@@ -28,6 +28,7 @@ class CBacklogTags;
 class CLayerTags;
 class CTransitionTags;
 class CMainScreen;
+class CMessageLayers;
 class CSceneRenderer;
 class CMainScript;
 class CSaveData;
@@ -112,6 +113,9 @@ private:
     // Outlives the interpreter, whose screenshot tags draw through it.
     std::unique_ptr<CSceneRenderer> m_sceneRenderer;
     std::unique_ptr<CMainScreen> m_scene;
+    // The interpreter's text output: it outlives the interpreter and every object that holds it
+    // (the save data, text input, the play-mode effects, the backlog, the system services).
+    std::unique_ptr<CMessageLayers> m_messageLayers;
     // Declared before the interpreter it serves, so it is destroyed after it.
     std::unique_ptr<CSaveData> m_saveData;
     std::unique_ptr<CSaveTags> m_saveTags;

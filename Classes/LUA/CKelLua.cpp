@@ -360,7 +360,7 @@ std::unique_ptr<CKelLua> AttachLua(CMainScript& script, const CFileFactory& file
 {
     auto host = std::make_unique<CKelLua>(script, files, input);
     CKelLua* raw = host.get();
-    script.SetHooks(raw);
+    script.SetHooks(*raw);
     script.GetScripts().SetLuaRunner([raw](const std::string& file, const CScriptBlock& block, std::string& error) {
         return raw->RunBlock(file, block, error);
     });

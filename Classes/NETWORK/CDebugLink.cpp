@@ -91,7 +91,7 @@ void CDebugLink::SendText()
 std::unique_ptr<CDebugLink> AttachDebugLink(CMainScript& script, const std::string& channelName, uint16_t port)
 {
     auto link = std::make_unique<CDebugLink>(script, channelName, port);
-    script.GetLog().SetDebug(link.get());
+    script.GetLog().SetDebug(*link);
     return link;
 }
 

@@ -329,7 +329,7 @@ std::unique_ptr<CKelHttp> AttachHttp(CMainScript& script)
 {
     auto http = std::make_unique<CKelHttp>(script);
     http->RegisterTags(script.GetTags());
-    script.SetHttp(http.get());
+    script.SetHttp(*http);
     return http;
 }
 

@@ -4,7 +4,7 @@
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 #include "FILE/CSerializer.h"
-#include "SCRIPT/CTextRecorder.h"
+#include "SCRIPT/CPlayModes.h"
 #include "SCRIPT/PlayModeTags.h"
 #include "SCRIPT/VirtualKeys.h"
 #include "VARIABLES/VarTag.h"
@@ -73,7 +73,6 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
       m_random(m_start.seed.value_or(static_cast<uint32_t>(std::time(nullptr)))),
       m_scripts(files)
 {
-    m_textOutput = std::make_shared<CTextRecorder>();
     m_macroFiles.push_back("macro.iet");
     m_scripts.SetLogger([this](int level, const std::string& message) {
         Log(level, "%s", message.c_str());
@@ -88,7 +87,8 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
     RegisterFlowTags(m_tags);
     RegisterControlTags(m_tags);
     RegisterDebugTags(m_tags);
-    m_playModeTags = std::make_unique<CPlayModeTags>(*this);
+    m_playModes = std::make_unique<CPlayModes>(*this);
+    m_playModeTags = std::make_unique<CPlayModeTags>(*this, *m_playModes);
     m_playModeTags->RegisterTags(m_tags);
     // The page records the text `print` hands on, never the tag.
     m_tags.Register("print", [this](CMainScript&, const CScriptBlock& block, bool replay) {
@@ -114,11 +114,6 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
 
 CMainScript::~CMainScript() = default;
 
-void CMainScript::SetTextOutput(std::shared_ptr<ITextOutput> output)
-{
-    m_textOutput = output ? std::move(output) : std::make_shared<CTextRecorder>();
-}
-
 bool CMainScript::Init()
 {
     std::string boot = m_start.bootFile.empty() ? "main.iet" : m_start.bootFile;
@@ -128,22 +123,7 @@ bool CMainScript::Init()
         m_variables.SetEncodingKind(kEncodingUtf8);
 
     m_textOutput->HideGlyph();
-    m_automode = false;
-    m_automodeAllowed = false;
-    m_skipAllowed = true;
-    m_commandSkip = m_controlSkip = false;
-    m_stopByClick = true;
-    m_syncSe.clear();
-    m_hideAllowed = false;
-    m_hideList.clear();
-    m_rclickAllowed = false;
-    m_rclickFile = "rclick.iet";
-    m_rclickMode = false;
-    m_rclickDepth = 0;
-    m_backlogAllowed = false;
     m_autosaveMode = 0;
-    m_requests.fill(false);
-    m_modeKeyFrameSet = false;
     m_nextFrame.clear();
     m_macroFiles.assign(1, "macro.iet");
     m_caret = CCaret();
@@ -155,24 +135,18 @@ bool CMainScript::Init()
     m_log.SetMode(0);
     m_log.SetThreshold(3);
     m_waitAppear = m_waitDisappear = false;
-    m_stopEndsAutomode = true;
     m_keyBindings.clear();
     m_handlers.fill(CScriptBlock());
     m_consumed.fill(false);
     for (std::string& name : m_hookNames)
         name.clear();
 
-    if (m_sound)
-        m_sound->Reset();
-    if (m_http)
-        m_http->Reset();
-    if (m_backlogView)
-        m_backlogView->Reset();
-    if (m_resetScene)
-        m_resetScene();
+    m_sound->Reset();
+    m_http->Reset();
+    m_playModes->Reset();
+    m_resetScene();
     m_textOutput->Reset();
-    if (m_saveData)
-        m_saveData->LoadPersistent();
+    m_saveData->LoadPersistent();
     // The modes are off: their status (kept in the system data) must say so.
     m_variables.SetInt("s.status.automode", 0);
     m_variables.SetInt("s.status.commandskip", 0);
@@ -183,8 +157,7 @@ bool CMainScript::Init()
     m_variables.SetString("s.engineversion", "1.40.0.1169");
     m_variables.SetInt("s.savedataversion", 1000);
     m_variables.SetString("s.builddate", "Fri Jun 17 04:56:07 2011");
-    if (m_saveData)
-        m_saveData->ClearTemporaryRecords();
+    m_saveData->ClearTemporaryRecords();
 
     if (LoadScript(boot))
         return true;
@@ -218,12 +191,9 @@ void CMainScript::Step(uint32_t now)
     actions.swap(m_nextFrame);
     for (const auto& action : actions)
         action();
-    if (m_sound)
-        m_sound->Update(now);
-    if (IScriptDebug* debug = m_log.GetDebug())
-        debug->Update(m_log.GetMode());
-    if (m_sound)
-        m_sound->ApplyVolumes();
+    m_sound->Update(now);
+    m_log.GetDebug().Update(m_log.GetMode());
+    m_sound->ApplyVolumes();
     CallHook(HOOK_ENTER_FRAME, "[Lua] OnEnterFrame -> %s(): %s");
     RunLoop();
     m_log.EndFrame();  // a line repeated in this frame is summed up once
@@ -262,8 +232,8 @@ bool CMainScript::RunLoop()
                 }
                 uint32_t index = m_caret.index++;
                 // A block met for the first time stops command skip: unread text is shown.
-                if (m_view.read->insert(index).second && m_commandSkip)
-                    SetCommandSkip(false);
+                if (m_view.read->insert(index).second)
+                    m_playModes->SetCommandSkip(false);
                 stop = Execute(blocks->Block(index), false);
             }
             if (m_caret.state == EXIT)
@@ -279,10 +249,10 @@ bool CMainScript::RunLoop()
         case CLICK:
         case STOP:
         case WAIT: {
-            PLAY_INPUT play = HandlePlayInput();
-            if (play == PLAY_END_FRAME)
+            CPlayModes::INPUT play = m_playModes->HandleInput();
+            if (play == CPlayModes::INPUT_END_FRAME)
                 return false;
-            if (play == PLAY_LOOP)
+            if (play == CPlayModes::INPUT_AGAIN)
                 break;
             if (m_caret.state == CLICK && HandleClick())
                 break;
@@ -291,21 +261,15 @@ bool CMainScript::RunLoop()
             return false;
         }
         case HIDE:
-            if (ControlInput(true))
-                LeaveHide();
+            m_playModes->UpdateHide();
             return false;
         case BACKLOG:
-            // The right button or Escape leaves; otherwise the view scrolls, perhaps past its end.
-            if (!m_backlogView ||
-                (m_input && (m_input->isDownEdge(vk::kRButton) || m_input->isDownEdge(vk::kEscape))) ||
-                m_backlogView->Navigate())
-                LeaveBacklog();
+            m_playModes->UpdateBacklog();
             return false;
         case EFFECT: {
             if (!ClickPressed() && !IsSkipping())
                 return false;
-            if (m_finishEffect)
-                m_finishEffect();
+            m_finishEffect();
             // The finisher's completion may already have left the wait.
             if (m_caret.state == EFFECT)
                 LeaveWait();
@@ -314,20 +278,19 @@ bool CMainScript::RunLoop()
         }
         case HTTP:
             // Polled once a frame; the script goes on in the next frame either way.
-            if (!m_http || m_http->Update())
+            if (m_http->Update())
                 LeaveWait();
             return false;
         case VIDEO: {
             // The skip input of the tag's mode stops the movie; its end leaves the wait as well.
-            const int32_t mode = m_video ? m_video->GetSkipMode() : 0;
+            const int32_t mode = m_video->GetSkipMode();
             const bool skip = (mode == 1 && (ClickPressed() || IsSkipping())) ||
-                              (mode == 2 && m_input &&
-                               (m_input->isDownEdge(vk::kRButton) || m_input->isDownEdge(vk::kEscape)));
+                              (mode == 2 && (m_input->isDownEdge(vk::kRButton) || m_input->isDownEdge(vk::kEscape)));
             if (skip) {
                 m_video->Stop();
                 m_variables.SetInt("s.clickskip", 1);
                 LeaveWait();
-            } else if (!m_video || m_video->Update(m_now)) {
+            } else if (m_video->Update(m_now)) {
                 LeaveWait();
             }
             return false;
@@ -355,7 +318,7 @@ bool CMainScript::HandleClick()
     }
     if (m_textOutput->IsAppearFinished()) {
         m_textOutput->ShowGlyph();
-        if (m_automode && m_caret.wakeTime == 0)
+        if (m_playModes->IsAutomode() && m_caret.wakeTime == 0)
             m_caret.wakeTime = m_now + static_cast<uint32_t>(m_variables.GetInt("s.automodewait"));
     }
     return false;
@@ -365,25 +328,8 @@ bool CMainScript::HandleClick()
 // or a wheel step down.
 bool CMainScript::ClickPressed()
 {
-    return m_input && ((!m_consumed[CONSUMED_CLICK_HANDLED] && m_input->isDownEdge(vk::kLButton)) ||
-                       m_input->isDownEdge(vk::kReturn) || m_input->isDownEdge(vk::kWheelDown));
-}
-
-// Keys are looked at without using up a wheel step; only the key that acts is taken.
-bool CMainScript::HandleKeyBindings()
-{
-    if (!m_input)
-        return false;
-    for (const auto& [key, block] : m_keyBindings) {
-        if (!m_input->peekDownEdge(key))
-            continue;
-        m_input->isDownEdge(key);
-        // A copy: the handler may rebind or unbind the key.
-        CScriptBlock handler = block;
-        if (!RunHandler(handler))
-            return true;
-    }
-    return false;
+    return (!m_consumed[CONSUMED_CLICK_HANDLED] && m_input->isDownEdge(vk::kLButton)) ||
+           m_input->isDownEdge(vk::kReturn) || m_input->isDownEdge(vk::kWheelDown);
 }
 
 // The wake time and the wait flags in CLICK, STOP and WAIT: true when the wait ended.
@@ -391,7 +337,7 @@ bool CMainScript::CheckWake()
 {
     // Compared as a signed distance, so that the millisecond clock may wrap.
     if (m_caret.wakeTime != 0 && static_cast<int32_t>(m_now - m_caret.wakeTime) > 0 &&
-        !(m_automode && m_caret.state == CLICK && SyncSePlaying())) {
+        !(m_playModes->IsAutomode() && m_caret.state == CLICK && m_playModes->SyncSePlaying())) {
         m_caret.wakeTime = 0;
         m_waitAppear = m_waitDisappear = false;
         m_textOutput->HideGlyph();
@@ -542,6 +488,8 @@ bool CMainScript::CallDepthExceeded(const CScriptBlock& block)
     return true;
 }
 
+bool CMainScript::IsSkipping() const { return m_playModes->IsSkipping(); }
+
 void CMainScript::SetState(STAT state)
 {
     if (m_caret.state == FROZEN)
@@ -551,7 +499,7 @@ void CMainScript::SetState(STAT state)
     m_caret.state = state;
     if ((state == CLICK || state == STOP) && !IsSkipping()) {
         WriteChangedFiles();
-        if (m_autosaveMode == 2 && m_saveData)
+        if (m_autosaveMode == 2)
             m_saveData->WriteAutosave();
     }
     if (state == HIDE)
@@ -585,9 +533,6 @@ void CMainScript::LeaveWait()
 
 void CMainScript::WriteChangedFiles()
 {
-    // Without a save-data object the flags stay set for the one that comes.
-    if (!m_saveData)
-        return;
     if (m_variables.TakeGlobalChanged())
         m_saveData->WriteGlobal();
     if (m_variables.TakeSystemChanged())
@@ -597,7 +542,7 @@ void CMainScript::WriteChangedFiles()
 void CMainScript::CallHook(HOOK hook, const char* message)
 {
     std::string& function = m_hookNames[hook];
-    if (!m_hooks || function.empty())
+    if (function.empty())
         return;
     std::string error;
     if (m_hooks->CallHook(function, error)) {
@@ -637,8 +582,7 @@ bool CMainScript::Call(const std::string& file, const std::string& label)
         return true;
     }
     m_variables.PushScope();
-    if (m_rclickMode)
-        ++m_rclickDepth;
+    m_playModes->EnteredCall();
     return false;
 }
 
@@ -649,15 +593,8 @@ bool CMainScript::Return()
     m_caret = std::move(m_callStack.back());
     m_callStack.pop_back();
     m_variables.PopScope();
-    if (m_rclickMode) {
-        if (m_rclickDepth > 0) {
-            --m_rclickDepth;
-        } else {
-            // The rclick script has returned: what it changed is written now.
-            m_rclickMode = false;
-            WriteChangedFiles();
-        }
-    }
+    if (m_playModes->LeftCall())
+        WriteChangedFiles();  // the rclick script has returned: what it changed is written now
     return false;
 }
 
@@ -708,177 +645,6 @@ void CMainScript::Log(int level, const char* format, ...)
     va_start(arguments, format);
     m_log.Write(level, static_cast<int>(m_callStack.size()), format, arguments);
     va_end(arguments);
-}
-
-bool CMainScript::SwitchPlayMode(bool& mode, bool allowed, bool on, const char* status, SYSTEM_EVENT in,
-                                 SYSTEM_EVENT out)
-{
-    if (!allowed || mode == on)
-        return false;
-    mode = on;
-    m_variables.SetInt(status, on ? 1 : 0);
-    if (!on && &mode == &m_automode && m_caret.state == CLICK)
-        m_caret.wakeTime = 0;  // a pending automatic advance is cancelled
-    if (&mode == &m_automode && m_playEffects)
-        m_playEffects->ShowAutomodeIndicator(on);
-    RunHandler(m_handlers[on ? in : out]);
-    return true;
-}
-
-void CMainScript::SetAutomode(bool on)
-{
-    SwitchPlayMode(m_automode, m_automodeAllowed, on, "s.status.automode", EVENT_AUTOMODE_IN, EVENT_AUTOMODE_OUT);
-}
-
-void CMainScript::SetCommandSkip(bool on)
-{
-    SwitchPlayMode(m_commandSkip, m_skipAllowed, on, "s.status.commandskip", EVENT_COMMANDSKIP_IN,
-                   EVENT_COMMANDSKIP_OUT);
-}
-
-void CMainScript::SetControlSkip(bool on)
-{
-    SwitchPlayMode(m_controlSkip, m_skipAllowed, on, "s.status.controlskip", EVENT_CONTROLSKIP_IN,
-                   EVENT_CONTROLSKIP_OUT);
-}
-
-void CMainScript::SetAutomodeAllowed(bool allowed)
-{
-    if (!allowed)
-        SetAutomode(false);
-    m_automodeAllowed = allowed;
-}
-
-void CMainScript::SetSkipAllowed(bool allowed)
-{
-    if (!allowed) {
-        SetCommandSkip(false);
-        SetControlSkip(false);
-    }
-    m_skipAllowed = allowed;
-}
-
-bool CMainScript::SyncSePlaying()
-{
-    if (!m_sound)
-        return false;
-    for (const std::string& channel : m_syncSe)
-        if (m_sound->IsChannelPlaying(channel))
-            return true;
-    return false;
-}
-
-// Any control input of this frame; without `advancing`, only those that do not advance a wait.
-bool CMainScript::ControlInput(bool advancing)
-{
-    if (!m_input)
-        return false;
-    static const int kNonAdvancing[] = {vk::kRButton, vk::kUp, vk::kWheelUp, vk::kControl,
-                                        vk::kShift,   vk::kSpace, vk::kEscape, vk::kA};
-    static const int kAdvancing[] = {vk::kLButton, vk::kReturn, vk::kDown, vk::kWheelDown};
-    for (int key : kNonAdvancing)
-        if (m_input->peekDownEdge(key))
-            return true;
-    if (advancing)
-        for (int key : kAdvancing)
-            if (m_input->peekDownEdge(key))
-                return true;
-    return false;
-}
-
-// In this order: automode stopped by input, command skip stopped by input, control skip
-// following Ctrl, then (outside WAIT) key bindings, the rclick script, hiding, the backlog,
-// and the A and Shift keys.
-CMainScript::PLAY_INPUT CMainScript::HandlePlayInput()
-{
-    // The key that turned a mode on in this frame does not also turn it off.
-    bool fresh = m_modeKeyFrame == m_now && m_modeKeyFrameSet;
-    if (m_automode && !fresh && ControlInput(m_stopByClick)) {
-        SetAutomode(false);
-        return PLAY_END_FRAME;
-    }
-    if (m_commandSkip && !fresh && ControlInput(true)) {
-        SetCommandSkip(false);
-        return PLAY_END_FRAME;
-    }
-    if (m_input)
-        SetControlSkip(m_input->isDown(vk::kControl));
-    if (m_caret.state == WAIT)
-        return PLAY_GO_ON;
-    if (HandleKeyBindings())
-        return PLAY_END_FRAME;
-    bool rclick = m_rclickAllowed && m_input &&
-                  (m_input->peekDownEdge(vk::kRButton) || m_input->peekDownEdge(vk::kEscape));
-    if (rclick || m_requests[REQUEST_RCLICK]) {
-        m_requests[REQUEST_RCLICK] = false;
-        if (m_rclickMode) {
-            // Back out of the calls the rclick script made, then to its `leave`.
-            while (m_rclickDepth > 0 && !Return()) {
-            }
-            if (Jump(m_rclickFile, "leave"))
-                Log(1, "%s: [rclick] leave ラベルが見つかりません。", m_rclickFile.c_str());
-            return PLAY_LOOP;
-        }
-        if (m_caret.file != m_rclickFile) {
-            if (!Call(m_rclickFile, "")) {
-                m_rclickMode = true;
-                m_rclickDepth = 0;
-            }
-            return PLAY_LOOP;
-        }
-    }
-    if (!m_rclickMode && ((m_hideAllowed && m_input && m_input->peekDownEdge(vk::kSpace)) ||
-                          m_requests[REQUEST_HIDE])) {
-        m_requests[REQUEST_HIDE] = false;
-        EnterHide();
-        return PLAY_END_FRAME;
-    }
-    const bool backlog = m_backlogAllowed && m_input &&
-                         (m_input->peekDownEdge(vk::kWheelUp) || m_input->peekDownEdge(vk::kUp));
-    if (!m_rclickMode && (backlog || m_requests[REQUEST_BACKLOG])) {
-        m_requests[REQUEST_BACKLOG] = false;
-        if (backlog && !m_input->isDownEdge(vk::kWheelUp))
-            m_input->isDownEdge(vk::kUp);
-        // An empty backlog keeps the wait as it was.
-        if (m_backlogView && !m_backlogView->Enter())
-            SetState(BACKLOG);
-        return PLAY_END_FRAME;
-    }
-    if (m_input && m_input->peekDownEdge(vk::kA)) {
-        m_modeKeyFrame = m_now;
-        m_modeKeyFrameSet = true;
-        SetAutomode(true);
-        return PLAY_GO_ON;
-    }
-    if (m_input && m_input->peekDownEdge(vk::kShift)) {
-        m_modeKeyFrame = m_now;
-        m_modeKeyFrameSet = true;
-        SetCommandSkip(true);
-        return PLAY_GO_ON;
-    }
-    return PLAY_GO_ON;
-}
-
-void CMainScript::EnterHide()
-{
-    SetState(HIDE);
-    if (m_playEffects)
-        m_playEffects->Hide(m_hideList);
-    m_textOutput->HideGlyph();
-}
-
-void CMainScript::LeaveHide()
-{
-    LeaveWait();
-    if (m_playEffects)
-        m_playEffects->Show(m_hideList);
-}
-
-void CMainScript::LeaveBacklog()
-{
-    LeaveWait();
-    if (m_backlogView)
-        m_backlogView->Leave();
 }
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include "SCRIPT/CScriptCache.h"
 #include "SCRIPT/CScriptLog.h"
 #include "SCRIPT/CTagTable.h"
+#include "SCRIPT/CTextRecorder.h"
 #include "SCRIPT/ScriptAnchor.h"
 #include "SCRIPT/ScriptServices.h"
 #include "SCRIPT/ScriptStart.h"
@@ -26,13 +27,15 @@
 namespace velmora {
 
 class CFileFactory;
+class CPlayModes;
 class CPlayModeTags;
 class CScriptRecord;
 
 // Construction needs only the file factory and the start record; the scene's services are plugged
 // in afterwards (the interfaces of ScriptServices.h: input, text output, log window, save data,
-// sound, play-mode effects, backlog view, HTTP, debug channel, video, Lua hooks), and a missing
-// one is simply not used. Then Init() loads the boot script and Step() runs once per frame.
+// sound, HTTP, debug channel, video, Lua hooks; the play modes take the play-mode effects and the
+// backlog view), and until then the interpreter uses a do-nothing one of each (the text goes to
+// a recorder). Then Init() loads the boot script and Step() runs once per frame.
 class CMainScript final {
 public:
     enum STAT : int32_t {
@@ -82,20 +85,22 @@ public:
     CMainScript(const CMainScript&) = delete;
     CMainScript& operator=(const CMainScript&) = delete;
 
-    // Services, none owned except the text output.
-    void SetInput(IInput* input) { m_input = input; }
-    // Null restores the built-in recorder (everything fits, nothing animates).
-    void SetTextOutput(std::shared_ptr<ITextOutput> output);
+    // Services, none owned: each must outlive the interpreter.
+    void SetInput(IInput& input) { m_input = &input; }
+    // Until a text output is set, the built-in recorder takes the text (everything fits,
+    // nothing animates).
+    void SetTextOutput(ITextOutput& output) { m_textOutput = &output; }
     ITextOutput& GetTextOutput() { return *m_textOutput; }
-    void SetSaveData(IScriptSaveData* save) { m_saveData = save; }
+    void SetSaveData(IScriptSaveData& save) { m_saveData = &save; }
     // The factory the scripts are opened through.
     const CFileFactory& GetFiles() const { return m_files; }
-    void SetSound(IScriptSound* sound) { m_sound = sound; }
-    void SetHooks(IScriptHooks* hooks) { m_hooks = hooks; }
-    void SetHttp(IScriptHttp* http) { m_http = http; }
-    void SetVideo(IScriptVideo* video) { m_video = video; }
-    void SetPlayEffects(IPlayModeEffects* effects) { m_playEffects = effects; }
-    void SetBacklogView(IBacklogView* view) { m_backlogView = view; }
+    void SetSound(IScriptSound& sound) { m_sound = &sound; }
+    void SetHooks(IScriptHooks& hooks) { m_hooks = &hooks; }
+    void SetHttp(IScriptHttp& http) { m_http = &http; }
+    void SetVideo(IScriptVideo& video) { m_video = &video; }
+    // The services the play modes read besides the text output.
+    IInput& GetInput() { return *m_input; }
+    IScriptSound& GetSound() { return *m_sound; }
     // A `var` function (`var system=NAME`), run with the tag's block when the tag has no
     // `data`; `info` says what it stores and which attributes it reads, for the tag reference.
     void SetVarFunction(const std::string& system, VarFunction function, TagInfo info)
@@ -132,7 +137,8 @@ public:
     void SetState(STAT state);
     STAT GetState() const { return m_caret.state; }
     void LeaveWait();
-    bool IsSkipping() const { return m_skipAllowed && (m_commandSkip || m_controlSkip); }
+    // Whether command or control skip is on (and allowed).
+    bool IsSkipping() const;
 
     // Text hand-off: a block wider than a whole line (dropped), one that overflows the page
     // (continued on a new page after a click), and one on a layer lower than a line of its
@@ -218,37 +224,11 @@ public:
     int32_t DrawRandom() { return static_cast<int32_t>((m_random() >> 15) % 65536); }
     std::mt19937& GetRandom() { return m_random; }
 
-    // Play modes (changed by the player's keys, `exec`, `automode`, `skip`; the tags and keys
-    // that change them come with the play-mode tags).
-    bool IsAutomode() const { return m_automode; }
-    void SetAutomode(bool on);
-    void SetCommandSkip(bool on);
-    void SetControlSkip(bool on);
-    void SetAutomodeAllowed(bool allowed);
-    void SetSkipAllowed(bool allowed);
-    bool GetStopEndsAutomode() const { return m_stopEndsAutomode; }
-    void SetStopEndsAutomode(bool on) { m_stopEndsAutomode = on; }
+    // Automode, skipping, hiding, the rclick script and the backlog.
+    CPlayModes& GetPlayModes() { return *m_playModes; }
+    // What ends the `wait` in progress besides its time: the characters' appearance or the
+    // page's disappearance.
     void SetWaitFlags(bool appear, bool disappear) { m_waitAppear = appear; m_waitDisappear = disappear; }
-    void SetStopByClick(bool on) { m_stopByClick = on; }
-    void SetAutomodeIndicator(bool enabled, const std::string& path)
-    {
-        if (m_playEffects)
-            m_playEffects->SetAutomodeIndicator(enabled, path);
-    }
-    // SE channels whose playback holds back automode's advance.
-    void SetSyncSe(std::vector<std::string> channels) { m_syncSe = std::move(channels); }
-    void SetHideAllowed(bool allowed) { m_hideAllowed = allowed; }
-    void SetHideList(std::set<std::string> paths) { m_hideList = std::move(paths); }
-    const std::set<std::string>& GetHideList() const { return m_hideList; }
-    void SetRclickAllowed(bool allowed) { m_rclickAllowed = allowed; }
-    void SetRclickFile(const std::string& file) { m_rclickFile = file; }
-    bool IsRclickMode() const { return m_rclickMode; }
-    void SetBacklogAllowed(bool allowed) { m_backlogAllowed = allowed; }
-    bool IsBacklogAllowed() const { return m_backlogAllowed; }
-    // `exec`'s requests, acted on at the next interactive pass.
-    enum REQUEST : int32_t { REQUEST_RCLICK, REQUEST_HIDE, REQUEST_BACKLOG, REQUEST_COUNT };
-    void Request(REQUEST which) { m_requests[which] = true; }
-    void ToggleCommandSkip() { SetCommandSkip(!m_commandSkip); }
 
     // System-event handler blocks and key bindings; the `seton...` tags fill them.
     CScriptBlock& GetHandler(SYSTEM_EVENT event) { return m_handlers[event]; }
@@ -272,22 +252,8 @@ private:
     };
 
     bool RunLoop();
-    bool RunPass();
     bool HandleClick();
     bool ClickPressed();
-    // Runs the handler of the first bound key pressed in this frame; true when one ran.
-    bool HandleKeyBindings();
-    // The player's play-mode inputs in CLICK, STOP and WAIT; see the .cpp for the order.
-    enum PLAY_INPUT : int32_t { PLAY_GO_ON, PLAY_END_FRAME, PLAY_LOOP };
-    PLAY_INPUT HandlePlayInput();
-    bool ControlInput(bool advancing);
-    void EnterHide();
-    void LeaveHide();
-    void LeaveBacklog();
-    bool SyncSePlaying();
-    // Turns a play mode on or off when allowed: its status variable, then its event handler.
-    // Returns true when the mode changed.
-    bool SwitchPlayMode(bool& mode, bool allowed, bool on, const char* status, SYSTEM_EVENT in, SYSTEM_EVENT out);
     bool CheckWake();
     void HandOffText(const CScriptBlock& block, bool replay);
     bool CallMacro(const CScriptBlock& block);
@@ -318,17 +284,27 @@ private:
     CTagTable m_tags;
     CScriptLog m_log;
 
-    IInput* m_input = nullptr;
-    std::shared_ptr<ITextOutput> m_textOutput;
-    IScriptSaveData* m_saveData = nullptr;
-    IScriptSound* m_sound = nullptr;
-    IScriptHooks* m_hooks = nullptr;
-    IScriptHttp* m_http = nullptr;
-    IScriptVideo* m_video = nullptr;
-    IPlayModeEffects* m_playEffects = nullptr;
-    IBacklogView* m_backlogView = nullptr;
-    std::function<void()> m_resetScene;
-    std::function<void()> m_finishEffect;
+    // What the interpreter uses until a subsystem plugs in its own service: the pointers
+    // below are never null.
+    struct BuiltinServices {
+        CNoInput input;
+        CTextRecorder text;
+        CNoSaveData saveData;
+        CNoSound sound;
+        CNoHooks hooks;
+        CNoHttp http;
+        CNoVideo video;
+    };
+    BuiltinServices m_builtins;
+    IInput* m_input = &m_builtins.input;
+    ITextOutput* m_textOutput = &m_builtins.text;
+    IScriptSaveData* m_saveData = &m_builtins.saveData;
+    IScriptSound* m_sound = &m_builtins.sound;
+    IScriptHooks* m_hooks = &m_builtins.hooks;
+    IScriptHttp* m_http = &m_builtins.http;
+    IScriptVideo* m_video = &m_builtins.video;
+    std::function<void()> m_resetScene = [] {};
+    std::function<void()> m_finishEffect = [] {};
     std::unique_ptr<CVarFunctions> m_builtinFunctions;
 
     CCaret m_caret;
@@ -343,26 +319,9 @@ private:
     std::vector<std::string> m_macroFiles;
     uint32_t m_now = 0;
 
-    bool m_automodeAllowed = false;
-    bool m_automode = false;
-    bool m_skipAllowed = true;
-    bool m_commandSkip = false;
-    bool m_controlSkip = false;
-    bool m_stopEndsAutomode = true;
-    bool m_waitAppear = false;
-    bool m_stopByClick = true;
-    std::vector<std::string> m_syncSe;
-    bool m_hideAllowed = false;
-    std::set<std::string> m_hideList;
-    bool m_rclickAllowed = false;
-    std::string m_rclickFile = "rclick.iet";
-    bool m_rclickMode = false;
-    size_t m_rclickDepth = 0;
-    bool m_backlogAllowed = false;
-    std::array<bool, REQUEST_COUNT> m_requests{};
-    uint32_t m_modeKeyFrame = 0;  // the frame time when A or Shift last turned a mode on
-    bool m_modeKeyFrameSet = false;
-    std::unique_ptr<CPlayModeTags> m_playModeTags;
+    std::unique_ptr<CPlayModes> m_playModes;
+    std::unique_ptr<CPlayModeTags> m_playModeTags;  // bound to the play modes
+    bool m_waitAppear = false;  // see SetWaitFlags
     bool m_waitDisappear = false;
     std::array<CScriptBlock, EVENT_COUNT> m_handlers;
     std::map<int, CScriptBlock> m_keyBindings;

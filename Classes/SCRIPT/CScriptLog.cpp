@@ -29,7 +29,7 @@ void WriteToStandardError(const std::string& line)
 CScriptLog::CScriptLog() = default;
 CScriptLog::~CScriptLog()
 {
-    m_window = nullptr;  // it may be gone already; the mirror still hears the count
+    m_window = &m_noWindow;  // it may be gone already; the mirror still hears the count
     FlushRepeats();
 }
 
@@ -38,15 +38,13 @@ void CScriptLog::SetEncodingKind(EncodingKind kind)
     if (kind != m_encodingKind)
         m_engineTexts.clear();
     m_encodingKind = kind;
-    if (m_window)
-        m_window->SetEncodingKind(kind);
+    m_window->SetEncodingKind(kind);
 }
 
-void CScriptLog::SetWindow(ILogWindow* window)
+void CScriptLog::SetWindow(ILogWindow& window)
 {
-    m_window = window;
-    if (m_window)
-        m_window->SetEncodingKind(m_encodingKind);
+    m_window = &window;
+    m_window->SetEncodingKind(m_encodingKind);
 }
 
 void CScriptLog::SetMirror(int level, Mirror mirror)
@@ -131,9 +129,9 @@ void CScriptLog::Route(int level, const std::string& rawLine)
         else
             WriteToStandardError(utf8);
     }
-    if (m_mode == 1 && level <= m_threshold && m_window)
+    if (m_mode == 1 && level <= m_threshold)
         m_window->AppendLine(line);
-    else if (m_mode == 2 && level <= m_threshold && m_debug)
+    else if (m_mode == 2 && level <= m_threshold)
         m_debug->AppendLine(line);
 }
 

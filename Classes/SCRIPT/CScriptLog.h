@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BASE/Encoding.h"
+#include "SCRIPT/ScriptServices.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -11,9 +12,6 @@
 #include <unordered_map>
 
 namespace velmora {
-
-class ILogWindow;
-class IScriptDebug;
 
 // Levels: 0 debugprint without level, 1 errors, 2 warnings, 3 the execution trace.
 // A line is routed twice, independently:
@@ -44,12 +42,12 @@ public:
     int GetMode() const { return m_mode; }
     void SetThreshold(int level) { m_threshold = level; }
     int GetThreshold() const { return m_threshold; }
-    // Not owned; null drops the lines of mode 1.
-    void SetWindow(ILogWindow* window);
-    // Not owned; null drops the lines of mode 2. The frame step and the debug tag reach the
-    // channel and the server through it.
-    void SetDebug(IScriptDebug* debug) { m_debug = debug; }
-    IScriptDebug* GetDebug() const { return m_debug; }
+    // Not owned; until one is set, the lines of mode 1 go nowhere.
+    void SetWindow(ILogWindow& window);
+    // Not owned; until one is set, the lines of mode 2 go nowhere. The frame step and the
+    // debug tag reach the channel and the server through it.
+    void SetDebug(IScriptDebug& debug) { m_debug = &debug; }
+    IScriptDebug& GetDebug() const { return *m_debug; }
 
     // Lines at or below `level` also go to `mirror` (null: standard error). Level 0 or less
     // mirrors nothing but debugprint's level-0 lines; a negative level mirrors nothing.
@@ -87,8 +85,10 @@ private:
     int m_threshold = 3;
     int m_mirrorLevel = -1;
     Mirror m_mirror;
-    ILogWindow* m_window = nullptr;
-    IScriptDebug* m_debug = nullptr;
+    CNoLogWindow m_noWindow;
+    CNoDebug m_noDebug;
+    ILogWindow* m_window = &m_noWindow;  // never null
+    IScriptDebug* m_debug = &m_noDebug;  // never null
     std::unordered_map<std::string, std::string> m_engineTexts;
 };
 

@@ -14,8 +14,7 @@ bool Debug(CMainScript& script, const CScriptBlock& block, bool replay)
     log.SetMode(StrToInt(block.GetAttribute("mode")));
     if (block.HasAttribute("level"))
         log.SetThreshold(StrToInt(block.GetAttribute("level")));
-    if (IScriptDebug* debug = log.GetDebug())
-        debug->Open(log.GetMode());
+    log.GetDebug().Open(log.GetMode());
     return false;
 }
 

@@ -1,6 +1,7 @@
 // Flow-control tags: click wait, stop, jump, call, return, exit and wait.
 #include "BASE/StringUtil.h"
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CPlayModes.h"
 
 namespace velmora {
 
@@ -23,8 +24,9 @@ bool Stop(CMainScript& script, const CScriptBlock& block, bool replay)
     script.GetTextOutput().StartTextAnimation(script.IsSkipping());
     // STOP first: an automode-out handler that calls returns into the stop.
     script.SetState(CMainScript::STOP);
-    if (script.GetStopEndsAutomode())
-        script.SetAutomode(false);
+    CPlayModes& modes = script.GetPlayModes();
+    if (modes.GetStopEndsAutomode())
+        modes.SetAutomode(false);
     return true;
 }
 

@@ -2,7 +2,7 @@
 #include "SCRIPT/PlayModeTags.h"
 
 #include "BASE/StringUtil.h"
-#include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CPlayModes.h"
 
 #include <set>
 #include <sstream>
@@ -64,14 +64,14 @@ bool CPlayModeTags::Automode(const CScriptBlock& block, bool replay)
 {
     bool allowed = false;
     if (!ReadAllow(block, allowed))
-        m_script.SetAutomodeAllowed(allowed);
-    m_script.SetAutomodeIndicator(block.HasAttribute("layer"), block.GetAttribute("layer"));
+        m_modes.SetAutomodeAllowed(allowed);
+    m_modes.SetAutomodeIndicator(block.HasAttribute("layer"), block.GetAttribute("layer"));
     if (block.HasAttribute("stopbyclick"))
-        m_script.SetStopByClick(block.GetAttribute("stopbyclick") != "0");
+        m_modes.SetStopByClick(block.GetAttribute("stopbyclick") != "0");
     if (block.HasAttribute("stopbystop"))
-        m_script.SetStopEndsAutomode(block.GetAttribute("stopbystop") != "0");
+        m_modes.SetStopEndsAutomode(block.GetAttribute("stopbystop") != "0");
     if (block.HasAttribute("syncse"))
-        m_script.SetSyncSe(SplitCommas(block.GetAttribute("syncse")));
+        m_modes.SetSyncSe(SplitCommas(block.GetAttribute("syncse")));
     return false;
 }
 
@@ -79,7 +79,7 @@ bool CPlayModeTags::Skip(const CScriptBlock& block, bool replay)
 {
     bool allowed = false;
     if (!ReadAllow(block, allowed))
-        m_script.SetSkipAllowed(allowed);
+        m_modes.SetSkipAllowed(allowed);
     return false;
 }
 
@@ -87,10 +87,10 @@ bool CPlayModeTags::Hide(const CScriptBlock& block, bool replay)
 {
     bool allowed = false;
     if (!ReadAllow(block, allowed))
-        m_script.SetHideAllowed(allowed);
+        m_modes.SetHideAllowed(allowed);
     if (block.HasAttribute("window")) {
         std::vector<std::string> names = SplitCommas(block.GetAttribute("window"));
-        m_script.SetHideList(std::set<std::string>(names.begin(), names.end()));
+        m_modes.SetHideList(std::set<std::string>(names.begin(), names.end()));
     }
     return false;
 }
@@ -99,9 +99,9 @@ bool CPlayModeTags::Rclick(const CScriptBlock& block, bool replay)
 {
     bool allowed = false;
     if (!ReadAllow(block, allowed))
-        m_script.SetRclickAllowed(allowed);
+        m_modes.SetRclickAllowed(allowed);
     if (block.HasAttribute("file"))
-        m_script.SetRclickFile(block.GetAttribute("file"));
+        m_modes.SetRclickFile(block.GetAttribute("file"));
     return false;
 }
 
@@ -110,15 +110,15 @@ bool CPlayModeTags::Exec(const CScriptBlock& block, bool replay)
 {
     const std::string& command = block.GetAttribute("command");
     if (command == "rclick")
-        m_script.Request(CMainScript::REQUEST_RCLICK);
+        m_modes.Request(CPlayModes::REQUEST_RCLICK);
     else if (command == "automode")
-        m_script.SetAutomode(true);
+        m_modes.SetAutomode(true);
     else if (command == "skip")
-        m_script.ToggleCommandSkip();
+        m_modes.ToggleCommandSkip();
     else if (command == "hide")
-        m_script.Request(CMainScript::REQUEST_HIDE);
+        m_modes.Request(CPlayModes::REQUEST_HIDE);
     else if (command == "backlog")
-        m_script.Request(CMainScript::REQUEST_BACKLOG);
+        m_modes.Request(CPlayModes::REQUEST_BACKLOG);
     else
         m_script.Log(2, kMessageUnknownCommand, m_script.FileName(), block.line, block.text.c_str(), command.c_str());
     return true;

@@ -6,10 +6,11 @@
 namespace velmora {
 
 class CMainScript;
+class CPlayModes;
 
 class CPlayModeTags final {
 public:
-    explicit CPlayModeTags(CMainScript& script) : m_script(script) {}
+    CPlayModeTags(CMainScript& script, CPlayModes& modes) : m_script(script), m_modes(modes) {}
     void RegisterTags(CTagTable& table);
 
     bool Automode(const CScriptBlock& block, bool replay);
@@ -19,7 +20,8 @@ public:
     bool Exec(const CScriptBlock& block, bool replay);
 
 private:
-    CMainScript& m_script;
+    CMainScript& m_script;  // for messages
+    CPlayModes& m_modes;
 };
 
 }  // namespace velmora

@@ -3,6 +3,7 @@
 
 #include "FILE/CSerializer.h"
 #include "FILE/FieldReader.h"
+#include "SCRIPT/CPlayModes.h"
 
 namespace velmora {
 
@@ -41,24 +42,25 @@ bool CaretUsable(const CMainScript::CCaret& caret)
 
 void CScriptRecord::Capture(const CMainScript& script)
 {
-    automodeAllowed = script.m_automodeAllowed;
-    skipAllowed = script.m_skipAllowed;
+    const CPlayModes& modes = *script.m_playModes;
+    automodeAllowed = modes.m_automodeAllowed;
+    skipAllowed = modes.m_skipAllowed;
     macroFiles = script.m_macroFiles;
     caret = script.m_caret;
     calls = script.m_callStack;
-    rclickAllowed = script.m_rclickAllowed;
-    rclickFile = script.m_rclickFile;
-    rclickMode = script.m_rclickMode;
-    rclickDepth = static_cast<int32_t>(script.m_rclickDepth);
+    rclickAllowed = modes.m_rclickAllowed;
+    rclickFile = modes.m_rclickFile;
+    rclickMode = modes.m_rclickMode;
+    rclickDepth = static_cast<int32_t>(modes.m_rclickDepth);
     autosaveMode = script.m_autosaveMode;
     debugMode = script.m_log.GetMode();
     logLevel = script.m_log.GetThreshold();
-    automodeCancelOnInput = script.m_stopByClick;
-    stopEndsAutomode = script.m_stopEndsAutomode;
-    syncSe = script.m_syncSe;
-    hideAllowed = script.m_hideAllowed;
-    hideList = script.m_hideList;
-    backlogAllowed = script.m_backlogAllowed;
+    automodeCancelOnInput = modes.m_stopByClick;
+    stopEndsAutomode = modes.m_stopEndsAutomode;
+    syncSe = modes.m_syncSe;
+    hideAllowed = modes.m_hideAllowed;
+    hideList = modes.m_hideList;
+    backlogAllowed = modes.m_backlogAllowed;
     keyBindings.clear();
     for (const auto& [key, block] : script.m_keyBindings)
         keyBindings.emplace(key, block);
@@ -146,8 +148,9 @@ void CScriptRecord::Apply(CMainScript& script, uint32_t now) const
         if (target.wakeTime != 0)
             target.wakeTime = now != 0 ? now : 1;
     };
-    script.m_automodeAllowed = automodeAllowed;
-    script.m_skipAllowed = skipAllowed;
+    CPlayModes& modes = *script.m_playModes;
+    modes.m_automodeAllowed = automodeAllowed;
+    modes.m_skipAllowed = skipAllowed;
     script.m_macroFiles = macroFiles;
     script.m_caret = caret;
     restore(script.m_caret);
@@ -155,19 +158,19 @@ void CScriptRecord::Apply(CMainScript& script, uint32_t now) const
     for (CMainScript::CCaret& call : script.m_callStack)
         restore(call);
     script.m_view = CMainScript::FileView();
-    script.m_rclickAllowed = rclickAllowed;
-    script.m_rclickFile = rclickFile;
-    script.m_rclickMode = rclickMode;
-    script.m_rclickDepth = static_cast<size_t>(rclickDepth);
+    modes.m_rclickAllowed = rclickAllowed;
+    modes.m_rclickFile = rclickFile;
+    modes.m_rclickMode = rclickMode;
+    modes.m_rclickDepth = static_cast<size_t>(rclickDepth);
     script.m_autosaveMode = autosaveMode;
     script.m_log.SetMode(debugMode);
     script.m_log.SetThreshold(logLevel);
-    script.m_stopByClick = automodeCancelOnInput;
-    script.m_stopEndsAutomode = stopEndsAutomode;
-    script.m_syncSe = syncSe;
-    script.m_hideAllowed = hideAllowed;
-    script.m_hideList = hideList;
-    script.m_backlogAllowed = backlogAllowed;
+    modes.m_stopByClick = automodeCancelOnInput;
+    modes.m_stopEndsAutomode = stopEndsAutomode;
+    modes.m_syncSe = syncSe;
+    modes.m_hideAllowed = hideAllowed;
+    modes.m_hideList = hideList;
+    modes.m_backlogAllowed = backlogAllowed;
     script.m_keyBindings.clear();
     for (const auto& [key, block] : keyBindings)
         script.m_keyBindings.emplace(key, block);
@@ -177,9 +180,10 @@ void CScriptRecord::Apply(CMainScript& script, uint32_t now) const
 
 void CScriptRecord::LeaveForClose(CMainScript& script)
 {
+    CPlayModes& modes = *script.m_playModes;
     switch (script.m_caret.state) {
     case CMainScript::HIDE:
-        script.LeaveHide();
+        modes.LeaveHide();
         break;
     case CMainScript::EFFECT:
     case CMainScript::BACKLOG:
@@ -189,12 +193,8 @@ void CScriptRecord::LeaveForClose(CMainScript& script)
     default:
         break;
     }
-    if (!script.m_rclickMode)
-        return;
-    while (script.m_rclickDepth > 0 && !script.Return()) {
-    }
-    if (script.Jump(script.m_rclickFile, "leave"))
-        script.Log(1, "%s: [rclick] leave ラベルが見つかりません。", script.m_rclickFile.c_str());
+    if (modes.IsRclickMode())
+        modes.LeaveRclick();
 }
 
 }  // namespace velmora

@@ -1,4 +1,5 @@
 // The interpreter's services: input, text output, log window, saves, sound, play effects, backlog, HTTP, debug, video, Lua hooks.
+// Each has a do-nothing form, held by the interpreter (or its play modes) until a subsystem plugs in its own.
 #pragma once
 
 #include "BASE/Encoding.h"
@@ -31,6 +32,15 @@ public:
     virtual bool isUpEdge(int key) = 0;
     // The pointer in game pixels (origin at the game picture's top left).
     virtual void GetGameMouseXY(int32_t& x, int32_t& y) { x = y = 0; }
+};
+
+// No keys and no pointer: nothing is ever pressed.
+class CNoInput final : public IInput {
+public:
+    bool isDownEdge(int key) override { return false; }
+    bool isDown(int key) override { return false; }
+    bool isPush(int key) override { return false; }
+    bool isUpEdge(int key) override { return false; }
 };
 
 // What printing a text did: how much of it was laid out and, when not all, why the rest found
@@ -84,6 +94,12 @@ public:
     virtual void SetEncodingKind(EncodingKind kind) {}
 };
 
+// No log window: the lines of mode 1 go nowhere.
+class CNoLogWindow final : public ILogWindow {
+public:
+    void AppendLine(const std::string& line) override {}
+};
+
 // The persistent files the interpreter writes when a click wait begins (save data).
 class IScriptSaveData {
 public:
@@ -95,6 +111,16 @@ public:
     virtual void WriteAutosave() = 0;  // "autosave.dat"
     // Forgets the page, layer and sound records of the game being played.
     virtual void ClearTemporaryRecords() = 0;
+};
+
+// No save folder: nothing is read or written.
+class CNoSaveData final : public IScriptSaveData {
+public:
+    void LoadPersistent() override {}
+    void WriteGlobal() override {}
+    void WriteSystem() override {}
+    void WriteAutosave() override {}
+    void ClearTemporaryRecords() override {}
 };
 
 // The sound players as the frame step drives them.
@@ -111,6 +137,15 @@ public:
     virtual bool IsChannelPlaying(const std::string& id) = 0;
 };
 
+// No sound players: nothing plays.
+class CNoSound final : public IScriptSound {
+public:
+    void Update(uint32_t now) override {}
+    void ApplyVolumes() override {}
+    void Reset() override {}
+    bool IsChannelPlaying(const std::string& id) override { return false; }
+};
+
 // What hiding the message window does to the scene: the listed layers fade out (and back in),
 // dragging and the current message layer's links are off while hidden.
 class IPlayModeEffects {
@@ -123,6 +158,13 @@ public:
     virtual void SetAutomodeIndicator(bool enabled, const std::string& path) {}
     // Automode turned on or off: the current message layer's indicator follows.
     virtual void ShowAutomodeIndicator(bool on) {}
+};
+
+// No scene: hiding changes nothing on screen.
+class CNoPlayModeEffects final : public IPlayModeEffects {
+public:
+    void Hide(const std::set<std::string>& layers) override {}
+    void Show(const std::set<std::string>& layers) override {}
 };
 
 // The backlog view as the interpreter's click and stop waits open, scroll and close it.
@@ -140,6 +182,15 @@ public:
     virtual void Reset() = 0;
 };
 
+// No backlog: there is never anything to show, and a restored backlog wait leaves at once.
+class CNoBacklogView final : public IBacklogView {
+public:
+    bool Enter() override { return true; }
+    bool Navigate() override { return true; }
+    void Leave() override {}
+    void Reset() override {}
+};
+
 // The request of the httpget/httppost tags, as the HTTP wait polls it.
 class IScriptHttp {
 public:
@@ -148,6 +199,13 @@ public:
     virtual bool Update() = 0;
     // Abandons an active request without reporting it (interpreter initialisation).
     virtual void Reset() = 0;
+};
+
+// No HTTP: an HTTP wait is over at its first frame.
+class CNoHttp final : public IScriptHttp {
+public:
+    bool Update() override { return true; }
+    void Reset() override {}
 };
 
 // The debug channel (debug mode 2) and the debug server (mode 3), created on demand and kept.
@@ -163,6 +221,14 @@ public:
     virtual void Update(int mode) = 0;
 };
 
+// No debug link: modes 2 and 3 open nothing, their lines go nowhere.
+class CNoDebug final : public IScriptDebug {
+public:
+    void Open(int mode) override {}
+    void AppendLine(const std::string& line) override {}
+    void Update(int mode) override {}
+};
+
 // The full-window movie, as the VIDEO wait polls it.
 class IScriptVideo {
 public:
@@ -175,12 +241,26 @@ public:
     virtual void Stop() = 0;
 };
 
+// No movie player: a VIDEO wait ends at its first frame, and nothing skips it.
+class CNoVideo final : public IScriptVideo {
+public:
+    bool Update(uint32_t now) override { return true; }
+    int32_t GetSkipMode() const override { return 0; }
+    void Stop() override {}
+};
+
 // Calls a global function of the game's Lua code with the Lua host object as its only argument.
 class IScriptHooks {
 public:
     virtual ~IScriptHooks() = default;
     // Returns true on failure, with the Lua error message in `error`.
     virtual bool CallHook(const std::string& function, std::string& error) = 0;
+};
+
+// No Lua: every hook succeeds without running anything.
+class CNoHooks final : public IScriptHooks {
+public:
+    bool CallHook(const std::string& function, std::string& error) override { return false; }
 };
 
 }  // namespace velmora

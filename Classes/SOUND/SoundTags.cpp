@@ -56,7 +56,7 @@ void CScriptSound::Register()
     m_script.SetVarFunction(
         "get_sound_info", [this](const CScriptBlock& block) { WriteSoundInfo(block.GetAttribute("name")); },
         {"Whether music plays (name.playing) and each sound effect's id, playing and gain", {}, "SOUND"});
-    m_script.SetSound(this);
+    m_script.SetSound(*this);
 }
 
 void CScriptSound::ReportNotFound(const CScriptBlock& block)

@@ -3,6 +3,7 @@
 
 #include "GRAPHICS/CMainScreen.h"
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CPlayModes.h"
 
 #include <sstream>
 
@@ -118,7 +119,7 @@ bool CBacklogTags::Backlog(const CScriptBlock& block, bool)
 {
     const std::string& allow = block.GetAttribute("allow");
     if (allow == "0" || allow == "1")
-        m_script.SetBacklogAllowed(allow == "1");
+        m_script.GetPlayModes().SetBacklogAllowed(allow == "1");
     if (block.HasAttribute("includefont"))
         m_includeFonts = block.GetAttribute("includefont") != "0";
     if (block.HasAttribute("messagelayer")) {
@@ -155,7 +156,7 @@ std::unique_ptr<CBacklogTags> AttachBacklog(CMainScript& script, CMainScreen& sc
 {
     auto backlog = std::make_unique<CBacklogTags>(script, scene, layers, input);
     backlog->RegisterTags(script.GetTags());
-    script.SetBacklogView(backlog.get());
+    script.GetPlayModes().SetBacklogView(*backlog);
     script.GetVarFunctions().SetBacklogInfo(backlog.get());
     return backlog;
 }

@@ -239,13 +239,13 @@ void CMessageLayers::EnsureFontStack()
     }
 }
 
-CMessageLayers& AttachMessageLayers(CMainScript& script, CMainScreen& scene, const CFileFactory& files)
+std::unique_ptr<CMessageLayers> AttachMessageLayers(CMainScript& script, CMainScreen& scene,
+                                                    const CFileFactory& files)
 {
-    auto layers = std::make_shared<CMessageLayers>(script, scene, files);
-    CMessageLayers& result = *layers;
-    script.SetTextOutput(layers);
-    result.RegisterTags(script.GetTags());
-    return result;
+    auto layers = std::make_unique<CMessageLayers>(script, scene, files);
+    script.SetTextOutput(*layers);
+    layers->RegisterTags(script.GetTags());
+    return layers;
 }
 
 }  // namespace velmora

@@ -78,7 +78,9 @@ public:
     // The name of the layer the backlog view draws on.
     static constexpr const char* kBacklogLayer = "backlog";
 
-    // `script`, `scene` and `files` must outlive this object (the interpreter owns it). The
+    // `scene` and `files` must outlive this object, and this object the interpreter that prints
+    // on it (the application owns it; the interpreter, the save data, the backlog and the
+    // play-mode effects hold it by reference). Nothing here touches `script` as it goes. The
     // interpreter's Init calls Reset, which makes the first layers, before anything prints.
     CMessageLayers(CMainScript& script, CMainScreen& scene, const CFileFactory& files);
     ~CMessageLayers() override;
@@ -184,7 +186,9 @@ private:
     CKelLayer::Ptr m_homingHolder;
 };
 
-// Makes the message layers the interpreter's text output and registers their tags.
-CMessageLayers& AttachMessageLayers(CMainScript& script, CMainScreen& scene, const CFileFactory& files);
+// Makes message layers the interpreter's text output and registers their tags; the caller
+// keeps them until the interpreter is gone.
+std::unique_ptr<CMessageLayers> AttachMessageLayers(CMainScript& script, CMainScreen& scene,
+                                                    const CFileFactory& files);
 
 }  // namespace velmora

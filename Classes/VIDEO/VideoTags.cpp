@@ -116,7 +116,7 @@ std::unique_ptr<CVideoTags> AttachVideo(CMainScript& script, CVideoPlayer& playe
 {
     auto tags = std::make_unique<CVideoTags>(script, player, scene, layerTags);
     tags->RegisterTags(script.GetTags());
-    script.SetVideo(tags.get());
+    script.SetVideo(*tags);
     return tags;
 }
 

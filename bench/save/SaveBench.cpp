@@ -50,10 +50,10 @@ struct Engine {
         scene = std::make_unique<CMainScreen>(files, tweens, 256u << 20);
         script = std::make_unique<CMainScript>(files, start);
         layerTags = AttachScene(*script, *scene);
-        CMessageLayers& text = AttachMessageLayers(*script, *scene, files);
+        text = AttachMessageLayers(*script, *scene, files);
         save = std::make_unique<CSaveData>(*script);
-        save->SetRecordOwners({&text, scene.get(), nullptr});
-        script->SetSaveData(save.get());
+        save->SetRecordOwners({text.get(), scene.get(), nullptr});
+        script->SetSaveData(*save);
         script->Init();
     }
     ~Engine()
@@ -97,6 +97,7 @@ struct Engine {
     CTweenRegistry tweens;
     CFileFactory files;
     std::unique_ptr<CMainScreen> scene;
+    std::unique_ptr<CMessageLayers> text;  // outlives the interpreter and the save data
     std::unique_ptr<CMainScript> script;
     std::unique_ptr<CLayerTags> layerTags;
     std::unique_ptr<CSaveData> save;

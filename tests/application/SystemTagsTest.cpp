@@ -133,7 +133,7 @@ TEST(SystemTags, ResetWritesWhatChangedThenRestartsNextFrame)
     CFileFactory files;
     CMainScript script(files);
     CountingSaves saves;
-    script.SetSaveData(&saves);
+    script.SetSaveData(saves);
     Desktop desktop;
     CSystemTags tags(script, desktop, &saves);
     tags.RegisterTags(script.GetTags());

@@ -46,6 +46,9 @@ public:
         registry.Set("ini.FixedAspectRatio", false);
         registry.Set("ini.ForceSoftwareRender", s.software);
         registry.Set("ini.SideCut", false);
+        // Each Update runs its frame's script to the wait however busy the machine is: the
+        // tests step frames one by one and look at where the script stands.
+        options.fixedStep = true;
         app = std::make_unique<CVelmora>(system, source, clock, options);
         failed = app->Create(CWindow::kCentred, CWindow::kCentred, s.width, s.height, 0, "Velmora", "",
                              kFramed, show::kNormal, nullptr);

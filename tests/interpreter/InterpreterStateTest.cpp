@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CPlayModes.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(InterpreterState, CommandSkipPassesReadBlocksAndStopsAtAnUnreadOne)
     run.input = "1 click 1 1\n";
     run.afterFrame = [](CMainScript& script, int frame) {
         if (frame == 1)
-            script.SetCommandSkip(true);
+            script.GetPlayModes().SetCommandSkip(true);
     };
     ScenarioResult result = RunScenario(run);
     // Frame 2: skipping cut the click wait short and ran through the read blocks; the first
@@ -83,7 +84,7 @@ TEST(InterpreterState, WaitWithInput2PassesWhileSkipping)
             for (uint32_t i = 0; i < 8; ++i)
                 table[script.FileName()].insert(i);
             script.SetReadBlocks(table);
-            script.SetCommandSkip(true);
+            script.GetPlayModes().SetCommandSkip(true);
         };
         ScenarioResult result = RunScenario(run);
         EXPECT_EQ(result.Var("f.a"), skipping ? "1" : "<unset>") << skipping;
@@ -200,7 +201,7 @@ TEST(InterpreterState, ClickWaitsWriteTheFilesWhoseVariablesChanged)
     run.input = "2 click 1 1\n4 click 1 1\n6 click 1 1\n";
     CountingSave save;
     std::vector<std::pair<int, int>> writes;
-    run.setup = [&save](CMainScript& script) { script.SetSaveData(&save); };
+    run.setup = [&save](CMainScript& script) { script.SetSaveData(save); };
     run.afterFrame = [&](CMainScript&, int frame) {
         if (frame == 0 || frame == 2 || frame == 4 || frame == 6)
             writes.push_back({save.global, save.system});
@@ -212,6 +213,27 @@ TEST(InterpreterState, ClickWaitsWriteTheFilesWhoseVariablesChanged)
     // (setting s.y to the value it has is no change).
     std::vector<std::pair<int, int>> expected = {{1, 1}, {1, 2}, {1, 2}, {1, 2}};
     EXPECT_EQ(writes, expected);
+}
+
+// An interpreter without an HTTP request, a movie player or a backlog view (a game save may
+// still hold such a wait) leaves the wait at its first frame and is back in the one before.
+TEST(InterpreterState, WaitsOnAServiceNobodyPluggedInEndAtTheirFirstFrame)
+{
+    for (CMainScript::STAT wait : {CMainScript::HTTP, CMainScript::VIDEO, CMainScript::BACKLOG}) {
+        TempDir dir;
+        ScenarioRun run = GameRun(dir, "@\n[var name=f.after data=1]\n", 4);
+        std::vector<int> states;
+        run.afterFrame = [&](CMainScript& script, int frame) {
+            states.push_back(script.GetState());
+            if (frame == 0)
+                script.SetState(wait);
+        };
+        ScenarioResult result = RunScenario(run);
+        ASSERT_EQ(states.size(), 4u) << wait;
+        EXPECT_EQ(states[0], CMainScript::CLICK) << wait;
+        EXPECT_EQ(states[1], CMainScript::CLICK) << wait;
+        EXPECT_EQ(result.Var("f.after"), "<unset>") << wait;
+    }
 }
 
 }  // namespace

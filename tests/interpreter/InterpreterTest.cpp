@@ -83,7 +83,7 @@ private:
 
 ScenarioRun WithPage(ScenarioRun run, const std::shared_ptr<SmallPage>& page)
 {
-    run.textOutput = page;
+    run.textOutput = page.get();
     run.setup = [page](CMainScript& script) {
         script.GetTags().Register("rp", [page](CMainScript&, const CScriptBlock&, bool) {
             page->Clear();

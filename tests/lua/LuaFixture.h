@@ -81,7 +81,7 @@ protected:
         AutomationOptions options;
         options.seed = seed;
         script = std::make_unique<CMainScript>(*m_files, GameSettings::FromRegistry().ScriptStartFor(options));
-        script->SetInput(&input);
+        script->SetInput(input);
         script->GetLog().SetMirror(3, [this](const std::string& line) { log.push_back(line); });
         if (beforeInit)
             beforeInit(*script);

@@ -41,7 +41,7 @@ struct Game {
     {
         SetSaveFolder(dir / saves);
         script.GetLog().SetMirror(3, [this](const std::string& line) { log.push_back(line); });
-        script.SetSaveData(&save);
+        script.SetSaveData(save);
         tags.RegisterTags(script.GetTags());
         // The records the engine's rows give the tags these saves hold; only the save check
         // reads them here, so the handlers do nothing.

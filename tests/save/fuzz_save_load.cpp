@@ -52,7 +52,7 @@ struct Game {
         script = std::make_unique<CMainScript>(files);
         save = std::make_unique<CSaveData>(*script);
         tags = std::make_unique<CSaveTags>(*script, *save);
-        script->SetSaveData(save.get());
+        script->SetSaveData(*save);
         tags->RegisterTags(script->GetTags());
         script->Init();
         SetCurrentFolder(previous);

@@ -2,6 +2,7 @@
 #include "support/SceneScenario.h"
 
 #include "GRAPHICS/LayerEventTags.h"
+#include "SCRIPT/CPlayModes.h"
 
 #include <gtest/gtest.h>
 
@@ -34,11 +35,11 @@ TEST(EventTagScenario, SystemEventTagsFillTheBlocksTheModeChangesRun)
             << "a label jumps within the file that set it";
         EXPECT_FALSE(script.GetHandler(CMainScript::EVENT_AUTOMODE_IN).HasAttribute("file"))
             << "a tag-only handler must not jump";
-        script.SetAutomodeAllowed(true);
-        script.SetAutomode(true);
+        script.GetPlayModes().SetAutomodeAllowed(true);
+        script.GetPlayModes().SetAutomode(true);
         EXPECT_EQ(script.GetVariables().GetString("f.in"), "1") << "run at once in STOP";
         EXPECT_EQ(script.GetState(), CMainScript::STOP);
-        script.SetAutomode(false);
+        script.GetPlayModes().SetAutomode(false);
         EXPECT_EQ(script.GetState(), CMainScript::RUN) << "the out handler jumped";
     };
     LayerResult result = RunLayers(run);

@@ -32,7 +32,7 @@ ScenarioResult RunWithWindow(const std::string& folder, CollectingWindow& window
     run.folder = folder;
     run.frames = 5;
     run.logLevel = logLevel;
-    run.setup = [&window](CMainScript& script) { script.GetLog().SetWindow(&window); };
+    run.setup = [&window](CMainScript& script) { script.GetLog().SetWindow(window); };
     return RunScenario(run);
 }
 

@@ -3,6 +3,7 @@
 #include "support/TestSupport.h"
 
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CPlayModes.h"
 #include "SCRIPT/CScriptBlock.h"
 
 #include <gtest/gtest.h>
@@ -188,7 +189,7 @@ TEST(PlayModeScenario, RightClickCallsTheRclickScriptAndAgainLeavesIt)
                              "[var name=f.left data=1]\n[return]\n"}},
              [&modeAt5](CMainScript& script, int frame) {
                  if (frame == 5)
-                     modeAt5 = script.IsRclickMode();
+                     modeAt5 = script.GetPlayModes().IsRclickMode();
              });
     EXPECT_EQ(run.At("f.menu"), 3);
     EXPECT_TRUE(modeAt5);
@@ -215,6 +216,48 @@ TEST(PlayModeScenario, ExecSkipTwiceReturnsCommandSkipToOff)
              });
     EXPECT_EQ(afterFirst, "1");
     EXPECT_EQ(run.result.Var("s.status.commandskip"), "0");
+}
+
+// Forbidding a mode that is on turns it off (its status and its out handler) before the
+// setting changes, and the mode's key no longer turns it on.
+TEST(PlayModeScenario, ForbiddingAModeTurnsItOffAndItsKeyNoLongerActs)
+{
+    struct Case {
+        const char* on;
+        const char* forbid;
+        const char* status;
+        CMainScript::SYSTEM_EVENT out;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"[automode allow=1]\n[var name=s.automodewait data=50]\n[exec command=automode]\n", "[automode allow=0]",
+         "s.status.automode", CMainScript::EVENT_AUTOMODE_OUT, "a"},
+        {"[exec command=skip]\n", "[skip allow=0]", "s.status.commandskip", CMainScript::EVENT_COMMANDSKIP_OUT,
+         "shift"},
+    };
+    for (const Case& c : cases) {
+        ModeRun run;
+        std::string modeOn;
+        RunModes(run, std::string(c.on) + "A@\n" + c.forbid + "\nB@\n[var name=f.after data=1]\n[stop]\n",
+                 std::string("20 key ") + c.key + "\n", 30, {}, [&](CMainScript& script, int frame) {
+                     if (frame != 0)
+                         return;
+                     modeOn = std::to_string(script.GetVariables().GetInt(c.status));
+                     SetHandler(script, c.out, "handler=debugprint data=mode-out");
+                     // Read in an earlier run: meeting the blocks does not end command skip.
+                     auto table = script.GetReadBlocks();
+                     for (uint32_t i = 0; i < 16; ++i)
+                         table["main.iet"].insert(i);
+                     script.SetReadBlocks(table);
+                 });
+        EXPECT_EQ(modeOn, "1") << c.forbid;
+        EXPECT_TRUE(run.result.Logged("mode-out")) << c.forbid;
+        EXPECT_EQ(run.result.Var(c.status), "0") << c.forbid;
+        ASSERT_FALSE(run.result.printed.empty()) << c.forbid;
+        EXPECT_EQ(run.result.printed.back(), "B") << c.forbid;
+        EXPECT_EQ(run.result.state, CMainScript::CLICK) << c.forbid;
+        EXPECT_EQ(run.At("f.after"), -1) << c.forbid;
+    }
 }
 
 }  // namespace

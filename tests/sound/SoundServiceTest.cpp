@@ -183,7 +183,7 @@ struct SoundGame {
     CTweenRegistry tweens;  // the fades' clock, swept before each step as in the engine
     std::unique_ptr<CScriptSound> sound;
     CFileFactory files;
-    std::shared_ptr<CTextRecorder> recorder = std::make_shared<CTextRecorder>();
+    CTextRecorder recorder;
 
     explicit SoundGame(const std::string& script)
     {
@@ -201,7 +201,7 @@ struct SoundGame {
         run.folder = folder.Path();
         run.frames = frames;
         run.input = input;
-        run.textOutput = recorder;
+        run.textOutput = &recorder;
         run.tweens = &tweens;
         run.setup = [this](CMainScript& script) {
             auto factory = std::make_unique<CFakeFactory>();
@@ -368,9 +368,9 @@ TEST(SoundTags, VoicesGoIntoThePageHistory)
 {
     SoundGame game("[voice id=v file=se]\n[/voice]\n[stop]\n");
     game.Run(2);
-    ASSERT_EQ(game.recorder->Page().size(), 2u);
-    EXPECT_EQ(game.recorder->Page()[0].text, "voice");
-    EXPECT_EQ(game.recorder->Page()[1].text, "/voice");
+    ASSERT_EQ(game.recorder.Page().size(), 2u);
+    EXPECT_EQ(game.recorder.Page()[0].text, "voice");
+    EXPECT_EQ(game.recorder.Page()[1].text, "/voice");
     EXPECT_TRUE(game.Se(0).isStatic);
 }
 
@@ -385,7 +385,7 @@ TEST(SoundTags, AReplayedVoicePlaysAgainWithoutASecondRecord)
         voice.attributes["file"] = "se";
         script.Execute(voice, true);
     });
-    EXPECT_EQ(game.recorder->Page().size(), 1u);
+    EXPECT_EQ(game.recorder.Page().size(), 1u);
     ASSERT_EQ(game.players->logs.size(), 4u);  // two music players, the voice twice
     EXPECT_TRUE(game.Se(0).destroyed);
     EXPECT_EQ(game.Se(1).plays, 1);

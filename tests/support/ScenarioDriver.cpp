@@ -77,12 +77,12 @@ ScenarioResult RunScenario(const ScenarioRun& run)
         start.frameRunBudget = run.frameRunBudget;
         start.runClock = run.runClock;
         CMainScript script(files, start);
-        script.SetInput(&input);
+        script.SetInput(input);
         script.GetLog().SetMirror(run.logLevel, [&result](const std::string& line) {
             result.log.push_back(line);
         });
         if (run.textOutput)
-            script.SetTextOutput(run.textOutput);
+            script.SetTextOutput(*run.textOutput);
         if (run.setup)
             run.setup(script);
         if (script.Init()) {

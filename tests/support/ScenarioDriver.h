@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,8 +21,8 @@ struct ScenarioRun {
     std::string input;      // scripted input (ScriptedInput.h syntax)
     int logLevel = 3;       // log lines at or below it are collected
     uint32_t seed = 1;      // random generator seed
-    // Replaces the text recorder (null: keep it).
-    std::shared_ptr<ITextOutput> textOutput;
+    // Replaces the text recorder (null: keep it); it must outlive the run.
+    ITextOutput* textOutput = nullptr;
     // Runs after construction, before Init (extra tags, services).
     std::function<void(CMainScript&)> setup;
     // Runs after every frame's step, with the frame number.

@@ -17,6 +17,7 @@ LayerResult RunLayers(const LayerRun& run)
     if (run.prepare)
         run.prepare(scene);
     std::unique_ptr<CLayerTags> layerTags;  // outlives the interpreter's last step
+    std::unique_ptr<CMessageLayers> messageLayers;  // outlives the interpreter
     ScenarioRun scenario;
     scenario.folder = run.game->Folder();
     scenario.frames = run.frames;
@@ -25,7 +26,7 @@ LayerResult RunLayers(const LayerRun& run)
     scenario.setup = [&](CMainScript& script) {
         layerTags = AttachScene(script, scene);
         if (run.messageLayers)
-            AttachMessageLayers(script, scene, *out.files);
+            messageLayers = AttachMessageLayers(script, scene, *out.files);
         if (run.setup)
             run.setup(script);
     };
@@ -38,6 +39,7 @@ LayerResult RunLayers(const LayerRun& run)
         scene.Update();
     };
     out.result = RunScenario(scenario);
+    messageLayers.reset();
     // The interpreter is gone: no leftover tween may call back into it.
     out.tweens->Clear();
     return out;

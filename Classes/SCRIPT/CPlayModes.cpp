@@ -1,0 +1,246 @@
+// The player's play modes: switching them, the player's keys in the waits, hiding, the backlog.
+#include "SCRIPT/CPlayModes.h"
+
+#include "SCRIPT/VirtualKeys.h"
+
+namespace velmora {
+
+void CPlayModes::Reset()
+{
+    m_automode = false;
+    m_automodeAllowed = false;
+    m_skipAllowed = true;
+    m_commandSkip = m_controlSkip = false;
+    m_stopEndsAutomode = true;
+    m_stopByClick = true;
+    m_syncSe.clear();
+    m_hideAllowed = false;
+    m_hideList.clear();
+    m_rclickAllowed = false;
+    m_rclickFile = "rclick.iet";
+    m_rclickMode = false;
+    m_rclickDepth = 0;
+    m_backlogAllowed = false;
+    m_requests.fill(false);
+    m_modeKeyFrameSet = false;
+    m_backlogView->Reset();
+}
+
+bool CPlayModes::SwitchMode(bool& mode, bool allowed, bool on, const char* status, CMainScript::SYSTEM_EVENT in,
+                            CMainScript::SYSTEM_EVENT out)
+{
+    if (!allowed || mode == on)
+        return false;
+    mode = on;
+    m_script.GetVariables().SetInt(status, on ? 1 : 0);
+    CMainScript::CCaret& caret = m_script.GetCaret();
+    if (!on && &mode == &m_automode && caret.state == CMainScript::CLICK)
+        caret.wakeTime = 0;  // a pending automatic advance is cancelled
+    if (&mode == &m_automode)
+        m_effects->ShowAutomodeIndicator(on);
+    m_script.RunHandler(m_script.GetHandler(on ? in : out));
+    return true;
+}
+
+void CPlayModes::SetAutomode(bool on)
+{
+    SwitchMode(m_automode, m_automodeAllowed, on, "s.status.automode", CMainScript::EVENT_AUTOMODE_IN,
+               CMainScript::EVENT_AUTOMODE_OUT);
+}
+
+void CPlayModes::SetCommandSkip(bool on)
+{
+    SwitchMode(m_commandSkip, m_skipAllowed, on, "s.status.commandskip", CMainScript::EVENT_COMMANDSKIP_IN,
+               CMainScript::EVENT_COMMANDSKIP_OUT);
+}
+
+void CPlayModes::SetControlSkip(bool on)
+{
+    SwitchMode(m_controlSkip, m_skipAllowed, on, "s.status.controlskip", CMainScript::EVENT_CONTROLSKIP_IN,
+               CMainScript::EVENT_CONTROLSKIP_OUT);
+}
+
+void CPlayModes::SetAutomodeAllowed(bool allowed)
+{
+    if (!allowed)
+        SetAutomode(false);
+    m_automodeAllowed = allowed;
+}
+
+void CPlayModes::SetSkipAllowed(bool allowed)
+{
+    if (!allowed) {
+        SetCommandSkip(false);
+        SetControlSkip(false);
+    }
+    m_skipAllowed = allowed;
+}
+
+bool CPlayModes::SyncSePlaying()
+{
+    IScriptSound& sound = m_script.GetSound();
+    for (const std::string& channel : m_syncSe)
+        if (sound.IsChannelPlaying(channel))
+            return true;
+    return false;
+}
+
+bool CPlayModes::ControlInput(bool advancing)
+{
+    IInput& input = m_script.GetInput();
+    static const int kNonAdvancing[] = {vk::kRButton, vk::kUp, vk::kWheelUp, vk::kControl,
+                                        vk::kShift,   vk::kSpace, vk::kEscape, vk::kA};
+    static const int kAdvancing[] = {vk::kLButton, vk::kReturn, vk::kDown, vk::kWheelDown};
+    for (int key : kNonAdvancing)
+        if (input.peekDownEdge(key))
+            return true;
+    if (advancing)
+        for (int key : kAdvancing)
+            if (input.peekDownEdge(key))
+                return true;
+    return false;
+}
+
+// Keys are looked at without using up a wheel step; only the key that acts is taken.
+bool CPlayModes::HandleKeyBindings()
+{
+    IInput& input = m_script.GetInput();
+    for (const auto& [key, block] : m_script.GetKeyBindings()) {
+        if (!input.peekDownEdge(key))
+            continue;
+        input.isDownEdge(key);
+        // A copy: the handler may rebind or unbind the key.
+        CScriptBlock handler = block;
+        if (!m_script.RunHandler(handler))
+            return true;
+    }
+    return false;
+}
+
+// In this order: automode stopped by input, command skip stopped by input, control skip
+// following Ctrl, then (outside WAIT) key bindings, the rclick script, hiding, the backlog,
+// and the A and Shift keys.
+CPlayModes::INPUT CPlayModes::HandleInput()
+{
+    IInput& input = m_script.GetInput();
+    const uint32_t now = m_script.Now();
+    // The key that turned a mode on in this frame does not also turn it off.
+    bool fresh = m_modeKeyFrame == now && m_modeKeyFrameSet;
+    if (m_automode && !fresh && ControlInput(m_stopByClick)) {
+        SetAutomode(false);
+        return INPUT_END_FRAME;
+    }
+    if (m_commandSkip && !fresh && ControlInput(true)) {
+        SetCommandSkip(false);
+        return INPUT_END_FRAME;
+    }
+    SetControlSkip(input.isDown(vk::kControl));
+    if (m_script.GetState() == CMainScript::WAIT)
+        return INPUT_GO_ON;
+    if (HandleKeyBindings())
+        return INPUT_END_FRAME;
+    bool rclick = m_rclickAllowed && (input.peekDownEdge(vk::kRButton) || input.peekDownEdge(vk::kEscape));
+    if (rclick || m_requests[REQUEST_RCLICK]) {
+        m_requests[REQUEST_RCLICK] = false;
+        if (m_rclickMode) {
+            LeaveRclick();
+            return INPUT_AGAIN;
+        }
+        if (m_script.GetCaret().file != m_rclickFile) {
+            if (!m_script.Call(m_rclickFile, "")) {
+                m_rclickMode = true;
+                m_rclickDepth = 0;
+            }
+            return INPUT_AGAIN;
+        }
+    }
+    if (!m_rclickMode && ((m_hideAllowed && input.peekDownEdge(vk::kSpace)) || m_requests[REQUEST_HIDE])) {
+        m_requests[REQUEST_HIDE] = false;
+        EnterHide();
+        return INPUT_END_FRAME;
+    }
+    const bool backlog = m_backlogAllowed && (input.peekDownEdge(vk::kWheelUp) || input.peekDownEdge(vk::kUp));
+    if (!m_rclickMode && (backlog || m_requests[REQUEST_BACKLOG])) {
+        m_requests[REQUEST_BACKLOG] = false;
+        if (backlog && !input.isDownEdge(vk::kWheelUp))
+            input.isDownEdge(vk::kUp);
+        // An empty backlog keeps the wait as it was.
+        if (!m_backlogView->Enter())
+            m_script.SetState(CMainScript::BACKLOG);
+        return INPUT_END_FRAME;
+    }
+    if (input.peekDownEdge(vk::kA)) {
+        m_modeKeyFrame = now;
+        m_modeKeyFrameSet = true;
+        SetAutomode(true);
+        return INPUT_GO_ON;
+    }
+    if (input.peekDownEdge(vk::kShift)) {
+        m_modeKeyFrame = now;
+        m_modeKeyFrameSet = true;
+        SetCommandSkip(true);
+        return INPUT_GO_ON;
+    }
+    return INPUT_GO_ON;
+}
+
+void CPlayModes::UpdateHide()
+{
+    if (ControlInput(true))
+        LeaveHide();
+}
+
+void CPlayModes::UpdateBacklog()
+{
+    // The right button or Escape leaves; otherwise the view scrolls, perhaps past its end.
+    IInput& input = m_script.GetInput();
+    if (input.isDownEdge(vk::kRButton) || input.isDownEdge(vk::kEscape) || m_backlogView->Navigate())
+        LeaveBacklog();
+}
+
+void CPlayModes::EnterHide()
+{
+    m_script.SetState(CMainScript::HIDE);
+    m_effects->Hide(m_hideList);
+    m_script.GetTextOutput().HideGlyph();
+}
+
+void CPlayModes::LeaveHide()
+{
+    m_script.LeaveWait();
+    m_effects->Show(m_hideList);
+}
+
+void CPlayModes::LeaveBacklog()
+{
+    m_script.LeaveWait();
+    m_backlogView->Leave();
+}
+
+void CPlayModes::EnteredCall()
+{
+    if (m_rclickMode)
+        ++m_rclickDepth;
+}
+
+bool CPlayModes::LeftCall()
+{
+    if (!m_rclickMode)
+        return false;
+    if (m_rclickDepth > 0) {
+        --m_rclickDepth;
+        return false;
+    }
+    m_rclickMode = false;
+    return true;
+}
+
+void CPlayModes::LeaveRclick()
+{
+    while (m_rclickDepth > 0 && !m_script.Return()) {
+    }
+    if (m_script.Jump(m_rclickFile, "leave"))
+        m_script.Log(1, "%s: [rclick] leave ラベルが見つかりません。", m_rclickFile.c_str());
+}
+
+}  // namespace velmora
