@@ -60,6 +60,17 @@ const char* EaseName(int32_t ease)
     return ease > 0 && ease < EASE_COUNT ? kNames[ease] : "";
 }
 
+const char* EaseNameList()
+{
+    static const std::string list = [] {
+        std::string words;
+        for (int32_t i = 1; i < EASE_COUNT; ++i)
+            words += (i > 1 ? " " : "") + std::string(kNames[i]);
+        return words;
+    }();
+    return list.c_str();
+}
+
 double VolumeEaseIn(double t, double b, double c, double d)
 {
     return b + c * (1.0 - std::cos(t / d * kVolumeHalfPi));

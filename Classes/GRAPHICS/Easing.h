@@ -26,6 +26,8 @@ enum EASE : int32_t {
 int32_t EaseFromName(const std::string& name);
 // The script name of an index; empty for 0 and for indices outside the table.
 const char* EaseName(int32_t ease);
+// Every script name in index order, separated by spaces: the words a tag's `ease` may be.
+const char* EaseNameList();
 
 // The value of curve `ease` at time t of a run of length d that starts at b and changes by c.
 // `overshoot` is the back curves' overshoot and the elastic curves' amplitude, `period` the

@@ -5,6 +5,7 @@
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSurfaceManager.h"
 #include "GRAPHICS/DisplayAttributes.h"
+#include "GRAPHICS/Easing.h"
 #include "SCRIPT/CMainScript.h"
 
 namespace velmora {
@@ -238,7 +239,7 @@ void CLayerTags::RegisterTags(CTagTable& table)
           {"msec", "milliseconds from from to to", kRequired | kNumber},
           {"param", "the property animated", kRequired, "left top alpha xscale yscale rotate"},
           {"delay", "milliseconds before it starts", kNumber},
-          {"ease", "the easing curve's name (linear when absent or unknown)"},
+          {"ease", "the easing curve's name (linear when absent or unknown)", 0, EaseNameList()},
           {"repeat", "extra runs after the first (-1: for ever)", kNumber},
           {"yoyo", "extra runs after the first, each back the other way (-1: for ever); only without repeat", kNumber},
           {"sync", "not 0: the script waits until it ends"},

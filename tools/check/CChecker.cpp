@@ -6,7 +6,6 @@
 #include "FILE/CFile.h"
 #include "FILE/MediaFormats.h"
 #include "FILE/PackArchives.h"
-#include "GRAPHICS/Easing.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CTagTable.h"
 
@@ -269,11 +268,6 @@ void CChecker::CheckValues(const std::string& file, const CScriptBlock& block)
         if (std::find(words.begin(), words.end(), value) == words.end())
             Report(file, block.line, "[" + block.text + "] unknown " + key + " " + Utf8(value));
     }
-    if (block.text != "lytween")
-        return;
-    const std::string& ease = block.GetAttribute("ease");
-    if (!ease.empty() && !IsExpression(ease) && EaseFromName(ease) == EASE_LINEAR)
-        Report(file, block.line, "[lytween] unknown ease " + Utf8(ease));
 }
 
 void CChecker::CheckLabels(const std::string& file, const CScriptCache::Blocks& blocks)
