@@ -51,19 +51,22 @@ void CSystemTags::RegisterTags(CTagTable& table)
     static const TagMethod<CSystemTags> kTags[] = {
         {"dialog", &CSystemTags::Dialog, "Shows a message box; with varname a Yes/No question",
          {{"title", "the box's caption"}, {"message", "the box's text"},
-          {"varname", "a Yes/No box instead of OK: the variable becomes 1 for Yes, 0 for No"}}},
-        {"caption", &CSystemTags::Caption, "Sets the window title", {{"data", "the title", kRequired}}},
+          {"varname", "a Yes/No box instead of OK: the variable becomes 1 for Yes, 0 for No"}}, kSafeFromSave},
+        {"caption", &CSystemTags::Caption, "Sets the window title", {{"data", "the title", kRequired}}, kSafeFromSave},
         {"openbrowser", &CSystemTags::OpenBrowser, "Opens a web or mail address with the desktop's handler",
          {{"url", "the address (http, https or mailto)", kRequired}}},
         {"file", &CSystemTags::File, "With command=delete, deletes a file of the game or save folder",
          {{"command", "delete; any other command does nothing"},
           {"target", "the file, relative to the game folder (or, under the save folder's name, to the save folder)"}}},
         {"reset", &CSystemTags::Reset,
-         "Restarts the game from its boot script once the picture has faded out (1 s; a click cuts it short)", {}},
-        {"statusbar", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {ignored}},
+         "Restarts the game from its boot script once the picture has faded out (1 s; a click cuts it short)", {},
+         kSafeFromSave | kMovesScript},
+        {"statusbar", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {ignored},
+         kSafeFromSave},
         {"direction", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop",
-         {{"dir", "the screen direction asked for (ignored)", kRequired}, ignored}},
-        {"vibrate", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {ignored}},
+         {{"dir", "the screen direction asked for (ignored)", kRequired}, ignored}, kSafeFromSave},
+        {"vibrate", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {ignored},
+         kSafeFromSave},
     };
     table.Register(*this, kTags, "APPLICATION");
 }

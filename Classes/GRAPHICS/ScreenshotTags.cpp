@@ -59,7 +59,8 @@ bool CScreenshotTags::SaveScreenshot(const CScriptBlock& block, bool)
 void CScreenshotTags::RegisterTags(CTagTable& table)
 {
     static const TagMethod<CScreenshotTags> kTags[] = {
-        {"takess", &CScreenshotTags::TakeScreenshot, "Keeps a picture of the screen for the next savess", {}},
+        {"takess", &CScreenshotTags::TakeScreenshot, "Keeps a picture of the screen for the next savess", {},
+         kSafeFromSave},
         {"savess", &CScreenshotTags::SaveScreenshot, "Writes the kept screen picture as a thumbnail file",
          {{"file", "the thumbnail's name in the save folder (.png added when it has no extension)"},
           {"width", "the thumbnail's width (the game's without it)", kNumber},

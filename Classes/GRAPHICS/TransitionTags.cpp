@@ -44,7 +44,8 @@ void CTransitionTags::RegisterTags(CTagTable& table)
           {"time", "milliseconds the transition takes", kNumber},
           {"rule", "with type 2: a grey image of the game's size, darkest pixels first", kImageFile},
           {"vague", "with type 2: the width of the wipe's soft edge in grey levels", kNumber},
-          {"input", "0: nothing cuts it short; 2: only skipping does; a click or skipping otherwise", kNumber}}},
+          {"input", "0: nothing cuts it short; 2: only skipping does; a click or skipping otherwise", kNumber}},
+           kSafeFromSave},
         {"anime", &CTransitionTags::Anime, "Builds a frame animation layer: its first frame, further frames, its loop end",
          {{"id", "the animation layer's path", kRequired | kPictureLayer},
           {"mode", "init starts the animation with this frame, add adds a frame, end sets where it loops", kRequired,
@@ -52,9 +53,9 @@ void CTransitionTags::RegisterTags(CTagTable& table)
           {"file", "the frame's image (init and add)", kImageFile},
           {"mask", "a grey image whose levels become the frame's opacity", kImageFile},
           {"time", "milliseconds from the start at which the frame shows (add), or the loop ends (end)", kNumber}},
-         kHistoryLayer, DisplayTagAttributes()},
+         kHistoryLayer | kSafeFromSave, DisplayTagAttributes()},
         {"animedel", &CTransitionTags::AnimeDelete, "Deletes an animation layer and its history",
-         {{"id", "the animation layer's path", kRequired | kDeletesLayer}}, kHistoryLayer},
+         {{"id", "the animation layer's path", kRequired | kDeletesLayer}}, kHistoryLayer | kSafeFromSave},
     };
     table.Register(*this, kTags, "GRAPHICS");
 }

@@ -41,15 +41,9 @@ const char kMessageMoved[] =
 const char kMessageRefused[] =
     "セーブデータ %s はゲームにない内容を含むため読み込みませんでした。(%s) ゲームはそのまま続きます。";
 
-// The tags each system event's handler block is set by, in the order of SYSTEM_EVENT.
-const char* const kHandlerTags[CMainScript::EVENT_COUNT] = {
-    "setonautomodein", "setonautomodeout", "setoncommandskipin", "setoncommandskipout", "setoncontrolskipin",
-    "setoncontrolskipout", "setonhidein", "setonhideout", "setonbacklogin", "setonbacklogout", "setondirchg",
-};
-
 // A record may hold only the tags whose rows say that record keeps them: a crafted file cannot
 // make a load jump, call, save or run any other tag.
-bool IsTagIn(const CScriptBlock& block, const CTagTable& tags, TagHistory history)
+bool IsTagIn(const CScriptBlock& block, const CTagTable& tags, TagSave history)
 {
     return block.type == CScriptBlock::kTag && tags.RecordsIn(block.text, history);
 }
@@ -153,11 +147,11 @@ bool CSaveData::Refuse(const GameImage& image, bool scriptsMustExist, std::strin
             return true;
     }
     for (const auto& binding : script.keyBindings) {
-        if (check.RefuseHandler(binding.second, "setonpush", why))
+        if (check.RefuseHandler(binding.second, kRecordKeys, -1, why))
             return true;
     }
     for (int event = 0; event < CMainScript::EVENT_COUNT; ++event) {
-        if (check.RefuseHandler(script.handlers[event], kHandlerTags[event], why))
+        if (check.RefuseHandler(script.handlers[event], kRecordEvents, event, why))
             return true;
     }
     auto blocks = [&](const std::vector<CScriptBlock>& blocks, unsigned record) {

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <system_error>
 
 namespace velmora {
@@ -20,27 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const char kScenarioExtension[] = ".iet";
-
-const std::set<std::string> kNeverFromSave = {
-    // code
-    "lua", "calllua", "tag",
-    // files, the network, the debug server, the browser
-    "file", "openbrowser", "httpget", "httppost", "unison", "save", "load", "savess", "video", "debug",
-    // files to read as scenarios that the save would choose
-    "macroadd", "macrodel", "rclick",
-};
-
-// Queued blocks are the rest of a page or a handler's tag that runs at once, so a save never
-// catches a jump among them: one there would move the game away from the position it names.
-const std::set<std::string> kNeverQueued = {
-    "jump", "call", "return", "reset", "exit", "if", "elseif", "else", "/if", "loop", "/loop",
-};
-
-// The tags whose `file`, `label` and `handler` run later, as a handler.
-bool CarriesHandler(const std::string& name)
-{
-    return name == "link" || name.compare(0, 5, "seton") == 0;
-}
 
 std::string Shown(const CScriptBlock& block)
 {
@@ -68,11 +46,6 @@ fs::path Canonical(const fs::path& path)
 }
 
 }  // namespace
-
-bool SaveMayRun(const std::string& name)
-{
-    return kNeverFromSave.count(name) == 0;
-}
 
 bool CSaveCheck::RefuseScenario(const std::string& name, bool mustExist, std::string& why) const
 {
@@ -126,50 +99,58 @@ bool CSaveCheck::RefuseScenario(const std::string& name, bool mustExist, std::st
     return false;
 }
 
-bool CSaveCheck::RefuseHandlerTarget(const CScriptBlock& block, std::string& why) const
+bool CSaveCheck::RefuseTargets(const CScriptBlock& block, std::string& why) const
 {
-    if (block.HasAttribute("file") && !block.GetAttribute("file").empty() &&
-        RefuseScenario(block.GetAttribute("file"), false, why))
-        return true;
-    if (block.HasAttribute("handler") && !SaveMayRun(block.GetAttribute("handler"))) {
-        why = Shown(block) + " starts [" + block.GetAttribute("handler") + "]";
-        return true;
+    const TagInfo& info = m_tags.Info(block.text);
+    for (const auto& [key, value] : block.attributes) {
+        const TagAttribute* listed = CTagTable::Listed(info, key);
+        if (!listed || value.empty())
+            continue;
+        if ((listed->flags & kScenarioFile) && RefuseScenario(value, false, why))
+            return true;
+        if ((listed->flags & kTagName) && !m_tags.SafeFromSave(value)) {
+            why = Shown(block) + " starts [" + value + "]";
+            return true;
+        }
     }
     return false;
 }
 
 bool CSaveCheck::RefuseRecorded(const CScriptBlock& block, unsigned record, std::string& why) const
 {
-    const bool held = block.type == CScriptBlock::kText ? record == kRecordPage
-                                                        : block.type == CScriptBlock::kTag &&
-                                                              m_tags.RecordsIn(block.text, static_cast<TagHistory>(record));
+    const bool held = block.type == CScriptBlock::kText
+                          ? record == kRecordPage
+                          : block.type == CScriptBlock::kTag && m_tags.RecordsIn(block.text, static_cast<TagSave>(record));
     if (!held) {
         why = "a record holds " + Shown(block) + ", which no handler records there";
         return true;
     }
-    return block.type == CScriptBlock::kTag && CarriesHandler(block.text) && RefuseHandlerTarget(block, why);
+    return block.type == CScriptBlock::kTag && RefuseTargets(block, why);
 }
 
-bool CSaveCheck::RefuseHandler(const CScriptBlock& block, const char* own, std::string& why) const
+bool CSaveCheck::RefuseHandler(const CScriptBlock& block, unsigned record, int32_t entry, std::string& why) const
 {
     if (block.text.empty())
         return false;  // no handler: the interpreter runs none
-    if (block.type != CScriptBlock::kTag || block.text != own) {
-        why = "the handler of [" + std::string(own) + "] is " + Shown(block);
+    const TagInfo& info = m_tags.Info(block.text);
+    if (block.type != CScriptBlock::kTag || !(info.save & record) || (entry >= 0 && info.entry != entry)) {
+        const std::string own = m_tags.KeptAt(static_cast<TagSave>(record), entry);
+        why = "the handler of " + (own.empty() ? std::string("an event") : "[" + own + "]") + " is " + Shown(block);
         return true;
     }
-    return RefuseHandlerTarget(block, why);
+    return RefuseTargets(block, why);
 }
 
 bool CSaveCheck::RefusePending(const CScriptBlock& block, std::string& why) const
 {
     if (block.type == CScriptBlock::kText)
         return false;
-    if (block.type != CScriptBlock::kTag || !SaveMayRun(block.text) || kNeverQueued.count(block.text)) {
+    if (block.type != CScriptBlock::kTag || !m_tags.SafeFromSave(block.text) ||
+        (m_tags.Info(block.text).save & kMovesScript)) {
         why = "the queued blocks hold " + Shown(block);
         return true;
     }
-    return CarriesHandler(block.text) && RefuseHandlerTarget(block, why);
+    return RefuseTargets(block, why);
 }
 
 }  // namespace velmora

@@ -17,6 +17,8 @@ enum SaveRecordKind : unsigned {
     kRecordLayer = kHistoryLayer,  // layer histories
     kRecordBgm = kHistoryMusic,    // the music tag
     kRecordLoop = kHistoryLoop,    // looping sound effects
+    kRecordKeys = kHistoryKeys,    // the key bindings
+    kRecordEvents = kHistoryEvents,  // the system events' handlers
 };
 
 // A save is data: every scenario it names and every block it holds is checked here before a
@@ -36,26 +38,21 @@ public:
     // A block of a record of kind `record`: a text run (pages only) or a tag whose handler
     // records it there; a link or an event tag among them also as RefuseHandlerTarget.
     bool RefuseRecorded(const CScriptBlock& block, unsigned record, std::string& why) const;
-    // A handler of the interpreter (a system event's, a key binding): empty, or the tag `own`
-    // that set it, whose target passes RefuseHandlerTarget.
-    bool RefuseHandler(const CScriptBlock& block, const char* own, std::string& why) const;
+    // A handler of the interpreter in record `record` (kRecordKeys, or kRecordEvents at the
+    // event `entry`): empty, or a block of the tag whose row keeps it there, whose targets pass
+    // RefuseTargets.
+    bool RefuseHandler(const CScriptBlock& block, unsigned record, int32_t entry, std::string& why) const;
     // A block queued on a caret: a text run, or a tag a handler may have queued there (the
-    // rest of a page, a handler's tag), never one that moves the script.
+    // rest of a page, a handler's tag) that a save may start, never one that moves the script.
     bool RefusePending(const CScriptBlock& block, std::string& why) const;
 
 private:
-    // What a handler block runs: its `file` names a scenario and its `handler` a tag that a
-    // save may start.
-    bool RefuseHandlerTarget(const CScriptBlock& block, std::string& why) const;
+    // What a tag block runs later: every attribute its row marks a scenario names one, and
+    // every attribute its row marks a tag name (a `handler`) names one a save may start.
+    bool RefuseTargets(const CScriptBlock& block, std::string& why) const;
 
     const CFileFactory& m_files;
     const CTagTable& m_tags;
 };
-
-// Whether a save may start tag `name` through a handler. Macros (names no engine tag has) are
-// the game's own scenario, and a jump goes only where the handler's checked `file` says; refused
-// are the tags that run code, reach past the game's own files (deleting, writing, fetching,
-// opening movies, the browser or the debug server) or choose files to read as scenarios.
-bool SaveMayRun(const std::string& name);
 
 }  // namespace velmora

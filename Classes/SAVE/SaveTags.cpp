@@ -22,7 +22,7 @@ void CSaveTags::RegisterTags(CTagTable& table)
           {"vague", "as trans's vague", kNumber},
           {"input", "as trans's input", kNumber}}},
         {"autosave", &CSaveTags::Autosave, "Sets when the engine saves the game to autosave.dat by itself",
-         {{"allow", "0 never, 1 when the game closes, 2 also at every click wait and stop", kRequired}}},
+         {{"allow", "0 never, 1 when the game closes, 2 also at every click wait and stop", kRequired}}, kSafeFromSave},
     };
     table.Register(*this, kTags, "SAVE");
 }

@@ -95,7 +95,7 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
         HandOffText(CScriptBlock(CScriptBlock::kText, block.line, block.GetAttribute("data")), replay);
         return false;
     }, {"Shows the text of data exactly as a line of text in the script would be shown",
-        {{"data", "the text"}}, "SCRIPT"});
+        {{"data", "the text"}}, "SCRIPT", kSafeFromSave});
     // The assignment tag lives with the variable store.
     m_tags.Register("var", [this](CMainScript& script, const CScriptBlock& block, bool) {
         if (ApplyVarTag(script.GetVariables(), block.attributes)) {
@@ -107,7 +107,7 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
         {{"name", "the variable set (or the first part of the names a system function sets)", kRequired},
          {"data", "the value; with data, system is not run"},
          {"system", "one of the var system functions, which stores its result in name"}},
-        "SCRIPT"});  // the system functions' attributes are in their own rows
+        "SCRIPT", kSafeFromSave});  // the system functions' attributes are in their own rows
     m_scripts.SetTags(m_tags);
     m_builtinFunctions = std::make_unique<CVarFunctions>(*this, files);
 }

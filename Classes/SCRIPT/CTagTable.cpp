@@ -29,6 +29,16 @@ const TagInfo& CTagTable::Info(const std::string& name) const
     return found != m_info.end() ? found->second : kNone;
 }
 
+std::string CTagTable::KeptAt(TagSave history, int32_t entry) const
+{
+    for (const std::string& name : Names()) {
+        const TagInfo& info = Info(name);
+        if ((info.save & history) && (entry < 0 || info.entry == entry))
+            return name;
+    }
+    return std::string();
+}
+
 const CTagTable::Required* CTagTable::FindRequired(std::string_view name) const
 {
     if (name.empty())

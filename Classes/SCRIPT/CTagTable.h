@@ -68,10 +68,18 @@ public:
     // What was registered with the tag (empty for a name without a handler).
     const TagInfo& Info(const std::string& name) const;
     // Whether a block of tag `name` is kept in `history` (one of the kHistory bits).
-    bool RecordsIn(const std::string& name, TagHistory history) const
+    bool RecordsIn(const std::string& name, TagSave history) const
     {
-        return (Info(name).history & history) != 0;
+        return (Info(name).save & history) != 0;
     }
+    // Whether a handler restored from a save may start tag `name`: a macro call (a name without
+    // a row) always may, a tag only when its row says kSafeFromSave.
+    bool SafeFromSave(const std::string& name) const
+    {
+        return !Contains(name) || (Info(name).save & kSafeFromSave) != 0;
+    }
+    // The tag kept in `history` at `entry` (any entry when negative), or empty; for messages.
+    std::string KeptAt(TagSave history, int32_t entry) const;
     // The attributes without which the parser drops tag `name`, in the order a missing one is
     // named; null when it requires none. Looked up for every tag parsed, mostly in vain: see
     // the index below.
@@ -119,7 +127,7 @@ private:
     template <class Owner>
     static TagInfo RowInfo(const TagMethod<Owner>& row, const char* subsystem)
     {
-        TagInfo info{row.description, row.attributes, subsystem, row.history, row.closedBy};
+        TagInfo info{row.description, row.attributes, subsystem, row.save, row.closedBy, row.entry};
         info.attributes.insert(info.attributes.end(), row.shared.begin(), row.shared.end());
         return info;
     }

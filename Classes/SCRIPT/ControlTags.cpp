@@ -208,14 +208,17 @@ void RegisterControlTags(CTagTable& table)
     const TagAttribute estimate{"estimate", "the condition: an expression, true when not 0", kRequired};
     const TagAttribute macroFile{"file", "the macro file", kRequired | kScenarioFile};
     table.Register("if", If, {"Runs the blocks up to elseif, else or /if when the expression estimate is true", {estimate},
-                              "SCRIPT", kHistoryNone, "/if"});
+                              "SCRIPT", kSafeFromSave | kMovesScript, "/if"});
     table.Register("elseif", Else, {"Inside if: the next branch, taken when no earlier one was and estimate is true",
-                                    {{"estimate", "the condition of this branch"}}, "SCRIPT"});
-    table.Register("else", Else, {"Inside if: the branch taken when no earlier one was", {}, "SCRIPT"});
-    table.Register("/if", Nothing, {"Ends an if", {}, "SCRIPT"});
+                                    {{"estimate", "the condition of this branch"}}, "SCRIPT",
+                                    kSafeFromSave | kMovesScript});
+    table.Register("else", Else, {"Inside if: the branch taken when no earlier one was", {}, "SCRIPT",
+                                  kSafeFromSave | kMovesScript});
+    table.Register("/if", Nothing, {"Ends an if", {}, "SCRIPT", kSafeFromSave | kMovesScript});
     table.Register("loop", Loop, {"Repeats the blocks up to /loop while the expression estimate is true", {estimate},
-                                  "SCRIPT", kHistoryNone, "/loop"});
-    table.Register("/loop", EndLoop, {"Ends a loop: goes back to its loop tag", {}, "SCRIPT"});
+                                  "SCRIPT", kSafeFromSave | kMovesScript, "/loop"});
+    table.Register("/loop", EndLoop, {"Ends a loop: goes back to its loop tag", {}, "SCRIPT",
+                                      kSafeFromSave | kMovesScript});
     table.Register("macroadd", MacroAdd, {"Adds a file whose labels are macros", {macroFile}, "SCRIPT"});
     table.Register("macrodel", MacroDel, {"Removes a macro file added with macroadd",
                                           {{"file", "the macro file, as macroadd named it"}}, "SCRIPT"});

@@ -40,7 +40,7 @@ void RegisterDebugTags(CTagTable& table)
                    {"Writes data to the log at a level",
                     {{"level", "the line's level (0 when absent: shown whenever logging is on)", kNumber},
                      {"data", "the text"}},
-                    "SCRIPT"});
+                    "SCRIPT", kSafeFromSave});
 }
 
 }  // namespace velmora

@@ -109,21 +109,24 @@ void RegisterFlowTags(CTagTable& table)
     // A jump's target: the current file without `file`, its first block without `label`.
     const TagAttribute file{"file", "scenario file of the target (.iet is tried after the name)", kScenarioFile};
     const TagAttribute label{"label", "label of the target, without its *"};
-    table.Register("@", ClickWait, {"Waits for a click (or key) before going on", {}, "SCRIPT"});
-    table.Register("stop", Stop, {"Stops the script; only events (buttons, keys, handlers) continue it", {}, "SCRIPT"});
+    table.Register("@", ClickWait, {"Waits for a click (or key) before going on", {}, "SCRIPT", kSafeFromSave});
+    table.Register("stop", Stop, {"Stops the script; only events (buttons, keys, handlers) continue it", {}, "SCRIPT",
+                                  kSafeFromSave});
     table.Register("jump", Jump,
-                   {"Continues at a label of a file (the current file without file)", {file, label}, "SCRIPT"});
+                   {"Continues at a label of a file (the current file without file)", {file, label}, "SCRIPT",
+                    kSafeFromSave | kMovesScript});
     table.Register("call", Call, {"Calls a label of a file as a subroutine; return comes back after the tag", {file, label},
-                                  "SCRIPT"});
-    table.Register("return", Return, {"Returns from a call to the block after it", {}, "SCRIPT"});
-    table.Register("exit", Exit, {"Ends the game", {}, "SCRIPT"});
+                                  "SCRIPT", kSafeFromSave | kMovesScript});
+    table.Register("return", Return, {"Returns from a call to the block after it", {}, "SCRIPT",
+                                      kSafeFromSave | kMovesScript});
+    table.Register("exit", Exit, {"Ends the game", {}, "SCRIPT", kSafeFromSave | kMovesScript});
     table.Register("wait", Wait,
                    {"Waits a time in milliseconds; scenario and input choose what a click or skipping cuts short",
                     {{"scenario", "what ends it: 0 the time, 1 the characters' appearance, 2 the page's disappearance",
                       kNumber},
                      {"input", "1: a click ends it too; 2: skipping passes it", kNumber},
                      {"time", "milliseconds, with scenario 0", kNumber}},
-                    "SCRIPT"});
+                    "SCRIPT", kSafeFromSave});
 }
 
 }  // namespace velmora

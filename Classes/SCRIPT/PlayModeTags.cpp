@@ -45,17 +45,17 @@ void CPlayModeTags::RegisterTags(CTagTable& table)
           {"layer", "layer shown while automode runs (none without the attribute)"},
           {"stopbyclick", "0: a click no longer ends automode"},
           {"stopbystop", "0: a stop tag no longer ends automode"},
-          {"syncse", "comma-separated sound effect ids: automode advances only once they have ended"}}},
+          {"syncse", "comma-separated sound effect ids: automode advances only once they have ended"}}, kSafeFromSave},
         {"skip", &CPlayModeTags::Skip, "Allows or forbids skipping",
-         {{"allow", "1 allows skipping, 0 forbids it", kRequired}}},
+         {{"allow", "1 allows skipping, 0 forbids it", kRequired}}, kSafeFromSave},
         {"hide", &CPlayModeTags::Hide, "Allows or forbids hiding the message window and sets the layers hidden",
          {{"allow", "1 allows hiding, 0 forbids it", kRequired},
-          {"window", "comma-separated layer paths hidden with the message layers"}}},
+          {"window", "comma-separated layer paths hidden with the message layers"}}, kSafeFromSave},
         {"rclick", &CPlayModeTags::Rclick, "Allows or forbids the right-click script and names its file",
          {{"allow", "1 lets a right click run the file, 0 forbids it", kRequired},
           {"file", "the right-click scenario (rclick.iet until one is named)", kScenarioFile}}},
         {"exec", &CPlayModeTags::Exec, "Starts a player command: rclick, automode, skip, hide or backlog",
-         {{"command", "what to start", kRequired, "rclick automode skip hide backlog"}}},
+         {{"command", "what to start", kRequired, "rclick automode skip hide backlog"}}, kSafeFromSave},
     };
     table.Register(*this, kTags, "SCRIPT");
 }

@@ -29,9 +29,9 @@ void CBacklogTags::RegisterTags(CTagTable& table)
           {"includefont", "not 0: the backlog shows each page in its fonts"},
           {"messagelayer", "the message layer the backlog's pages are shown on"},
           {"layer", "path of the layer shown with the backlog of the current message layer (none without it)"},
-          {"hide", "comma-separated layer paths hidden while the backlog is open"}}},
+          {"hide", "comma-separated layer paths hidden while the backlog is open"}}, kSafeFromSave},
         {"writebacklog", &CBacklogTags::WriteBacklog, "Turns storing finished pages in the backlog on (mode=1) or off",
-         {{"mode", "not 0: finished pages go to the backlog; 0 or absent: they do not"}}},
+         {{"mode", "not 0: finished pages go to the backlog; 0 or absent: they do not"}}, kSafeFromSave},
     };
     table.Register(*this, kTags, "TEXT");
 }

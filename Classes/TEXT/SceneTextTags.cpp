@@ -30,11 +30,11 @@ void CMessageLayers::RegisterSceneTags(CTagTable& table)
           {"msec", "milliseconds the animation of one character takes", kNumber},
           {"delay", "milliseconds between the starts of successive characters", kNumber},
           {"randomdelay", "not 0: each character starts at a random time within delay"},
-          {"ease", "the easing curve's name (linear when absent or unknown)"}}},
+          {"ease", "the easing curve's name (linear when absent or unknown)"}}, kSafeFromSave},
         {"scein", &CMessageLayers::SceneIn, "Plays the show animation on the current message layer's text", {},
-         kHistoryPage},
+         kHistoryPage | kSafeFromSave},
         {"sceout", &CMessageLayers::SceneOut, "Plays the hide animation on the current message layer's text", {},
-         kHistoryPage},
+         kHistoryPage | kSafeFromSave},
     };
     table.Register(*this, kTags, "TEXT");
 }

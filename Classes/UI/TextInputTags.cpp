@@ -40,7 +40,7 @@ void CTextInputTags::RegisterTags(CTagTable& table)
           {"width", "width of the field", kNumber},
           {"height", "height of the field", kNumber},
           {"default", "the text the player starts from"},
-          {"varname", "the variable that gets the text typed"}}},
+          {"varname", "the variable that gets the text typed"}}, kSafeFromSave},
     };
     table.Register(*this, kTags, "UI");
 }

@@ -24,8 +24,9 @@ void CWidgetTags::RegisterTags(CTagTable& table)
           {"var_name", "the integer variable the knob shows and writes", kRequired},
           {"id", "the slider's name; a slider of the same name is replaced", kRequired},
           {"width", "makes the slider horizontal (its value is not used); one of width and height is needed", kNumber},
-          {"height", "without width, makes the slider vertical (its value is not used)", kNumber}}},
-        {"uidel", &CWidgetTags::WidgetDelete, "Removes a screen widget", {{"id", "the widget's name", kRequired}}},
+          {"height", "without width, makes the slider vertical (its value is not used)", kNumber}}, kSafeFromSave},
+        {"uidel", &CWidgetTags::WidgetDelete, "Removes a screen widget", {{"id", "the widget's name", kRequired}},
+         kSafeFromSave},
     };
     table.Register(*this, kTags, "UI");
 }

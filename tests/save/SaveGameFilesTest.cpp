@@ -43,14 +43,29 @@ struct Game {
         script.GetLog().SetMirror(3, [this](const std::string& line) { log.push_back(line); });
         script.SetSaveData(save);
         tags.RegisterTags(script.GetTags());
-        // The records the engine's rows give the tags these saves hold; only the save check
-        // reads them here, so the handlers do nothing.
-        const std::pair<const char*, TagHistory> kept[] = {
-            {"link", kHistoryPage}, {"/link", kHistoryPage}, {"voice", kHistoryPage | kHistoryLoop},
-            {"setonclick", kHistoryLayer}};
-        for (const auto& [name, history] : kept)
-            script.GetTags().Register(name, [](CMainScript&, const CScriptBlock&, bool) { return false; },
-                                      {"", {{"*"}}, "TEST", history});
+        // What the engine's rows say of the tags these saves hold that this game has no
+        // subsystem for; only the save check reads them here, so the handlers do nothing.
+        const TagAttribute target{"file", "", kScenarioFile}, handler{"handler", "", kTagName}, others{"*"};
+        struct Row {
+            const char* name;
+            TagSave save;
+            int32_t entry;
+        };
+        const Row rows[] = {
+            {"link", kHistoryPage | kSafeFromSave, -1},
+            {"/link", kHistoryPage | kSafeFromSave, -1},
+            {"voice", kHistoryPage | kHistoryLoop | kSafeFromSave, -1},
+            {"setonclick", kHistoryLayer | kSafeFromSave, -1},
+            {"setonpush", kHistoryKeys | kSafeFromSave, -1},
+            {"setonhidein", kHistoryEvents | kSafeFromSave, CMainScript::EVENT_HIDE_IN},
+            {"setonbacklogin", kHistoryEvents | kSafeFromSave, CMainScript::EVENT_BACKLOG_IN},
+            {"lua", kHistoryNone, -1},  // a save may never start these
+            {"calllua", kHistoryNone, -1},
+            {"file", kHistoryNone, -1},
+        };
+        for (const Row& row : rows)
+            script.GetTags().Register(row.name, [](CMainScript&, const CScriptBlock&, bool) { return false; },
+                                      TagInfo{"", {target, handler, others}, "TEST", row.save, nullptr, row.entry});
         failed = script.Init();
         script.Step(1);
     }
@@ -381,6 +396,64 @@ TEST(SaveGameFiles, ASaveNamesOnlyTheGamesScenariosAndHoldsOnlyWhatItsRecordsCan
         game.Tag("load", "good.dat");
         EXPECT_TRUE(game.log.empty()) << game.log[0];
         game.script.GetVariables().SetString("f.keep", "now");
+    }
+}
+
+// A handler a save restores may start only what the tag rows allow: a tag whose row does not
+// say kSafeFromSave (one added later, say) is refused in every place a save keeps a handler,
+// while a tag whose row says it and a macro call (no row: the game's own labels) load.
+TEST(SaveGameFiles, ASavedHandlerStartsOnlyTagsTheirRowsAllowAndMacros)
+{
+    test::TempDir dir;
+    Game game(dir);
+    ASSERT_FALSE(game.failed);
+    CTagTable& tags = game.script.GetTags();
+    auto nothing = [](CMainScript&, const CScriptBlock&, bool) { return false; };
+    tags.Register("newtag", nothing, TagInfo{"a tag added later", {{"*"}}, "TEST"});
+    tags.Register("harmless", nothing, TagInfo{"a tag its row allows", {{"*"}}, "TEST", kSafeFromSave});
+
+    using Change = std::function<void(CScriptRecord&, CSerializer&)>;
+    using Place = std::function<Change(const std::string&)>;
+    const std::pair<const char*, Place> places[] = {
+        {"a key", [](const std::string& tag) -> Change {
+             return [tag](CScriptRecord& r, CSerializer&) {
+                 r.keyBindings[65] = Tag("setonpush", {{"key", "65"}, {"handler", tag}});
+             };
+         }},
+        {"an event", [](const std::string& tag) -> Change {
+             return [tag](CScriptRecord& r, CSerializer&) {
+                 r.handlers[CMainScript::EVENT_HIDE_IN] = Tag("setonhidein", {{"handler", tag}});
+             };
+         }},
+        {"a layer's click", [](const std::string& tag) -> Change {
+             return [tag](CScriptRecord&, CSerializer& d) {
+                 d.Write(Pages{{"ly", {Tag("setonclick", {{"id", "ly"}, {"handler", tag}})}}}, 26);
+             };
+         }},
+        {"a link", [](const std::string& tag) -> Change {
+             return [tag](CScriptRecord&, CSerializer& d) {
+                 d.Write(Pages{{"", {Tag("link", {{"handler", tag}}), Tag("/link")}}}, 24);
+             };
+         }},
+        // Last: a block queued on the caret stays there while the game waits at its click.
+        {"a queued block", [](const std::string& tag) -> Change {
+             return [tag](CScriptRecord& r, CSerializer&) { r.caret.pending.push_back(Tag(tag)); };
+         }},
+    };
+    for (const auto& [place, starting] : places) {
+        for (const std::string tag : {"newtag", "harmless", "titlemenu"}) {
+            SCOPED_TRACE(std::string(place) + " starting " + tag);
+            dir.Write("saves/s.dat", Crafted(game, starting(tag)));
+            game.log.clear();
+            game.Tag("load", "s.dat");
+            if (tag != "newtag") {
+                EXPECT_TRUE(game.log.empty()) << game.log[0];
+                continue;
+            }
+            ASSERT_EQ(game.log.size(), 1u);
+            EXPECT_NE(game.log[0].find("ゲームにない内容"), std::string::npos) << game.log[0];
+            EXPECT_NE(game.log[0].find("[newtag]"), std::string::npos) << game.log[0];
+        }
     }
 }
 

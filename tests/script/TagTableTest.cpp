@@ -32,7 +32,7 @@ TEST(TagTable, HistoriesAreBitsOfTheRow)
     tags.Register("jump", Nothing, {"", {{"file"}}, "SCRIPT"});
     const struct {
         const char* tag;
-        TagHistory history;
+        TagSave history;
         bool kept;
     } cases[] = {
         {"voice", kHistoryPage, true}, {"voice", kHistoryLoop, true},  {"voice", kHistoryLayer, false},

@@ -49,16 +49,20 @@ std::string Attributes(const TagInfo& info)
     return text.empty() ? "none" : text;
 }
 
-// The save records that keep the tag: "page", "layer, loop"..., or "" for none.
-std::string Records(TagHistory history)
+// The save records that keep the tag: "page", "layer, loop"..., or "" for none; and whether a
+// handler restored from a save may start it.
+std::string Records(TagSave history)
 {
-    static const std::pair<TagHistory, const char*> kNames[] = {
-        {kHistoryPage, "page"}, {kHistoryLayer, "layer"}, {kHistoryMusic, "music"}, {kHistoryLoop, "loop"}};
+    static const std::pair<TagSave, const char*> kNames[] = {
+        {kHistoryPage, "page"}, {kHistoryLayer, "layer"}, {kHistoryMusic, "music"}, {kHistoryLoop, "loop"},
+        {kHistoryKeys, "keys"}, {kHistoryEvents, "events"}};
     std::string text;
     for (const auto& [bit, name] : kNames) {
         if (history & bit)
             text += (text.empty() ? "" : ", ") + std::string(name);
     }
+    if (!(history & kSafeFromSave))
+        text += (text.empty() ? "" : "; ") + std::string("never from a save");
     return text;
 }
 
@@ -93,15 +97,17 @@ std::string WriteTagReference(const CTagTable& tags)
            "A value that begins with `$` is an expression. A tag name nobody registers is a macro call\n"
            "(a label of `macro.iet` or of a file added with `macroadd`). `velmora-check GAME` reports\n"
            "attributes a tag does not read. *Saved in* names the records of a game save that keep the\n"
-           "tag, so that loading the save runs it again: the page of text, the layers, the music playing\n"
-           "or the looping sounds.\n";
+           "tag, so that loading the save runs it again (the page of text, the layers, the music playing,\n"
+           "the looping sounds), or set it again (the key bindings, the system events' handlers). A tag\n"
+           "marked *never from a save* is one a handler restored from a save may not start: a save that\n"
+           "would (a key, an event, a layer or a link handler naming it, or a queued block) is refused.\n";
     for (const auto& [subsystem, names] : bySubsystem) {
         out += "\n## " + subsystem + "\n\n";
         out += "| Tag | Attributes | What it does | Saved in |\n|---|---|---|---|\n";
         for (const std::string& name : names) {
             const TagInfo& info = tags.Info(name);
             out += "| `" + name + "` | " + Attributes(info) + " | " +
-                   Escape(info.description ? info.description : "") + " | " + Records(info.history) + " |\n";
+                   Escape(info.description ? info.description : "") + " | " + Records(info.save) + " |\n";
         }
     }
     out += "\n## var system functions\n\n"
