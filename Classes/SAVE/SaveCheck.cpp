@@ -125,7 +125,16 @@ bool CSaveCheck::RefuseRecorded(const CScriptBlock& block, unsigned record, std:
         why = "a record holds " + Shown(block) + ", which no handler records there";
         return true;
     }
-    return block.type == CScriptBlock::kTag && RefuseTargets(block, why);
+    if (block.type != CScriptBlock::kTag)
+        return false;
+    // A block kept by an attribute has it: a video block without its layer would start a movie.
+    for (const TagAttribute& attribute : m_tags.Info(block.text).attributes) {
+        if ((attribute.flags & kHistoryKey) && !block.HasAttribute(attribute.name)) {
+            why = "a record holds " + Shown(block) + " without " + attribute.name;
+            return true;
+        }
+    }
+    return RefuseTargets(block, why);
 }
 
 bool CSaveCheck::RefuseHandler(const CScriptBlock& block, unsigned record, int32_t entry, std::string& why) const

@@ -39,13 +39,17 @@ constexpr TagFlags kNumber = 2;    // a decimal number
 // A file the engine opens, tried with these extensions after the name as written:
 constexpr TagFlags kImageFile = 4;      // .png, .jpg, .jpeg
 constexpr TagFlags kSoundFile = 8;      // .ogg, .wav
-constexpr TagFlags kMovieFile = 16;     // none (with video's id: an animation, .mja)
+constexpr TagFlags kMovieFile = 16;     // none (an animation when the tag has a kAnimation attribute: .mja)
 constexpr TagFlags kScenarioFile = 32;  // .iet; with a label beside it, the place a jump goes to
 // What the tag leaves at the layer path of its `id`:
 constexpr TagFlags kPictureLayer = 64;  // a layer that shows a picture (image, animation, movie): it has no children
 constexpr TagFlags kDeletesLayer = 128;  // nothing, and nothing under it (on another attribute: when it is given and not 0)
 // The name of a tag run later with the block's other attributes as its own (a handler).
 constexpr TagFlags kTagName = 256;
+// With it the tag's movie file is an animation (.mja) on a layer instead of a full-window movie.
+constexpr TagFlags kAnimation = 512;
+// A history keeps the tag's block only with it (by it): a recorded block without it is refused.
+constexpr TagFlags kHistoryKey = 1024;
 
 // One attribute a tag reads. The checker judges what the flags and `values` say of values
 // written out, never of expressions.

@@ -26,9 +26,14 @@ void CVideoTags::RegisterTags(CTagTable& table)
          "Plays a movie full-window while the script waits (its sound at the music volume, s.bgmvol), or a .mja "
          "animation in a layer",
          {{"file", "the movie, or with id the animation (.mja is tried after the name)", kRequired | kMovieFile},
-          {"id", "path of the layer that shows the animation; a full-window movie without it", kPictureLayer},
+          // The layer history keeps only an animation: a recorded block without its layer would
+          // start a movie when the save loads.
+          {"id", "path of the layer that shows the animation (kept in the layer history only with it); a "
+                 "full-window movie without it",
+           kPictureLayer | kAnimation | kHistoryKey},
           {"skip", "what ends a movie early: 0 nothing, 1 a click or skipping (the default), 2 a right click or Escape"},
-          {"loop", "0: the animation plays once; it loops otherwise"}}},
+          {"loop", "0: the animation plays once; it loops otherwise"}},
+         kHistoryLayer},
     };
     table.Register(*this, kTags, "VIDEO");
 }

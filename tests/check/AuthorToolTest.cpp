@@ -131,6 +131,7 @@ TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
     game.Write("system.ini", kSystemIni);
     game.Write("image/pic.png", test::ReadFileBytes(std::string(VELMORA_TEST_DATA) + "/graphics/data/sprite.png"));
     game.Write("other.iet", "*there\n[return]\n");
+    game.Write("anim/rgb.mja", "not read either");
     game.Write("main.iet",
                "[&linetag allow=0]\n"                                                      // 1
                "[anime id=a mode=init file=image/gone]\n"                                  // 2 a frame's image
@@ -145,6 +146,10 @@ TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
                "[trans type=fade time=500]\n"                                              // 10 no such type
                "[ruby text=a]\n"                                                           // 11 never closed
                "[/link]\n"                                                                 // 12 never opened
+               "[video file=anim/rgb]\n"                                                   // 13 a movie: no .mja
+               "[video id=m file=anim/gone]\n"                                             // 14 an animation
+               "[video id=m file=anim/rgb]\n"                                              // 15 found as rgb.mja
+               "[lytween id=a param=left from=0 to=1 msec=1 ease=easeinout_bounce]\n"      // 16 a known ease
                "[exit]\n");
     test::ProcessResult check = Check(game.Path());
     EXPECT_EQ(check.exitCode, 1);
@@ -157,7 +162,9 @@ TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
                          "main.iet(9): [macroadd] scenario file gone not found\n"
                          "main.iet(10): [trans] unknown type fade\n"
                          "main.iet(11): [ruby] without its [/ruby]\n"
-                         "main.iet(12): [/link] without its [link] (inside the [ruby] of line 11)\n");
+                         "main.iet(12): [/link] without its [link] (inside the [ruby] of line 11)\n"
+                         "main.iet(13): [video] movie anim/rgb not found\n"
+                         "main.iet(14): [video] animation anim/gone not found\n");
 }
 
 // A layer that shows a picture has no children. With the paths written out, a tag that places a

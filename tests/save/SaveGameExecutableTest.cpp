@@ -1,13 +1,18 @@
 // Game saves through the engine: a whole game saved, changed and loaded back; automatic saves.
+#include "FILE/CFile.h"
 #include "FILE/CSerializer.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
 #include "SAVE/SaveFile.h"
 #include "SCRIPT/CMainScript.h"
 #include "graphics/ImageFixtures.h"
 #include "sound/SoundFixtures.h"
 #include "support/TestSupport.h"
+#include "video/MjaFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -347,6 +352,95 @@ TEST(SaveGameExecutable, ASaveThatLoadsItselfLoadsOnceAFrame)
     EXPECT_EQ(vars["f.n"], "1");
     EXPECT_EQ(vars.count("f.never"), 0u);
     EXPECT_EQ(test::ReadFileBytes(dir / "late.png").substr(1, 3), "PNG") << "frame 25 was drawn";
+}
+
+// The pixel at (x, y) of a shot as 0xRRGGBB; all ones when the shot cannot be read.
+uint32_t PixelAt(const std::string& path, int x, int y)
+{
+    CFile file;
+    CPng png;
+    CSurface surface;
+    if (file.Open(path) || png.load(&surface, file) || y >= surface.getHeight() || x >= surface.getWidth())
+        return 0xFFFFFFFFu;
+    const uint8_t* p = surface.getRow(y) + x * 4;
+    return static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0];
+}
+
+// An animation on a layer is part of the scene a save keeps: the second run loads the save the
+// first made and shows the animation again, cycling through its frames.
+TEST(SaveGameExecutable, AnAnimationOnALayerComesBackFromTheSave)
+{
+    test::TempDir dir;
+    dir.Write("game/system.ini", kSystemIni);
+    dir.Write("game/rgb.mja", test::RgbMja(10, false, 128));
+    dir.Write("game/main.iet",
+              "[&linetag allow=0][if estimate=\"g.run==1\"][load file=anim.dat][/if]\n"
+              "[video id=m file=rgb][flip][save file=anim.dat][var name=g.run data=1][var name=f.loaded data=1]"
+              "[wait time=2000][exit]\n");
+    auto first = RunGame(dir / "game", dir / "saves", dir / "vars.txt", "5");
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    ASSERT_TRUE(std::filesystem::exists(dir / "saves/anim.dat"));
+    std::string shots;
+    for (int frame = 10; frame < 40; frame += 3)
+        shots += (shots.empty() ? "" : ",") + std::to_string(frame) + ":" +
+                 dir / ("f" + std::to_string(frame) + ".png");
+    auto second = test::RunProcess(VELMORA_EXECUTABLE, {dir / "game", "-savedir", dir / "saves", "-vars",
+                                                        dir / "vars.txt", "-frames", "40", "-shots", shots, "-log",
+                                                        "2", "-fixedstep", "-headless"});
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.err.find("anim.dat"), std::string::npos) << second.err;
+    EXPECT_EQ(test::ReadVarsFile(dir / "vars.txt")["f.loaded"], "1");
+    // The frames are JPEG pictures: each shot is near one of the three colours.
+    std::set<int> seen;
+    for (int frame = 10; frame < 40; frame += 3) {
+        const uint32_t pixel = PixelAt(dir / ("f" + std::to_string(frame) + ".png"), 64, 64);
+        int colour = -1;
+        for (int i = 0; i < 3; ++i) {
+            bool near = true;
+            for (int shift : {0, 8, 16})
+                near = near && std::abs(int(pixel >> shift & 0xFF) - int(test::kMjaColours[i] >> shift & 0xFF)) < 24;
+            colour = near ? i : colour;
+        }
+        EXPECT_GE(colour, 0) << "frame " << frame << ": " << std::hex << pixel;
+        seen.insert(colour);
+    }
+    EXPECT_EQ(seen, (std::set<int>{0, 1, 2}));
+}
+
+// The layer history keeps a video block only as an animation on its layer: one without its
+// layer would start a full-window movie at the load, so the save is refused whole.
+TEST(SaveGameExecutable, ARecordedVideoWithoutItsLayerIsRefused)
+{
+    test::TempDir dir;
+    dir.Write("game/system.ini", kSystemIni);
+    dir.Write("game/rgb.mja", test::RgbMja(10, false, 128));
+    for (const bool withLayer : {false, true}) {
+        SCOPED_TRACE(withLayer ? "with id" : "without id");
+        CMainScript::CCaret caret;
+        caret.file = "after.iet";
+        caret.state = CMainScript::RUN;
+        CSerializer document;
+        document.Write(caret, 3);
+        std::map<std::string, std::string> video{{"file", "rgb"}};
+        if (withLayer)
+            video["id"] = "m";
+        document.Write(std::map<std::string, std::vector<CScriptBlock>>{{"m", {Tag("video", video)}}}, 26);
+        document.Write(CKelVariables(), 30);
+        dir.Write("saves/crafted.dat", WrapSaveFile(kSaveGame, document.FinishToString()));
+        dir.Write("game/main.iet", "[&linetag allow=0][load file=crafted.dat][var name=f.after data=1][stop]\n");
+        dir.Write("game/after.iet", "[var name=f.loaded data=1][stop]\n");
+        auto run = RunGame(dir / "game", dir / "saves", dir / "vars.txt", "10");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        auto vars = test::ReadVarsFile(dir / "vars.txt");
+        EXPECT_EQ(vars.count("f.loaded"), withLayer ? 1u : 0u);
+        EXPECT_EQ(vars.count("f.after"), withLayer ? 0u : 1u);
+        if (withLayer) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_NE(run.err.find("crafted.dat"), std::string::npos) << run.err;
+            EXPECT_NE(run.err.find("[video] without id"), std::string::npos) << run.err;
+        }
+    }
 }
 
 }  // namespace

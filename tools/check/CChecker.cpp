@@ -51,6 +51,17 @@ const char* FormatsOf(Content content)
     return content == Content::kImage ? "PNG, JPEG, WebP or AVIF" : "Ogg Vorbis, WAVE or Ogg Opus";
 }
 
+// A block whose row marks one of its attributes kAnimation plays an animation (.mja) on a
+// layer, not a movie.
+bool Animation(const TagInfo& info, const CScriptBlock& block)
+{
+    for (const TagAttribute& attribute : info.attributes) {
+        if ((attribute.flags & kAnimation) && block.HasAttribute(attribute.name))
+            return true;
+    }
+    return false;
+}
+
 bool IsExpression(const std::string& value)
 {
     return !value.empty() && value[0] == '$';
@@ -221,8 +232,7 @@ void CChecker::CheckResources(const std::string& file, const CScriptBlock& block
         for (const FileKind& kind : kFileKinds) {
             if (!(listed->flags & kind.flag))
                 continue;
-            // `video` with an id plays a .mja animation on a layer, found with ".mja" added too.
-            const bool animation = block.text == "video" && block.HasAttribute("id");
+            const bool animation = (listed->flags & kMovieFile) && Animation(info, block);
             std::vector<std::string> candidates{value};
             for (const std::string& extension : CTagTable::SplitWords(animation ? "mja" : kind.extensions))
                 candidates.push_back(value + "." + extension);
