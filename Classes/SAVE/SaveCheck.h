@@ -35,8 +35,8 @@ public:
     // the save folder (when that is a folder of its own). Without `mustExist` a name that opens
     // nothing passes: it can run nothing (a game without a right-click file keeps its name).
     bool RefuseScenario(const std::string& name, bool mustExist, std::string& why) const;
-    // A block of a record of kind `record`: a text run (pages only) or a tag whose handler
-    // records it there; a link or an event tag among them also as RefuseHandlerTarget.
+    // A block of a record of kind `record`: a text run (pages only) or a tag whose row keeps it
+    // there, with the attribute the row keeps it by; its targets as RefuseTargets.
     bool RefuseRecorded(const CScriptBlock& block, unsigned record, std::string& why) const;
     // A handler of the interpreter in record `record` (kRecordKeys, or kRecordEvents at the
     // event `entry`): empty, or a block of the tag whose row keeps it there, whose targets pass
