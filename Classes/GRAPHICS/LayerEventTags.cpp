@@ -97,7 +97,7 @@ void CLayerEventTags::RegisterTags(CTagTable& table)
                             kScenarioFile};
     const TagAttribute label{"label", "label of the handler"};
     const TagAttribute call{"call", "not 0: calls the label, and return comes back to where the script was"};
-    const TagAttribute handler{"handler", "a tag run instead, with this tag's other attributes as its own", kTagName};
+    const TagAttribute handler{"handler", "a tag run instead, with this tag's other attributes as its own", kHandlerTag};
     const TagAttribute layer{"id", "the layer's path", kRequired};
     const TagAttribute anyLayer{"id", "the layer's path"};
     const TagAttribute penetration{"penetration", "not 0: the layers below get the event too"};

@@ -69,7 +69,7 @@ void CKelHttp::RegisterTags(CTagTable& table)
     const TagAttribute file{"file", "scenario file of the handler (this file when only label is given)", kScenarioFile};
     const TagAttribute label{"label", "label of the handler"};
     const TagAttribute call{"call", "not 0: calls the label, and return comes back after the request"};
-    const TagAttribute handler{"handler", "a tag run instead, with this tag's other attributes as its own", kTagName};
+    const TagAttribute handler{"handler", "a tag run instead, with this tag's other attributes as its own", kHandlerTag};
     static const TagMethod<CKelHttp> kTags[] = {
         {"httpget", &CKelHttp::HttpGet, "Sends a GET request and waits for its answer, then runs the handler",
          {url, headerKey, headerValue, filename, code, data, file, label, call, handler}},

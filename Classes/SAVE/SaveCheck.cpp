@@ -108,7 +108,7 @@ bool CSaveCheck::RefuseTargets(const CScriptBlock& block, std::string& why) cons
             continue;
         if ((listed->flags & kScenarioFile) && RefuseScenario(value, false, why))
             return true;
-        if ((listed->flags & kTagName) && !m_tags.SafeFromSave(value)) {
+        if ((listed->flags & kHandlerTag) && !m_tags.SafeFromSave(value)) {
             why = Shown(block) + " starts [" + value + "]";
             return true;
         }

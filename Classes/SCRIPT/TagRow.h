@@ -45,7 +45,7 @@ constexpr TagFlags kScenarioFile = 32;  // .iet; with a label beside it, the pla
 constexpr TagFlags kPictureLayer = 64;  // a layer that shows a picture (image, animation, movie): it has no children
 constexpr TagFlags kDeletesLayer = 128;  // nothing, and nothing under it (on another attribute: when it is given and not 0)
 // The name of a tag run later with the block's other attributes as its own (a handler).
-constexpr TagFlags kTagName = 256;
+constexpr TagFlags kHandlerTag = 256;
 // With it the tag's movie file is an animation (.mja) on a layer instead of a full-window movie.
 constexpr TagFlags kAnimation = 512;
 // A history keeps the tag's block only with it (by it): a recorded block without it is refused.

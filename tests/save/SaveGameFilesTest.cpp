@@ -45,7 +45,7 @@ struct Game {
         tags.RegisterTags(script.GetTags());
         // What the engine's rows say of the tags these saves hold that this game has no
         // subsystem for; only the save check reads them here, so the handlers do nothing.
-        const TagAttribute target{"file", "", kScenarioFile}, handler{"handler", "", kTagName}, others{"*"};
+        const TagAttribute target{"file", "", kScenarioFile}, handler{"handler", "", kHandlerTag}, others{"*"};
         struct Row {
             const char* name;
             TagSave save;
