@@ -153,8 +153,9 @@ TEST(ModuleImage, DamagedAndOversizedFilesFailWithAReason)
         CSurface surface;
         EXPECT_TRUE(Decode(loader, c.bytes, surface));
         EXPECT_NE(loader.getLastError(), "");
-        if (c.reason)
+        if (c.reason) {
             EXPECT_NE(loader.getLastError().find(c.reason), std::string::npos) << loader.getLastError();
+        }
     }
 }
 
