@@ -395,6 +395,8 @@ bool CScriptedInput::Advance(uint32_t frame, CInput& input)
                 m_pressed[vk::kControl] = true;
             else if (e.key == vk::kLMenu || e.key == vk::kRMenu)
                 m_pressed[vk::kMenu] = true;
+            else if (e.key != vk::kMenu && IsKeyDown(vk::kMenu))
+                m_systemKeys.push_back(e.key);
             break;
         case Event::kUp: m_keys[e.key] = false; break;
         case Event::kMove: {
@@ -435,6 +437,13 @@ bool CScriptedInput::TakeExpose()
     const bool exposed = m_exposed;
     m_exposed = false;
     return exposed;
+}
+
+std::vector<int> CScriptedInput::TakeSystemKeys()
+{
+    std::vector<int> keys;
+    keys.swap(m_systemKeys);
+    return keys;
 }
 
 bool CScriptedInput::IsKeyDown(int key) const

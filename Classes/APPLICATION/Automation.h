@@ -117,6 +117,9 @@ public:
     bool TakeAnswer();
     // Whether an expose event was applied since the last call.
     bool TakeExpose();
+    // The keys pressed while Alt was down since the last call, in order: the window system
+    // reports these as system keys (Alt+Enter, Alt+F4) besides their key state.
+    std::vector<int> TakeSystemKeys();
 
     bool IsKeyDown(int key) const override;
     bool TakePressed(int key) override;
@@ -130,6 +133,7 @@ private:
     size_t m_next = 0;
     std::deque<bool> m_answers;  // yes = true, oldest first
     bool m_exposed = false;
+    std::vector<int> m_systemKeys;
     bool m_keys[vk::kCount] = {};
     bool m_pressed[vk::kCount] = {};  // a down event not yet taken, even if an up followed
     int32_t m_clientX = 0, m_clientY = 0;

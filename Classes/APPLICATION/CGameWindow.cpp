@@ -48,18 +48,17 @@ void CGameWindow::ToggleFullScreen()
 {
     if (!m_native)
         return;
+    // The window manager's own full screen: it places the window over the whole monitor, above
+    // its panels, wherever its frame was; the picture is fitted to the client size it reports.
     if (!m_fullScreen) {
         m_fullScreen = true;
-        m_native->SetStyle(style::kPopup | style::kClipChildren);
-        m_native->SetBounds(0, 0, m_screenWidth, m_screenHeight);
-        m_native->SetTopMost(true);
+        m_native->SetFullScreen(true);
         return;
     }
     m_fullScreen = false;
-    m_native->Hide();
+    m_native->SetFullScreen(false);
     m_native->SetStyle(m_style);
     m_native->SetBounds(m_x, m_y, m_clientWidth, m_clientHeight);
-    m_native->SetTopMost(false);
     m_native->Show(show::kNormal);
     m_hasCurrent = false;
 }

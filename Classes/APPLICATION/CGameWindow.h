@@ -24,7 +24,7 @@ public:
     virtual bool CreateFitted(int32_t x, int32_t y, int32_t clientWidth, int32_t clientHeight, int icon,
                               const std::string& className, const std::string& title,
                               uint32_t windowStyle, int showCommand, CWindow* parent);
-    // Full screen is a desktop-sized window without frame; leaving restores the window.
+    // Full screen covers the monitor at the desktop's resolution; leaving restores the window.
     virtual void ToggleFullScreen();
     virtual bool isFullScreen() const { return m_fullScreen; }
     virtual bool getFixedAspectRatio() const { return m_fixedAspectRatio; }

@@ -33,6 +33,13 @@ void CInput::update(uint32_t now)
         if (key == vk::kWheelUp || key == vk::kWheelDown)
             continue;  // set by wheel(), cleared by the test that sees it
         int32_t& state = m_state[key];
+        if (m_swallowed[key]) {
+            if (m_source)
+                m_source->TakePressed(key);
+            m_swallowed[key] = m_source && m_source->IsKeyDown(key);
+            state = kUp;
+            continue;
+        }
         // Edges come from the presses the source queued, so a press released again before this
         // frame is still one frame pressed (and released in the next); the state alone would
         // miss it.
@@ -210,6 +217,14 @@ bool CInput::isTypingDown(int key)
     const bool down = isDown(key);
     m_typing = false;
     return down;
+}
+
+void CInput::Swallow(int key)
+{
+    if (key < 0 || key >= vk::kCount)
+        return;
+    m_swallowed[key] = true;
+    m_state[key] = kUp;
 }
 
 void CInput::ConsumePress(int key)

@@ -76,6 +76,9 @@ public:
     bool isTypingDown(int key);
     // A press of this frame is used up: the key counts as held from before.
     void ConsumePress(int key);
+    // The engine took the key's press for itself (Alt+Enter): until the key is released it is
+    // neither pressed, held nor released for any reader.
+    void Swallow(int key);
 
 private:
     bool Admits(int& key);  // focus, pointer and swap rules shared by the five tests
@@ -85,6 +88,7 @@ private:
     uint32_t m_repeatDelay = kRepeatDelay;
     std::array<int32_t, vk::kCount> m_state{};
     std::array<uint32_t, vk::kCount> m_pressTime{};
+    std::array<bool, vk::kCount> m_swallowed{};
     bool m_mouseRefreshed = false;
     CPoint m_mouse;
     CPoint m_clientMouse;

@@ -181,6 +181,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_saveData->SetWriteFailureNotice(
         [](const std::string& text) { ShowMessageBox("Velmora", text, MessageBoxIcon::kWarning); });
     m_script->SetInput(*m_input);
+    m_script->SetFullScreenToggle([this] { ToggleFullScreen(); });
     m_sound = std::make_unique<CSoundSystem>(*m_script, *m_files, m_tweens, m_options.audioFile);
     TraceStartup("sound started");
     m_layerTags = AttachScene(*m_script, *m_scene);
@@ -278,6 +279,17 @@ bool CVelmora::BeginFrame()
     if (m_scriptedInput && m_input && m_scriptedInput->Advance(m_frames, *m_input)) {
         PostToSelf(MessageType::kClose);  // the window closes before this frame runs
         return false;
+    }
+    if (m_scriptedInput) {
+        // Keys pressed with Alt reach the window as the window system's would, before the frame
+        // reads the keys.
+        for (int key : m_scriptedInput->TakeSystemKeys()) {
+            WindowMessage message;
+            message.type = MessageType::kSysKeyDown;
+            message.window = getHandle()->GetId();
+            message.first = key;
+            CWindow::Dispatch(message);
+        }
     }
     if (m_scriptedInput && m_scriptedInput->TakeExpose())
         PostToSelf(MessageType::kExpose);  // arrives while this frame runs, as the system's would
@@ -416,7 +428,7 @@ bool CVelmora::onMessage(WindowMessage& message, int64_t& result)
         return false;
     case MessageType::kSize:
         // The back buffer follows the client area; the picture is fitted again.
-        if (message.first == 2 && !m_softwareRendering)
+        if (message.first == 2 && !isFullScreen())
             ToggleFullScreen();  // maximising means full screen
         else if (message.first == 0)
             Relayout();
@@ -424,8 +436,12 @@ bool CVelmora::onMessage(WindowMessage& message, int64_t& result)
     case MessageType::kSysKeyDown:
         if (m_settings.screenSaver || message.first == vk::kF1 + 3)  // Alt+F4
             PostToSelf(MessageType::kDestroy);
-        else if (message.first == vk::kReturn && !m_softwareRendering && !m_input->IsKeyboardHeld())
-            ToggleFullScreen();  // not while the player types into a text entry
+        else if (message.first == vk::kReturn && !m_input->IsKeyboardHeld()) {
+            // Not while the player types into a text entry. The combination is the window's:
+            // the game sees no Enter from it, not even when Alt is let go first.
+            m_input->Swallow(vk::kReturn);
+            ToggleFullScreen();
+        }
         return false;
     case MessageType::kExpose:
     case MessageType::kFocus:

@@ -108,6 +108,10 @@ public:
     virtual void SetBounds(int32_t x, int32_t y, int32_t width, int32_t height) = 0;
     virtual void SetStyle(uint32_t windowStyle) = 0;
     virtual void SetTopMost(bool topMost) = 0;
+    // Full screen at the desktop's own resolution, as the window manager gives it (no mode
+    // change); leaving returns to the window as it was. The client size that results comes
+    // back as a size message.
+    virtual void SetFullScreen(bool fullScreen) = 0;
     virtual void Show(int showCommand) = 0;
     virtual void Hide() = 0;
     virtual WindowSize GetClientSize() const = 0;

@@ -101,6 +101,13 @@ public:
     // The services the play modes read besides the text output.
     IInput& GetInput() { return *m_input; }
     IScriptSound& GetSound() { return *m_sound; }
+    // What `exec command=fullscreen` does: the window's full-screen toggle.
+    void SetFullScreenToggle(std::function<void()> toggle) { m_fullScreenToggle = std::move(toggle); }
+    void ToggleFullScreen()
+    {
+        if (m_fullScreenToggle)
+            m_fullScreenToggle();
+    }
     // A `var` function (`var system=NAME`), run with the tag's block when the tag has no
     // `data`; `info` says what it stores and which attributes it reads, for the tag reference.
     void SetVarFunction(const std::string& system, VarFunction function, TagInfo info)
@@ -303,6 +310,7 @@ private:
     IScriptHooks* m_hooks = &m_builtins.hooks;
     IScriptHttp* m_http = &m_builtins.http;
     IScriptVideo* m_video = &m_builtins.video;
+    std::function<void()> m_fullScreenToggle;
     std::function<void()> m_resetScene = [] {};
     std::function<void()> m_finishEffect = [] {};
     std::unique_ptr<CVarFunctions> m_builtinFunctions;

@@ -54,8 +54,8 @@ void CPlayModeTags::RegisterTags(CTagTable& table)
         {"rclick", &CPlayModeTags::Rclick, "Allows or forbids the right-click script and names its file",
          {{"allow", "1 lets a right click run the file, 0 forbids it", kRequired},
           {"file", "the right-click scenario (rclick.iet until one is named)", kScenarioFile}}},
-        {"exec", &CPlayModeTags::Exec, "Starts a player command: rclick, automode, skip, hide or backlog",
-         {{"command", "what to start", kRequired, "rclick automode skip hide backlog"}}, kSafeFromSave},
+        {"exec", &CPlayModeTags::Exec, "Starts a player command: rclick, automode, skip, hide, backlog or fullscreen",
+         {{"command", "what to start", kRequired, "rclick automode skip hide backlog fullscreen"}}, kSafeFromSave},
     };
     table.Register(*this, kTags, "SCRIPT");
 }
@@ -119,6 +119,8 @@ bool CPlayModeTags::Exec(const CScriptBlock& block, bool replay)
         m_modes.Request(CPlayModes::REQUEST_HIDE);
     else if (command == "backlog")
         m_modes.Request(CPlayModes::REQUEST_BACKLOG);
+    else if (command == "fullscreen")
+        m_script.ToggleFullScreen();
     else
         m_script.Log(2, kMessageUnknownCommand, m_script.FileName(), block.line, block.text.c_str(), command.c_str());
     return true;

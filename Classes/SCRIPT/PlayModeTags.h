@@ -20,7 +20,7 @@ public:
     bool Exec(const CScriptBlock& block, bool replay);
 
 private:
-    CMainScript& m_script;  // for messages
+    CMainScript& m_script;  // for messages and the window's full screen
     CPlayModes& m_modes;
 };
 

@@ -38,6 +38,7 @@ struct FakeWindowState {
     int32_t x = 0, y = 0, width = 0, height = 0;
     uint32_t windowStyle = 0;
     bool topMost = false;
+    bool fullScreen = false;
     bool visible = false;
     int showCommand = 0;
     std::string title;
@@ -51,7 +52,10 @@ struct FakeWindowState {
 
 class FakeNativeWindow final : public INativeWindow {
 public:
-    FakeNativeWindow(uint32_t id, std::shared_ptr<FakeWindowState> state) : m_id(id), m_state(std::move(state)) {}
+    FakeNativeWindow(uint32_t id, std::shared_ptr<FakeWindowState> state, WindowSize desktop = {})
+        : m_id(id), m_state(std::move(state)), m_desktop(desktop)
+    {
+    }
     uint32_t GetId() const override { return m_id; }
     void SetTitle(const std::string& utf8) override { m_state->title = utf8; }
     void SetBounds(int32_t x, int32_t y, int32_t width, int32_t height) override
@@ -63,6 +67,13 @@ public:
     }
     void SetStyle(uint32_t windowStyle) override { m_state->windowStyle = windowStyle; }
     void SetTopMost(bool topMost) override { m_state->topMost = topMost; }
+    // As a window manager does: the whole desktop while full screen.
+    void SetFullScreen(bool fullScreen) override
+    {
+        m_state->fullScreen = fullScreen;
+        if (fullScreen)
+            SetBounds(0, 0, m_desktop.width, m_desktop.height);
+    }
     void Show(int showCommand) override
     {
         m_state->visible = showCommand != show::kHide;
@@ -89,6 +100,7 @@ public:
 private:
     uint32_t m_id;
     std::shared_ptr<FakeWindowState> m_state;
+    WindowSize m_desktop;
 };
 
 // A desktop of a given size whose framed windows have a given frame.
@@ -112,7 +124,7 @@ public:
         state->visible = p.showCommand != show::kHide;
         state->showCommand = p.showCommand;
         windows.push_back(state);
-        return std::make_unique<FakeNativeWindow>(++m_nextId, state);
+        return std::make_unique<FakeNativeWindow>(++m_nextId, state, m_desktop);
     }
     bool PeekMessage(WindowMessage& out) override
     {

@@ -142,10 +142,16 @@ TEST(Velmora, WindowMessages)
     // Close and Alt+F4 ask for the destroy message; destroying asks the pump to quit.
     f.Send(MessageType::kClose);
     EXPECT_EQ(f.Posted(), std::vector<MessageType>{MessageType::kDestroy});
-    // Alt+Enter and maximising toggle full screen.
-    f.Send(MessageType::kSysKeyDown, vk::kReturn);
+    // Maximising enters full screen (and once there, does nothing); Alt+Enter toggles it.
+    f.Send(MessageType::kSize, 2);
     EXPECT_TRUE(f.app->isFullScreen());
     f.Send(MessageType::kSize, 2);
+    EXPECT_TRUE(f.app->isFullScreen());
+    f.Send(MessageType::kSysKeyDown, vk::kReturn);
+    EXPECT_FALSE(f.app->isFullScreen());
+    f.Send(MessageType::kSysKeyDown, vk::kReturn);
+    EXPECT_TRUE(f.app->isFullScreen());
+    f.Send(MessageType::kSysKeyDown, vk::kReturn);
     EXPECT_FALSE(f.app->isFullScreen());
     // Wheel steps become the wheel pseudo-keys.
     f.Send(MessageType::kWheel, -120);
@@ -252,7 +258,7 @@ TEST(Velmora, LogicalSizeZeroTakesTheWindowsSize)
     EXPECT_EQ(f.app->GetGameHeight(), 1080);
 }
 
-TEST(Velmora, SoftwareRenderingNeedsTheFullWindowAndCannotResize)
+TEST(Velmora, SoftwareRenderingNeedsTheFullWindowAndGoesFullScreenLetterBoxed)
 {
     Settings small;
     small.software = true;
@@ -267,8 +273,18 @@ TEST(Velmora, SoftwareRenderingNeedsTheFullWindowAndCannotResize)
     ASSERT_FALSE(f.failed);
     EXPECT_TRUE(f.app->IsSoftwareRendering());
     EXPECT_EQ(f.app->getStyle() & (style::kSizingBorder | style::kMaximizeBox), 0u);
+    // Full screen on the 1920 x 1080 desktop: 800 x 600 at 1.8 times, 240-pixel bars beside.
+    f.Send(MessageType::kSysKeyDown, vk::kReturn);
+    EXPECT_TRUE(f.app->isFullScreen());
+    f.Send(MessageType::kSize, 0);  // the size the window manager gave
+    EXPECT_EQ(f.app->GetSceneRenderer()->GetRenderer().getWidth(), 1920);
+    EXPECT_FLOAT_EQ(CInput::Instance().getScale(), 600.0f / 1080.0f);
+    EXPECT_FLOAT_EQ(CInput::Instance().getOffsetX(), 240.0f);
     f.Send(MessageType::kSysKeyDown, vk::kReturn);
     EXPECT_FALSE(f.app->isFullScreen());
+    f.Send(MessageType::kSize, 0);
+    EXPECT_EQ(f.app->GetSceneRenderer()->GetRenderer().getWidth(), 800);
+    EXPECT_FLOAT_EQ(CInput::Instance().getScale(), 1.0f);
 }
 
 TEST(Velmora, AGameLargerThanTheDesktopGetsAFittedWindow)

@@ -157,15 +157,14 @@ TEST(Window, FullScreenCoversTheDesktopAndLeavingRestoresTheWindow)
     const test::FakeWindowState& now = *system.windows[0];
     EXPECT_EQ(now.width, 1920);
     EXPECT_EQ(now.height, 1080);
-    EXPECT_TRUE(now.windowStyle & style::kPopup);
-    EXPECT_TRUE(now.topMost);
+    EXPECT_TRUE(now.fullScreen);
     window.ToggleFullScreen();
     EXPECT_FALSE(window.isFullScreen());
     EXPECT_EQ(now.x, before.x);
     EXPECT_EQ(now.y, before.y);
     EXPECT_EQ(now.width, 800);
     EXPECT_EQ(now.windowStyle, before.windowStyle);
-    EXPECT_FALSE(now.topMost);
+    EXPECT_FALSE(now.fullScreen);
     EXPECT_TRUE(now.visible);
 }
 

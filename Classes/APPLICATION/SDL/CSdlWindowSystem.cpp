@@ -37,6 +37,10 @@ public:
     {
         SDL_SetWindowAlwaysOnTop(m_window, topMost ? SDL_TRUE : SDL_FALSE);
     }
+    void SetFullScreen(bool fullScreen) override
+    {
+        SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    }
     void Show(int showCommand) override
     {
         switch (showCommand) {
