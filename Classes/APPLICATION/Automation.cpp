@@ -342,6 +342,12 @@ bool CScriptedInput::Parse(const std::string& text, std::string& error)
         } else if (verb == "close" || verb == "expose") {
             event.kind = verb == "close" ? Event::kClose : Event::kExpose;
             events.push_back(event);
+        } else if (verb == "focus") {
+            if (args.size() != 1 || (args[0] != "in" && args[0] != "out"))
+                return fail();
+            event.kind = Event::kFocus;
+            event.key = args[0] == "in" ? 1 : 0;
+            events.push_back(event);
         } else if (verb == "answer") {
             if (args.size() != 1 || (args[0] != "yes" && args[0] != "no"))
                 return fail();
@@ -413,6 +419,7 @@ bool CScriptedInput::Advance(uint32_t frame, CInput& input)
         case Event::kClose: close = true; break;
         case Event::kAnswer: m_answers.push_back(e.key != 0); break;
         case Event::kExpose: m_exposed = true; break;
+        case Event::kFocus: m_focus = e.key != 0; break;
         }
     }
     return close;

@@ -81,13 +81,14 @@ std::vector<std::string> KeyNames();
 //   FRAME close                    the player closes the window
 //   FRAME expose                   the window system asks for the picture again (drawn next frame)
 //   FRAME answer yes|no            the answer to the next message box that asks (default no)
+//   FRAME focus out|in             another window takes the keyboard focus, or gives it back
 // Frames count from 0, the first frame of the run; a close at frame F ends the run before
 // frame F. A line whose first non-blank character is
 // '#' is a comment, and so is a '#' after the arguments of any event but text and compose.
 class CScriptedInput final : public IInputSource {
 public:
     struct Event {
-        enum Kind { kDown, kUp, kMove, kWheelUp, kWheelDown, kText, kCompose, kClose, kAnswer, kExpose };
+        enum Kind { kDown, kUp, kMove, kWheelUp, kWheelDown, kText, kCompose, kClose, kAnswer, kExpose, kFocus };
         uint32_t frame = 0;
         Kind kind = kDown;
         int key = 0;
@@ -125,7 +126,7 @@ public:
     bool TakePressed(int key) override;
     void GetPointer(int32_t& clientX, int32_t& clientY) const override;
     WindowSize GetClientSize() const override;
-    bool HasFocus() const override { return true; }
+    bool HasFocus() const override { return m_focus; }
 
 private:
     const IInputSource* m_window;
@@ -133,6 +134,7 @@ private:
     size_t m_next = 0;
     std::deque<bool> m_answers;  // yes = true, oldest first
     bool m_exposed = false;
+    bool m_focus = true;
     std::vector<int> m_systemKeys;
     bool m_keys[vk::kCount] = {};
     bool m_pressed[vk::kCount] = {};  // a down event not yet taken, even if an up followed

@@ -84,7 +84,11 @@ bool IsPointerKey(int key)
 
 bool CInput::Admits(int& key)
 {
-    if (key < 0 || key >= vk::kCount || !m_source || !m_source->HasFocus())
+    if (key < 0 || key >= vk::kCount || !m_source)
+        return false;
+    // Keys belong to the window with the keyboard focus; the mouse to the window under the
+    // pointer, focused or not, so the click that raises the window is a click for the game too.
+    if (!IsPointerKey(key) && !m_source->HasFocus())
         return false;
     if (m_keyboardHeld && !m_typing && !IsPointerKey(key))
         return false;

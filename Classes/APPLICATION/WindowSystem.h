@@ -92,7 +92,8 @@ public:
     // The pointer relative to the game window's client area.
     virtual void GetPointer(int32_t& clientX, int32_t& clientY) const = 0;
     virtual WindowSize GetClientSize() const = 0;
-    // The game window (or its owner) receives the player's input.
+    // The game window (or its owner) has the keyboard focus. The mouse buttons need none: they
+    // are reported while the pointer is over the window.
     virtual bool HasFocus() const = 0;
     // The primary and secondary mouse buttons are exchanged by the system.
     virtual bool ButtonsSwapped() const { return false; }

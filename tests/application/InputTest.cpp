@@ -56,21 +56,29 @@ TEST(Input, AWheelStepIsSeenOnceByWhicheverTestSeesItFirst)
     EXPECT_TRUE(input.isDownEdge(vk::kWheelUp));
 }
 
-TEST(Input, NothingIsReportedWithoutFocus)
+// Keys go to the window with the keyboard focus. The mouse goes to the window under the
+// pointer: the click that focuses the window (or one when no window manager gives focus at all)
+// is a click for the game.
+TEST(Input, KeysNeedTheFocusButTheMouseOnlyThePointerOverTheWindow)
 {
     test::FakeInputSource source;
     CInput input(&source);
-    source.keys[vk::kReturn] = true;
+    source.keys[vk::kReturn] = source.keys[vk::kLButton] = true;
     input.update(1000);
     source.focus = false;
     EXPECT_FALSE(input.isDownEdge(vk::kReturn));
     EXPECT_FALSE(input.isDown(vk::kReturn));
     EXPECT_FALSE(input.isPush(vk::kReturn));
+    EXPECT_TRUE(input.isDownEdge(vk::kLButton));
+    EXPECT_TRUE(input.isDown(vk::kLButton));
     input.wheel(true);
-    EXPECT_FALSE(input.isDownEdge(vk::kWheelUp));
+    EXPECT_TRUE(input.isDownEdge(vk::kWheelUp));
+    source.pointerX = -5;  // over another window
+    EXPECT_TRUE(input.isDownEdge(vk::kLButton));  // the pointer is read once a frame
+    input.update(1016);
+    EXPECT_FALSE(input.isDown(vk::kLButton));
     source.focus = true;
-    EXPECT_TRUE(input.isDownEdge(vk::kReturn));
-    EXPECT_TRUE(input.isDownEdge(vk::kWheelUp));  // the step waited unseen
+    EXPECT_TRUE(input.isDown(vk::kReturn));
 }
 
 TEST(Input, MouseButtonsCountOnlyWithThePointerInTheClientArea)

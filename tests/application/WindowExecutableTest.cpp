@@ -84,5 +84,28 @@ TEST(WindowExecutable, ExecFullscreenTogglesOnBothBackEnds)
     }
 }
 
+// The click that focuses the window, and a click with no window manager to give focus at all,
+// are clicks for the game; keys wait for the focus.
+TEST(WindowExecutable, ClicksCountWithoutTheKeyboardFocusAndKeysDoNot)
+{
+    struct Case {
+        const char* what;
+        const char* input;
+        const char* clicked;
+    };
+    const Case cases[] = {
+        {"a click on the unfocused window", "5 focus out\n10 click 320 240\n", "1"},
+        {"Enter on the unfocused window", "5 focus out\n10 key enter\n", "<unset>"},
+        {"Enter once the focus is back", "5 focus out\n8 focus in\n10 key enter\n", "1"},
+        {"a wheel step on the unfocused window", "5 focus out\n10 wheel down\n", "1"},
+    };
+    for (const Case& c : cases) {
+        WindowRun run;
+        RunGame(run, kWaitThenAsk, c.input, true, 20);
+        EXPECT_EQ(run.process.exitCode, 0) << c.what << "\n" << run.process.err;
+        EXPECT_EQ(run.Var("f.clicked"), c.clicked) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -101,6 +101,8 @@ std::unique_ptr<CSdlWindowSystem> CSdlWindowSystem::Create(bool headless, std::s
     // at the next pump, which a long Lua call never reaches.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // The click that activates the window is delivered too, where the platform would drop it.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The window surface is only filled black until a renderer takes the window over; an
     // accelerated one would start a GL driver for that (a quarter second with offscreen).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -367,11 +369,12 @@ void CSdlWindowSystem::RefreshKeys() const
     // The pointer relative to the game window, even while it is over another window.
     SDL_Window* window = SDL_GetWindowFromID(m_inputWindow);
     int x = 0, y = 0;
-    Uint32 buttons;
+    Uint32 buttons = 0;
     if (window && SDL_GetMouseFocus() == window) {
         buttons = SDL_GetMouseState(&x, &y);
     } else {
-        buttons = SDL_GetGlobalMouseState(&x, &y);
+        // Buttons held over another window are that window's, even where it covers this one.
+        SDL_GetGlobalMouseState(&x, &y);
         int wx = 0, wy = 0;
         if (window)
             SDL_GetWindowPosition(window, &wx, &wy);
@@ -416,6 +419,7 @@ WindowSize CSdlWindowSystem::GetClientSize() const
     return size;
 }
 
+// Keyboard focus only: the mouse counts wherever the pointer is over the window (see CInput).
 bool CSdlWindowSystem::HasFocus() const
 {
     SDL_Window* window = SDL_GetWindowFromID(m_inputWindow);
