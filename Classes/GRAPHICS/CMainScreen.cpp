@@ -108,10 +108,11 @@ void CMainScreen::Update()
         pointer.held = m_input->isDown(vk::kLButton);
         scope.emplace(pointer);
     }
-    m_root->update(m_screenMatrix, 255.0f);
+    // The widgets are drawn over the layer tree, so they are the first to take a press.
     MessageLayers widgets = m_widgets;
     for (const auto& entry : widgets)
         entry.second->update(m_screenMatrix, 255.0f);
+    m_root->update(m_screenMatrix, 255.0f);
     // Copied: an input handler may change the table.
     MessageLayers layers = m_messageLayers;
     for (const auto& entry : layers)

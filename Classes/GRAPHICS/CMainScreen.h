@@ -62,8 +62,9 @@ public:
     MessageLayers& GetMessageLayers() { return m_messageLayers; }
     std::shared_ptr<IDisplayObject> FindMessageLayer(const std::string& name) const;
     std::set<int32_t>& GetMessageLayerTweens(const std::string& name) { return m_messageTweens[name]; }
-    // Screen widgets by name (sliders): updated after the tree, drawn over the transition
-    // composite and under the message layers; Reset empties the table.
+    // Screen widgets by name (sliders): updated before the tree (drawn over it, they take a
+    // press first), drawn over the transition composite and under the message layers; Reset
+    // empties the table.
     MessageLayers& GetWidgets() { return m_widgets; }
     void DrawWidgets();
     // What is drawn over the message layers (the text entry field); Reset empties it.

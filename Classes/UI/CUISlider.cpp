@@ -23,6 +23,13 @@ const std::string* FindString(const CUISlider::Properties& properties, const cha
     return it == properties.end() ? nullptr : std::get_if<std::string>(&it->second);
 }
 
+// Within the layer's image as drawn, in the slider's own pixels.
+bool Inside(const ILayer& layer, float x, float y)
+{
+    return x >= layer.getLeft() && x < layer.getLeft() + layer.getWidth() && y >= layer.getTop() &&
+           y < layer.getTop() + layer.getHeight();
+}
+
 }  // namespace
 
 CUISlider::CUISlider(ILayerFactory& layers, std::shared_ptr<CSurfaceManager> surfaces)
@@ -115,16 +122,23 @@ void CUISlider::HandlePointer(const LayerPointer& pointer, const CMatrix2D& worl
     // While dragging the knob centres on the pointer.
     const float p = m_vertical ? py - knob.getHeight() / 2 : px - knob.getWidth() / 2;
     if (!m_dragging) {
-        // The knob is grabbed where it is drawn; a press beside it on the track does nothing.
-        if (pointer.pressed && px >= knob.getLeft() && px < knob.getLeft() + knob.getWidth() && py >= knob.getTop() &&
-            py < knob.getTop() + knob.getHeight()) {
-            m_dragging = true;
-            m_last = p;
+        if (!pointer.pressed)
+            return;
+        const bool onKnob = Inside(knob, px, py);
+        if (!onKnob && !Inside(*m_background, px, py))
+            return;
+        // The slider's press: no click wait and no layer under it sees it.
+        m_dragging = true;
+        if (m_onTake)
+            m_onTake();
+        if (onKnob) {
+            m_last = p;  // grabbed where it is: the value stays until the pointer moves
+            return;
         }
+        // A press on the track jumps the knob there, as a drag to the pointer would.
+    } else if (p == m_last) {
         return;
     }
-    if (p == m_last)
-        return;
     m_last = p;
     const int32_t start = m_vertical ? m_background->getTop() : m_background->getLeft();
     int32_t position;

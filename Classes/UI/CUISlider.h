@@ -35,8 +35,11 @@ public:
     bool configure(const Properties& properties);
 
     // One frame of pointer handling with an explicit pointer (the update pass passes the
-    // scene's).
+    // scene's). A press on the knob grabs it; a press on the track beside it moves the knob
+    // there, centred on the pointer, writes the value and grabs it.
     void HandlePointer(const LayerPointer& pointer, const CMatrix2D& worldMatrix);
+    // Called when the slider takes a press: the press is the slider's, not the game's.
+    void SetTakeAction(std::function<void()> take) { m_onTake = std::move(take); }
 
     bool IsVertical() const { return m_vertical; }
     bool IsDragging() const { return m_dragging; }
@@ -58,6 +61,7 @@ private:
     int32_t m_minimum = 0;
     int64_t m_range = 0;
     Action m_onSlide;
+    std::function<void()> m_onTake;
     bool m_dragging = false;
     float m_last = 0.0f;
 };

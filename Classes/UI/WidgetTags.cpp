@@ -14,7 +14,8 @@ void CWidgetTags::RegisterTags(CTagTable& table)
 {
     // The parser names a missing attribute in this order.
     static const TagMethod<CWidgetTags> kTags[] = {
-        {"slider", &CWidgetTags::Slider, "Creates or replaces a slider that writes an integer variable",
+        {"slider", &CWidgetTags::Slider,
+         "Creates or replaces a slider that writes an integer variable; the player drags its knob or presses its track",
          {{"x", "x of the track", kRequired | kNumber},
           {"y", "y of the track", kRequired | kNumber},
           {"background_path", "the track's image", kRequired | kImageFile},
@@ -55,6 +56,12 @@ bool CWidgetTags::Slider(const CScriptBlock& block, bool)
     properties["var_now"] = m_script.GetVariables().GetInt(name);
     CMainScript& script = m_script;
     properties["onslide"] = CUISlider::Action([&script, name](int32_t value) { script.GetVariables().SetInt(name, value); });
+    // A press the slider takes is handled, as a layer's click is: it ends no click wait and the
+    // layers under the slider do not take it.
+    slider->SetTakeAction([&script] {
+        script.Consume(CMainScript::CONSUMED_CLICK);
+        script.Consume(CMainScript::CONSUMED_CLICK_HANDLED);
+    });
     if (slider->configure(properties)) {
         m_script.Log(1, kMessageBadParameter, m_script.FileName(), block.line, block.text.c_str());
         return false;
