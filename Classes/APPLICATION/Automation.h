@@ -116,6 +116,7 @@ public:
 
     // The oldest answer given so far and not yet taken; no when there is none.
     bool TakeAnswer();
+    bool HasAnswer() const { return !m_answers.empty(); }
     // Whether an expose event was applied since the last call.
     bool TakeExpose();
     // The keys pressed while Alt was down since the last call, in order: the window system

@@ -15,6 +15,8 @@
 #include "GRAPHICS/IGraphicLoader.h"
 #include "TEXT/CMessageLayers.h"
 #include "TEXT/BacklogTags.h"
+#include "TEXT/CFontRenderer.h"
+#include "TEXT/CTextRenderer.h"
 #include "TEXT/PlayModeEffects.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
@@ -23,6 +25,7 @@
 #include "GRAPHICS/LayerEventTags.h"
 #include "GRAPHICS/LayerTags.h"
 #include "GRAPHICS/TransitionTags.h"
+#include "UI/CDialogBox.h"
 #include "UI/TextInputTags.h"
 #include "UI/WidgetTags.h"
 #include "LUA/CKelLua.h"
@@ -50,6 +53,9 @@ namespace {
 // Of a scenario still being parsed, this much is parsed after each frame (a few milliseconds).
 constexpr size_t kParseBytesPerFrame = 512u << 10;
 
+// The dialog box's place among the overlays: after the text entry, so drawn over it.
+constexpr const char* kDialogOverlay = "~~dialog";
+
 }  // namespace
 
 CVelmora::CVelmora(IWindowSystem& system, IInputSource& systemInput, IClock& clock,
@@ -64,6 +70,7 @@ CVelmora::~CVelmora()
     if (m_fontconfigStart.joinable())
         m_fontconfigStart.join();
     m_textInputTags.reset();
+    m_dialog.reset();
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_system.reset();  // unplugs its providers from the interpreter
     m_script.reset();
@@ -301,8 +308,16 @@ void CVelmora::Update()
     // A shot whose frame was late is drawn now, before anything of this frame changes.
     if (m_shotDue)
         Render();
-    // The frame's order: tweens, input, the scene's update pass, the interpreter.
     uint32_t now = m_fps.Now();
+    if (m_dialog) {
+        // The game waits while the box is open: only the box reads the input; the sound plays on.
+        m_input->update(now);
+        UpdateDialog();
+        m_sound->MixFrame();
+        EndFrame();
+        return;
+    }
+    // The frame's order: tweens, input, the scene's update pass, the interpreter.
     m_tweens.Advance(now);
     m_input->update(now);
     if (m_input->isDownEdge(vk::kControl))
@@ -317,6 +332,11 @@ void CVelmora::Update()
     if (m_frames == 0)
         TraceStartup("first frame's script run");
     m_sound->MixFrame();
+    EndFrame();
+}
+
+void CVelmora::EndFrame()
+{
     // The lines this frame logged, drawn once.
     if (CLogWindow* log = CLogWindow::Existing())
         log->Refresh();
@@ -327,6 +347,47 @@ void CVelmora::Update()
     ++m_frames;
     if (m_options.frames != 0 && m_frames >= m_options.frames)
         PostToSelf(MessageType::kDestroy);
+}
+
+void CVelmora::OpenDialog(const std::string& title, const std::string& message, bool yesNo,
+                          std::function<void(bool yes)> answered)
+{
+    // The box's text is UTF-8 and comes from glyph renderers of its own.
+    CMainScreen& scene = *m_scene;
+    CFileFactory& files = *m_files;
+    auto makeText = [&scene, &files] {
+        auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), scene.GetSharedLoaders(),
+                                                      files);
+        auto text = std::make_shared<CTextRenderer>(scene.GetTweens(), std::move(glyphs),
+                                                    MakeLayerSpriteFactory(scene.GetSharedLayerFactory()));
+        text->setEncoding(kEncodingUtf8);
+        return text;
+    };
+    m_dialog = std::make_shared<CDialogBox>(makeText, m_scene->GetSharedLayerFactory(), m_gameWidth, m_gameHeight);
+    m_dialog->Open(title, message, yesNo);
+    m_dialogAnswered = std::move(answered);
+    m_scene->GetOverlays()[kDialogOverlay] = m_dialog;
+}
+
+void CVelmora::UpdateDialog()
+{
+    CDialogBox::Answer answer = m_dialog->Poll(*m_input);
+    // An answer the input file gives while the box is open answers it too.
+    if (answer == CDialogBox::kOpen && m_scriptedInput && m_scriptedInput->HasAnswer())
+        answer = m_scriptedInput->TakeAnswer() || m_dialog->GetButtonCount() == 1 ? CDialogBox::kYes : CDialogBox::kNo;
+    if (answer == CDialogBox::kOpen)
+        return;
+    // The key that answered is the box's: the game does not see it until it is released.
+    for (int key : {vk::kReturn, vk::kSpace, vk::kEscape, vk::kA + ('Y' - 'A'), vk::kA + ('N' - 'A')}) {
+        if (m_input->isDown(key))
+            m_input->Swallow(key);
+    }
+    m_scene->GetOverlays().erase(kDialogOverlay);
+    m_dialog.reset();
+    std::function<void(bool)> answered = std::move(m_dialogAnswered);
+    m_dialogAnswered = nullptr;
+    if (answered)
+        answered(answer == CDialogBox::kYes);
 }
 
 void CVelmora::Render()
@@ -489,6 +550,12 @@ void CVelmora::Close()
     if (m_closed)
         return;
     m_closed = true;
+    // A box still open when the game closes is never answered: the script does not go on.
+    if (m_dialog) {
+        m_scene->GetOverlays().erase(kDialogOverlay);
+        m_dialog.reset();
+        m_dialogAnswered = nullptr;
+    }
     if (m_script)
         m_script->Log(3, "frames: %u run, %u drawn", m_frames, m_framesShown);
     // The last frame's shot when its drawing was skipped (a late frame); then the shots of

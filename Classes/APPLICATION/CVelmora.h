@@ -8,12 +8,14 @@
 #include "APPLICATION/CInput.h"
 #include "GRAPHICS/CTweenRegistry.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace velmora {
 
+class CDialogBox;
 class CFileFactory;
 class CKelHttp;
 class CDebugLink;
@@ -58,6 +60,13 @@ public:
     void Render() override;
     bool onMessage(WindowMessage& message, int64_t& result) override;
 
+    // Opens the dialog tag's box over the game picture. While it is open the game waits (no
+    // tween, layer or script moves; the sound plays on) and only the box reads the input;
+    // `answered` gets the answer (true: Yes or OK).
+    void OpenDialog(const std::string& title, const std::string& message, bool yesNo,
+                    std::function<void(bool yes)> answered);
+    CDialogBox* GetDialog() const { return m_dialog.get(); }
+
     bool IsSoftwareRendering() const { return m_softwareRendering; }
     int32_t GetGameWidth() const { return m_gameWidth; }
     int32_t GetGameHeight() const { return m_gameHeight; }
@@ -86,6 +95,10 @@ private:
     void Relayout();
     // Writes the frame's shot when one is due; the picture must be the frame's.
     void WriteShot();
+    // The frame's end: the log window, the closing checks, the shot due and the frame count.
+    void EndFrame();
+    // One frame of the open dialog box; closes it once answered.
+    void UpdateDialog();
     void Close();
     void WriteVariables() const;
     // A -shots or -vars file could not be written: stderr, and OutputFailed says so.
@@ -137,6 +150,8 @@ private:
     std::unique_ptr<CBacklogTags> m_backlog;
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
     std::unique_ptr<CSystemServices> m_system;  // system tags and engine information
+    std::shared_ptr<CDialogBox> m_dialog;       // the open dialog box, drawn as an overlay
+    std::function<void(bool yes)> m_dialogAnswered;
 
     uint32_t m_frames = 0;  // frames run so far; also the index of the next one
     uint32_t m_framesShown = 0;  // frames composed and shown; unchanged ones are not

@@ -3,7 +3,6 @@
 
 #include "APPLICATION/Automation.h"
 #include "APPLICATION/CVelmora.h"
-#include "APPLICATION/MessageBox.h"
 #include "GRAPHICS/SceneLayerInfo.h"
 #include "SCRIPT/CMainScript.h"
 #include "TEXT/MessageLayerInfo.h"
@@ -32,15 +31,24 @@ void CDesktopHost::SetTitle(const std::string& text)
     m_window.SetTitle(text);
 }
 
-bool CDesktopHost::ShowDialog(const std::string& title, const std::string& message, bool yesNo)
+bool CDesktopHost::ShowDialog(const std::string& title, const std::string& message, bool yesNo, bool& yes,
+                              std::function<void(bool yes)> answered)
 {
-    bool yes = false;
-    if (m_headless || m_answers || ShowDialogBox(title, message, yesNo, yes)) {
-        // No box to show: the text goes to stderr, the answer comes from the input file.
+    yes = false;
+    if (m_headless) {
+        // No player to ask: the text goes to stderr, the answer comes from the input file (No
+        // without one).
         std::fprintf(stderr, "%s: %s%s\n", title.c_str(), message.c_str(), yesNo ? " [yes/no]" : "");
         yes = yesNo && m_answers && m_answers->TakeAnswer();
+        return false;
     }
-    return yes;
+    // An answer the input file gave before the box opened answers it at once.
+    if (m_answers && m_answers->HasAnswer()) {
+        yes = m_answers->TakeAnswer() && yesNo;
+        return false;
+    }
+    m_window.OpenDialog(title, message, yesNo, std::move(answered));
+    return true;
 }
 
 void CDesktopHost::OpenUrl(const std::string& url)

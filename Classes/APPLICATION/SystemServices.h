@@ -13,8 +13,9 @@ class CMessageLayers;
 class CScriptedInput;
 class CVelmora;
 
-// The application's window and desktop: title, message boxes (in headless runs on stderr,
-// answered by the input file), URLs through xdg-open, and the screen's size.
+// The application's window and desktop: title, message boxes (drawn in the game window; in
+// headless runs on stderr, answered by the input file), URLs through xdg-open, and the screen's
+// size.
 class CDesktopHost final : public ISystemHost, public IScreenInfo {
 public:
     // `answers` (the scripted input) may be null: questions are then answered No when
@@ -23,7 +24,8 @@ public:
     ~CDesktopHost() override;
 
     void SetTitle(const std::string& text) override;
-    bool ShowDialog(const std::string& title, const std::string& message, bool yesNo) override;
+    bool ShowDialog(const std::string& title, const std::string& message, bool yesNo, bool& yes,
+                    std::function<void(bool yes)> answered) override;
     void OpenUrl(const std::string& url) override;
 
     int32_t GetScreenWidth() const override;

@@ -82,10 +82,24 @@ bool CSystemTags::Dialog(const CScriptBlock& block, bool replay)
 {
     if (replay)
         return false;
-    bool yesNo = block.HasAttribute("varname");
-    bool yes = m_host.ShowDialog(ToUtf8(block.GetAttribute("title")), ToUtf8(block.GetAttribute("message")), yesNo);
-    if (yesNo)
-        m_script.GetVariables().SetInt(block.GetAttribute("varname"), yes ? 1 : 0);
+    const bool yesNo = block.HasAttribute("varname");
+    const std::string name = block.GetAttribute("varname");
+    CMainScript& script = m_script;
+    auto store = [&script, yesNo, name](bool yes) {
+        if (yesNo)
+            script.GetVariables().SetInt(name, yes ? 1 : 0);
+    };
+    bool yes = false;
+    // The box is modal: while it is open the script waits, and goes on once it is answered.
+    if (m_host.ShowDialog(ToUtf8(block.GetAttribute("title")), ToUtf8(block.GetAttribute("message")), yesNo, yes,
+                          [&script, store](bool answer) {
+                              store(answer);
+                              script.LeaveWait();
+                          })) {
+        m_script.SetState(CMainScript::WAIT);
+        return true;
+    }
+    store(yes);
     return false;
 }
 

@@ -22,8 +22,11 @@ class ISystemHost {
 public:
     virtual ~ISystemHost() = default;
     virtual void SetTitle(const std::string& text) = 0;
-    // A modal box; with `yesNo` a Yes/No question whose answer is returned (true: Yes).
-    virtual bool ShowDialog(const std::string& title, const std::string& message, bool yesNo) = 0;
+    // A modal box; with `yesNo` a Yes/No question (`yes` true: Yes). Returns true when the box
+    // stays open: the game then waits, and `answered` is called with the answer when the box
+    // closes. Otherwise the answer is in `yes` at once.
+    virtual bool ShowDialog(const std::string& title, const std::string& message, bool yesNo, bool& yes,
+                            std::function<void(bool yes)> answered) = 0;
     // Hands the URL to the desktop's default handler.
     virtual void OpenUrl(const std::string& url) = 0;
 };

@@ -80,10 +80,12 @@ public:
     std::vector<std::string> titles, dialogs, urls;
     bool answer = true;
     void SetTitle(const std::string& text) override { titles.push_back(text); }
-    bool ShowDialog(const std::string& title, const std::string& message, bool yesNo) override
+    bool ShowDialog(const std::string& title, const std::string& message, bool yesNo, bool& yes,
+                    std::function<void(bool)>) override
     {
         dialogs.push_back(title + "|" + message + (yesNo ? "|?" : ""));
-        return answer;
+        yes = answer;
+        return false;
     }
     void OpenUrl(const std::string& url) override { urls.push_back(url); }
 };

@@ -50,29 +50,4 @@ void ShowMessageBox(const std::string& caption, const std::string& text, Message
         PrintMessage(caption, text);
 }
 
-bool ShowDialogBox(const std::string& caption, const std::string& text, bool yesNo, bool& yes)
-{
-    yes = false;
-    if (!HasDisplay())
-        return true;
-    // Enter answers Yes, Escape No; the box belongs to the window that has the focus.
-    const SDL_MessageBoxButtonData yesNoButtons[] = {
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Yes"},
-    };
-    const SDL_MessageBoxButtonData okButton[] = {{SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 1, "OK"}};
-    SDL_MessageBoxData data{};
-    data.flags = SDL_MESSAGEBOX_INFORMATION;
-    data.window = SDL_GetKeyboardFocus();
-    data.title = caption.c_str();
-    data.message = text.c_str();
-    data.numbuttons = yesNo ? 2 : 1;
-    data.buttons = yesNo ? yesNoButtons : okButton;
-    int pressed = -1;
-    if (SDL_ShowMessageBox(&data, &pressed) != 0)
-        return true;
-    yes = pressed == 1;
-    return false;
-}
-
 }  // namespace velmora
