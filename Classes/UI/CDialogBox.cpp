@@ -136,7 +136,7 @@ void CDialogBox::Open(const std::string& title, const std::string& message, bool
         messageHeight = 0;
         for (const auto& line : m_message->getLines())
             messageHeight += line->lineHeight() + m_message->getProperty().spacemiddle;
-        messageHeight -= m_message->getProperty().spacemiddle;
+        messageHeight = std::max(0, messageHeight - m_message->getProperty().spacemiddle);
     }
     int32_t titleWidth = m_title ? SetText(*m_title, title, kTitleSize, kLightInk, widest - 2 * kPadding) : 0;
     const int32_t width = std::min(widest, std::max({buttonsWidth, messageWidth + 2 * kPadding,
