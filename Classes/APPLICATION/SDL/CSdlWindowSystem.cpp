@@ -314,8 +314,14 @@ bool CSdlWindowSystem::Translate(const void* raw, WindowMessage& out)
         out.window = event.button.windowID;
         out.type = event.type == SDL_MOUSEBUTTONDOWN ? MessageType::kButtonDown : MessageType::kButtonUp;
         out.first = event.button.button < 6 ? kButtons[event.button.button] : 0;
-        if (out.type == MessageType::kButtonDown && event.button.windowID == m_inputWindow)
+        if (out.type == MessageType::kButtonDown && event.button.windowID == m_inputWindow) {
             m_pressed[out.first] = true;
+            // A click on the game gives it the keyboard too: without a window manager nobody
+            // else would, and the keys would never reach the game.
+            SDL_Window* window = SDL_GetWindowFromID(m_inputWindow);
+            if (window && SDL_GetKeyboardFocus() != window)
+                SDL_SetWindowInputFocus(window);
+        }
         return out.first != 0;
     }
     case SDL_MOUSEWHEEL: {
