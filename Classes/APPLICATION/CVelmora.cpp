@@ -311,7 +311,7 @@ void CVelmora::Update()
     uint32_t now = m_fps.Now();
     if (m_dialog) {
         // The game waits while the box is open: only the box reads the input; the sound plays on.
-        m_input->update(now);
+        ReadInput(now);
         UpdateDialog();
         m_sound->MixFrame();
         EndFrame();
@@ -319,11 +319,7 @@ void CVelmora::Update()
     }
     // The frame's order: tweens, input, the scene's update pass, the interpreter.
     m_tweens.Advance(now);
-    m_input->update(now);
-    if (m_input->isDownEdge(vk::kControl))
-        m_fps.SetUnpaced(true);  // Ctrl runs frames back to back
-    else if (m_input->isUpEdge(vk::kControl))
-        m_fps.SetUnpaced(false);
+    ReadInput(now);
     m_scene->Update();
     if (m_input->isDownEdge(vk::kF1 + 4))
         m_script->Reload();  // F5: the author changed the scenario
@@ -333,6 +329,15 @@ void CVelmora::Update()
         TraceStartup("first frame's script run");
     m_sound->MixFrame();
     EndFrame();
+}
+
+void CVelmora::ReadInput(uint32_t now)
+{
+    m_input->update(now);
+    if (m_input->isDownEdge(vk::kControl))
+        m_fps.SetUnpaced(true);  // Ctrl runs frames back to back
+    else if (m_input->isUpEdge(vk::kControl))
+        m_fps.SetUnpaced(false);
 }
 
 void CVelmora::EndFrame()

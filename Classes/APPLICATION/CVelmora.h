@@ -95,6 +95,8 @@ private:
     void Relayout();
     // Writes the frame's shot when one is due; the picture must be the frame's.
     void WriteShot();
+    // The frame's input, and the pacing Ctrl asks for.
+    void ReadInput(uint32_t now);
     // The frame's end: the log window, the closing checks, the shot due and the frame count.
     void EndFrame();
     // One frame of the open dialog box; closes it once answered.

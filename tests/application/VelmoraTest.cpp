@@ -135,6 +135,42 @@ TEST(Velmora, HoldingCtrlUnpacesTheFrames)
     EXPECT_FALSE(f.app->GetFps().IsUnpaced());
 }
 
+// The dialog box holds the game: the script goes on only once it is answered, Ctrl let go while
+// it is open still restores the pacing, and closing the window leaves it unanswered.
+TEST(Velmora, TheDialogHoldsTheGameUntilItIsAnswered)
+{
+    Settings s;
+    s.script = "[&linetag allow=0]\n[dialog title=T message=M varname=f.ok]\n[var name=f.after data=1]\n[stop]\n";
+    VelmoraFixture f(s);
+    ASSERT_FALSE(f.failed);
+    CKelVariables& vars = f.app->GetScript()->GetVariables();
+    f.source.keys[vk::kControl] = true;
+    f.app->Update();
+    ASSERT_NE(f.app->GetDialog(), nullptr);
+    EXPECT_TRUE(f.app->GetFps().IsUnpaced());
+    f.source.keys[vk::kControl] = false;
+    f.app->Update();
+    EXPECT_FALSE(f.app->GetFps().IsUnpaced());
+    for (int frame = 0; frame < 5; ++frame)
+        f.app->Update();
+    EXPECT_EQ(vars.Find("f.after"), nullptr);
+    f.source.keys[vk::kEscape] = true;
+    f.app->Update();
+    EXPECT_EQ(f.app->GetDialog(), nullptr);
+    EXPECT_EQ(vars.GetInt("f.ok"), 0);
+    f.app->Update();
+    EXPECT_EQ(vars.GetInt("f.after"), 1);
+
+    VelmoraFixture closing(s);
+    ASSERT_FALSE(closing.failed);
+    closing.app->Update();
+    ASSERT_NE(closing.app->GetDialog(), nullptr);
+    closing.Send(MessageType::kClose);
+    closing.Send(MessageType::kDestroy);
+    EXPECT_EQ(closing.app->GetDialog(), nullptr);
+    EXPECT_EQ(closing.app->GetScript()->GetVariables().Find("f.ok"), nullptr);
+}
+
 TEST(Velmora, WindowMessages)
 {
     VelmoraFixture f(Settings{});
