@@ -169,5 +169,46 @@ TEST(SdlWindowSystem, ACloseWaitingIsSeenWithoutTakingIt)
     }
 }
 
+// A key pressed with Alt is a system key (Alt+Enter, Alt+F4) once; its repeats while held are
+// plain presses, so holding Alt+Enter toggles full screen once.
+TEST(SdlWindowSystem, AltCombinationsAreSystemKeysOnceWhileHeld)
+{
+    std::string error;
+    auto system = CSdlWindowSystem::Create(true, error);
+    ASSERT_NE(system, nullptr) << error;
+    CWindow window(*system);
+    ASSERT_FALSE(window.Create(0, 0, 64, 48, 0, "Velmora", "t", style::kCaption, show::kNormal, nullptr));
+    const uint32_t id = window.getHandle()->GetId();
+    system->SetInputWindow(id);
+    WindowMessage out;
+    while (system->PeekMessage(out)) {
+    }
+    struct Case {
+        Uint16 mod;
+        bool repeat;
+        MessageType type;
+    } cases[] = {
+        {KMOD_LALT, false, MessageType::kSysKeyDown},
+        {KMOD_RALT, false, MessageType::kSysKeyDown},
+        {KMOD_LALT, true, MessageType::kKeyDown},
+        {KMOD_NONE, false, MessageType::kKeyDown},
+    };
+    for (const Case& c : cases) {
+        SDL_Event event{};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = id;
+        event.key.keysym.scancode = SDL_SCANCODE_RETURN;
+        event.key.keysym.mod = c.mod;
+        event.key.state = SDL_PRESSED;
+        event.key.repeat = c.repeat ? 1 : 0;
+        ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+        ASSERT_TRUE(system->PeekMessage(out));
+        EXPECT_EQ(out.type, c.type) << c.mod << " " << c.repeat;
+        EXPECT_EQ(out.first, vk::kReturn);
+        while (system->PeekMessage(out)) {
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora

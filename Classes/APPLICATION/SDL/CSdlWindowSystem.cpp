@@ -296,10 +296,12 @@ bool CSdlWindowSystem::Translate(const void* raw, WindowMessage& out)
         out.first = key;
         if (event.type == SDL_KEYDOWN && !event.key.repeat && event.key.windowID == m_inputWindow)
             m_pressed[key] = true;
+        // A combination held down acts once: its repeats are plain key presses.
         if (event.type == SDL_KEYUP)
             out.type = MessageType::kKeyUp;
         else
-            out.type = (event.key.keysym.mod & KMOD_ALT) ? MessageType::kSysKeyDown : MessageType::kKeyDown;
+            out.type = (event.key.keysym.mod & KMOD_ALT) && !event.key.repeat ? MessageType::kSysKeyDown
+                                                                                : MessageType::kKeyDown;
         return key != 0;
     }
     case SDL_MOUSEMOTION:
