@@ -369,7 +369,7 @@ void CVelmora::OpenDialog(const std::string& title, const std::string& message, 
         return text;
     };
     m_dialog = std::make_shared<CDialogBox>(makeText, m_scene->GetSharedLayerFactory(), m_gameWidth, m_gameHeight);
-    m_dialog->Open(title, message, yesNo);
+    m_dialog->Open(title, message, yesNo, CDialogBox::DesktopLabels());
     m_dialogAnswered = std::move(answered);
     m_scene->GetOverlays()[kDialogOverlay] = m_dialog;
 }

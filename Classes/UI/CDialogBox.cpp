@@ -7,6 +7,8 @@
 #include "TEXT/CTextRenderer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace velmora {
 
@@ -104,20 +106,36 @@ int32_t CDialogBox::SetText(CTextRenderer& renderer, const std::string& text, in
     return widest;
 }
 
-void CDialogBox::Open(const std::string& title, const std::string& message, bool yesNo)
+CDialogBox::Labels CDialogBox::DesktopLabels()
+{
+    Labels labels;
+    const char* language = nullptr;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        language = std::getenv(name);
+        if (language && *language)
+            break;
+    }
+    if (language && std::strncmp(language, "ja", 2) == 0) {
+        labels.yes = "\xE3\x81\xAF\xE3\x81\x84";                  // はい
+        labels.no = "\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88";    // いいえ
+    }
+    return labels;
+}
+
+void CDialogBox::Open(const std::string& title, const std::string& message, bool yesNo, const Labels& labels)
 {
     m_buttons.clear();
-    auto add = [this](const char* label, Answer answer) {
+    auto add = [this](const std::string& label, Answer answer) {
         Button button;
         button.label = label;
         button.answer = answer;
         m_buttons.push_back(std::move(button));
     };
     if (yesNo) {
-        add("Yes", kYes);
-        add("No", kNo);
+        add(labels.yes, kYes);
+        add(labels.no, kNo);
     } else {
-        add("OK", kYes);
+        add(labels.ok, kYes);
     }
     m_focus = 0;
     m_pressed = -1;

@@ -15,6 +15,11 @@ namespace velmora {
 class CTextRenderer;
 class IInput;
 
+// The dialog box's button words (UTF-8); English unless set.
+struct DialogLabels {
+    std::string yes = "Yes", no = "No", ok = "OK";
+};
+
 // A box centred over the dimmed game picture: a title bar, the message wrapped to the box, and
 // an OK button or Yes and No. The focused button is the highlighted one (OK, or Yes, at first);
 // Enter or Space presses it, Left, Right and Tab move the focus, Escape answers No (or OK), Y
@@ -31,7 +36,12 @@ public:
     CDialogBox(const CDialogBox&) = delete;
     CDialogBox& operator=(const CDialogBox&) = delete;
 
-    void Open(const std::string& title, const std::string& message, bool yesNo);
+    using Labels = DialogLabels;
+    // The words of the desktop's language, from LC_ALL, LC_MESSAGES or LANG: Japanese for "ja",
+    // else English.
+    static Labels DesktopLabels();
+
+    void Open(const std::string& title, const std::string& message, bool yesNo, const Labels& labels = Labels());
     // One frame of the player's keys and mouse; the answer once the box is answered.
     Answer Poll(IInput& input);
 

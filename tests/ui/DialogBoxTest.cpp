@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -139,6 +141,47 @@ TEST_F(DialogBoxTest, KeysAndTheMouseAnswer)
     input.buttonDown = false;
     input.buttonUp = true;
     EXPECT_EQ(box.Poll(input), CDialogBox::kYes);
+}
+
+// The buttons speak the desktop's language: the first of LC_ALL, LC_MESSAGES and LANG that is
+// set decides.
+TEST(DialogBoxLabels, FollowTheDesktopsLanguage)
+{
+    struct Case {
+        const char *all, *messages, *lang;
+        const char* yes;
+    } cases[] = {
+        {nullptr, nullptr, "ja_JP.UTF-8", "\xE3\x81\xAF\xE3\x81\x84"},
+        {nullptr, nullptr, "en_GB.UTF-8", "Yes"},
+        {nullptr, nullptr, nullptr, "Yes"},
+        {"C", nullptr, "ja_JP.UTF-8", "Yes"},
+        {nullptr, "ja_JP.eucJP", "en_US.UTF-8", "\xE3\x81\xAF\xE3\x81\x84"},
+        {"", nullptr, "ja_JP.UTF-8", "\xE3\x81\xAF\xE3\x81\x84"},  // set but empty: the next decides
+    };
+    std::map<std::string, std::optional<std::string>> saved;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
+    }
+    for (const Case& c : cases) {
+        const std::pair<const char*, const char*> values[] = {{"LC_ALL", c.all}, {"LC_MESSAGES", c.messages},
+                                                              {"LANG", c.lang}};
+        for (const auto& [name, value] : values) {
+            if (value)
+                setenv(name, value, 1);
+            else
+                unsetenv(name);
+        }
+        const CDialogBox::Labels labels = CDialogBox::DesktopLabels();
+        EXPECT_EQ(labels.yes, c.yes) << (c.lang ? c.lang : "-");
+        EXPECT_EQ(labels.ok, "OK");
+    }
+    for (const auto& [name, value] : saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
 }
 
 }  // namespace
