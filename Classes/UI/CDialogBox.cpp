@@ -139,6 +139,7 @@ void CDialogBox::Open(const std::string& title, const std::string& message, bool
     }
     m_focus = 0;
     m_pressed = -1;
+    m_pointerKnown = false;
 
     // The box takes the message's width up to two thirds of the screen, and never less than its
     // buttons need.
@@ -237,9 +238,11 @@ CDialogBox::Answer CDialogBox::Poll(IInput& input)
     int32_t x = 0, y = 0;
     input.GetGameMouseXY(x, y);
     const int under = ButtonAt(x, y);
-    // A pointer that moves onto a button focuses it; one resting there leaves the keys alone.
-    if ((x != m_pointerX || y != m_pointerY) && under >= 0)
+    // A pointer that moves onto a button focuses it; one resting where a button came up (it
+    // pressed what opened the box) leaves the keys' default alone.
+    if (m_pointerKnown && (x != m_pointerX || y != m_pointerY) && under >= 0)
         m_focus = static_cast<size_t>(under);
+    m_pointerKnown = true;
     m_pointerX = x;
     m_pointerY = y;
     if (input.isDownEdge(vk::kLButton))

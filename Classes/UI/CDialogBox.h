@@ -81,7 +81,8 @@ private:
     std::vector<Button> m_buttons;
     size_t m_focus = 0;
     int m_pressed = -1;  // the button a press began on
-    int32_t m_pointerX = -1, m_pointerY = -1;
+    bool m_pointerKnown = false;  // a poll has seen the pointer since the box opened
+    int32_t m_pointerX = 0, m_pointerY = 0;
 };
 
 }  // namespace velmora

@@ -127,6 +127,10 @@ TEST_F(DialogBoxTest, KeysAndTheMouseAnswer)
     FakeInput input;
     input.x = no.getLeft() + 3;
     input.y = no.getTop() + 3;
+    // Resting on No when the box opens: the focus stays on Yes until the pointer moves.
+    EXPECT_EQ(box.Poll(input), CDialogBox::kOpen);
+    EXPECT_EQ(box.GetFocus(), 0u);
+    input.x += 1;
     EXPECT_EQ(box.Poll(input), CDialogBox::kOpen);
     EXPECT_EQ(box.GetFocus(), 1u);
     input.buttonDown = true;
