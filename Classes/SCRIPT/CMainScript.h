@@ -272,6 +272,7 @@ private:
     // A file entered with a stamp from "saveg.dat": its marks follow the text if it changed.
     // Returns true while that waits for the file to be parsed whole.
     bool CheckReadMarks(const std::string& file);
+    void DropMarksPastTheEnd(const std::string& file, size_t blockCount);
     // Points the view at the current file's read marks once they are checked; until then at
     // m_marksWhileParsing, so that nothing of the file counts as read.
     void ViewReadMarks();

@@ -22,11 +22,24 @@ const CMainScript::BlockHashCache& CMainScript::HashesOf(const std::string& file
     return cache;
 }
 
+// A mark past the file's end (a damaged or edited record) marks nothing and is dropped.
+void CMainScript::DropMarksPastTheEnd(const std::string& file, size_t blockCount)
+{
+    auto marks = m_readBlocks.find(file);
+    if (marks != m_readBlocks.end())
+        marks->second.erase(marks->second.lower_bound(static_cast<uint32_t>(blockCount)), marks->second.end());
+}
+
 bool CMainScript::CheckReadMarks(const std::string& file)
 {
     auto pending = m_readStamps.find(file);
-    if (pending == m_readStamps.end())
+    if (pending == m_readStamps.end()) {
+        // Marks without a stamp (an older "saveg.dat") are taken as they stand, within the file.
+        if (m_scripts.IsWhole(file))
+            if (const CScriptCache::Blocks* blocks = m_scripts.FindBlocks(file))
+                DropMarksPastTheEnd(file, blocks->size());
         return false;
+    }
     // A mark may stand anywhere in the file: a large one is checked once the engine has parsed
     // it whole between frames, so that its first line shows as soon as it would otherwise.
     if (!m_scripts.IsWhole(file))
@@ -37,8 +50,10 @@ bool CMainScript::CheckReadMarks(const std::string& file)
     if (!blocks)
         return false;
     const BlockHashCache& cache = HashesOf(file, *blocks);
-    if (stamp.fileHash != 0 && stamp.fileHash == cache.fileHash)
+    if (stamp.fileHash != 0 && stamp.fileHash == cache.fileHash) {
+        DropMarksPastTheEnd(file, blocks->size());
         return false;
+    }
     std::set<uint32_t>& marks = m_readBlocks[file];
     std::set<uint32_t> carried = CarryMarks(marks, stamp, cache.hashes);
     if (stamp.fileHash != 0)
