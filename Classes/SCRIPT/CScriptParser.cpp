@@ -31,7 +31,7 @@ constexpr size_t kNestedBudgetFactor = 16;
 // How a collector treats each byte.
 enum ByteClass : uint8_t {
     kPlain = 0,
-    kStop,    // ends the collection; left for the caller, except that a line feed is counted
+    kStop,    // ends the collection; left under the cursor, a line feed not yet counted
     kDrop,    // carriage return
     kNewline, // a line feed that is part of the collected string (counted)
     kEscape,  // backslash where escapes are allowed
@@ -84,7 +84,7 @@ bool IsBlank(unsigned char c)
 class CScriptParser::CTokeniser final {
 public:
     CTokeniser(CScriptParser& parser, const char* text, size_t size)
-        : m_parser(parser), m_text(text), m_size(size)
+        : m_parser(parser), m_text(text), m_size(size), m_lineStep(parser.m_depth <= 1 ? 1 : 0)
     {
     }
 
@@ -113,6 +113,10 @@ private:
     size_t m_pos = 0;
     State m_state = kIdle;
     bool m_lineStart = true;
+    // 1 for the file's own text, 0 for an inserted text: every block an insertion makes
+    // carries the line of the place that inserted it, and the file's lines after it stay
+    // the lines an editor shows.
+    const int32_t m_lineStep;
 
     std::string m_buffer;     // text run, label, line-tag name or tag name
     std::string m_value;      // line-tag parameter or raw block
@@ -139,6 +143,8 @@ private:
     }
 
     bool Collect(std::string& out, int kind);
+    // Moves past the character under the cursor, counting it when it is a line feed.
+    void StepOver();
     void SkipBlanks();
     void SkipSpacesAndTabs();
     void StepIdle();
@@ -163,7 +169,8 @@ private:
 };
 
 // Collects into `out` from the cursor up to a stop byte of `table`, which is left under the
-// cursor (a stopping line feed is counted already). Multi-byte characters are copied whole
+// cursor: a stopping line feed is counted by StepOver, once what it ends has been emitted,
+// so a token that ends a line carries that line's number. Multi-byte characters are copied whole
 // and never stop; carriage returns are dropped; where the table allows escapes, a backslash
 // is dropped and the next character taken literally. Returns false at the end of the text.
 bool CScriptParser::CTokeniser::Collect(std::string& out, int kind)
@@ -188,15 +195,13 @@ bool CScriptParser::CTokeniser::Collect(std::string& out, int kind)
             continue;
         }
         if (cls == kNewline) {
-            ++m_parser.m_line;
+            m_parser.m_line += m_lineStep;
             last = 1;
             ++pos;
             continue;
         }
         out.append(m_text + run, pos - run);
         if (cls == kStop) {
-            if (c == '\n')
-                ++m_parser.m_line;
             stopped = true;
             run = pos;
             break;
@@ -205,7 +210,7 @@ bool CScriptParser::CTokeniser::Collect(std::string& out, int kind)
         if (cls == kEscape && pos < m_size) {
             last = CharLength(pos);
             if (last == 1 && At(pos) == '\n')
-                ++m_parser.m_line;
+                m_parser.m_line += m_lineStep;
             out.append(m_text + pos, last);
             pos += last;
         }
@@ -218,11 +223,18 @@ bool CScriptParser::CTokeniser::Collect(std::string& out, int kind)
     return stopped;
 }
 
+void CScriptParser::CTokeniser::StepOver()
+{
+    if (At(m_pos) == '\n')
+        m_parser.m_line += m_lineStep;
+    ++m_pos;
+}
+
 void CScriptParser::CTokeniser::SkipBlanks()
 {
     while (m_pos < m_size && IsBlank(At(m_pos))) {
         if (At(m_pos) == '\n')
-            ++m_parser.m_line;
+            m_parser.m_line += m_lineStep;
         ++m_pos;
     }
 }
@@ -307,7 +319,7 @@ void CScriptParser::CTokeniser::StepIdle()
         ++m_pos;
         if (lineStart)
             m_parser.OnBlankLine();
-        ++m_parser.m_line;
+        m_parser.m_line += m_lineStep;
         m_lineStart = true;
         return;
     case '\\':
@@ -387,6 +399,7 @@ void CScriptParser::CTokeniser::StepText()
     }
     m_buffer.clear();
     m_parser.OnLineEnd(m_text + offset, offset);
+    m_parser.m_line += m_lineStep;  // what the line end inserted belongs to the line it ends
     m_lineStart = true;
     m_state = kIdle;
 }
@@ -396,7 +409,7 @@ void CScriptParser::CTokeniser::StepLineComment()
     while (m_pos < m_size) {
         if (At(m_pos) == '\n') {
             ++m_pos;
-            ++m_parser.m_line;
+            m_parser.m_line += m_lineStep;
             m_lineStart = true;
             m_state = kIdle;
             return;
@@ -415,7 +428,7 @@ void CScriptParser::CTokeniser::StepBlockComment()
             return;
         }
         if (c == '\n')
-            ++m_parser.m_line;
+            m_parser.m_line += m_lineStep;
         m_pos += CharLength(m_pos);
     }
 }
@@ -424,10 +437,10 @@ void CScriptParser::CTokeniser::StepLabel()
 {
     if (!Collect(m_buffer, kLabelChars))
         return;
-    ++m_pos;  // the line feed
     if (!m_buffer.empty())
         m_parser.OnLabel(m_buffer);
     m_buffer.clear();
+    StepOver();  // the line feed
     m_lineStart = true;
     m_state = kIdle;
 }
@@ -437,8 +450,8 @@ void CScriptParser::CTokeniser::StepLineTagName()
     if (!Collect(m_buffer, kLineTagNameChars))
         return;
     bool lineFeed = At(m_pos) == '\n';
-    ++m_pos;  // the line feed or the blank (Idle would skip it anyway)
     if (m_buffer.empty()) {
+        StepOver();  // the line feed or the blank (Idle would skip it anyway)
         m_lineStart = lineFeed;
         m_state = kIdle;
         return;
@@ -446,11 +459,13 @@ void CScriptParser::CTokeniser::StepLineTagName()
     if (lineFeed) {
         m_parameters.clear();
         m_parser.OnLineTag(m_buffer, m_parameters);
+        StepOver();
         m_buffer.clear();
         m_lineStart = true;
         m_state = kIdle;
         return;
     }
+    ++m_pos;  // the blank
     m_parameters.clear();
     m_value.clear();
     m_state = kLineTagParams;
@@ -465,13 +480,15 @@ void CScriptParser::CTokeniser::StepLineTagParams()
         if (!Collect(m_value, kLineTagParamChars))
             return;
         bool lineFeed = At(m_pos) == '\n';
-        ++m_pos;
+        if (!lineFeed)
+            ++m_pos;  // the comma
         m_parameters.push_back(m_value);
         m_value.clear();
         if (lineFeed)
             break;
     }
     m_parser.OnLineTag(m_buffer, m_parameters);
+    StepOver();  // the line feed
     m_buffer.clear();
     m_parameters.clear();
     m_lineStart = true;
@@ -494,7 +511,7 @@ void CScriptParser::CTokeniser::StepTagName()
         BadTag();
         return;
     }
-    ++m_pos;
+    StepOver();
     if (c == ']') {
         if (!CompleteTag(m_buffer))
             m_state = kIdle;
@@ -522,7 +539,7 @@ void CScriptParser::CTokeniser::StepAttrName()
             BadTag();
             while (m_pos < m_size && At(m_pos) != '[' && At(m_pos) != ']') {
                 if (At(m_pos) == '\n')
-                    ++m_parser.m_line;
+                    m_parser.m_line += m_lineStep;
                 m_pos += CharLength(m_pos);
             }
             if (m_pos < m_size)
@@ -543,7 +560,7 @@ void CScriptParser::CTokeniser::StepAttrName()
         BadTag();
         return;
     default:  // a blank: the name has no value unless '=' follows
-        ++m_pos;
+        StepOver();
         AddAttribute(m_attrText.size());
         m_state = kAfterAttrName;
         return;
@@ -585,7 +602,7 @@ void CScriptParser::CTokeniser::StepAttrValue()
     if (!Collect(m_attrText, kAttrValueChars))
         return;
     unsigned char c = At(m_pos);
-    ++m_pos;
+    StepOver();
     if (m_attrText.size() == value) {
         BadTag();
         return;
@@ -612,7 +629,7 @@ void CScriptParser::CTokeniser::StepRawBlock()
             continue;
         }
         if (c == '\n') {
-            ++m_parser.m_line;
+            m_parser.m_line += m_lineStep;
         } else if (c == '\r') {
             m_value.append(m_text + run, m_pos - run);
             run = ++m_pos;

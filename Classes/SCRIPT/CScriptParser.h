@@ -15,8 +15,9 @@
 namespace velmora {
 
 // A generic tokeniser that reports what it finds through virtual callbacks; the base class
-// ignores them all. Callbacks may call Parse again (for inserted texts); a nested call
-// continues the outer line counter and leaves the outer call's progress untouched.
+// ignores them all. Callbacks may call Parse again (for inserted texts); a nested call's
+// elements carry the line of the place that made the call, and the outer call's progress
+// and line counter are left untouched. An element that ends a line carries that line.
 class CScriptParser {
 public:
     using Parameters = std::vector<std::string>;

@@ -104,7 +104,7 @@ TEST(Interpreter, OverflowingTextWaitsClearsThePageAndPrintsTheRest)
     EXPECT_EQ(page->page, (std::vector<std::string>{"abcde", "fgh"}));
     EXPECT_EQ(result.Var("s.overflowed"), "1");
     EXPECT_EQ(result.Var("f.done"), "1");
-    EXPECT_EQ(result.log, std::vector<std::string>{"main.iet(3): メッセージレイヤがあふれました。(fgh)"});
+    EXPECT_EQ(result.log, std::vector<std::string>{"main.iet(2): メッセージレイヤがあふれました。(fgh)"});
 }
 
 // A block that meets a page without room left is continued like one that overflows it.
@@ -130,7 +130,7 @@ TEST(Interpreter, TextThatFitsNowhereIsDropped)
     EXPECT_EQ(result.Var("f.done"), "1");
     EXPECT_TRUE(page->page.empty());
     EXPECT_EQ(result.log, std::vector<std::string>{
-        "main.iet(3): このシナリオブロックは単体で一行に収まらないため無視されます。(abc)"});
+        "main.iet(2): このシナリオブロックは単体で一行に収まらないため無視されます。(abc)"});
 }
 
 TEST(Interpreter, TagWithEmptyNameEndsTheFrame)

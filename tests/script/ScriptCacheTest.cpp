@@ -36,8 +36,8 @@ TEST_F(ScriptCacheTest, LoadsBlocksAndIndexesLabels)
     EXPECT_EQ(name, "main.iet");
     const CScriptCache::Blocks* blocks = cache.FindBlocks("main.iet");
     ASSERT_NE(blocks, nullptr);
-    EXPECT_EQ(blocks->ToVector(), (std::vector<CScriptBlock>{Label(2, "start"), Text(3, A), Label(4, "loop"), Tag(4, "r"),
-                                             Label(6, "start"), Tag(6, "jump", {{"target", "*loop"}})}));
+    EXPECT_EQ(blocks->ToVector(), (std::vector<CScriptBlock>{Label(1, "start"), Text(2, A), Label(3, "loop"), Tag(4, "r"),
+                                             Label(5, "start"), Tag(6, "jump", {{"target", "*loop"}})}));
     // A later label of the same name wins.
     EXPECT_EQ(*cache.FindLabels("main.iet"), (CScriptCache::Labels{{"loop", 2}, {"start", 4}}));
     EXPECT_EQ(cache.FindLabel("main.iet", "loop"), 2);
@@ -98,12 +98,12 @@ TEST_F(ScriptCacheTest, EveryFileGetsAFreshParserAndTagRules)
     std::string a = "a.iet", b = "b.iet", c = "c.iet";
     ASSERT_FALSE(cache.LoadScript(a));
     ASSERT_FALSE(cache.LoadScript(b));
-    EXPECT_EQ(cache.FindBlocks("a.iet")->ToVector(), std::vector<CScriptBlock>{Text(3, "bg black")});
-    EXPECT_EQ(cache.FindBlocks("b.iet")->ToVector(), (std::vector<CScriptBlock>{Tag(2, "bg", {{"file", "black"}})}));
+    EXPECT_EQ(cache.FindBlocks("a.iet")->ToVector(), std::vector<CScriptBlock>{Text(2, "bg black")});
+    EXPECT_EQ(cache.FindBlocks("b.iet")->ToVector(), (std::vector<CScriptBlock>{Tag(1, "bg", {{"file", "black"}})}));
 
     dir.Write("tag.ini", "[bg]\n0=storage\n");  // read again for the next file parsed
     ASSERT_FALSE(cache.LoadScript(c));
-    EXPECT_EQ(cache.FindBlocks("c.iet")->ToVector(), (std::vector<CScriptBlock>{Tag(2, "bg", {{"storage", "black"}})}));
+    EXPECT_EQ(cache.FindBlocks("c.iet")->ToVector(), (std::vector<CScriptBlock>{Tag(1, "bg", {{"storage", "black"}})}));
 }
 
 TEST_F(ScriptCacheTest, ParsesWithTheGivenEncoding)
@@ -139,7 +139,7 @@ TEST_F(ScriptCacheTest, RunsLuaBlocksOnceAtLoad)
     // The blocks stay, without their source; a label named lua is no Lua.
     EXPECT_EQ(cache.FindBlocks(name)->ToVector(), (std::vector<CScriptBlock>{Tag(1, "lua", {{"script", ""}}),
                                                              Tag(4, "lua", {{"script", ""}}),
-                                                             Label(5, "lua")}));
+                                                             Label(4, "lua")}));
     ASSERT_FALSE(cache.LoadScript(name));
     EXPECT_EQ(ran.size(), 2u);
 }
@@ -319,7 +319,7 @@ TEST(ScriptCache, OpensScriptsAndTagRulesThroughItsFactory)
     std::string name = "main";
     ASSERT_FALSE(cache.LoadScript(name));
     EXPECT_EQ(memory.opened, (std::vector<std::string>{"main", "main.iet", "tag.ini"}));
-    EXPECT_EQ(cache.FindBlocks(name)->ToVector(), (std::vector<CScriptBlock>{Tag(2, "bg", {{"file", "black"}})}));
+    EXPECT_EQ(cache.FindBlocks(name)->ToVector(), (std::vector<CScriptBlock>{Tag(1, "bg", {{"file", "black"}})}));
 }
 
 }  // namespace

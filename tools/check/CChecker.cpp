@@ -286,8 +286,7 @@ void CChecker::CheckLabels(const std::string& file, const CScriptCache::Blocks& 
     for (const CScriptBlock& block : blocks) {
         if (block.type != CScriptBlock::kLabel)
             continue;
-        // The parser counts a label's line ending before it records the label.
-        const int32_t line = std::max(1, block.line - 1);
+        const int32_t line = block.line;
         auto [at, added] = first.emplace(block.text, line);
         if (!added)
             Report(file, line,
