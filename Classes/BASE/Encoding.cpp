@@ -47,6 +47,36 @@ std::string ReplaceControlCharacters(const std::string& text, EncodingKind kind)
     return out;
 }
 
+const char* IconvCharset(EncodingKind kind)
+{
+    switch (kind) {
+    case kEncodingEucJp: return "EUC-JP";
+    case kEncodingUtf8: return "UTF-8";
+    default: return "CP932";
+    }
+}
+
+size_t FirstUndecodableByte(const std::string& text, EncodingKind kind)
+{
+    iconv_t converter = iconv_open("UTF-8", IconvCharset(kind));
+    if (converter == reinterpret_cast<iconv_t>(-1))
+        return std::string::npos;
+    char* input = const_cast<char*>(text.data());
+    size_t inputLeft = text.size();
+    size_t bad = std::string::npos;
+    char buffer[1024];
+    while (inputLeft > 0) {
+        char* output = buffer;
+        size_t outputLeft = sizeof buffer;
+        if (iconv(converter, &input, &inputLeft, &output, &outputLeft) == static_cast<size_t>(-1) && errno != E2BIG) {
+            bad = text.size() - inputLeft;
+            break;
+        }
+    }
+    iconv_close(converter);
+    return bad;
+}
+
 std::string ConvertEncoding(const std::string& text, const char* from, const char* to)
 {
     iconv_t converter = iconv_open(to, from);

@@ -61,6 +61,13 @@ std::string CutText(const std::string& text, size_t maxBytes, EncodingKind kind)
 // line, change colours or drop the rest of the line. Valid characters are kept whole.
 std::string ReplaceControlCharacters(const std::string& text, EncodingKind kind);
 
+// iconv's name of a text encoding kind (Shift_JIS as Windows writes it: CP932).
+const char* IconvCharset(EncodingKind kind);
+
+// The offset of the first byte of `text` that does not decode in `kind`, or npos when all
+// of it does.
+size_t FirstUndecodableByte(const std::string& text, EncodingKind kind);
+
 // `text` converted between two iconv encodings; bytes that do not convert become '?'.
 std::string ConvertEncoding(const std::string& text, const char* from, const char* to);
 

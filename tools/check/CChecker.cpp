@@ -8,9 +8,12 @@
 #include "FILE/PackArchives.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CTagTable.h"
+#include "VARIABLES/CKelVariables.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -23,7 +26,7 @@ namespace {
 // after the name as written (in its decoders' order; loose files match them in any letter
 // case), and what the content must be: the engine decodes the first candidate that holds it.
 // A scenario is a jump's target, judged with its label.
-enum class Content { kAny, kImage, kSound };
+enum class Content { kImage, kSound, kMovie, kAnimation };
 struct FileKind {
     TagFlags flag;
     const char* kind;
@@ -33,22 +36,46 @@ struct FileKind {
 const FileKind kFileKinds[] = {
     {kImageFile, "image", "png jpg jpeg webp avif", Content::kImage},
     {kSoundFile, "sound", "ogg wav opus", Content::kSound},
-    {kMovieFile, "movie", "", Content::kAny},
+    {kMovieFile, "movie", "", Content::kMovie},
 };
+
+// Movies go to FFmpeg, which reads every common container: they are judged by the
+// containers' signatures (Matroska and WebM, MP4 and QuickTime, AVI, Ogg, FLV, MPEG program
+// and elementary streams, ASF, MPEG transport).
+bool IsMovieHead(const unsigned char* head, size_t size)
+{
+    auto at = [&](size_t offset, std::string_view magic) {
+        return offset + magic.size() <= size && std::memcmp(head + offset, magic.data(), magic.size()) == 0;
+    };
+    using namespace std::string_view_literals;
+    return at(0, "\x1A\x45\xDF\xA3") || at(4, "ftyp") || at(4, "moov") || at(4, "mdat") ||
+           (at(0, "RIFF") && at(8, "AVI ")) || at(0, "OggS") || at(0, "FLV") || at(0, "\0\0\x01\xBA"sv) ||
+           at(0, "\0\0\x01\xB3"sv) || at(0, "\x30\x26\xB2\x75") || (size > 0 && head[0] == 0x47);
+}
 
 bool Readable(Content content, CFile& file)
 {
     switch (content) {
     case Content::kImage: return IsImageFormat(SniffMediaFile(file));
     case Content::kSound: return IsSoundFormat(SniffMediaFile(file));
-    case Content::kAny: break;
+    case Content::kMovie:
+    case Content::kAnimation: break;
     }
-    return true;
+    unsigned char head[16] = {};
+    const uint32_t size = file.Read(head, sizeof head);
+    file.Seek(0, 0);
+    return content == Content::kAnimation ? size >= 3 && std::memcmp(head, "MJA", 3) == 0 : IsMovieHead(head, size);
 }
 
 const char* FormatsOf(Content content)
 {
-    return content == Content::kImage ? "PNG, JPEG, WebP or AVIF" : "Ogg Vorbis, WAVE or Ogg Opus";
+    switch (content) {
+    case Content::kImage: return "PNG, JPEG, WebP or AVIF";
+    case Content::kSound: return "Ogg Vorbis, WAVE or Ogg Opus";
+    case Content::kMovie: return "a movie container FFmpeg reads";
+    case Content::kAnimation: return "MJA";
+    }
+    return "";
 }
 
 // A block whose row marks one of its attributes kAnimation plays an animation (.mja) on a
@@ -65,6 +92,56 @@ bool Animation(const TagInfo& info, const CScriptBlock& block)
 bool IsExpression(const std::string& value)
 {
     return !value.empty() && value[0] == '$';
+}
+
+// Macro calls inside macro bodies are followed this deep (a macro may call itself).
+constexpr int kMaxMacroDepth = 8;
+
+bool IsIdentifierStart(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool IsIdentifierChar(char c)
+{
+    return IsIdentifierStart(c) || (c >= '0' && c <= '9') || c == '.';
+}
+
+// The names an expression reads (not those of the functions it calls), skipping quoted text;
+// a multi-byte character inside an identifier ends it, which at worst leaves a name unjudged.
+std::vector<std::string> NamesRead(const std::string& expression)
+{
+    std::vector<std::string> names;
+    for (size_t i = 0; i < expression.size();) {
+        char c = expression[i];
+        if (c == '\'' || c == '"') {
+            size_t close = expression.find(c, i + 1);
+            i = close == std::string::npos ? expression.size() : close + 1;
+        } else if (IsIdentifierStart(c)) {
+            size_t end = i;
+            while (end < expression.size() && IsIdentifierChar(expression[end]))
+                ++end;
+            size_t next = expression.find_first_not_of(" \t", end);
+            if (next == std::string::npos || expression[next] != '(')
+                names.push_back(expression.substr(i, end - i));
+            i = end;
+        } else if (c >= '0' && c <= '9') {
+            while (i < expression.size() && IsIdentifierChar(expression[i]))
+                ++i;
+        } else {
+            ++i;
+        }
+    }
+    return names;
+}
+
+const char* CharsetName(EncodingKind kind)
+{
+    switch (kind) {
+    case kEncodingEucJp: return "EUC-JP";
+    case kEncodingUtf8: return "UTF-8";
+    default: return "Shift_JIS";
+    }
 }
 
 bool IsNumber(const std::string& value)
@@ -88,7 +165,7 @@ bool IsNumber(const std::string& value)
 }  // namespace
 
 CChecker::CChecker(const CFileFactory& files, const CTagTable& tags, EncodingKind encoding, std::string bootFile)
-    : m_files(files), m_tags(tags), m_bootFile(std::move(bootFile)), m_scripts(files, encoding)
+    : m_files(files), m_tags(tags), m_encoding(encoding), m_bootFile(std::move(bootFile)), m_scripts(files, encoding)
 {
     m_log.SetEncodingKind(encoding);
     m_scripts.SetTags(tags);
@@ -144,7 +221,14 @@ std::string CChecker::Load(const std::string& name)
 
 void CChecker::Report(const std::string& file, int32_t line, const std::string& message)
 {
-    m_findings.push_back({file, line, message});
+    if (m_callSites.empty()) {
+        m_findings.push_back({file, line, message});
+        return;
+    }
+    std::string via;
+    for (auto site = m_callSites.rbegin(); site != m_callSites.rend(); ++site)
+        via += site->via;
+    m_findings.push_back({m_callSites.front().file, m_callSites.front().line, message + via});
 }
 
 bool CChecker::IsMacro(const std::string& name)
@@ -160,7 +244,7 @@ bool CChecker::IsMacro(const std::string& name)
 void CChecker::CheckFile(const std::string& name)
 {
     const CScriptCache::Blocks* blocks = m_scripts.FindBlocks(name);
-    if (!blocks)
+    if (!blocks || CheckDecoding(name))
         return;
     // Macro files added by a literal macroadd count for every file, wherever they are added.
     for (const CScriptBlock& block : *blocks) {
@@ -190,6 +274,8 @@ void CChecker::CheckTag(const std::string& file, const CScriptBlock& block)
     if (!m_tags.Contains(name)) {
         if (!IsMacro(name))
             Report(file, block.line, "[" + Utf8(name) + "] is neither a tag nor a macro (the engine logs: 未知のタグ、または未定義のマクロです。)");
+        else
+            CheckMacroCall(file, block, 0);
         return;
     }
     for (const std::string& attribute : m_tags.UnknownAttributes(block))
@@ -246,7 +332,7 @@ void CChecker::CheckResources(const std::string& file, const CScriptBlock& block
                     continue;
                 if (found.empty())
                     found = name;
-                if (Readable(animation ? Content::kAny : kind.content, *candidate)) {
+                if (Readable(animation ? Content::kAnimation : kind.content, *candidate)) {
                     readable = true;
                     break;
                 }
@@ -256,7 +342,8 @@ void CChecker::CheckResources(const std::string& file, const CScriptBlock& block
                 Report(file, block.line, what + Utf8(value) + " not found");
             else if (!readable)
                 Report(file, block.line,
-                       what + Utf8(found) + " is none of the formats the engine reads (" + FormatsOf(kind.content) + ")");
+                       what + Utf8(found) + " is none of the formats the engine reads (" +
+                           FormatsOf(animation ? Content::kAnimation : kind.content) + ")");
         }
     }
 }
@@ -277,6 +364,96 @@ void CChecker::CheckValues(const std::string& file, const CScriptBlock& block)
         const std::vector<std::string> words = CTagTable::SplitWords(listed->values);
         if (std::find(words.begin(), words.end(), value) == words.end())
             Report(file, block.line, "[" + block.text + "] unknown " + key + " " + Utf8(value));
+    }
+}
+
+bool CChecker::CheckDecoding(const std::string& name)
+{
+    std::unique_ptr<CFile> file = m_files.Create();
+    std::string text;
+    if (!file || file->Open(name) || ReadAll(*file, text))
+        return false;
+    const size_t bad = FirstUndecodableByte(text, m_encoding);
+    if (bad == std::string::npos)
+        return false;
+    const int32_t line = 1 + static_cast<int32_t>(std::count(text.begin(), text.begin() + bad, '\n'));
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned char>(text[bad]));
+    Report(name, line,
+           std::string("byte ") + byte + " does not decode as " + CharsetName(m_encoding) +
+               ", the CHARSET of system.ini: is the file saved in another encoding? (nothing else in it is judged)");
+    return true;
+}
+
+bool CChecker::PassArguments(const std::string& value, const CScriptBlock& call, std::string& out) const
+{
+    // One dollar sign: the rest is an expression. More dereference a variable's value, which
+    // only play knows.
+    if (value.size() < 2 || value[0] != '$' || value[1] == '$')
+        return false;
+    const std::string expression = value.substr(1);
+    for (const std::string& name : NamesRead(expression)) {
+        auto argument = call.attributes.find(name);
+        if (argument == call.attributes.end() || IsExpression(argument->second))
+            return false;
+    }
+    CKelVariables variables(m_encoding);
+    variables.PushScope();
+    CKelVariables* scope = variables.InnermostScope();
+    for (const auto& [key, argument] : call.attributes)
+        scope->SetString(key, argument);
+    out = variables.Dereference(expression);
+    return true;
+}
+
+void CChecker::CheckMacroCall(const std::string& file, const CScriptBlock& call, int depth)
+{
+    if (depth >= kMaxMacroDepth)
+        return;
+    for (const std::string& macroFile : m_macroFiles) {
+        const std::string cached = Load(macroFile);
+        const int32_t start = cached.empty() ? -1 : m_scripts.FindLabel(cached, call.text);
+        if (start < 0)
+            continue;
+        if (m_callSites.empty())
+            m_callSites.push_back({file, call.line, ""});
+        const size_t outer = m_callSites.size();
+        const CScriptCache::Blocks& blocks = *m_scripts.FindBlocks(cached);
+        for (size_t i = static_cast<size_t>(start) + 1; i < blocks.size(); ++i) {
+            if (blocks.Type(i) != CScriptBlock::kTag)
+                continue;
+            const CScriptBlock block = blocks.Block(i);
+            if (block.text == "return")
+                break;
+            CScriptBlock passed(CScriptBlock::kTag, block.line, block.text);
+            for (const auto& [key, value] : block.attributes) {
+                std::string literal;
+                if (PassArguments(value, call, literal))
+                    passed.attributes[key] = literal;
+            }
+            if (passed.attributes.empty())
+                continue;
+            // A file and a label name one place: the one written in the body goes with the one
+            // passed.
+            for (const char* key : {"file", "label"}) {
+                if (!passed.HasAttribute(key) && block.HasAttribute(key))
+                    passed.attributes[key] = block.GetAttribute(key);
+            }
+            m_callSites.push_back({cached, block.line,
+                                   " (through [" + Utf8(call.text) + "] at " + Utf8(cached) + " line " +
+                                       std::to_string(block.line) + ")"});
+            if (m_tags.Contains(block.text)) {
+                CheckTarget(cached, passed);
+                CheckResources(cached, passed);
+                CheckValues(cached, passed);
+            } else if (IsMacro(block.text)) {
+                CheckMacroCall(cached, passed, depth + 1);
+            }
+            m_callSites.resize(outer);
+        }
+        if (outer == 1)
+            m_callSites.clear();
+        return;
     }
 }
 

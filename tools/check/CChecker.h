@@ -37,6 +37,15 @@ private:
     };
 
     void CheckFile(const std::string& name);
+    // A file whose bytes do not decode in the game's encoding gets that one finding only: the
+    // parse of such a text is no guide to what the author wrote.
+    bool CheckDecoding(const std::string& name);
+    // The tags of a macro's body, from its label to its first return, with the call's literal
+    // arguments put in for the parameters they read; findings name the call's line.
+    void CheckMacroCall(const std::string& file, const CScriptBlock& call, int depth);
+    // The value of a macro body's `$expression` when it reads nothing but the call's literal
+    // arguments (true), else false: a value that depends on play is not judged.
+    bool PassArguments(const std::string& value, const CScriptBlock& call, std::string& out) const;
     void CheckTag(const std::string& file, const CScriptBlock& block);
     void CheckTarget(const std::string& file, const CScriptBlock& block);
     void CheckResources(const std::string& file, const CScriptBlock& block);
@@ -51,8 +60,17 @@ private:
     std::string Utf8(const std::string& text) const { return m_log.ToUtf8(text); }
     void Report(const std::string& file, int32_t line, const std::string& message);
 
+    // While a macro body is judged for a call: where the call stands, and the words that end
+    // each finding (the macro and its line).
+    struct CallSite {
+        std::string file;
+        int32_t line = 0;
+        std::string via;
+    };
+
     const CFileFactory& m_files;
     const CTagTable& m_tags;
+    const EncodingKind m_encoding;
     const std::string m_bootFile;
     CScriptCache m_scripts;
     CScriptLog m_log;  // only for its conversion to UTF-8
@@ -63,6 +81,7 @@ private:
     std::set<std::string> m_missing;  // names Load could not open
     std::map<std::string, std::string> m_openers;  // closing tag to the tag it closes
     std::vector<Finding> m_findings;
+    std::vector<CallSite> m_callSites;  // outermost first
 };
 
 // Every .iet file of the folder `root` (its subfolders included, '/' between folders) and of the
