@@ -13,6 +13,7 @@
 #include "FILE/CFile.h"
 #include "FILE/CFileName.h"
 #include "FILE/Folders.h"
+#include "SCRIPT/MessageGlosses.h"
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +21,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+
+#include <unistd.h>
 
 namespace velmora {
 
@@ -191,6 +194,7 @@ void ReadConfiguration(const CFileFactory& files, std::vector<std::string>* note
         {"SYSTEM", "LUA_TIME_LIMIT", "ini.LuaTimeLimit", kInt, "5000"},
         {"SYSTEM", "LUA_MEMORY_LIMIT", "ini.LuaMemoryLimit", kInt, "256"},
         {"TEXT", "SPACE_WIDTH", "ini.SpaceWidth", kString, "average"},
+        {"SYSTEM", "LOG_GLOSSES", "ini.LogGlosses", kBool, "1"},
     };
     auto find = [](const char* key) -> const Setting& {
         for (const Setting& s : kSettings) {
@@ -271,6 +275,7 @@ GameSettings GameSettings::FromRegistry()
     settings.luaTimeLimitMs = luaTime >= 0 ? static_cast<uint32_t>(luaTime) : 5000;
     const int32_t luaMemory = registry.GetInt("ini.LuaMemoryLimit");
     settings.luaMemoryLimitMiB = luaMemory >= 0 ? static_cast<uint32_t>(std::min(luaMemory, 1 << 20)) : 256;
+    settings.logGlosses = registry.GetBool("ini.LogGlosses");
     settings.bootFile = registry.GetString("ini.Boot");
     settings.charset = registry.GetString("ini.Charset");
     settings.gameFolder = registry.GetString("GameDataPath");
@@ -288,6 +293,9 @@ ScriptStart GameSettings::ScriptStartFor(const AutomationOptions& options) const
     start.saveFolder = saveFolder;
     start.seed = options.seed;
     start.logLevel = options.logLevel;
+    // Glosses are for a person reading a terminal: a log redirected to a file, or read by a
+    // program, keeps the engine's exact lines.
+    start.logGlosses = logGlosses && options.logLevel >= 0 && ::isatty(STDERR_FILENO) == 1 && !EnvironmentIsJapanese();
     if (options.fixedStep)
         start.frameRunBudget = 0;  // repeatable time: frames do not depend on the machine
     if (size_t colon = options.warp.rfind(':'); colon != std::string::npos) {

@@ -55,6 +55,7 @@ struct GameSettings {
     // (0: no limit).
     uint32_t luaTimeLimitMs = 5000;
     uint32_t luaMemoryLimitMiB = 256;
+    bool logGlosses = true;  // LOG_GLOSSES: English after Japanese messages on a terminal
 
     static GameSettings FromRegistry();
     // The interpreter's start record for these settings and this run's switches.

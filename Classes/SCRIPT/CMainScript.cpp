@@ -80,6 +80,7 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
 
     if (m_start.logLevel >= 0)
         m_log.SetMirror(m_start.logLevel);
+    m_log.SetGlosses(m_start.logGlosses);
     m_variables.SetFailureNotice([this](std::string_view expression, const char* reason) {
         Log(2, "%s: the expression \"%s\" has no value (%s)", FileName(), std::string(expression).c_str(), reason);
     });

@@ -1,6 +1,7 @@
 // Formatting and routing of log lines, and the encoding conversions they need.
 #include "SCRIPT/CScriptLog.h"
 
+#include "SCRIPT/MessageGlosses.h"
 #include "SCRIPT/ScriptServices.h"
 
 #include <cstdio>
@@ -124,6 +125,8 @@ void CScriptLog::Route(int level, const std::string& rawLine)
     const std::string line = ReplaceControlCharacters(rawLine, m_encodingKind);
     if (mirrored) {
         std::string utf8 = ToUtf8(line);
+        if (const char* gloss = m_glosses ? EnglishGloss(utf8) : nullptr)
+            utf8 += std::string(" -- ") + gloss;
         if (m_mirror)
             m_mirror(utf8);
         else

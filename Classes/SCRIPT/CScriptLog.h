@@ -53,6 +53,9 @@ public:
     // mirrors nothing but debugprint's level-0 lines; a negative level mirrors nothing.
     void SetMirror(int level, Mirror mirror = nullptr);
     int GetMirrorLevel() const { return m_mirrorLevel; }
+    // When on, a mirrored line that holds a known Japanese message gets its English gloss
+    // after " -- "; the log window and the debug channel keep the exact line.
+    void SetGlosses(bool on) { m_glosses = on; }
 
     // Whether a line of `level` would go anywhere; callers skip building costly lines.
     bool Wants(int level) const
@@ -84,6 +87,7 @@ private:
     int m_mode = 0;
     int m_threshold = 3;
     int m_mirrorLevel = -1;
+    bool m_glosses = false;
     Mirror m_mirror;
     CNoLogWindow m_noWindow;
     CNoDebug m_noDebug;

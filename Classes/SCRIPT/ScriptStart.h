@@ -18,6 +18,7 @@ struct ScriptStart {
     std::string saveFolder;  // s.savepath
     std::optional<uint32_t> seed;  // of the random generator; the calendar time without one
     int logLevel = -1;  // log lines at or below it also go to stderr; -1: none
+    bool logGlosses = false;  // English after each known Japanese message on stderr
     // Where play starts instead of the boot script's first block (an author's test of a late
     // scene); empty: the boot script. The file may be empty for the boot file.
     std::string warpFile, warpLabel;
