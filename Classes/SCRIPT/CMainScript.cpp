@@ -130,6 +130,7 @@ bool CMainScript::Init()
     m_caret = CCaret();
     m_caret.file = boot;
     m_callStack.clear();
+    m_failedJump.reset();
     while (!m_variables.PopScope()) {
     }
     m_deferred.clear();
@@ -225,6 +226,7 @@ bool CMainScript::RunLoop()
                 const CScriptCache::Blocks* blocks = CurrentBlocks(m_caret.index);
                 if (!blocks || m_caret.index >= blocks->size()) {
                     // The file ran out: back to the caller, or the end of the game.
+                    ReportRunOff();
                     if (Return()) {
                         SetState(EXIT);
                         return true;
@@ -567,10 +569,24 @@ bool CMainScript::Jump(const std::string& file, const std::string& label)
     m_caret.file = name;
     m_caret.index = index;
     m_caret.wakeTime = 0;
+    m_failedJump.reset();
     m_caret.pending.clear();
     m_textOutput->HideGlyph();
     SetState(RUN);
     return false;
+}
+
+void CMainScript::NoteFailedJump(const CScriptBlock& block)
+{
+    m_failedJump = FailedJump{m_caret.file, block.text, block.line, m_callStack.size()};
+}
+
+void CMainScript::ReportRunOff()
+{
+    if (m_failedJump && m_failedJump->file == m_caret.file && m_failedJump->depth == m_callStack.size())
+        Log(2, "%s(%d): [%s] failed, and the script went on to the end of the file", m_failedJump->file.c_str(),
+            m_failedJump->line, m_failedJump->tag.c_str());
+    m_failedJump.reset();
 }
 
 bool CMainScript::Call(const std::string& file, const std::string& label)

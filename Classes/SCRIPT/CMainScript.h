@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -164,6 +165,9 @@ public:
     bool CallDepthExceeded(const CScriptBlock& block);
     // Return true on failure; the caret stays where it was.
     bool Jump(const std::string& file, const std::string& label);
+    // A jump or call tag that failed goes on after itself; should the script then run off the
+    // end of that file, the end says so (a level-2 line naming the tag's line).
+    void NoteFailedJump(const CScriptBlock& block);
     bool Call(const std::string& file, const std::string& label);
     // Returns true when the call stack is empty.
     bool Return();
@@ -264,6 +268,8 @@ private:
     bool CheckWake();
     void HandOffText(const CScriptBlock& block, bool replay);
     bool CallMacro(const CScriptBlock& block);
+    // The file ran out: the level-2 line of a failed jump before it, if one is noted.
+    void ReportRunOff();
     // Attributes the tag's registration does not list, as warnings to the -log mirror.
     void WarnUnknownAttributes(const CScriptBlock& block);
     void Trace(const CScriptBlock& block, const CScriptBlock& resolved, bool anyResolved);
@@ -317,6 +323,12 @@ private:
     std::unique_ptr<CVarFunctions> m_builtinFunctions;
 
     CCaret m_caret;
+    struct FailedJump {
+        std::string file, tag;
+        int32_t line = 0;
+        size_t depth = 0;  // of the call stack
+    };
+    std::optional<FailedJump> m_failedJump;
     std::deque<CCaret> m_callStack;
     std::deque<CScriptBlock> m_deferred;
     std::vector<std::function<void()>> m_nextFrame;

@@ -10,6 +10,9 @@ namespace velmora {
 namespace {
 
 const char* const kMessageBadParameters = "%s(%d): パラメータが不正です。";
+// A scan that ran out: play would otherwise end the file without a word.
+const char* const kMessageNoCloser = "%s(%d): [%s] has no [%s] after it in this file: the rest of the file is skipped";
+const char* const kMessageNoOpener = "%s(%d): [/loop] has no [loop] before it in this file: the file ends here";
 
 // Conditions and loops move the caret over the flat block list of the current file; the
 // scans look only at block names and count nesting:
@@ -18,7 +21,7 @@ const char* const kMessageBadParameters = "%s(%d): パラメータが不正で�
 //   false `loop`    forward past the `/loop` of its level
 //   `/loop`         backward to the `loop` of its level, which runs again
 // Only tags count: a line of text or a label that reads "if" or "loop" is not one.
-// Unbalanced blocks are not diagnosed: a scan that finds nothing ends the file.
+// A scan that finds nothing ends the file, and says so at level 2.
 
 bool IsTrue(CMainScript& script, const CScriptBlock& block)
 {
@@ -35,9 +38,15 @@ std::string_view TagName(const CScriptCache::Blocks* blocks, size_t i)
     return blocks->Type(i) == CScriptBlock::kTag ? blocks->Text(i) : std::string_view();
 }
 
+void ReportRunOut(CMainScript& script, const CScriptBlock& block, const char* close, bool replay)
+{
+    if (!replay)
+        script.Log(2, kMessageNoCloser, script.FileName(), block.line, block.text.c_str(), close);
+}
+
 // The first `elseif` of the level whose condition holds, the `else`, or the end of the `if`.
 // Each `elseif` reached is traced and resolved as the `if` it stands for.
-void SkipFalseIf(CMainScript& script, bool replay)
+void SkipFalseIf(CMainScript& script, const CScriptBlock& block, bool replay)
 {
     const CScriptCache::Blocks* blocks = script.CurrentBlocks();
     CMainScript::CCaret& caret = script.GetCaret();
@@ -65,10 +74,11 @@ void SkipFalseIf(CMainScript& script, bool replay)
         }
     }
     caret.index = static_cast<uint32_t>(std::max<size_t>(count, caret.index));
+    ReportRunOut(script, block, "/if", replay);
 }
 
 // Forward past the closing name of the current level.
-void SkipPast(CMainScript& script, const char* open, const char* close)
+void SkipPast(CMainScript& script, const CScriptBlock& block, const char* open, const char* close, bool replay)
 {
     const CScriptCache::Blocks* blocks = script.CurrentBlocks();
     CMainScript::CCaret& caret = script.GetCaret();
@@ -87,19 +97,20 @@ void SkipPast(CMainScript& script, const char* open, const char* close)
         }
     }
     caret.index = static_cast<uint32_t>(std::max<size_t>(count, caret.index));
+    ReportRunOut(script, block, close, replay);
 }
 
 bool If(CMainScript& script, const CScriptBlock& block, bool replay)
 {
     if (!IsTrue(script, block))
-        SkipFalseIf(script, replay);
+        SkipFalseIf(script, block, replay);
     return false;
 }
 
 // `else` and `elseif` reached in normal flow: the branch before them has run.
 bool Else(CMainScript& script, const CScriptBlock& block, bool replay)
 {
-    SkipPast(script, "if", "/if");
+    SkipPast(script, block, "if", "/if", replay);
     return false;
 }
 
@@ -111,7 +122,7 @@ bool Nothing(CMainScript& script, const CScriptBlock& block, bool replay)
 bool Loop(CMainScript& script, const CScriptBlock& block, bool replay)
 {
     if (!IsTrue(script, block))
-        SkipPast(script, "loop", "/loop");
+        SkipPast(script, block, "loop", "/loop", replay);
     return false;
 }
 
@@ -136,6 +147,8 @@ bool EndLoop(CMainScript& script, const CScriptBlock& block, bool replay)
         }
     }
     caret.index = UINT32_MAX;  // before the first block: the file has ended
+    if (!replay)
+        script.Log(2, kMessageNoOpener, script.FileName(), block.line);
     return false;
 }
 

@@ -38,9 +38,11 @@ bool JumpOrCall(CMainScript& script, const CScriptBlock& block, bool call)
     if (call && script.CallDepthExceeded(block))
         return false;
     std::string current = script.FileName();
-    if (call ? script.Call(file, label) : script.Jump(file, label))
+    if (call ? script.Call(file, label) : script.Jump(file, label)) {
         script.Log(1, kMessageNotFound, current.c_str(), block.line, block.text.c_str(),
                    file.c_str(), label.c_str());
+        script.NoteFailedJump(block);
+    }
     return false;
 }
 
