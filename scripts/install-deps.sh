@@ -11,6 +11,8 @@ packages=(
   libogg-dev libvorbis-dev libcurl4-openssl-dev libgcrypt20-dev ca-certificates
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libopusfile-dev libwebp-dev libavif-dev
+  # the debugger's protocol messages
+  nlohmann-json3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # fonts, asset tools, headless graphics

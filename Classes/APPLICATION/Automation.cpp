@@ -43,6 +43,7 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
         options.httpTimeout = static_cast<uint32_t>(StrToInt(text));
     value("audio", options.audioFile);
     value("debugchannel", options.debugChannel);
+    value("dap", options.dap);
     if (value("debugport", text) && StrToInt(text) >= 1 && StrToInt(text) <= 65535)
         options.debugPort = static_cast<uint16_t>(StrToInt(text));
     if (value("shots", text))
@@ -83,7 +84,7 @@ bool ParseCount(const std::string& text, uint32_t& value)
 // The switches the engine knows, without their leading "-" or "/": every name FromArguments and
 // Boot read is here, or the command line that gives it is refused.
 const char* const kSwitches[] = {"headless", "fixedstep", "frames", "fsr", "seed", "input", "log", "vars",
-    "httptimeout", "audio", "shots", "check", "tags", "checksaves", "warp", "savedir", "debugchannel", "debugport", "h", "help", "-help", "version"};
+    "httptimeout", "audio", "shots", "check", "tags", "checksaves", "warp", "savedir", "debugchannel", "debugport", "dap", "h", "help", "-help", "version"};
 
 // The screen-saver start modes: /s, /p HANDLE, /c or /c:HANDLE, in either case.
 bool IsScreenSaverSwitch(const std::string& key)
@@ -121,6 +122,12 @@ CommandLineRequest CheckCommandLine(const StringMap& arguments, std::string& err
         error = "-debugport takes a port from 1 to 65535, not \"" + port->second + "\"";
         return CommandLineRequest::kRefuse;
     }
+    auto dap = arguments.find("dap");
+    if (dap != arguments.end() && dap->second != "stdio" &&
+        (!ParseCount(dap->second, count) || count > 65535)) {
+        error = "-dap takes a port from 0 to 65535 or stdio, not \"" + dap->second + "\"";
+        return CommandLineRequest::kRefuse;
+    }
     auto shots = arguments.find("shots");
     std::map<uint32_t, std::string> list;
     if (shots != arguments.end() && ParseShotList(shots->second, list, error))
@@ -148,6 +155,8 @@ const char* CommandLineUsage()
            "                    reached: exit status 1)\n"
            "  -httptimeout MS   idle time-out of HTTP requests\n"
            "  -debugchannel NAME  the debug channel's name (see velmora-debug)\n"
+           "  -dap PORT|stdio   serve a debugger (Debug Adapter Protocol) on 127.0.0.1:PORT (0: a free\n"
+           "                    port, printed) or on stdin/stdout; the game starts once it is configured\n"
            "  -debugport N      the debug server's port\n"
            "  -check            check the game's scenarios instead of playing\n"
            "  -tags FILE        write the tag reference instead of playing\n"

@@ -25,6 +25,7 @@ struct AutomationOptions {
     std::string varsFile;    // every variable as "name=value" at exit
     std::string debugChannel;        // -debugchannel NAME: the debug channel's name instead of the default
     std::optional<uint16_t> debugPort;  // -debugport N: the debug server's port instead of the setting
+    std::string dap;  // -dap PORT|stdio: serve a debugger (DAP) on 127.0.0.1:PORT or on stdin/stdout
     std::string audioFile;   // the mix, one frame period per frame, as a WAV file
     // Frame index to PNG file: the composed game picture of that frame (game resolution).
     std::map<uint32_t, std::string> shots;

@@ -29,6 +29,7 @@
 #include "UI/TextInputTags.h"
 #include "UI/WidgetTags.h"
 #include "LUA/CKelLua.h"
+#include "NETWORK/CDapServer.h"
 #include "NETWORK/CDebugLink.h"
 #include "NETWORK/CKelHttp.h"
 #include "VIDEO/CVideoPlayer.h"
@@ -73,6 +74,7 @@ CVelmora::~CVelmora()
     m_dialog.reset();
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
     m_system.reset();  // unplugs its providers from the interpreter
+    m_dap.reset();  // tells its client the game has ended; unwatches the interpreter
     m_script.reset();
     if (m_videoPlayer)
         m_videoPlayer->Stop();  // a movie's sound player goes before the sound output
@@ -225,6 +227,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
                                                        std::string& why) { return save->RefuseReplacement(file, bytes, why); });
     m_debugLink = AttachDebugLink(*m_script, m_options.debugChannel,
                                   m_options.debugPort.value_or(static_cast<uint16_t>(m_settings.debugPort)));
+    if (!m_options.dap.empty())
+        m_dap = std::make_unique<CDapServer>(*m_script, m_options.dap);
     m_videoPlayer = std::make_unique<CVideoPlayer>(*m_files, m_gameWidth, m_gameHeight);
     m_videoPlayer->SetFactories(m_sceneRenderer->GetRenderer().getSurfaceFactory(),
                                 m_sceneRenderer->GetRenderer().getLayerFactory());
@@ -324,6 +328,8 @@ void CVelmora::Update()
     if (m_input->isDownEdge(vk::kF1 + 4))
         m_script->Reload();  // F5: the author changed the scenario
     m_textInputTags->Update();
+    if (m_dap)
+        m_dap->Update();
     m_script->Step(now);
     if (m_frames == 0)
         TraceStartup("first frame's script run");

@@ -19,6 +19,7 @@ class CDialogBox;
 class CFileFactory;
 class CKelHttp;
 class CDebugLink;
+class CDapServer;
 class CVideoPlayer;
 class CVideoTags;
 class CLayerEventTags;
@@ -141,6 +142,7 @@ private:
     std::unique_ptr<CKelHttp> m_http;  // the HTTP tags' request: also destroyed after the interpreter
     std::unique_ptr<CDebugLink> m_debugLink;  // the debug channel and server, destroyed after the interpreter
     std::unique_ptr<CMainScript> m_script;
+    std::unique_ptr<CDapServer> m_dap;  // -dap: the debugger's server, destroyed before the interpreter
     // What the scene's and the renderer's tags act through.
     std::unique_ptr<CLayerTags> m_layerTags;
     std::unique_ptr<CTransitionTags> m_transitionTags;  // after the layer tags it deletes through

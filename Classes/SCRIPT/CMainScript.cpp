@@ -196,8 +196,10 @@ void CMainScript::Step(uint32_t now)
     m_sound->Update(now);
     m_log.GetDebug().Update(m_log.GetMode());
     m_sound->ApplyVolumes();
-    CallHook(HOOK_ENTER_FRAME, "[Lua] OnEnterFrame -> %s(): %s");
-    RunLoop();
+    if (!m_watch->IsHolding()) {
+        CallHook(HOOK_ENTER_FRAME, "[Lua] OnEnterFrame -> %s(): %s");
+        RunLoop();
+    }
     m_log.EndFrame();  // a line repeated in this frame is summed up once
     // The scene's next update pass, which comes before the next step, starts afresh; a click
     // a layer took this frame has been kept from the click wait.
@@ -233,6 +235,8 @@ bool CMainScript::RunLoop()
                     }
                     continue;
                 }
+                if (m_watch->HoldBefore(m_caret.index))
+                    return false;
                 uint32_t index = m_caret.index++;
                 // A block met for the first time stops command skip: unread text is shown.
                 if (m_view.read->insert(index).second)

@@ -122,6 +122,8 @@ public:
     // until then nothing waits in EFFECT.
     void SetEffectFinisher(std::function<void()> finish) { m_finishEffect = std::move(finish); }
     CScriptLog& GetLog() { return m_log; }
+    // Not owned; null runs every block unwatched (one test of a pointer per block).
+    void SetWatch(IScriptWatch* watch) { m_watch = watch ? watch : &m_noWatch; }
 
     // Resets every interpreter setting to the start record's, reloads the persistent variables
     // and loads the boot script. Returns true on failure (boot script).
@@ -322,6 +324,8 @@ private:
     std::function<void()> m_finishEffect = [] {};
     std::unique_ptr<CVarFunctions> m_builtinFunctions;
 
+    CNoWatch m_noWatch;
+    IScriptWatch* m_watch = &m_noWatch;  // never null
     CCaret m_caret;
     struct FailedJump {
         std::string file, tag;

@@ -84,6 +84,8 @@ void CScriptLog::Write(int level, int depth, const char* format, va_list argumen
     std::string line(indent, ' ');
     line.append(buffer, std::min(static_cast<size_t>(length), sizeof buffer - 1));
 
+    if (level == 1 && m_errorListener)
+        m_errorListener(ToUtf8(ReplaceControlCharacters(line, m_encodingKind)));
     // An error inside a tight loop would print the same line thousands of times a frame.
     if (level == m_lastLevel && line == m_lastLine) {
         ++m_repeats;

@@ -56,6 +56,9 @@ public:
     // When on, a mirrored line that holds a known Japanese message gets its English gloss
     // after " -- "; the log window and the debug channel keep the exact line.
     void SetGlosses(bool on) { m_glosses = on; }
+    // Told of every level-1 line as it is written (UTF-8), wherever the line goes: a debugger
+    // that stops on script errors.
+    void SetErrorListener(Mirror listener) { m_errorListener = std::move(listener); }
 
     // Whether a line of `level` would go anywhere; callers skip building costly lines.
     bool Wants(int level) const
@@ -89,6 +92,7 @@ private:
     int m_mirrorLevel = -1;
     bool m_glosses = false;
     Mirror m_mirror;
+    Mirror m_errorListener;
     CNoLogWindow m_noWindow;
     CNoDebug m_noDebug;
     ILogWindow* m_window = &m_noWindow;  // never null

@@ -229,6 +229,23 @@ public:
     void Update(int mode) override {}
 };
 
+// A stepping debugger's view of the run: asked before each block of a file runs.
+class IScriptWatch {
+public:
+    virtual ~IScriptWatch() = default;
+    // True holds the caret before block `index` of the current file and ends the frame.
+    virtual bool HoldBefore(uint32_t index) = 0;
+    // While true a frame runs no blocks, hooks or waits (the window goes on drawing).
+    virtual bool IsHolding() const = 0;
+};
+
+// No debugger: every block runs, nothing is held.
+class CNoWatch final : public IScriptWatch {
+public:
+    bool HoldBefore(uint32_t index) override { return false; }
+    bool IsHolding() const override { return false; }
+};
+
 // The full-window movie, as the VIDEO wait polls it.
 class IScriptVideo {
 public:

@@ -114,6 +114,11 @@ CKelVariables* CKelVariables::InnermostScope()
     return m_scopes.empty() ? nullptr : m_scopes.back().get();
 }
 
+CKelVariables* CKelVariables::ScopeAt(size_t i)
+{
+    return i < m_scopes.size() ? m_scopes[i].get() : nullptr;
+}
+
 void CKelVariables::Save(CSerializer& serializer) const
 {
     serializer.Write(QuoteCharacters(), 1);

@@ -44,6 +44,8 @@ public:
     // Where macro parameters go (with the scope's own SetString); nullptr outside any call.
     CKelVariables* InnermostScope();
     size_t ScopeCount() const { return m_scopes.size(); }
+    // Scope i, the outermost first (a debugger shows each call's parameters); null past the last.
+    CKelVariables* ScopeAt(size_t i);
 
     // Field 1 the quote characters, 2 the game variables as text (neither "g.", "s." nor "t."),
     // 3 the scope stack, bottom first. Load empties the whole table and sets the game variables
