@@ -178,7 +178,7 @@ TEST(Checker, LayersUnderAPictureAreReportedWhenThePathsAreWrittenOut)
     std::filesystem::create_directories(game / "image");
     std::filesystem::copy_file(std::string(VELMORA_SOURCE_DIR) + "/tests/scenarios/transitions/red.png",
                                game / "image/pic.png");
-    game.Write("film.mja", "not read by the checker");
+    game.Write("film.mja", "MJA: only its signature is read by the checker");
     game.Write("macro.iet", "*mymacro\n[return]\n");
     game.Write("main.iet",
                "[&linetag allow=0]\n"                                            // 1

@@ -84,8 +84,9 @@ TEST(Checker, FollowsLiteralArgumentsIntoMacroBodies)
         SCOPED_TRACE(g.name);
         test::TempDir game;
         game.Write("system.ini", kSystemIni);
-        game.Write("image/there.png", "");
-        game.Write("image/bg_there.png", "");
+        const std::string picture = test::ReadFileBytes(std::string(VELMORA_TEST_DATA) + "/graphics/data/sprite.png");
+        game.Write("image/there.png", picture);
+        game.Write("image/bg_there.png", picture);
         game.Write("other.iet", "*there\n[return]\n");
         for (const auto& [name, bytes] : g.files)
             game.Write(name, bytes);

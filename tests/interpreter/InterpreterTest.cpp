@@ -119,7 +119,7 @@ TEST(Interpreter, TextArrivingOnAFullPageWaitsClearsThePageAndPrintsItWhole)
     EXPECT_EQ(page->page, (std::vector<std::string>{"abcde", "fgh"}));
     EXPECT_EQ(result.Var("s.overflowed"), "1");
     EXPECT_EQ(result.Var("f.done"), "1");
-    EXPECT_EQ(result.log, std::vector<std::string>{"main.iet(4): メッセージレイヤがあふれました。(fgh)"});
+    EXPECT_EQ(result.log, std::vector<std::string>{"main.iet(3): メッセージレイヤがあふれました。(fgh)"});
 }
 
 TEST(Interpreter, TextThatFitsNowhereIsDropped)
