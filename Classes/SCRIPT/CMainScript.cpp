@@ -235,7 +235,7 @@ bool CMainScript::RunLoop()
                     }
                     continue;
                 }
-                if (m_watch->HoldBefore(m_caret.index))
+                if (m_watchBlocks && m_watch->HoldBefore(m_caret.index))
                     return false;
                 uint32_t index = m_caret.index++;
                 // A block met for the first time stops command skip: unread text is shown.

@@ -122,8 +122,15 @@ public:
     // until then nothing waits in EFFECT.
     void SetEffectFinisher(std::function<void()> finish) { m_finishEffect = std::move(finish); }
     CScriptLog& GetLog() { return m_log; }
-    // Not owned; null runs every block unwatched (one test of a pointer per block).
-    void SetWatch(IScriptWatch* watch) { m_watch = watch ? watch : &m_noWatch; }
+    // Not owned; null runs every block unwatched. The watch is asked before each block only
+    // while it says it wants to be (SetWatchBlocks): a debugger with nothing to stop at costs
+    // one test of a flag per block.
+    void SetWatch(IScriptWatch* watch)
+    {
+        m_watch = watch ? watch : &m_noWatch;
+        m_watchBlocks = watch != nullptr;
+    }
+    void SetWatchBlocks(bool on) { m_watchBlocks = on && m_watch != &m_noWatch; }
 
     // Resets every interpreter setting to the start record's, reloads the persistent variables
     // and loads the boot script. Returns true on failure (boot script).
@@ -326,6 +333,7 @@ private:
 
     CNoWatch m_noWatch;
     IScriptWatch* m_watch = &m_noWatch;  // never null
+    bool m_watchBlocks = false;
     CCaret m_caret;
     struct FailedJump {
         std::string file, tag;

@@ -41,7 +41,19 @@ CScriptDebugger::CScriptDebugger(CMainScript& script) : m_script(script)
         m_pauseRequested = true;
         m_pauseReason = "exception";
         m_pauseText = line;
+        Refresh();
     });
+}
+
+void CScriptDebugger::Start()
+{
+    m_started = true;
+    Refresh();
+}
+
+void CScriptDebugger::Refresh()
+{
+    m_script.SetWatchBlocks(!m_started || m_step != Step::kNone || m_pauseRequested || !m_breakpoints.empty());
 }
 
 CScriptDebugger::~CScriptDebugger()
@@ -76,6 +88,7 @@ std::vector<int32_t> CScriptDebugger::SetBreakpoints(const std::string& file, co
         m_breakpoints.erase(file);
     else
         m_breakpoints[file] = std::move(placed);
+    Refresh();
     return lines;
 }
 
@@ -84,6 +97,7 @@ void CScriptDebugger::Resume(Step step)
     m_step = step;
     m_paused = false;
     m_started = true;
+    Refresh();
 }
 
 void CScriptDebugger::Continue() { Resume(Step::kNone); }
@@ -104,6 +118,7 @@ void CScriptDebugger::Pause()
     m_pauseRequested = true;
     m_pauseReason = "pause";
     m_pauseText.clear();
+    Refresh();
 }
 
 std::optional<CScriptDebugger::Stop> CScriptDebugger::TakeStop()
@@ -120,6 +135,7 @@ void CScriptDebugger::Hold(const std::string& reason, const std::string& text, P
     m_pauseRequested = false;
     m_held = std::move(place);
     m_stop = Stop{reason, text};
+    Refresh();
 }
 
 bool CScriptDebugger::BreakpointAt(const std::string& file, int32_t line)
@@ -139,9 +155,8 @@ bool CScriptDebugger::HoldBefore(uint32_t index)
 {
     if (!m_started)
         return true;
-    // Nothing asked for: the block runs after these few tests.
     if (m_step == Step::kNone && !m_pauseRequested && m_breakpoints.empty())
-        return false;
+        return false;  // only until Refresh has told the interpreter
     const CScriptCache::Blocks* blocks = m_script.CurrentBlocks(index);
     if (!blocks || index >= blocks->size())
         return false;

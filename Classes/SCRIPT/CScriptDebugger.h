@@ -49,7 +49,7 @@ public:
     // Whether a script error (a level-1 log line) pauses before the next block.
     void SetStopOnErrors(bool on) { m_stopOnErrors = on; }
     // The first block may run: configuration is done.
-    void Start() { m_started = true; }
+    void Start();
 
     void Continue();
     void StepIn();    // to the next line, into calls, macros and handlers
@@ -84,6 +84,8 @@ private:
     void Resume(Step step);
     bool BreakpointAt(const std::string& file, int32_t line);
     void Hold(const std::string& reason, const std::string& text, Place place);
+    // Tells the interpreter whether blocks need asking about (a breakpoint, a step, a pause).
+    void Refresh();
 
     CMainScript& m_script;
     std::map<std::string, std::vector<Breakpoint>> m_breakpoints;  // by script name
