@@ -101,11 +101,14 @@ CDapServer::CDapServer(CMainScript& script, const std::string& where)
     // A debugger may sit at a breakpoint for as long as its author thinks.
     m_server->SetIdleTimeout(std::chrono::hours(24 * 365));
     m_server->Update();
-    if (m_server->IsListening())
+    if (m_server->IsListening()) {
         std::fprintf(stderr, "velmora: the debugger listens on 127.0.0.1:%u\n", static_cast<unsigned>(GetPort()));
-    else
+    } else {
+        // No debugger can come: the game plays on without one.
         std::fprintf(stderr, "velmora: the debugger cannot listen on 127.0.0.1:%s (error %d, errno %d)\n",
                      where.c_str(), m_server->GetErrorCode(), m_server->GetSystemError());
+        m_debugger.Start();
+    }
 }
 
 CDapServer::~CDapServer()

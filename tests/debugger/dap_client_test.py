@@ -236,6 +236,22 @@ class DebuggerTest(unittest.TestCase):
             client.close()
         self.assertEqual(engine.finish(), 0, engine.err)
 
+    def test_stdio_carries_the_same_protocol(self):
+        write(self.game, "main.iet", "[&linetag allow=0]\n[var name=f.a data=1]\n[exit]\n")
+        process = subprocess.Popen(
+            [ENGINE, self.game, "-dap", "stdio", "-savedir", os.path.join(self.tmp.name, "save"), "-headless"],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        requests = b""
+        for seq, command in ((1, "initialize"), (2, "configurationDone")):
+            body = json.dumps({"seq": seq, "type": "request", "command": command, "arguments": {}}).encode()
+            requests += b"Content-Length: %d\r\n\r\n" % len(body) + body
+        out, err = process.communicate(requests, timeout=TIMEOUT)
+        self.assertEqual(process.returncode, 0, err)
+        messages = [json.loads(m) for m in re.split(rb"Content-Length: *\d+\r\n\r\n", out) if m]
+        self.assertEqual([(m["type"], m.get("command", m.get("event"))) for m in messages],
+                         [("response", "initialize"), ("event", "initialized"), ("response", "configurationDone"),
+                          ("event", "terminated"), ("event", "exited")])
+
 
 if __name__ == "__main__":
     ENGINE = sys.argv.pop(1)
