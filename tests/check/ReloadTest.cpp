@@ -46,6 +46,33 @@ TEST(Reload, CaretFollowsItsLabel)
     }
 }
 
+// A call inside the file: the caller's saved place moves with its label as the caret does, so
+// the return lands after the call in the new text.
+TEST(Reload, CallersInTheReadFilesFollowTheirLabels)
+{
+    test::TempDir game;
+    test::ScopedCurrentDir inside(game.Path());
+    const std::string body = "*a\n[call label=sub]\n[var name=f.after data=1]\n[exit]\n*sub\n[var name=t.s data=1]\n[return]\n";
+    game.Write("main.iet", body);
+    CKelPackFileFactory files;
+    CMainScript script(files);
+    ASSERT_FALSE(script.Init());
+    script.GetCaret().index = 2;  // after the call, where the return comes back to
+    ASSERT_FALSE(script.Call("", "sub"));
+    script.GetCaret().index = 6;  // at the return
+    ASSERT_EQ(script.GetCallStack().size(), 1u);
+    script.GetVariables().SetInt("f.kept", 7);
+    game.Write("main.iet", "[var name=f.first data=1]\n[var name=f.second data=1]\n" + body);
+    EXPECT_FALSE(script.Reload());
+    EXPECT_EQ(script.GetCaret().index, 8u);
+    EXPECT_EQ(script.GetCallStack()[0].index, 4u);
+    EXPECT_EQ(script.GetVariables().GetString("f.kept"), "7");
+    const CScriptCache::Blocks* blocks = script.CurrentBlocks();
+    ASSERT_NE(blocks, nullptr);
+    EXPECT_EQ(blocks->Text(script.GetCallStack()[0].index), "var");
+    EXPECT_EQ(blocks->Attribute(script.GetCallStack()[0].index, "name"), "f.after");
+}
+
 TEST(Reload, MissingFileChangesNothing)
 {
     test::TempDir game;
