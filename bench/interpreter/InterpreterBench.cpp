@@ -1,8 +1,11 @@
-// Blocks executed per second by the interpreter on a loop of var and if blocks.
+// Blocks executed per second by the interpreter on a loop of var and if blocks, bare and with
+// a debugger attached that has no breakpoint: frames that do nothing but run blocks are the
+// worst case of what the debugger costs a frame, the watched time over the bare one minus one.
 #include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "FILE/Folders.h"
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CScriptDebugger.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -53,7 +57,7 @@ private:
     std::string m_path;
 };
 
-void LoopOfVarAndIfBlocks(benchmark::State& state)
+void RunLoop(benchmark::State& state, bool watched)
 {
     GameFolder game;
     std::string previous = velmora::GetCurrentFolder();
@@ -66,6 +70,11 @@ void LoopOfVarAndIfBlocks(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         velmora::CMainScript script(files, start);
+        std::unique_ptr<velmora::CScriptDebugger> debugger;
+        if (watched) {
+            debugger = std::make_unique<velmora::CScriptDebugger>(script);
+            debugger->Start();  // configured, with no breakpoint set
+        }
         if (script.Init()) {
             state.SkipWithError("boot script missing");
             break;
@@ -78,12 +87,16 @@ void LoopOfVarAndIfBlocks(benchmark::State& state)
         if (script.GetVariables().GetInt("f.i") != kPasses)
             state.SkipWithError("the loop did not run to its end");
         blocks += kBlocksPerPass * kPasses + 3;
+        debugger.reset();
         state.ResumeTiming();
     }
     state.SetItemsProcessed(blocks);
     velmora::SetCurrentFolder(previous);
     velmora::CDynamicVariables::Release();
 }
-BENCHMARK(LoopOfVarAndIfBlocks)->Unit(benchmark::kMillisecond);
+void LoopOfVarAndIfBlocks(benchmark::State& state) { RunLoop(state, false); }
+void WatchedLoopWithoutBreakpoints(benchmark::State& state) { RunLoop(state, true); }
+BENCHMARK(LoopOfVarAndIfBlocks)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(WatchedLoopWithoutBreakpoints)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
