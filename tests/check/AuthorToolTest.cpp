@@ -131,7 +131,7 @@ TEST(Checker, FilesAndNumbersAreJudgedByTheRowsFlags)
     game.Write("system.ini", kSystemIni);
     game.Write("image/pic.png", test::ReadFileBytes(std::string(VELMORA_TEST_DATA) + "/graphics/data/sprite.png"));
     game.Write("other.iet", "*there\n[return]\n");
-    game.Write("anim/rgb.mja", "not read either");
+    game.Write("anim/rgb.mja", "MJA: past its signature not read");
     game.Write("main.iet",
                "[&linetag allow=0]\n"                                                      // 1
                "[anime id=a mode=init file=image/gone]\n"                                  // 2 a frame's image

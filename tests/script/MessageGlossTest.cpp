@@ -107,7 +107,7 @@ TEST(MessageGlosses, OnlyTheMirrorCarriesThem)
     std::vector<std::string> mirrored;
     log.SetMirror(2, [&mirrored](const std::string& line) { mirrored.push_back(line); });
     CWindowLines window;
-    log.SetWindow(&window);
+    log.SetWindow(window);
     log.SetMode(1);
     log.SetGlosses(true);
     Write(log, 1, "%s(%d): [%s] 未知のタグ、または未定義のマクロです。", "main.iet", 3, "foo");
