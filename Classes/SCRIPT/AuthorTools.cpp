@@ -2,6 +2,7 @@
 #include "SCRIPT/CMainScript.h"
 
 #include "FILE/CFile.h"
+#include "SCRIPT/ScriptAnchor.h"
 
 #include <algorithm>
 #include <memory>
@@ -36,63 +37,10 @@ bool CMainScript::Warp()
     return false;
 }
 
-namespace {
-
-// A caret keeps its place relative to the label before it: the same label and offset when the
-// new text still has both, else the nearest preceding label that is still there.
-struct LabelPlace {
-    std::vector<std::string> labels;  // before the caret, nearest first
-    uint32_t offset = 0;              // from the nearest
-};
-
-LabelPlace PlaceOf(const CScriptCache::Blocks* blocks, uint32_t caret)
-{
-    LabelPlace place;
-    place.offset = caret;
-    if (!blocks)
-        return place;
-    const uint32_t end = std::min<uint32_t>(caret, static_cast<uint32_t>(blocks->size()));
-    for (uint32_t i = end; i-- > 0;) {
-        if (blocks->Type(i) != CScriptBlock::kLabel)
-            continue;
-        if (place.labels.empty())
-            place.offset = caret - i;
-        place.labels.emplace_back(blocks->Text(i));
-    }
-    return place;
-}
-
-// The block index of `place` in the file's new text; `at` is the label it was found by.
-uint32_t IndexOf(CScriptCache& scripts, const std::string& file, const LabelPlace& place, std::string& at)
-{
-    const CScriptCache::Blocks* blocks = scripts.FindBlocks(file);
-    const uint32_t size = blocks ? static_cast<uint32_t>(blocks->size()) : 0;
-    uint32_t index = place.labels.empty() ? std::min(place.offset, size) : 0;
-    for (size_t n = 0; n < place.labels.size(); ++n) {
-        int32_t found = scripts.FindLabel(file, place.labels[n]);
-        if (found < 0)
-            continue;
-        index = static_cast<uint32_t>(found);
-        at = place.labels[n];
-        if (n != 0)
-            break;
-        // The same offset, unless the label's section has become shorter than that.
-        uint32_t target = index + place.offset;
-        bool fits = target <= size;
-        for (uint32_t i = index + 1; fits && i < target && i < size; ++i)
-            fits = blocks->Type(i) != CScriptBlock::kLabel;
-        if (fits)
-            index = target;
-        break;
-    }
-    return index;
-}
-
-}  // namespace
-
 // The current file and the macro files are read again. The caret and every caller's saved
-// place in those files (a call from the same file, a macro that is running) keep their label
-// and offset; variables, layers, sound and the backlog are not touched.
+// place in those files (a call from the same file, a running macro) are found again by their
+// anchors, as a save of an older version of the game is: the block they stood at, under its
+// label. Variables, layers, sound and the backlog are not touched.
 bool CMainScript::Reload()
 {
     const std::string name = m_caret.file;
@@ -106,13 +54,12 @@ bool CMainScript::Reload()
     auto reread = [&](const std::string& file) {
         return file == name || std::find(m_macroFiles.begin(), m_macroFiles.end(), file) != m_macroFiles.end();
     };
-    const LabelPlace caretPlace = PlaceOf(m_scripts.FindBlocks(name), m_caret.index);
-    std::vector<LabelPlace> callerPlaces;
+    const CAnchor caretAnchor = AnchorOf(name, m_caret.index);
+    std::vector<CAnchor> callerAnchors;
     for (const CCaret& caller : m_callStack)
-        callerPlaces.push_back(reread(caller.file) ? PlaceOf(m_scripts.FindBlocks(caller.file), caller.index) : LabelPlace());
+        callerAnchors.push_back(reread(caller.file) ? AnchorOf(caller.file, caller.index) : CAnchor());
 
     m_scripts.Forget(name);
-    m_blockHashes.erase(name);
     for (const std::string& macros : m_macroFiles)
         m_scripts.Forget(macros);
     m_view = FileView();
@@ -121,18 +68,33 @@ bool CMainScript::Reload()
         Log(1, kMessageReloadMissing, name.c_str());
         return true;
     }
-    std::string at;
+    auto refind = [this](const std::string& file, const CAnchor& anchor, uint32_t saved) {
+        const CScriptCache::Blocks* blocks = m_scripts.FindBlocks(file);
+        const CScriptCache::Labels* labels = m_scripts.FindLabels(file);
+        return blocks && labels ? Refind(*blocks, *labels, anchor, saved).index : saved;
+    };
     m_caret.file = loaded;
-    m_caret.index = IndexOf(m_scripts, loaded, caretPlace, at);
+    m_caret.index = refind(loaded, caretAnchor, m_caret.index);
     for (size_t i = 0; i < m_callStack.size(); ++i) {
         CCaret& caller = m_callStack[i];
         std::string file = caller.file;
         if (!reread(file) || LoadScript(file))
-            continue;  // a caller in a file that is gone returns to its old index, as before
-        std::string callerAt;
-        caller.index = IndexOf(m_scripts, file, callerPlaces[i], callerAt);
+            continue;  // a caller in a file that is gone keeps its old index
+        caller.index = refind(file, callerAnchors[i], caller.index);
     }
-    Log(2, kMessageReloaded, loaded.c_str(), at.c_str(), m_caret.index);
+    // The message counts from the label the caret now stands under.
+    std::string at;
+    uint32_t below = m_caret.index;
+    if (const CScriptCache::Blocks* blocks = m_scripts.FindBlocks(loaded)) {
+        for (uint32_t i = std::min<uint32_t>(m_caret.index, static_cast<uint32_t>(blocks->size())); i-- > 0;) {
+            if (blocks->Type(i) == CScriptBlock::kLabel) {
+                at = std::string(blocks->Text(i));
+                below = m_caret.index - i;
+                break;
+            }
+        }
+    }
+    Log(2, kMessageReloaded, loaded.c_str(), at.c_str(), below);
     return false;
 }
 

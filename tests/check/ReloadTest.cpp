@@ -1,4 +1,4 @@
-// Reload keeps the caret at its label and offset, or falls back to the nearest earlier label.
+// Reload finds the caret and the callers' places again by their anchors, as a loaded save does.
 #include "support/TestSupport.h"
 
 #include "FILE/CKelPackFile.h"
@@ -17,16 +17,18 @@ TEST(Reload, CaretFollowsItsLabel)
     struct Case {
         const char* what;
         const char* after;
-        uint32_t expected;  // the caret was at *b + 3 (index 5)
+        uint32_t expected;  // the caret was at *b + 3 (index 5, [var name=t.b3])
     };
     const Case cases[] = {
         {"unchanged", "", 5},
         {"blocks added before the label", "*a\n[var name=t.new data=1]\n[var name=t.a data=1]\n*b\n[var name=t.b1 data=1]\n"
                                           "[var name=t.b2 data=1]\n", 6},
-        {"the label removed: the nearest earlier one", "*a\n[var name=t.a data=1]\n[var name=t.b1 data=1]\n", 0},
+        {"a block added between the label and the caret", "*a\n[var name=t.a data=1]\n*b\n[var name=t.new data=1]\n"
+                                          "[var name=t.b1 data=1]\n[var name=t.b2 data=1]\n[var name=t.b3 data=1]\n", 6},
+        {"the label and the block removed: the old index, inside the file",
+         "*a\n[var name=t.a data=1]\n[var name=t.b1 data=1]\n", 3},
         {"the section now shorter than the offset", "*a\n[var name=t.a data=1]\n*b\n*c\n[var name=t.c data=1]\n", 2},
-        {"no label left: the start of the file", "[var name=t.a data=1]\n[var name=t.a data=1]\n[var name=t.a data=1]\n"
-                                          "[var name=t.a data=1]\n[var name=t.a data=1]\n[var name=t.a data=1]\n", 0},
+        {"the caret's block moved to another label", "*a\n[var name=t.b3 data=1]\n*b\n[var name=t.b1 data=1]\n", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
