@@ -74,6 +74,13 @@ std::shared_ptr<IGlyphRasterizer> CreateGlyphRasterizer();
 // name to a sans-serif face). Returns true when nothing at all is found.
 bool ResolveGlyphFontFace(const std::string& face, bool bold, bool italic, GlyphFontFace& out);
 
+// Whether an installed font has `face` (UTF-8) among its family names, in any letter case: a
+// face that is not falls back as ResolveGlyphFontFace says.
+bool IsFaceInstalled(const std::string& face);
+// Whether `face` names a font of a Japanese Windows desktop ("ＭＳ ゴシック", "MS Mincho",
+// "Meiryo"...), which games name and the engine replaces on purpose when it is missing.
+bool IsWindowsJapaneseFace(const std::string& face);
+
 // The installed face that draws `character` for text in `face` when that face lacks it: one of
 // the same kind (serif for Mincho names, sans-serif otherwise) where one has it. Looked up once
 // per character and kind, then remembered. Returns true when no installed face has it.

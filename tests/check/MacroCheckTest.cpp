@@ -64,6 +64,14 @@ TEST(Checker, FollowsLiteralArgumentsIntoMacroBodies)
          "[outer f=image/none]\n[outer f=image/there]\n",
          "main.iet(2): [lyc] image image/none not found (through [inner] at macro.iet line 5)"
          " (through [outer] at macro.iet line 2)\n"},
+        {"a face no installed font has",
+         "*say\n[font face=$face]\n[return]\n",
+         "[say face=NoSuchFaceAtAll]\n[say face=\"DejaVu Sans\"]\n[font face=\"ＭＳ ゴシック\"]\n"
+         "[font rubyface=NoSuchRubyFace]\n",
+         "main.iet(2): [font] face NoSuchFaceAtAll is not an installed font: fontconfig finds none, and the text is "
+         "drawn in IPAexGothic (through [say] at macro.iet line 2)\n"
+         "main.iet(5): [font] rubyface NoSuchRubyFace is not an installed font: fontconfig finds none, and the text "
+         "is drawn in IPAexGothic\n"},
         {"values that play decides are not judged",
          "*pic\n[lyc id=a file=\"$f.dir + file\"]\n[lyc id=b file=$$file]\n[return]\n", "[pic file=none]\n", ""},
         {"a sound or a movie in a format the engine cannot play",

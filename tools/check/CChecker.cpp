@@ -8,6 +8,7 @@
 #include "FILE/PackArchives.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CTagTable.h"
+#include "TEXT/IGlyphRasterizer.h"
 #include "VARIABLES/CKelVariables.h"
 
 #include <algorithm>
@@ -351,6 +352,21 @@ void CChecker::CheckResources(const std::string& file, const CScriptBlock& block
 void CChecker::CheckValues(const std::string& file, const CScriptBlock& block)
 {
     const TagInfo& info = m_tags.Info(block.text);
+    // A face no installed font has is drawn in another; the faces of a Japanese Windows desktop
+    // are replaced on purpose.
+    for (const char* key : {"face", "rubyface"}) {
+        const std::string& value = block.GetAttribute(key);
+        if (value.empty() || IsExpression(value) || !CTagTable::Listed(info, key))
+            continue;
+        const std::string face = Utf8(value);
+        if (IsWindowsJapaneseFace(face) || IsFaceInstalled(face))
+            continue;
+        GlyphFontFace used;
+        const bool none = ResolveGlyphFontFace(face, false, false, used);
+        Report(file, block.line,
+               "[" + block.text + "] " + key + " " + face + " is not an installed font: fontconfig finds none, and the "
+               "text is drawn in " + (none ? std::string("no face at all") : used.family));
+    }
     for (const auto& [key, value] : block.attributes) {
         const TagAttribute* listed = CTagTable::Listed(info, key);
         if (listed && (listed->flags & kNumber) && !IsExpression(value) && !IsNumber(value))

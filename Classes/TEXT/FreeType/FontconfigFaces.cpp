@@ -190,6 +190,39 @@ bool ResolveGlyphFontFace(const std::string& face, bool bold, bool italic, Glyph
     return false;
 }
 
+bool IsFaceInstalled(const std::string& face)
+{
+    if (face.empty() || !EnsureFontconfig())
+        return false;
+    FcPattern* pattern = FcPatternCreate();
+    FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+    bool installed = false;
+    if (pattern && objects) {
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
+        if (FcFontSet* fonts = FcFontList(nullptr, pattern, objects)) {
+            installed = fonts->nfont > 0;
+            FcFontSetDestroy(fonts);
+        }
+    }
+    if (objects)
+        FcObjectSetDestroy(objects);
+    if (pattern)
+        FcPatternDestroy(pattern);
+    return installed;
+}
+
+bool IsWindowsJapaneseFace(const std::string& face)
+{
+    std::string lower = face;
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower.rfind("\xEF\xBC\xAD\xEF\xBC\xB3", 0) == 0 ||  // ＭＳ (full width)
+           lower.rfind("ms ", 0) == 0 || lower.rfind("ms-", 0) == 0 || lower.find("meiryo") != std::string::npos ||
+           lower.find("yu gothic") != std::string::npos || lower.find("yu mincho") != std::string::npos;
+}
+
 bool ResolveFallbackGlyphFace(char32_t character, const std::string& face, bool bold, bool italic,
                               GlyphFontFace& out)
 {
