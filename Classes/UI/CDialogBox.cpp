@@ -2,13 +2,12 @@
 #include "UI/CDialogBox.h"
 
 #include "GRAPHICS/CSurface.h"
+#include "SCRIPT/MessageGlosses.h"
 #include "SCRIPT/ScriptServices.h"
 #include "SCRIPT/VirtualKeys.h"
 #include "TEXT/CTextRenderer.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 
 namespace velmora {
 
@@ -109,13 +108,7 @@ int32_t CDialogBox::SetText(CTextRenderer& renderer, const std::string& text, in
 CDialogBox::Labels CDialogBox::DesktopLabels()
 {
     Labels labels;
-    const char* language = nullptr;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        language = std::getenv(name);
-        if (language && *language)
-            break;
-    }
-    if (language && std::strncmp(language, "ja", 2) == 0) {
+    if (EnvironmentIsJapanese()) {
         labels.yes = "\xE3\x81\xAF\xE3\x81\x84";                  // はい
         labels.no = "\xE3\x81\x84\xE3\x81\x84\xE3\x81\x88";    // いいえ
     }

@@ -37,8 +37,7 @@ public:
     CDialogBox& operator=(const CDialogBox&) = delete;
 
     using Labels = DialogLabels;
-    // The words of the desktop's language, from LC_ALL, LC_MESSAGES or LANG: Japanese for "ja",
-    // else English.
+    // The words of the desktop's language (EnvironmentIsJapanese): Japanese or English.
     static Labels DesktopLabels();
 
     void Open(const std::string& title, const std::string& message, bool yesNo, const Labels& labels = Labels());

@@ -163,10 +163,11 @@ TEST(DialogBoxLabels, FollowTheDesktopsLanguage)
         {"", nullptr, "ja_JP.UTF-8", "\xE3\x81\xAF\xE3\x81\x84"},  // set but empty: the next decides
     };
     std::map<std::string, std::optional<std::string>> saved;
-    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"}) {
         const char* value = std::getenv(name);
         saved[name] = value ? std::optional<std::string>(value) : std::nullopt;
     }
+    unsetenv("LANGUAGE");
     for (const Case& c : cases) {
         const std::pair<const char*, const char*> values[] = {{"LC_ALL", c.all}, {"LC_MESSAGES", c.messages},
                                                               {"LANG", c.lang}};
