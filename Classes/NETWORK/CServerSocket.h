@@ -48,7 +48,7 @@ public:
 };
 
 // Listens on 127.0.0.1 only, never on another address, and is advanced once a frame without
-// waiting. Failure locations (GetErrorCode; GetSystemError is errno):
+// waiting. A connection made by another user's process is closed as soon as accepted. Failure locations (GetErrorCode; GetSystemError is errno):
 //   175 socket creation, 203 bind, 209 listen, 254 poll, 271 accept
 // A failed start closes its socket and is tried again no sooner than kRetryInterval later.
 // At most kMaxConnections connections are served; a connection whose queue holds
@@ -83,6 +83,8 @@ public:
     // The port listened on (the chosen one for port 0); 0 while not listening.
     uint16_t GetPort() const { return m_boundPort; }
     size_t GetConnectionCount() const { return m_connections.size(); }
+    // Connections refused because another user's process made them.
+    size_t GetRefusedPeerCount() const { return m_refusedPeers; }
     int GetErrorCode() const { return m_errorCode; }
     int GetSystemError() const { return m_systemError; }
 
@@ -108,6 +110,7 @@ private:
     int m_listener = -1;
     int m_errorCode = 0;
     int m_systemError = 0;
+    size_t m_refusedPeers = 0;
     uint32_t m_nextId = 0;
     bool m_attempted = false;
     std::chrono::steady_clock::time_point m_nextAttempt{};

@@ -13,6 +13,7 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -356,6 +357,57 @@ TEST(ServerSocketTest, AnIdleConnectionIsClosedAndABusyOneKept)
     EXPECT_EQ(server.GetConnectionCount(), 1u);
     ::close(silent);
     ::close(chatty);
+}
+
+// A process of another user is turned away at once; the engine's own user is served. Run as
+// root, the test connects from a child that has become the user "nobody".
+TEST(ServerSocketTest, AnotherUsersConnectionIsRefused)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "needs root to connect as another user";
+    CActorFactory factory;
+    CServerSocket server(factory, 0);
+    ASSERT_FALSE(server.Update());
+    const uint16_t port = server.GetPort();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        timeval limit{5, 0};
+        ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ::_exit(3);
+        ::send(s, "x", 1, MSG_NOSIGNAL);
+        char byte;
+        // Closed without an echo: 0 (an end) or a reset.
+        const ssize_t got = ::recv(s, &byte, 1, 0);
+        ::_exit(got <= 0 && (got == 0 || errno == ECONNRESET) ? 0 : 4);
+    }
+    int status = -1;
+    PollFor([&] {
+        server.Update();
+        return ::waitpid(child, &status, WNOHANG) == child;
+    }, 10.0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(server.GetRefusedPeerCount(), 1u);
+    EXPECT_EQ(server.GetConnectionCount(), 0u);
+    int own = Connect(port);
+    std::string echo;
+    PollFor([&] {
+        server.Update();
+        if (echo.empty() && ::send(own, "y", 1, MSG_NOSIGNAL) == 1)
+            echo = "sent";
+        return ReadSome(own) == "y";
+    }, 10.0);
+    EXPECT_EQ(server.GetConnectionCount(), 1u);
+    ::close(own);
 }
 
 TEST(ServerSocketTest, ATableFullOfIdleConnectionsStillServesANewClient)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <vector>
 
 namespace velmora {
@@ -28,6 +29,41 @@ void NoDelay(int socket)
 {
     int on = 1;
     ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+// The user owning the other end of a loopback connection: the kernel's table of TCP sockets
+// lists that end too, with our peer as its local address and our end as its remote one. -1
+// when it is not there.
+long PeerUser(const sockaddr_in& peer, const sockaddr_in& self)
+{
+    std::FILE* table = std::fopen("/proc/net/tcp", "r");
+    if (!table)
+        return -1;
+    long user = -1;
+    char line[512];
+    std::fgets(line, sizeof line, table);  // the column names
+    while (user < 0 && std::fgets(line, sizeof line, table)) {
+        unsigned localAddress = 0, localPort = 0, remoteAddress = 0, remotePort = 0, state = 0;
+        long uid = -1;
+        if (std::sscanf(line, " %*u: %8X:%4X %8X:%4X %2X %*X:%*X %*X:%*X %*X %ld", &localAddress, &localPort,
+                        &remoteAddress, &remotePort, &state, &uid) == 6 &&
+            localAddress == peer.sin_addr.s_addr && localPort == ntohs(peer.sin_port) &&
+            remoteAddress == self.sin_addr.s_addr && remotePort == ntohs(self.sin_port))
+            user = uid;
+    }
+    std::fclose(table);
+    return user;
+}
+
+// Only the user running the engine talks to its servers: on a shared machine another user's
+// process could otherwise read and change a game through the debugger.
+bool PeerIsAnotherUser(int socket, const sockaddr_in& peer)
+{
+    sockaddr_in self{};
+    socklen_t size = sizeof self;
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&self), &size) != 0)
+        return true;
+    return PeerUser(peer, self) != static_cast<long>(::getuid());
 }
 
 }  // namespace
@@ -148,6 +184,11 @@ void CServerSocket::Accept()
                 m_systemError = errno;
             }
             return;
+        }
+        if (PeerIsAnotherUser(socket, peer)) {
+            ::close(socket);
+            ++m_refusedPeers;
+            continue;
         }
         if (m_connections.size() >= kMaxConnections && !MakeRoom()) {
             ::close(socket);  // the peer sees the connection end at once
