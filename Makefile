@@ -51,7 +51,8 @@ sanitize: deps
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS) --timeout 600
 
-# Every libFuzzer target, FUZZ_SECONDS each, starting from its committed corpus.
+# Every libFuzzer target, FUZZ_SECONDS each, starting from its committed corpus; leaks inside
+# the libraries named in tests/lsan.supp are not the engine's.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DVELMORA_FUZZ=ON -DVELMORA_SANITIZE=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF
@@ -59,7 +60,7 @@ fuzz: deps
 	@for f in $$(cat $(FUZZ_BUILD)/fuzzers.txt); do \
 	  corpus=tests/fuzz/$$f; work=$(FUZZ_BUILD)/corpus/$$f; log=$(FUZZ_BUILD)/$$f.log; mkdir -p $$work; \
 	  echo "== $$f ($(FUZZ_SECONDS) s)"; \
-	  if ! $(FUZZ_BUILD)/fuzz/$$f $$work $$( [ -d $$corpus ] && echo $$corpus ) \
+	  if ! LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp $(FUZZ_BUILD)/fuzz/$$f $$work $$( [ -d $$corpus ] && echo $$corpus ) \
 	      -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -artifact_prefix=$(FUZZ_BUILD)/$$f- >$$log 2>&1; then \
 	    tail -n 60 $$log; echo "fuzz: $$f failed; the input is in $(FUZZ_BUILD)/$$f-*"; exit 1; \
 	  fi; \
