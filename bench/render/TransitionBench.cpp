@@ -75,7 +75,10 @@ void RunScene(benchmark::State& state, bool software, Mode mode)
     CTweenRegistry tweens;
     CFileFactory files;
     CMainScreen scene(files, tweens, 64u << 20);
-    CSceneRenderer renderer(CreateGraphicRenderer(software), kWidth, kHeight, false);
+    BackendChoice choice;  // by name: the OpenGL run measures OpenGL on whatever driver there is
+    choice.openGl = !software;
+    choice.forced = true;
+    CSceneRenderer renderer(CreateGraphicRenderer(choice), kWidth, kHeight, false);
     if (!window || renderer.Init(window->DescribeForRenderer(), scene)) {
         state.SkipWithError("no renderer");
         return;
