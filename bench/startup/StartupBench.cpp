@@ -1,6 +1,6 @@
 // Start-up as a player feels it: the real engine in a window under Xvfb, on the back end the
-// machine chooses and on each back end forced, with
-// a small game and one whose boot script is 20 MB: time to the first frame, idle CPU, peak RSS.
+// machine chooses and on each back end forced, with a small game and one whose boot script is
+// 20 MB: time to the first frame, idle CPU, peak RSS.
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
 
