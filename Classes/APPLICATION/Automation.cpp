@@ -33,6 +33,9 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     if (value("frames", text))
         options.frames = static_cast<uint32_t>(std::max<int32_t>(0, StrToInt(text)));
     options.softwareRendering = arguments.count("fsr") != 0;
+    BackendRequest request;
+    if (value("renderer", text) && !ParseBackendRequest(text, request))
+        options.renderer = request;
     if (value("seed", text))
         options.seed = static_cast<uint32_t>(std::strtoul(text.c_str(), nullptr, 10));
     value("input", options.inputFile);
@@ -83,7 +86,7 @@ bool ParseCount(const std::string& text, uint32_t& value)
 
 // The switches the engine knows, without their leading "-" or "/": every name FromArguments and
 // Boot read is here, or the command line that gives it is refused.
-const char* const kSwitches[] = {"headless", "fixedstep", "frames", "fsr", "seed", "input", "log", "vars",
+const char* const kSwitches[] = {"headless", "fixedstep", "frames", "fsr", "renderer", "seed", "input", "log", "vars",
     "httptimeout", "audio", "shots", "check", "tags", "checksaves", "warp", "savedir", "debugchannel", "debugport", "dap", "h", "help", "-help", "version"};
 
 // The screen-saver start modes: /s, /p HANDLE, /c or /c:HANDLE, in either case.
@@ -128,6 +131,12 @@ CommandLineRequest CheckCommandLine(const StringMap& arguments, std::string& err
         error = "-dap takes a port from 0 to 65535 or stdio, not \"" + dap->second + "\"";
         return CommandLineRequest::kRefuse;
     }
+    auto renderer = arguments.find("renderer");
+    BackendRequest request;
+    if (renderer != arguments.end() && ParseBackendRequest(renderer->second, request)) {
+        error = "-renderer takes auto, opengl or software, not \"" + renderer->second + "\"";
+        return CommandLineRequest::kRefuse;
+    }
     auto shots = arguments.find("shots");
     std::map<uint32_t, std::string> list;
     if (shots != arguments.end() && ParseShotList(shots->second, list, error))
@@ -142,6 +151,7 @@ const char* CommandLineUsage()
            "  -h, --help        print this and exit\n"
            "  -version          print the version and build and exit\n"
            "  -fsr              the software renderer\n"
+           "  -renderer NAME    auto (the machine decides), opengl or software\n"
            "  -log LEVEL        also write log lines at or below LEVEL (1-3) to stderr\n"
            "  -savedir DIR      the save folder\n"
            "  -headless         no visible window, silent audio\n"

@@ -3,6 +3,7 @@
 
 #include "CONFIG/CDynamicVariables.h"
 #include "APPLICATION/CInput.h"
+#include "GRAPHICS/BackendChoice.h"
 
 #include <cstdint>
 #include <deque>
@@ -18,6 +19,7 @@ struct AutomationOptions {
     uint32_t frames = 0;     // end after this many frames; 0 runs until the game ends
     bool fixedStep = false;  // the clock advances one 60 fps period per frame, never sleeps
     bool softwareRendering = false;  // -fsr: the software back end only
+    std::optional<BackendRequest> renderer;  // -renderer NAME; -fsr wins over it
     std::optional<uint32_t> seed;  // of the random generator; the calendar time without one
     std::string inputFile;   // scripted input
     int logLevel = -1;       // log lines at or below it also go to stderr; -1: none
@@ -48,7 +50,8 @@ enum class CommandLineRequest { kRun, kHelp, kVersion, kRefuse };
 
 // Checks the parsed command line: -h, -help or --help ask for the usage, -version for the
 // version; an unknown switch, a -frames or -seed that is not a number from 0 to 4294967295,
-// a -debugport that is not a port from 1 to 65535, or a malformed -shots list is refused with
+// a -debugport that is not a port from 1 to 65535, a -renderer other than auto, opengl and
+// software, or a malformed -shots list is refused with
 // the reason in `error`.
 CommandLineRequest CheckCommandLine(const StringMap& arguments, std::string& error);
 // The usage text -help prints.

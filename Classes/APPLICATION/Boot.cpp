@@ -189,6 +189,7 @@ void ReadConfiguration(const CFileFactory& files, std::vector<std::string>* note
         {"WINDOW", "SCREEN_SAVER", "ini.ScreenSaver", kBool, "0"},
         {"WINDOW", "SCREEN_SAVER_TITLE", "ini.ScreenSaverTitle", kString, ""},
         {"SYSTEM", "FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender", kBool, "0"},
+        {"SYSTEM", "RENDERER", "ini.Renderer", kString, "auto"},
         {"SYSTEM", "DEBUGPORT", "ini.DebugPort", kInt, "80"},
         {"SYSTEM", "HTTP_DEADLINE", "ini.HttpDeadline", kInt, "300"},
         {"SYSTEM", "LUA_TIME_LIMIT", "ini.LuaTimeLimit", kInt, "5000"},
@@ -234,6 +235,11 @@ void CheckConfiguration(const CIni& ini, std::vector<std::string>& notes)
     if (!charset.empty() && !EqualsIgnoreCase(charset, "utf-8") && !EqualsIgnoreCase(charset, "Shift_JIS"))
         notes.push_back("system.ini: CHARSET \"" + charset +
                         "\" is neither utf-8 nor Shift_JIS; the game is read as Shift_JIS");
+    const std::string renderer = ini.GetString("SYSTEM", "RENDERER", "");
+    BackendRequest request;
+    if (!renderer.empty() && ParseBackendRequest(renderer, request))
+        notes.push_back("system.ini: RENDERER \"" + renderer +
+                        "\" is none of auto, opengl and software; the machine decides");
     const std::string spaceWidth = ini.GetString("TEXT", "SPACE_WIDTH", "");
     if (!spaceWidth.empty() && !EqualsIgnoreCase(spaceWidth, "font") && !EqualsIgnoreCase(spaceWidth, "average"))
         notes.push_back("system.ini: SPACE_WIDTH \"" + spaceWidth +
@@ -266,6 +272,8 @@ GameSettings GameSettings::FromRegistry()
     settings.sideCut = registry.GetBool("ini.SideCut");
     settings.screenSaver = registry.GetBool("ini.ScreenSaver");
     settings.forceSoftwareRender = registry.GetBool("ini.ForceSoftwareRender");
+    if (ParseBackendRequest(registry.GetString("ini.Renderer"), settings.renderer))
+        settings.renderer = BackendRequest::kAuto;
     const int32_t debugPort = registry.GetInt("ini.DebugPort");
     settings.debugPort = debugPort >= 0 && debugPort <= 65535 ? debugPort : 80;
     const int32_t httpDeadline = registry.GetInt("ini.HttpDeadline");

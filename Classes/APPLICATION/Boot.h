@@ -1,6 +1,7 @@
 // Process start-up: command line, game and save folders, pack archive, system.ini.
 #pragma once
 
+#include "GRAPHICS/BackendChoice.h"
 #include "SCRIPT/ScriptStart.h"
 
 #include <cstdint>
@@ -48,6 +49,7 @@ struct GameSettings {
     int32_t width = 0, height = 0;  // the game picture; 0 takes the window's client size
     bool frameless = false, resizable = false, fixedAspectRatio = false, sideCut = false;
     bool screenSaver = false, forceSoftwareRender = false;
+    BackendRequest renderer = BackendRequest::kAuto;  // RENDERER: auto follows the machine
     std::string bootFile, charset, gameFolder, saveFolder;
     int32_t debugPort = 80;  // the debug server's (debug mode 3), on 127.0.0.1
     int32_t httpDeadline = 300;  // seconds an HTTP request may take in all, 1 to 86400

@@ -42,6 +42,7 @@
 #include "TEXT/FreeType/Fontconfig.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <utility>
@@ -111,26 +112,46 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
 std::string CVelmora::DescribeRenderer() const
 {
     const CGraphicRenderer& renderer = m_sceneRenderer->GetRenderer();
-    std::string line = "renderer: " + renderer.getDescription();
-    if (m_options.softwareRendering)
-        return line + " (-fsr given)";
-    if (m_settings.forceSoftwareRender)
-        return line + " (FORCE_SOFTWARE_RENDER in system.ini)";
+    const std::string description = renderer.getDescription();
+    const std::string line = "renderer: " + description;
+    if (!m_backend.openGl)
+        return line + " (" + m_backend.reason + ")";
     if (!renderer.getFailures().empty())
         return line + "; OpenGL did not start: " + renderer.getLastError();
-    // Mesa's drivers that draw on the processor: OpenGL started, but no graphics card draws.
-    const std::string description = renderer.getDescription();
-    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"}) {
-        if (description.find(cpu) != std::string::npos)
-            return line + "; a software rasteriser";
-    }
-    return line;
+    // Asked for by name, OpenGL draws even when no graphics card does.
+    const std::string why = m_backend.reason.empty() ? "" : " (" + m_backend.reason + ")";
+    if (IsSoftwareRasteriser(description))
+        return line + "; a software rasteriser" + why;
+    return line + why;
 }
 
 void CVelmora::ReadSettings()
 {
     m_settings = GameSettings::FromRegistry();
-    m_softwareRendering = m_options.softwareRendering || m_settings.forceSoftwareRender;
+    // The first that names a back end decides: -fsr, -renderer, then system.ini's two settings;
+    // with none (or "auto") the probe looks at the machine.
+    BackendRequest request = BackendRequest::kAuto;
+    std::string source;
+    auto name = [](BackendRequest r) { return r == BackendRequest::kOpenGl ? "opengl" : "software"; };
+    if (m_options.softwareRendering) {
+        request = BackendRequest::kSoftware;
+        source = "-fsr given";
+    } else if (m_options.renderer) {
+        request = *m_options.renderer;
+        source = std::string("-renderer ") + name(request) + " given";
+    } else if (m_settings.forceSoftwareRender) {
+        request = BackendRequest::kSoftware;
+        source = "FORCE_SOFTWARE_RENDER in system.ini";
+    } else if (m_settings.renderer != BackendRequest::kAuto) {
+        request = m_settings.renderer;
+        source = std::string("RENDERER=") + name(request) + " in system.ini";
+    }
+    GlProbeInputs probe;
+    // Where the render nodes are looked for can be moved, so that a test shows either verdict.
+    if (const char* nodes = std::getenv("VELMORA_RENDER_NODES"))
+        probe.renderNodes = nodes;
+    m_backend = ChooseBackend(request, source, probe);
+    m_softwareRendering = !m_backend.openGl;
 }
 
 bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
@@ -166,7 +187,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     // Images come through the pack-aware files: loose first, then the archives.
     m_scene = std::make_unique<CMainScreen>(*m_files, m_tweens);
     // The renderer back end: its layers draw the scene, its screen fit maps the input.
-    m_sceneRenderer = std::make_unique<CSceneRenderer>(CreateGraphicRenderer(m_softwareRendering), m_gameWidth,
+    m_sceneRenderer = std::make_unique<CSceneRenderer>(CreateGraphicRenderer(m_backend), m_gameWidth,
                                                        m_gameHeight, m_settings.sideCut);
     if (m_sceneRenderer->Init(getHandle()->DescribeForRenderer(), *m_scene)) {
         m_failure = m_sceneRenderer->GetRenderer().getLastError();

@@ -117,7 +117,8 @@ private:
 
     bool m_screenSaverArmed = false;  // the first pointer position is known
     int32_t m_screenSaverX = 0, m_screenSaverY = 0;
-    bool m_softwareRendering = false;
+    BackendChoice m_backend;         // which back end draws, and why
+    bool m_softwareRendering = false;  // the software back end was chosen before the window
     int32_t m_gameWidth = 0, m_gameHeight = 0;
     std::thread m_fontconfigStart;  // see Create
 

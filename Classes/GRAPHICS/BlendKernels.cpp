@@ -57,7 +57,7 @@ inline int Channel(int d, int s, int a, int sa)
 #if defined(__x86_64__)
 // Source bytes are asked for this far ahead of the blend: a frame streams each layer's image
 // through once, and without the hint the loop waits on every line it reads.
-constexpr int32_t kPrefetchBytes = 2048;
+constexpr int32_t kPrefetchBytes = 8192;
 
 inline void PrefetchSource(const uint8_t* p)
 {
@@ -222,12 +222,80 @@ __attribute__((target("avx2"))) int32_t RowAvx2(uint8_t* dst, const uint8_t* src
     return i;
 }
 
+// Normal mode, a source with alpha, full opacity (sprites, soft overlays, text: the commonest
+// blend), sixteen pixels at a time on processors with AVX-512BW. d + ((s - d) * sa >> 8) is
+// computed as ((d << 8) + (s - d) * sa) >> 8: its true value lies in [0, 65280], so 16-bit lanes
+// that wrap give it exactly, with one product instead of two. The weights come from one byte
+// shuffle: each pixel's alpha into its three colour lanes, 0 into its alpha lane (which keeps d).
+__attribute__((target("avx512bw"))) int32_t RowNormalAlphaAvx512(uint8_t* dst, const uint8_t* src, int32_t count)
+{
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i low = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(3, -128, 3, -128, 3, -128, -128, -128, 7, -128, 7, -128, 7, -128, -128, -128));
+    const __m512i high = _mm512_broadcast_i32x4(
+        _mm_setr_epi8(11, -128, 11, -128, 11, -128, -128, -128, 15, -128, 15, -128, 15, -128, -128, -128));
+    const __m512i alphaBytes = _mm512_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        PrefetchSource(src + i * 4);  // one cache line an iteration
+        const __m512i s = _mm512_loadu_si512(src + i * 4);
+        if (_mm512_test_epi32_mask(s, alphaBytes) == 0)
+            continue;  // all empty: the target stays
+        const __m512i d = _mm512_loadu_si512(dst + i * 4);
+        const __m512i dl = _mm512_unpacklo_epi8(d, zero), dh = _mm512_unpackhi_epi8(d, zero);
+        const __m512i sl = _mm512_unpacklo_epi8(s, zero), sh = _mm512_unpackhi_epi8(s, zero);
+        const __m512i wl = _mm512_shuffle_epi8(s, low), wh = _mm512_shuffle_epi8(s, high);
+        const __m512i rl = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_slli_epi16(dl, 8), _mm512_mullo_epi16(_mm512_sub_epi16(sl, dl), wl)), 8);
+        const __m512i rh = _mm512_srli_epi16(
+            _mm512_add_epi16(_mm512_slli_epi16(dh, 8), _mm512_mullo_epi16(_mm512_sub_epi16(sh, dh), wh)), 8);
+        _mm512_storeu_si512(dst + i * 4, _mm512_packus_epi16(rl, rh));
+    }
+    return i;
+}
+
+// The same eight pixels at a time with AVX2.
+__attribute__((target("avx2"))) int32_t RowNormalAlphaAvx2(uint8_t* dst, const uint8_t* src, int32_t count)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(3, -128, 3, -128, 3, -128, -128, -128, 7, -128, 7, -128, 7, -128, -128, -128));
+    const __m256i high = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(11, -128, 11, -128, 11, -128, -128, -128, 15, -128, 15, -128, 15, -128, -128, -128));
+    const __m256i alphaBytes = _mm256_set1_epi32(int32_t(0xFF000000u));
+    int32_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        if ((i & 15) == 0)
+            PrefetchSource(src + i * 4);  // once a cache line
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i * 4));
+        if (_mm256_testz_si256(s, alphaBytes))
+            continue;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i * 4));
+        const __m256i dl = _mm256_unpacklo_epi8(d, zero), dh = _mm256_unpackhi_epi8(d, zero);
+        const __m256i sl = _mm256_unpacklo_epi8(s, zero), sh = _mm256_unpackhi_epi8(s, zero);
+        const __m256i wl = _mm256_shuffle_epi8(s, low), wh = _mm256_shuffle_epi8(s, high);
+        const __m256i rl = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_slli_epi16(dl, 8), _mm256_mullo_epi16(_mm256_sub_epi16(sl, dl), wl)), 8);
+        const __m256i rh = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_slli_epi16(dh, 8), _mm256_mullo_epi16(_mm256_sub_epi16(sh, dh), wh)), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i * 4), _mm256_packus_epi16(rl, rh));
+    }
+    return i;
+}
+
 bool CpuHasAvx2()
 {
     __builtin_cpu_init();  // may run before the library's own start-up code
     return __builtin_cpu_supports("avx2");
 }
 const bool g_hasAvx2 = CpuHasAvx2();
+
+bool CpuHasAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512bw");
+}
+const bool g_hasAvx512 = CpuHasAvx512();
 #endif
 
 template <int Mode, bool HasAlpha, bool Full>
@@ -235,7 +303,12 @@ void Loop(uint8_t* dst, const uint8_t* src, int32_t count, int a, uint32_t key)
 {
 #if defined(__x86_64__)
     if (Mode != LAYERMODE_COLORKEY) {
-        int32_t done = g_hasAvx2 ? RowAvx2<Mode, HasAlpha, Full>(dst, src, count, a) : 0;
+        int32_t done = 0;
+        if (Mode == LAYERMODE_NORMAL && HasAlpha && Full && g_hasAvx512)
+            done = RowNormalAlphaAvx512(dst, src, count);
+        else if (Mode == LAYERMODE_NORMAL && HasAlpha && Full && g_hasAvx2)
+            done = RowNormalAlphaAvx2(dst, src, count);
+        done += g_hasAvx2 ? RowAvx2<Mode, HasAlpha, Full>(dst + done * 4, src + done * 4, count - done, a) : 0;
         done += RowSse2<Mode, HasAlpha, Full>(dst + done * 4, src + done * 4, count - done, a);
         dst += done * 4;
         src += done * 4;

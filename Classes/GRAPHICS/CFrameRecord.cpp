@@ -2,6 +2,11 @@
 #include "GRAPHICS/CFrameRecord.h"
 
 #include "GRAPHICS/CLayer.h"
+#include "GRAPHICS/ISurface.h"
+#include "GRAPHICS/Occlusion.h"
+
+#include <cmath>
+#include <cstdlib>
 
 namespace velmora {
 
@@ -14,6 +19,28 @@ constexpr int32_t kStalePixels = CHANGE_CONTENT;  // colour-key changes show in 
 bool SameMatrix(const CMatrix2D& a, const CMatrix2D& b)
 {
     return a.m00 == b.m00 && a.m01 == b.m01 && a.tx == b.tx && a.m10 == b.m10 && a.m11 == b.m11 && a.ty == b.ty;
+}
+
+// The draw as the occlusion pass sees it.
+OcclusionDraw FootprintOf(const CLayer& layer, const CMatrix2D& world, float alpha)
+{
+    OcclusionDraw draw;
+    draw.world = world;
+    ISurface* image = layer.getSurface().get();
+    if (!image)
+        return draw;  // nothing drawn
+    const CRect& clip = layer.getClip();
+    const bool clipped = clip.getWidth() != 0 && clip.getHeight() != 0;
+    draw.width = clipped ? std::abs(clip.getWidth()) : image->getWidth();
+    draw.height = clipped ? std::abs(clip.getHeight()) : image->getHeight();
+    // A clip reaching past the image leaves uncovered pixels on one back end or another.
+    const bool inside = !clipped || (clip.getLeft() >= 0 && clip.getTop() >= 0 && clip.getWidth() > 0 &&
+                                     clip.getHeight() > 0 && clip.getLeft() + clip.getWidth() <= image->getWidth() &&
+                                     clip.getTop() + clip.getHeight() <= image->getHeight());
+    if (!inside || layer.getMask() || layer.getLayerMode() != LAYERMODE_NORMAL || std::floor(alpha + 0.5f) < 255.0f)
+        return draw;
+    draw.opaque = image->getFormat() == ISurface::PIXEL_XRGB32;
+    return draw;
 }
 
 }  // namespace
@@ -55,10 +82,23 @@ void CFrameRecord::Add(CLayer& layer, const CMatrix2D& world, float alpha, int32
     m_draws.push_back(draw);
 }
 
-void CFrameRecord::Replay()
+void CFrameRecord::Replay(int32_t width, int32_t height)
 {
+    std::vector<OcclusionDraw> footprints;
+    footprints.reserve(m_draws.size());
     for (const Draw& draw : m_draws)
-        draw.layer->drawImage(draw.world, draw.alpha, draw.flags);
+        footprints.push_back(FootprintOf(*draw.layer, draw.world, draw.alpha));
+    const std::vector<bool> hidden = FindHiddenDraws(footprints, width, height);
+    m_hiddenCount = 0;
+    for (size_t i = 0; i < m_draws.size(); ++i) {
+        const Draw& draw = m_draws[i];
+        if (hidden[i]) {
+            draw.layer->skipDraw(draw.flags);
+            ++m_hiddenCount;
+        } else {
+            draw.layer->drawImageNow(draw.world, draw.alpha, draw.flags);
+        }
+    }
 }
 
 void CFrameRecord::RefreshVersions()

@@ -27,8 +27,11 @@ public:
     void Begin(bool clear);
     void End();
     void Add(CLayer& layer, const CMatrix2D& world, float alpha, int32_t flags);
-    // Draws every recorded layer into the renderer's current target, in order.
-    void Replay();
+    // Draws the recorded layers into the renderer's current target (width x height), in order,
+    // leaving out those that cannot show there (FindHiddenDraws).
+    void Replay(int32_t width, int32_t height);
+    // How many draws the last Replay left out.
+    size_t GetHiddenCount() const { return m_hiddenCount; }
     // After Replay: the images' versions as the drawing left them (decoding textures, preparing
     // scaled copies may touch them), so that the next frame compares with what is on screen.
     void RefreshVersions();
@@ -55,6 +58,7 @@ private:
     static bool SameDraw(const Draw& a, const Draw& b);
 
     std::vector<Draw> m_draws;
+    size_t m_hiddenCount = 0;
     bool m_clear = false;
     bool m_valid = false;
 };

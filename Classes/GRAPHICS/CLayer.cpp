@@ -113,7 +113,7 @@ void CLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags)
     if (CFrameRecord* record = CFrameRecord::Active())
         record->Add(*this, worldMatrix, alpha, flags);
     else
-        drawImage(worldMatrix, alpha, flags);
+        drawImageNow(worldMatrix, alpha, flags);
 }
 
 void CLayer::onUpdate(const CMatrix2D&, float, int32_t)

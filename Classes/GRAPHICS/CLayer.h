@@ -47,6 +47,16 @@ public:
     // draw pass reaches it through onDraw, which records the draw instead while a frame record
     // is open (CFrameRecord).
     virtual void drawImage(const CMatrix2D& worldMatrix, float alpha, int32_t flags) {}
+    // A draw the pass left out (hidden under an opaque layer, or off screen): what changed in
+    // it is kept for the next draw that happens, which must still re-derive its pixels.
+    void skipDraw(int32_t flags) { m_skippedFlags |= flags; }
+    // drawImage with the changes of the draws skipped since the last one.
+    void drawImageNow(const CMatrix2D& worldMatrix, float alpha, int32_t flags)
+    {
+        flags |= m_skippedFlags;
+        m_skippedFlags = 0;
+        drawImage(worldMatrix, alpha, flags);
+    }
 
     // 24-bit RGB; pixels of this colour are transparent in colour-key mode.
     int32_t getColorKey() const { return m_colorKey; }
@@ -73,6 +83,7 @@ private:
     std::shared_ptr<ISurface> m_surface;
     std::shared_ptr<ISurface> m_mask;
     int32_t m_colorKey = 0;
+    int32_t m_skippedFlags = 0;
     int32_t m_clickableThreshold = 0;
     bool m_draggable = false;
     std::array<LayerHandler, LAYER_EVENT_COUNT> m_handlers;

@@ -133,7 +133,7 @@ bool CSceneRenderer::DrawFrame(CMainScreen& scene)
         return false;
     m_renderer->RenderStart();
     m_renderer->Clear();
-    m_frame.Replay();
+    m_frame.Replay(m_renderer->getWidth(), m_renderer->getHeight());
     m_renderer->RenderEnd();
     m_frame.RefreshVersions();
     std::swap(m_shown, m_frame);
@@ -166,6 +166,15 @@ void CSceneRenderer::DropHeldPicture()
     m_held.reset();
 }
 
+void CSceneRenderer::DrawVisible(const std::function<void()>& pass, int32_t width, int32_t height)
+{
+    CFrameRecord record;
+    record.Begin(false);
+    pass();
+    record.End();
+    record.Replay(width, height);
+}
+
 void CSceneRenderer::DrawLayers(CMainScreen& scene)
 {
     const CTransition& transition = scene.GetTransition();
@@ -174,8 +183,10 @@ void CSceneRenderer::DrawLayers(CMainScreen& scene)
     if (!m_fullWindowDraw || !m_fullWindowDraw(m_fit.matrix)) {
         if (m_held)
             m_heldLayer->draw(CMatrix2D(), 255.0f);  // back-buffer pixels, bars and all
-        else
+        else if (CFrameRecord::Active())
             scene.DrawRoot();
+        else
+            DrawVisible([&scene] { scene.DrawRoot(); }, m_renderer->getWidth(), m_renderer->getHeight());
         if (scene.GetTransition().active)
             DrawTransition(scene);
         scene.DrawWidgets();
@@ -224,7 +235,8 @@ void CSceneRenderer::DrawTransition(CMainScreen& scene)
         ++m_captures;
         m_renderer->setRenderTarget(m_capture);
         m_renderer->fillRenderTarget(0xFF000000u);
-        scene.GetRoot()->drawBack(CMatrix2D(), 255.0f);
+        // What the capture shows: the layers the front would leave out stay out here too.
+        DrawVisible([&scene] { scene.GetRoot()->drawBack(CMatrix2D(), 255.0f); }, m_gameWidth, m_gameHeight);
         m_renderer->setRenderTarget(nullptr);
         m_transitionLayer->setSurface(m_capture);  // new pixels: what was derived from them goes
     }

@@ -89,6 +89,9 @@ private:
     void DropHeldPicture();
     // The draw pass after start and clear: the movie or the scene, then the bars.
     void DrawLayers(CMainScreen& scene);
+    // Runs a draw pass straight into the current target (width x height), leaving out the
+    // layers that cannot show there.
+    void DrawVisible(const std::function<void()>& pass, int32_t width, int32_t height);
     std::function<bool(const CMatrix2D&)> m_fullWindowDraw;
 
     std::shared_ptr<CGraphicRenderer> m_renderer;

@@ -32,6 +32,12 @@ struct Source {
     int32_t originX, originY;  // the clip's corner in the image
     int32_t width, height;     // the sampled rectangle
     bool opaque;               // format 1: the fourth byte means nothing
+    // Row 0 and the pitch of the image and the mask while they are locked: the resampler reads
+    // them per pixel and must not ask for a row each time.
+    const uint8_t* pixels = nullptr;
+    size_t pitch = 0;
+    const uint8_t* maskPixels = nullptr;
+    size_t maskPitch = 0;
 };
 
 // One target pixel from the source point (sx, sy) in 16.16; false when it lies outside.
@@ -41,23 +47,22 @@ inline bool Sample(const Source& src, int64_t sx, int64_t sy, bool smoothing, ui
     if (x < 0 || y < 0 || x >= src.width || y >= src.height)
         return false;
     const int32_t ix = static_cast<int32_t>(x) + src.originX, iy = static_cast<int32_t>(y) + src.originY;
-    const uint8_t* row = src.image->getRow(iy);
-    const uint8_t* p = row + ix * 4;
+    const uint8_t* p = src.pixels + size_t(iy) * src.pitch + size_t(ix) * 4;
     int maskValue = -1;
     if (smoothing && x + 1 < src.width && y + 1 < src.height) {
         const int fx = static_cast<int>((sx >> 8) & 255), fy = static_cast<int>((sy >> 8) & 255);
-        const uint8_t* q = src.image->getRow(iy + 1) + ix * 4;
+        const uint8_t* q = p + src.pitch;
         for (int c = 0; c < 4; ++c)
             out[c] = Bilinear(p[c], p[c + 4], q[c], q[c + 4], fx, fy);
-        if (src.mask) {
-            const uint8_t* m0 = src.mask->getRow(iy) + ix;
-            const uint8_t* m1 = src.mask->getRow(iy + 1) + ix;
+        if (src.maskPixels) {
+            const uint8_t* m0 = src.maskPixels + size_t(iy) * src.maskPitch + ix;
+            const uint8_t* m1 = m0 + src.maskPitch;
             maskValue = Bilinear(m0[0], m0[1], m1[0], m1[1], fx, fy);
         }
     } else {
         out[0] = p[0], out[1] = p[1], out[2] = p[2], out[3] = p[3];
-        if (src.mask)
-            maskValue = src.mask->getRow(iy)[ix];
+        if (src.maskPixels)
+            maskValue = src.maskPixels[size_t(iy) * src.maskPitch + ix];
     }
     if (src.opaque)
         out[3] = 255;
@@ -139,16 +144,19 @@ bool PrepareLayerImage(const CLayer& layer, const CMatrix2D& world, bool smoothi
         return true;
     }
 
-    out.cut = false;
-    if (PixelCount(out.bounds) > kMaxPreparedPixels) {
-        if (!visible)
-            return false;
-        out.bounds = {std::max(out.bounds.left, visible->left), std::max(out.bounds.top, visible->top),
-                      std::min(out.bounds.right, visible->right), std::min(out.bounds.bottom, visible->bottom)};
-        out.cut = true;
-        if (out.bounds.empty() || PixelCount(out.bounds) > kMaxPreparedPixels)
+    // Only what the visible area shows is made; the sample points stay those of the whole
+    // image (each row is walked from its full left edge), so the pixels made are the same.
+    const PixelBounds full = out.bounds;
+    if (visible) {
+        out.bounds = {std::max(full.left, visible->left), std::max(full.top, visible->top),
+                      std::min(full.right, visible->right), std::min(full.bottom, visible->bottom)};
+        if (out.bounds.empty())
             return false;
     }
+    out.cut = out.bounds.left != full.left || out.bounds.top != full.top || out.bounds.right != full.right ||
+              out.bounds.bottom != full.bottom;
+    if (PixelCount(out.bounds) > kMaxPreparedPixels)
+        return false;
     const int32_t dw = out.bounds.right - out.bounds.left + 1, dh = out.bounds.bottom - out.bounds.top + 1;
     auto cache = std::make_shared<CSurface>();
     if (dw <= 0 || dh <= 0 || cache->create(dw, dh, ISurface::PIXEL_ARGB32))
@@ -159,16 +167,40 @@ bool PrepareLayerImage(const CLayer& layer, const CMatrix2D& world, bool smoothi
     inverse.invert();
     const int64_t stepX = static_cast<int64_t>(std::llround(inverse.m00 * kFixedOne));
     const int64_t stepY = static_cast<int64_t>(std::llround(inverse.m10 * kFixedOne));
-    bool anyOutside = false;
+    // The 16.16 source point of pixel (x, y) of the full bounds, as a walk along its row makes it.
+    auto rowStart = [&](int32_t y, int64_t& sx, int64_t& sy) {
+        float fx, fy;
+        inverse.transformPoint(static_cast<float>(full.left) + 0.5f, static_cast<float>(y) + 0.5f, fx, fy);
+        sx = std::llround((fx - 0.5f) * kFixedOne);
+        sy = std::llround((fy - 0.5f) * kFixedOne);
+    };
+    auto inside = [&](int32_t x, int32_t y) {
+        int64_t sx, sy;
+        rowStart(y, sx, sy);
+        sx += int64_t(x - full.left) * stepX;
+        sy += int64_t(x - full.left) * stepY;
+        const int64_t ix = sx >> 16, iy = sy >> 16;
+        return ix >= 0 && iy >= 0 && ix < src.width && iy < src.height;
+    };
+    // The whole image has empty pixels exactly when a corner of its bounds is one (the pixels
+    // inside lie in a parallelogram): a cut image keeps the alpha channel the whole one has.
+    bool anyOutside = out.cut && !(inside(full.left, full.top) && inside(full.right, full.top) &&
+                                   inside(full.left, full.bottom) && inside(full.right, full.bottom));
     image->lock();
     if (src.mask)
         src.mask->lock();
-    for (int32_t row = 0; row < dh; ++row) {
-        // The centre of the row's first pixel, mapped back and moved to the sample grid.
-        float fx, fy;
-        inverse.transformPoint(static_cast<float>(out.bounds.left) + 0.5f,
-                               static_cast<float>(out.bounds.top + row) + 0.5f, fx, fy);
-        int64_t sx = std::llround((fx - 0.5f) * kFixedOne), sy = std::llround((fy - 0.5f) * kFixedOne);
+    src.pixels = image->getRow(0);
+    src.pitch = static_cast<size_t>(image->getPitch());
+    if (src.mask) {
+        src.maskPixels = src.mask->getRow(0);
+        src.maskPitch = static_cast<size_t>(src.mask->getPitch());
+    }
+    const int64_t skipped = out.bounds.left - full.left;
+    for (int32_t row = 0; row < dh && src.pixels && (!src.mask || src.maskPixels); ++row) {
+        int64_t sx, sy;
+        rowStart(out.bounds.top + row, sx, sy);
+        sx += skipped * stepX;
+        sy += skipped * stepY;
         uint8_t* d = cache->getRow(row);
         for (int32_t col = 0; col < dw; ++col, d += 4, sx += stepX, sy += stepY) {
             if (!Sample(src, sx, sy, filter, d)) {

@@ -34,8 +34,10 @@ struct PreparedImage {
 //   all four bytes 0. A mask scales the alpha: alpha x (mask + 1) >> 8, with the alpha of an
 //   opaque source taken as 255. An opaque source that gains empty pixels there gets an alpha
 //   channel, so that rotated corners stay transparent.
-// A resampled image larger than kMaxPreparedPixels is prepared only where it meets `visible`
-// (`cut` is then set); without `visible` it is not prepared. Bounds far outside any picture
+// With `visible`, a resampled image is made only where it meets that area (`cut` is set when
+// that is not all of it; the pixels made and whether the image has an alpha channel are those
+// of the whole image); nothing is made when they do not meet. Without `visible` one larger
+// than kMaxPreparedPixels is not prepared. Bounds far outside any picture
 // are held at ±2^30, so arithmetic on them stays in 32 bits.
 // Returns false when there is nothing to draw (no image, 8-bit image, empty source).
 constexpr int64_t kMaxPreparedPixels = kMaxImagePixels;

@@ -8,12 +8,12 @@
 
 namespace velmora {
 
-std::shared_ptr<CGraphicRenderer> CreateGraphicRenderer(bool forceSoftware)
+std::shared_ptr<CGraphicRenderer> CreateGraphicRenderer(const BackendChoice& choice)
 {
     auto composite = std::make_shared<CGraphicRenderer>();
     // OpenGL first; when it cannot start, the software back end, which always can.
-    if (!forceSoftware)
-        AddGlBackend(*composite);
+    if (choice.openGl)
+        AddGlBackend(*composite, choice.forced);
     auto software = std::make_shared<CSdlRenderer>();
     composite->addBackend(software, std::make_shared<CSoftwareLayerFactory>(software),
                           std::make_shared<CSurfaceFactory>());

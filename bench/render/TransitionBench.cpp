@@ -9,6 +9,7 @@
 #include "GRAPHICS/CSceneRenderer.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CTransition.h"
+#include "GRAPHICS/OpenGL/CGlRenderer.h"
 #include "GRAPHICS/RendererSetup.h"
 
 #include <benchmark/benchmark.h>
@@ -54,7 +55,7 @@ std::shared_ptr<CSurface> Image(int32_t width, int32_t height, int seed, bool op
     return image;
 }
 
-enum Mode { kNormal, kCrossFade, kBlendOnly };
+enum Mode { kNormal, kCrossFade, kBlendOnly, kCrossFadeFinished };
 
 // The scene: an opaque background and eight sprites; the back generation is the front one
 // with the background swapped, and stays still (no capture after the first frame).
@@ -75,7 +76,10 @@ void RunScene(benchmark::State& state, bool software, Mode mode)
     CTweenRegistry tweens;
     CFileFactory files;
     CMainScreen scene(files, tweens, 64u << 20);
-    CSceneRenderer renderer(CreateGraphicRenderer(software), kWidth, kHeight, false);
+    BackendChoice choice;  // by name: the OpenGL run measures OpenGL on whatever driver there is
+    choice.openGl = !software;
+    choice.forced = true;
+    CSceneRenderer renderer(CreateGraphicRenderer(choice), kWidth, kHeight, false);
     if (!window || renderer.Init(window->DescribeForRenderer(), scene)) {
         state.SkipWithError("no renderer");
         return;
@@ -96,7 +100,7 @@ void RunScene(benchmark::State& state, bool software, Mode mode)
         add("sprite" + std::to_string(i), Image(256, 256, i * 17, false), 100 + i * 120, 200 + (i % 3) * 90);
     scene.Flip();
     add("bg", Image(kWidth, kHeight, 7, true), 0, 0);
-    if (mode == kCrossFade) {
+    if (mode == kCrossFade || mode == kCrossFadeFinished) {
         scene.GetTransition().Begin(nullptr, 0);
         scene.GetTransition().alpha = 128;
     }
@@ -113,9 +117,12 @@ void RunScene(benchmark::State& state, bool software, Mode mode)
         } else {
             renderer.DrawFrame(scene);
         }
-        // The picture is complete, on the GPU too.
+        // The picture is complete, on the GPU too: read back, or (the engine thread's own cost
+        // of a frame) only waited for.
         CSurface pixel;
-        if (!software)
+        if (!software && mode == kCrossFadeFinished)
+            std::static_pointer_cast<CGlRenderer>(renderer.GetRenderer().getSelected())->Finish();
+        else if (!software)
             renderer.GetRenderer().takeScreenshot(pixel);
         benchmark::DoNotOptimize(pixel.getRow(0));
     }
@@ -128,6 +135,7 @@ void BM_SoftwareFullScreenBlend(benchmark::State& state) { RunScene(state, true,
 void BM_GlFrame(benchmark::State& state) { RunScene(state, false, kNormal); }
 void BM_GlCrossFadeFrame(benchmark::State& state) { RunScene(state, false, kCrossFade); }
 void BM_GlFullScreenBlend(benchmark::State& state) { RunScene(state, false, kBlendOnly); }
+void BM_GlCrossFadeFrameFinished(benchmark::State& state) { RunScene(state, false, kCrossFadeFinished); }
 
 BENCHMARK(BM_RuleMask1280x720)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SoftwareFrame)->Unit(benchmark::kMicrosecond);
@@ -136,6 +144,7 @@ BENCHMARK(BM_SoftwareFullScreenBlend)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlCrossFadeFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GlFullScreenBlend)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GlCrossFadeFrameFinished)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace velmora

@@ -1,5 +1,6 @@
-// Start-up as a player feels it: the real engine in a window under Xvfb, on both back ends, with
-// a small game and one whose boot script is 20 MB: time to the first frame, idle CPU, peak RSS.
+// Start-up as a player feels it: the real engine in a window under Xvfb, on the back end the
+// machine chooses and on each back end forced, with a small game and one whose boot script is
+// 20 MB: time to the first frame, idle CPU, peak RSS.
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
 
@@ -120,14 +121,15 @@ bool FirstFrameShown(const fs::path& log)
     return false;
 }
 
-Measure RunEngine(bool big, bool software)
+// backEnd: "software" or "opengl" forces one; empty lets the machine choose.
+Measure RunEngine(bool big, const std::string& backEnd)
 {
     const fs::path game = MakeGame(big);
     const fs::path log = WorkFolder() / "stderr.txt";
     std::vector<std::string> args{VELMORA_EXECUTABLE, game.string(), "-log", "3", "-savedir",
                                   (WorkFolder() / "save").string()};
-    if (software)
-        args.push_back("-fsr");
+    if (!backEnd.empty())
+        args.insert(args.end(), {"-renderer", backEnd});
     std::vector<char*> argv;
     for (std::string& a : args)
         argv.push_back(&a[0]);
@@ -176,10 +178,10 @@ Measure RunEngine(bool big, bool software)
     return measure;
 }
 
-void Startup(benchmark::State& state, bool big, bool software)
+void Startup(benchmark::State& state, bool big, const std::string& backEnd)
 {
     for (auto _ : state) {
-        const Measure m = RunEngine(big, software);
+        const Measure m = RunEngine(big, backEnd);
         if (m.firstFrameSeconds < 0) {
             state.SkipWithError("no first frame within 30 s (see the engine's stderr in the work folder)");
             return;
@@ -200,10 +202,11 @@ void Repeated(benchmark::internal::Benchmark* b)
     b->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(Startup, small_software, false, true)->Apply(Repeated);
-BENCHMARK_CAPTURE(Startup, small_opengl, false, false)->Apply(Repeated);
-BENCHMARK_CAPTURE(Startup, big_software, true, true)->Apply(Repeated);
-BENCHMARK_CAPTURE(Startup, big_opengl, true, false)->Apply(Repeated);
+BENCHMARK_CAPTURE(Startup, small_default, false, "")->Apply(Repeated);
+BENCHMARK_CAPTURE(Startup, small_software, false, "software")->Apply(Repeated);
+BENCHMARK_CAPTURE(Startup, small_opengl, false, "opengl")->Apply(Repeated);
+BENCHMARK_CAPTURE(Startup, big_software, true, "software")->Apply(Repeated);
+BENCHMARK_CAPTURE(Startup, big_opengl, true, "opengl")->Apply(Repeated);
 
 // Without an X display the benchmark runs itself again under xvfb-run, which starts one.
 int main(int argc, char** argv)

@@ -45,11 +45,11 @@ TEST(Boot, AGameLargerThanAnyPictureIsRefusedOnBothBackEnds)
     } cases[] = {{"WIDTH=100000\nHEIGHT=100000", true}, {"WIDTH=16385\nHEIGHT=16", true},
                  {"WIDTH=16384\nHEIGHT=8192", true}, {"WIDTH=320\nHEIGHT=240", false}};
     for (const Case& c : cases) {
-        for (const char* backEnd : {"-headless", "-fsr"}) {
+        for (const char* backEnd : {"opengl", "software"}) {
             test::TempDir game, home;
-            game.Write("system.ini", std::string("[WINDOW]\n") + c.size + "\n");
+            game.Write("system.ini", std::string("[SYSTEM]\nRENDERER=") + backEnd + "\n[WINDOW]\n" + c.size + "\n");
             game.Write("main.iet", "[&linetag allow=0][exit]");
-            auto r = Boot({game.Path(), backEnd, "-headless"}, home);
+            auto r = Boot({game.Path(), "-headless"}, home);
             EXPECT_EQ(r.exitCode, c.refused ? 1 : 0) << c.size << " " << backEnd << "\n" << r.err;
             EXPECT_EQ(r.err.find("is larger than the engine draws") != std::string::npos, c.refused) << r.err;
         }

@@ -21,7 +21,7 @@ constexpr uint32_t kFramed = style::kCaption | style::kSysMenu | style::kMinimiz
 struct Settings {
     int32_t width = 800, height = 600;
     bool screenSaver = false;
-    bool software = false;
+    bool software = false;  // forced; otherwise OpenGL is named, as a machine with a graphics card chooses
     WindowSize desktop{1920, 1080};
     std::string script = "[&linetag allow=0]\nHello@\n[var name=f.clicked data=1]\n";
 };
@@ -45,6 +45,7 @@ public:
         registry.Set("ini.ScreenSaver", s.screenSaver);
         registry.Set("ini.FixedAspectRatio", false);
         registry.Set("ini.ForceSoftwareRender", s.software);
+        registry.Set("ini.Renderer", std::string("opengl"));
         registry.Set("ini.SideCut", false);
         // Each Update runs its frame's script to the wait however busy the machine is: the
         // tests step frames one by one and look at where the script stands.

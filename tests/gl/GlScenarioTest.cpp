@@ -30,8 +30,7 @@ test::ProcessResult RunScene(const test::TempDir& work, const std::string& shot,
                                           "-fixedstep", "-headless"};
     if (!input.empty())
         arguments.insert(arguments.begin() + 1, {"-input", Scenario(scenario + "/" + input)});
-    if (software)
-        arguments.insert(arguments.end() - 2, "-fsr");
+    arguments.insert(arguments.end() - 2, {"-renderer", software ? "software" : "opengl"});
     return test::RunProcess(VELMORA_EXECUTABLE, arguments, {"XDG_DATA_HOME=" + work.Path()});
 }
 

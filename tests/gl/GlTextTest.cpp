@@ -33,8 +33,7 @@ bool TakeScriptShot(const std::string& script, const std::string& spaceWidth, bo
     game.Write("main.iet", script);
     std::vector<std::string> arguments = {game.Path(), "-frames", "4", "-log", "3", "-savedir", game / "save",
                                           "-shots", "2:" + game / "shot.png", "-fixedstep", "-headless"};
-    if (software)
-        arguments.insert(arguments.end() - 2, "-fsr");
+    arguments.insert(arguments.end() - 2, {"-renderer", software ? "software" : "opengl"});
     const test::ProcessResult run = test::RunProcess(VELMORA_EXECUTABLE, arguments, {"XDG_DATA_HOME=" + game.Path()});
     EXPECT_EQ(run.exitCode, 0) << run.err;
     if (!software && run.err.find("renderer: software") != std::string::npos)

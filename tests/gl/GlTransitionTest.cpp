@@ -32,8 +32,7 @@ test::ProcessResult RunGame(const test::TempDir& work, const std::string& scenar
     std::vector<std::string> arguments = {Scenario(scenario), "-frames", "100", "-input",
                                           Scenario("transitions/input.txt"), "-log", "3", "-savedir", work / "save",
                                           "-shots", shots, "-fixedstep", "-headless"};
-    if (software)
-        arguments.push_back("-fsr");
+    arguments.insert(arguments.end(), {"-renderer", software ? "software" : "opengl"});
     return test::RunProcess(VELMORA_EXECUTABLE, arguments, {"XDG_DATA_HOME=" + work.Path()});
 }
 
@@ -80,8 +79,7 @@ TEST(GlTransition, ACrossFadeOverALayerThatStaysIsLinearOnBothBackEnds)
             here.replace(at, 1, work.Path() + "/");
         std::vector<std::string> arguments = {Scenario("crossfade"), "-frames", "36", "-log", "3", "-savedir",
                                               work / "save", "-shots", here, "-fixedstep", "-headless"};
-        if (software)
-            arguments.push_back("-fsr");
+        arguments.insert(arguments.end(), {"-renderer", software ? "software" : "opengl"});
         const test::ProcessResult run =
             test::RunProcess(VELMORA_EXECUTABLE, arguments, {"XDG_DATA_HOME=" + work.Path()});
         ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -129,8 +127,7 @@ TEST(GlTransition, ResetFadesTheShownPictureOutBeforeTheGameStartsAgain)
                                                   work / "save", "-vars", work / "vars.txt", "-input",
                                                   work.Write("input.txt", c.input), "-shots", shots, "-fixedstep",
                                                   "-headless"};
-            if (software)
-                arguments.push_back("-fsr");
+            arguments.insert(arguments.end(), {"-renderer", software ? "software" : "opengl"});
             const test::ProcessResult run =
                 test::RunProcess(VELMORA_EXECUTABLE, arguments, {"XDG_DATA_HOME=" + work.Path()});
             ASSERT_EQ(run.exitCode, 0) << run.err;

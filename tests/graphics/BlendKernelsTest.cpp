@@ -112,9 +112,10 @@ TEST(Blend, LongRowsMatchPixelByPixelBlending)
 {
     // Long rows take the wide vector loops, single pixels the plain one: every byte must agree,
     // including the extremes of colour and alpha and the pixels left over after the vectors.
-    // Pixels 8 to 19 have source alpha 0 over coloured bytes: whole groups of eight and four
-    // that the vector loops pass over, which must leave even a multiplied pixel as it was.
-    constexpr int kCount = 8 + 4 + 3 + 16;
+    // Pixels 8 to 31 have source alpha 0 over coloured bytes: whole groups of sixteen, eight
+    // and four that the vector loops pass over, which must leave even a multiplied pixel as it
+    // was.
+    constexpr int kCount = 16 + 16 + 8 + 4 + 3;
     uint32_t state = 12345;
     auto next = [&state]() {
         state = state * 1103515245u + 12345u;
@@ -128,7 +129,7 @@ TEST(Blend, LongRowsMatchPixelByPixelBlending)
                 for (int i = 0; i < kCount; ++i) {
                     dst[i] = next();
                     src[i] = next();
-                    if (i >= 8 && i < 20)
+                    if (i >= 8 && i < 32)
                         src[i] = (src[i] & 0xFFFFFF) | 0x808080;
                     expected[i] = BlendPixel(mode, dst[i], src[i], srcHasAlpha, alpha, 0);
                 }

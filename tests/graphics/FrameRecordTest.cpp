@@ -77,7 +77,7 @@ TEST(FrameRecord, OnlyChangesThatShowMakeANewPicture)
         Scene scene;
         CFrameRecord shown, next;
         scene.Record(shown);
-        shown.Replay();
+        shown.Replay(64, 64);
         shown.RefreshVersions();
         scene.Record(next);
         ASSERT_TRUE(next.SamePicture(shown)) << "a frame like the last one";
@@ -93,7 +93,7 @@ TEST(FrameRecord, ClearingInvalidatingAndReplaying)
     CFrameRecord shown, next;
     scene.Record(shown);
     EXPECT_TRUE(scene.log.empty()) << "recording draws nothing";
-    shown.Replay();
+    shown.Replay(64, 64);
     EXPECT_EQ(scene.log, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(CFrameRecord::Active(), nullptr);
 

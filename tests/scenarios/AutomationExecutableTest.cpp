@@ -90,20 +90,38 @@ TEST(AutomationExecutable, TheStartUpTraceSaysWhichBackEndDrawsAndWhy)
         const char* line;  // a pattern for the rest of the trace line
     } cases[] = {
         {"-fsr", "", {"-fsr"}, "", "renderer: software \\(-fsr given\\)"},
+        {"-renderer software", "RENDERER=opengl", {"-renderer", "software"}, "",
+         "renderer: software \\(-renderer software given\\)"},
         {"system.ini", "FORCE_SOFTWARE_RENDER=1", {}, "",
          "renderer: software \\(FORCE_SOFTWARE_RENDER in system.ini\\)"},
+        {"RENDERER in system.ini", "RENDERER=Software", {}, "", "renderer: software \\(RENDERER=software in system.ini\\)"},
+        // The probe finds no render node: the window is made without OpenGL.
+        {"no hardware", "", {}, "VELMORA_RENDER_NODES=/nonexistent",
+         "renderer: software \\(no OpenGL hardware: no DRM render node \\(/nonexistent: No such file or directory\\)\\)"},
         // SDL's dummy video driver makes windows without OpenGL.
-        {"no OpenGL", "", {}, "SDL_VIDEODRIVER=dummy",
+        {"no OpenGL", "", {"-renderer", "opengl"}, "SDL_VIDEODRIVER=dummy",
          "renderer: software; OpenGL did not start: renderer 0: .*the game window cannot take an OpenGL context"},
-        // Which of the two the machine gives is its own affair; either says what it is.
-        {"neither", "", {}, "", "renderer: (OpenGL [0-9]+\\.[0-9]+.*, .+|software; OpenGL did not start: .+)"},
+        // Asked for by name, OpenGL draws whatever the driver is.
+        {"-renderer opengl", "RENDERER=software", {"-renderer", "opengl"}, "",
+         "renderer: OpenGL [0-9]+\\.[0-9]+.*, .+ \\(-renderer opengl given\\)"},
+        {"RENDERER=opengl", "RENDERER=opengl", {}, "", "renderer: OpenGL [0-9]+\\.[0-9]+.*, .+ \\(RENDERER=opengl in system.ini\\)"},
+        // A render node that opens (here a plain file) passes the probe; a context on a driver
+        // that draws on the processor then hands over to the software back end.
+        {"probe passed", "", {}, "VELMORA_RENDER_NODES=@",
+         "renderer: (OpenGL [0-9]+\\.[0-9]+.*, .+|software; OpenGL did not start: renderer 0: .*GL_RENDERER - .+ is a "
+         "software rasteriser)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         test::TempDir work;
         std::vector<std::string> extra = c.extra;
         extra.insert(extra.end(), {"-log", "3", "-frames", "2"});
-        const test::ProcessResult run = RunGame(work, WriteGame(work, "game", c.ini), extra, c.environment);
+        std::string environment = c.environment;
+        if (!environment.empty() && environment.back() == '@') {  // a folder with one render node
+            work.Write("dri/renderD128", "");
+            environment.replace(environment.size() - 1, 1, work / "dri");
+        }
+        const test::ProcessResult run = RunGame(work, WriteGame(work, "game", c.ini), extra, environment);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::regex line(std::string("(^|\n)startup +[0-9.]+ ms: ") + c.line + "\n");
         EXPECT_TRUE(std::regex_search(run.err, line)) << run.err;

@@ -170,7 +170,7 @@ TEST(ExecutableScenario, StartUpFailuresAreReportedAndEndTheRun)
 TEST(ExecutableScenario, AGameLargerThanTheDesktopStillStartsWithHardwareRendering)
 {
     test::TempDir game;
-    game.Write("system.ini", "[WINDOW]\nWIDTH=5000\nHEIGHT=3000\n");
+    game.Write("system.ini", "[SYSTEM]\nRENDERER=opengl\n[WINDOW]\nWIDTH=5000\nHEIGHT=3000\n");
     game.Write("main.iet", "[var name=f.ran data=1]\n");
     EngineRun run = RunEngine(game.Path(), 5);
     EXPECT_EQ(run.process.exitCode, 0) << run.process.err;

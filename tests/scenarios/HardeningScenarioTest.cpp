@@ -85,6 +85,7 @@ TEST(CommandLine, RefusedSwitchesExitWithTwoBeforeBooting)
         {{"-debugport", "4294967296"}, "-debugport takes a port"},
         {{"-debugport", "80x"}, "-debugport takes a port"},
         {{"-debugport", "-1"}, "-debugport takes a port from 1 to 65535, not \"\""},  // "-1" is a switch
+        {{"-renderer", "gl"}, "-renderer takes auto, opengl or software, not \"gl\""},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{work / "game"};
@@ -194,6 +195,8 @@ TEST(Configuration, UnusableSettingsAreWarnedAbout)
         {"[WINDOW]\nWIDTH=320\nHEIGHT=0\n", nullptr},  // 0 asks for the desktop's size
         {"[TEXT]\nSPACE_WIDTH=narrow\n", "system.ini: SPACE_WIDTH \"narrow\" is neither font nor average"},
         {"[TEXT]\nSPACE_WIDTH=Font\n", nullptr},
+        {"[SYSTEM]\nRENDERER=vulkan\n", "system.ini: RENDERER \"vulkan\" is none of auto, opengl and software"},
+        {"[SYSTEM]\nRENDERER=OpenGL\n", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);

@@ -89,8 +89,7 @@ TEST(RedrawScenario, UnchangedFramesAreNotDrawnUntilSomethingMoves)
                                               "-savedir", work / "save", "-shots",
                                               "190:" + work / "idle.png,201:" + work / "exposed.png,45:" + work /
                                                   "before.png"};
-        if (software)
-            arguments.push_back("-fsr");
+        arguments.insert(arguments.end(), {"-renderer", software ? "software" : "opengl"});
         arguments.push_back("-fixedstep");
         arguments.push_back("-headless");
         const test::ProcessResult process =

@@ -240,8 +240,9 @@ TEST_F(VideoExecutableTest, SkippedMovieThenMovieThenLayerAnimation)
     ASSERT_FALSE(MakeMovie(game / "tiny.wmv", "wmv2"));
     game.Write("rgb.mja", RgbMja(10, false, 128));
     // Both back ends keep a layer's picture until told it changed.
-    for (const std::vector<std::string>& renderer : {std::vector<std::string>{}, std::vector<std::string>{"-fsr"}}) {
-        SCOPED_TRACE(renderer.empty() ? "OpenGL" : "software");
+    for (const std::vector<std::string>& renderer :
+         {std::vector<std::string>{"-renderer", "opengl"}, std::vector<std::string>{"-fsr"}}) {
+        SCOPED_TRACE(renderer.size() == 2 ? "OpenGL" : "software");
         for (int frame = 12; frame <= 130; ++frame)
             std::remove((work / ("f" + std::to_string(frame) + ".png")).c_str());
         // The second movie starts in frame 10, the animation when it ends (about frame 71).

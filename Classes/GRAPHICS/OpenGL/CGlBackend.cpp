@@ -7,9 +7,9 @@
 
 namespace velmora {
 
-bool AddGlBackend(CGraphicRenderer& composite)
+bool AddGlBackend(CGraphicRenderer& composite, bool keepSoftwareRasteriser)
 {
-    auto renderer = std::make_shared<CGlRenderer>();
+    auto renderer = std::make_shared<CGlRenderer>(keepSoftwareRasteriser);
     std::weak_ptr<CGlRenderer> weak = renderer;
     auto surfaces = std::make_shared<CGlSurfaceFactory>([weak]() -> std::shared_ptr<CGlContext> {
         const auto locked = weak.lock();

@@ -6,7 +6,8 @@
 namespace velmora {
 
 // Adds the OpenGL back end to `composite`; it starts (or fails) when the composite's Init
-// reaches it. Returns true on failure.
-bool AddGlBackend(CGraphicRenderer& composite);
+// reaches it, and refuses a software rasteriser unless `keepSoftwareRasteriser`. Returns true
+// on failure.
+bool AddGlBackend(CGraphicRenderer& composite, bool keepSoftwareRasteriser = true);
 
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // The hardware back end: layers drawn as textured quads with OpenGL 3.3 core.
 #include "GRAPHICS/OpenGL/CGlRenderer.h"
 
+#include "GRAPHICS/BackendChoice.h"
 #include "GRAPHICS/CLayer.h"
 #include "GRAPHICS/OpenGL/CGlContext.h"
 #include "GRAPHICS/OpenGL/CGlPrograms.h"
@@ -100,7 +101,7 @@ std::vector<uint8_t> KeyedCopy(ISurface& surface, uint32_t key)
 
 }  // namespace
 
-CGlRenderer::CGlRenderer() = default;
+CGlRenderer::CGlRenderer(bool keepSoftwareRasteriser) : m_keepSoftwareRasteriser(keepSoftwareRasteriser) {}
 
 CGlRenderer::~CGlRenderer()
 {
@@ -147,6 +148,8 @@ bool CGlRenderer::Init(const RenderWindow& window)
         m_context = CGlContext::Create(window.id, name, description);
         if (!m_context)
             return Fail(__LINE__, name, description);
+        if (!m_keepSoftwareRasteriser && IsSoftwareRasteriser(m_context->GetRenderer()))
+            return Fail(__LINE__, "GL_RENDERER", m_context->GetRenderer() + " is a software rasteriser");
         m_programs = std::make_unique<CGlPrograms>();
         if (m_programs->Create(name, description))
             return Fail(__LINE__, name, description);

@@ -23,10 +23,13 @@ class CLayer;
 //
 // Init fails (true) without an OpenGL window, without a 3.3 core context, or when a shader
 // or the back buffer cannot be made; getLastError then says where and why, and the composite
-// moves on to the software back end.
+// moves on to the software back end. Unless told to keep it, it also fails on a driver that
+// draws on the processor: the software back end does the same work for less.
 class CGlRenderer final : public IGraphicRenderer {
 public:
-    CGlRenderer();
+    // keepSoftwareRasteriser: draw even when the driver is a software rasteriser (OpenGL was
+    // asked for by name).
+    explicit CGlRenderer(bool keepSoftwareRasteriser = true);
     ~CGlRenderer() override;
     CGlRenderer(const CGlRenderer&) = delete;
     CGlRenderer& operator=(const CGlRenderer&) = delete;
@@ -71,6 +74,7 @@ private:
     int32_t m_width = 0, m_height = 0;
     uint64_t m_frame = 0;
     std::string m_lastError;
+    bool m_keepSoftwareRasteriser;
     // Textures of surfaces that are not CGlSurface objects (images the scene loaded into plain
     // memory), by surface; colour-keyed copies have their own entries.
     std::unordered_map<const ISurface*, std::unique_ptr<Texture>> m_textures;
