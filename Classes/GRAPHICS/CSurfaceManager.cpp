@@ -7,6 +7,31 @@
 
 namespace velmora {
 
+namespace {
+
+// `colour` := the greys of `grey` as opaque 32-bit pixels. Returns true when it cannot be made.
+bool CopyGreysAsColour(ISurface& grey, ISurface& colour)
+{
+    const int32_t width = grey.getWidth(), height = grey.getHeight();
+    if (colour.create(width, height, ISurface::PIXEL_XRGB32))
+        return true;
+    grey.lock();
+    colour.lock();
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* in = grey.getRow(y);
+        uint8_t* out = colour.getRow(y);
+        for (int32_t x = 0; x < width; ++x, out += 4) {
+            out[0] = out[1] = out[2] = in[x];
+            out[3] = 0xFF;
+        }
+    }
+    colour.unlock();
+    grey.unlock();
+    return false;
+}
+
+}  // namespace
+
 CSurfaceManager::CSurfaceManager(std::shared_ptr<ISurfaceFactory> factory,
                                  std::shared_ptr<CGraphicLoaders> loaders)
     : CSurfaceManager(std::move(factory), std::move(loaders), DefaultBudget())
@@ -54,12 +79,34 @@ std::shared_ptr<ISurface> CSurfaceManager::load(const std::string& name)
     std::shared_ptr<ISurface> surface = m_factory ? m_factory->createSurface() : nullptr;
     if (!surface || !m_loaders || m_loaders->loadFile(*surface, name))
         return nullptr;
+    hold(name, surface);
+    return surface;
+}
+
+std::shared_ptr<ISurface> CSurfaceManager::loadPicture(const std::string& name)
+{
+    const std::string key = PictureKey(name);
+    if (m_active.count(key) || m_cached.count(key))
+        return load(key);
+    std::shared_ptr<ISurface> image = load(name);
+    if (!image || image->getFormat() != ISurface::PIXEL_GRAY8)
+        return image;
+    std::shared_ptr<ISurface> picture = m_factory->createSurface();
+    const bool failed = !picture || CopyGreysAsColour(*image, *picture);
+    release(image);  // cached for a rule or mask that names the same file
+    if (failed)
+        return nullptr;
+    hold(key, picture);
+    return picture;
+}
+
+void CSurfaceManager::hold(const std::string& name, const std::shared_ptr<ISurface>& surface)
+{
     m_active[name] = surface;
     m_names[surface.get()] = name;
     m_useCounts[surface.get()] = 1;
     m_sizes[surface.get()] = surface->getByteSize();
     m_total += surface->getByteSize();
-    return surface;
 }
 
 void CSurfaceManager::release(const std::shared_ptr<ISurface>& surface)
@@ -97,7 +144,11 @@ void CSurfaceManager::forget(const std::string& name)
     m_cacheOrder.erase(std::find(m_cacheOrder.begin(), m_cacheOrder.end(), name));
 }
 
-void CSurfaceManager::dropCached(const std::string& name) { forget(name); }
+void CSurfaceManager::dropCached(const std::string& name)
+{
+    forget(name);
+    forget(PictureKey(name));
+}
 
 void CSurfaceManager::clearCache()
 {

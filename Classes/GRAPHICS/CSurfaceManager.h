@@ -28,6 +28,12 @@ public:
     // The same surface for every user of a name; empty when the image cannot be found or
     // decoded (nothing is remembered then, so a later call tries the file again).
     std::shared_ptr<ISurface> load(const std::string& name);
+    // As load, for an image a layer shows. Grey images stay 8-bit grey for the rules, masks
+    // and glyphs that read them as levels; shown as a picture, one is a 32-bit copy of its
+    // greys, shared and counted under a name of its own (PictureKey) and given back by release.
+    std::shared_ptr<ISurface> loadPicture(const std::string& name);
+    // The name a grey image's 32-bit copy goes by in getActive and getCached.
+    static std::string PictureKey(const std::string& name) { return name + " (grey as colour)"; }
     // Ignored for surfaces this manager did not load.
     void release(const std::shared_ptr<ISurface>& surface);
     void dropCached(const std::string& name);
@@ -45,6 +51,8 @@ public:
 
 private:
     void forget(const std::string& name);
+    // Counts a surface made here, not decoded from a file, as held under `name`.
+    void hold(const std::string& name, const std::shared_ptr<ISurface>& surface);
 
     std::shared_ptr<ISurfaceFactory> m_factory;
     std::shared_ptr<CGraphicLoaders> m_loaders;

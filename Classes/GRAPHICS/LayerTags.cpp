@@ -65,7 +65,7 @@ std::shared_ptr<ILayer> CLayerTags::MakeImageLayer(const CScriptBlock& block)
 {
     const std::string& file = block.GetAttribute("file");
     CSurfaceManager& surfaces = *m_scene.GetSurfaceManager();
-    std::shared_ptr<ISurface> image = surfaces.load(file);
+    std::shared_ptr<ISurface> image = surfaces.loadPicture(file);
     if (!image) {
         m_script.Log(1, kMessageFileMissing, m_script.FileName(), block.line, block.text.c_str(), file.c_str());
         return nullptr;

@@ -50,6 +50,8 @@ void CMainScript::CCaret::Save(CSerializer& serializer) const
     serializer.Write(pending, 6);
     if (anchor.set)
         serializer.Write(anchor, 7);
+    if (inHandler)
+        serializer.Write(int32_t{1}, 8);
 }
 
 void CMainScript::CCaret::Load(CSerializer& serializer)
@@ -65,6 +67,9 @@ void CMainScript::CCaret::Load(CSerializer& serializer)
     serializer.TryRead(wakeTime, 5);
     serializer.TryRead(pending, 6);
     serializer.TryRead(anchor, 7);
+    int32_t handler = 0;
+    serializer.TryRead(handler, 8);
+    inHandler = handler != 0;
 }
 
 CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
@@ -238,8 +243,9 @@ bool CMainScript::RunLoop()
                 if (m_watchBlocks && m_watch->HoldBefore(m_caret.index))
                     return false;
                 uint32_t index = m_caret.index++;
-                // A block met for the first time stops command skip: unread text is shown.
-                if (m_view.read->insert(index).second)
+                // A block of the story met for the first time stops command skip: unread text
+                // is shown. A handler's own blocks do not, or a Skip button would undo itself.
+                if (m_view.read->insert(index).second && !m_caret.inHandler)
                     m_playModes->SetCommandSkip(false);
                 stop = Execute(blocks->Block(index), false);
             }
@@ -629,6 +635,9 @@ bool CMainScript::RunHandler(const CScriptBlock& block)
         bool call = block.HasAttribute("call") && block.GetAttribute("call") != "0";
         if (call ? Call(file, label) : Jump(file, label))
             return true;
+        // Calls made from here on inherit the mark; the Return restores the caller's.
+        if (call)
+            m_caret.inHandler = true;
     }
     if (block.HasAttribute("handler")) {
         CScriptBlock queued = block;

@@ -76,6 +76,10 @@ public:
         // Where `index` stood by the text around it; made when a game is saved, so that a load
         // finds the place again in an edited file.
         CAnchor anchor;
+        // Inside a handler's call (a layer event's or a system event's `call=1`), and the calls
+        // it makes: its blocks are marked read but do not end command skip, which the handler
+        // itself may just have turned on.
+        bool inHandler = false;
 
         void Save(CSerializer& serializer) const override;
         void Load(CSerializer& serializer) override;

@@ -49,7 +49,7 @@ bool CUISlider::LoadInto(ILayer& layer, const std::string& path)
 {
     if (path.empty())
         return true;
-    std::shared_ptr<ISurface> image = m_surfaces->load(path);
+    std::shared_ptr<ISurface> image = m_surfaces->loadPicture(path);
     if (!image)
         return true;
     image->upload();

@@ -1,4 +1,5 @@
-// The surface cache: sharing by name, use counts, the byte budget and eviction order.
+// The surface cache: sharing by name, use counts, the byte budget and eviction order, and grey
+// images shown as pictures.
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CSurfaceManager.h"
 #include "GRAPHICS/PNG/CPng.h"
@@ -163,6 +164,44 @@ TEST_F(SurfaceManager, ARecreatedSurfaceDoesNotUnbalanceTheTotal)
     a->create(1, 1, ISurface::PIXEL_GRAY8);  // a user replaced the pixels
     manager->release(a);
     EXPECT_EQ(manager->getTotal(), 0u);
+}
+
+TEST_F(SurfaceManager, APictureOfAGreyImageIsAColourCopyCountedApartAndTheImageStaysGrey)
+{
+    test::PngImage grey;
+    grey.width = 16;
+    grey.height = 16;
+    for (int i = 0; i < 256; ++i)
+        grey.rows.push_back(static_cast<uint8_t>(i));
+    files->Add("g.png", test::WritePng(grey));
+    auto manager = Manager(1 << 20);
+
+    auto picture = manager->loadPicture("g");
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->getFormat(), ISurface::PIXEL_XRGB32);
+    EXPECT_EQ(static_cast<uint32_t>(picture->getPixel(CPoint(3, 2))) & 0xFFFFFFu, 0x232323u) << "grey 35";
+    EXPECT_EQ(manager->loadPicture("g"), picture) << "shared by every layer that shows it";
+    auto rule = manager->load("g");
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->getFormat(), ISurface::PIXEL_GRAY8) << "a rule or mask of the same file reads levels";
+    EXPECT_EQ(Names(manager->getActive()), (std::vector<std::string>{"g", CSurfaceManager::PictureKey("g")}));
+    EXPECT_EQ(manager->getTotal(), 256u + 4 * 256u);
+
+    manager->release(rule);
+    manager->release(picture);
+    EXPECT_EQ(Names(manager->getActive()), (std::vector<std::string>{CSurfaceManager::PictureKey("g")}));
+    manager->release(picture);
+    EXPECT_TRUE(manager->getActive().empty());
+    EXPECT_EQ(manager->loadPicture("g"), picture) << "back from the cache";
+    manager->release(picture);
+    manager->dropCached("g");  // a changed file: its picture goes too
+    EXPECT_TRUE(manager->getCached().empty());
+    EXPECT_EQ(manager->getTotal(), 0u);
+
+    // A colour image is its own picture.
+    auto a = manager->loadPicture("a");
+    EXPECT_EQ(a, manager->load("a"));
+    EXPECT_EQ(manager->loadPicture("missing"), nullptr);
 }
 
 TEST(SurfaceManagerBudget, IsHalfThePhysicalMemoryInWholeMegabytes)

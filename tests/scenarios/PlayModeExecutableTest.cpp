@@ -1,5 +1,6 @@
 // The play modes through the engine executable: automode's timing, what stops it, the rclick
-// script, hiding, control and command skip, and stop with an automode-out handler.
+// script, hiding, control and command skip (which a handler's own blocks do not end), and stop
+// with an automode-out handler.
 #include "support/TestSupport.h"
 
 #include "GRAPHICS/CSurface.h"
@@ -194,7 +195,7 @@ TEST(PlayModeExecutable, ShiftSkipsWhatAnEarlierRunReadAndStopsAtTheFirstUnreadT
     // The first run reads A and B (closing keeps the read table in the global file).
     auto first = game.Run(8, "3 click 10 10\n");
     EXPECT_EQ(Get(first, "f.a"), "1");
-    EXPECT_EQ(Get(first, "f.b"), "<unset>");
+    EXPECT_EQ(Get(first, "f.pasta"), "<unset>");
     struct Case {
         const char* input;
         const char* b;
@@ -204,6 +205,42 @@ TEST(PlayModeExecutable, ShiftSkipsWhatAnEarlierRunReadAndStopsAtTheFirstUnreadT
         EXPECT_EQ(Get(second, "f.b"), c.b) << c.input;
         EXPECT_EQ(Get(second, "f.c"), "<unset>") << c.input << ": C was never read, the skip stops there";
         EXPECT_EQ(Get(second, "s.status.commandskip"), "0") << c.input;
+    }
+}
+
+TEST(PlayModeExecutable, AHandlersOwnUnreadBlocksDoNotEndTheCommandSkipItTurnedOn)
+{
+    // A Skip button, and a command-skip-in handler, whose calls (and the call the button's
+    // handler makes) are unread: skipping still goes on through the read story (B) and stops
+    // at its first unread text (C).
+    struct Case {
+        const char* name;
+        const char* handlers;
+        const char* input;
+    } cases[] = {
+        {"a layer's click handler", "", "3 click 10 10\n"},
+        {"a system event's handler", "[setoncommandskipin label=skipin call=1]\n", "3 key shift\n"},
+        {"both", "[setoncommandskipin label=skipin call=1]\n", "3 click 10 10\n"},
+    };
+    for (const Case& c : cases) {
+        ModeGame game;
+        game.Script("main.iet", std::string("[lyc id=skip file=red]\n[flip]\n") +
+                                    "[setonclick id=skip label=button call=1]\n" + c.handlers +
+                                    "A@\n[var name=f.pasta data=1]\nB@\n[var name=f.pastb data=1]\nC@\n[stop]\n"
+                                    "*button\n[exec command=skip]\n[call label=sub]\n[var name=f.button data=1]\n[return]\n"
+                                    "*sub\n[var name=f.sub data=1]\n[return]\n"
+                                    "*skipin\n[var name=f.skipin data=1]\n[return]\n");
+        // The first run reads A and B with a click below the button.
+        auto first = game.Run(8, "3 click 10 200\n");
+        ASSERT_EQ(Get(first, "f.pasta"), "1") << c.name;
+        ASSERT_EQ(Get(first, "f.pastb"), "<unset>") << c.name;
+        auto second = game.Run(12, c.input);
+        EXPECT_EQ(Get(second, "f.pastb"), "1") << c.name << ": B was skipped with one press";
+        EXPECT_EQ(Get(second, "s.status.commandskip"), "0") << c.name << ": C was never read";
+        const bool button = std::string(c.input).find("click") != std::string::npos;
+        EXPECT_EQ(Get(second, "f.sub"), button ? "1" : "<unset>") << c.name;
+        EXPECT_EQ(Get(second, "f.button"), button ? "1" : "<unset>") << c.name;
+        EXPECT_EQ(Get(second, "f.skipin"), *c.handlers ? "1" : "<unset>") << c.name;
     }
 }
 
