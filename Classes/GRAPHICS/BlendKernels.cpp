@@ -230,10 +230,12 @@ __attribute__((target("avx2"))) int32_t RowAvx2(uint8_t* dst, const uint8_t* src
 __attribute__((target("avx512bw"))) int32_t RowNormalAlphaAvx512(uint8_t* dst, const uint8_t* src, int32_t count)
 {
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i low = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(3, -128, 3, -128, 3, -128, -128, -128, 7, -128, 7, -128, 7, -128, -128, -128));
-    const __m512i high = _mm512_broadcast_i32x4(
-        _mm_setr_epi8(11, -128, 11, -128, 11, -128, -128, -128, 15, -128, 15, -128, 15, -128, -128, -128));
+    // Per 128-bit lane, bytes 3, -128, 3, -128, 3, -128, -128, -128, 7, … (and 11, 15 for the
+    // high half), written as the four 32-bit words they make (0x80 selects a zero).
+    const __m512i low = _mm512_set4_epi32(int32_t(0x80808007u), int32_t(0x80078007u), int32_t(0x80808003u),
+                                          int32_t(0x80038003u));
+    const __m512i high = _mm512_set4_epi32(int32_t(0x8080800Fu), int32_t(0x800F800Fu), int32_t(0x8080800Bu),
+                                           int32_t(0x800B800Bu));
     const __m512i alphaBytes = _mm512_set1_epi32(int32_t(0xFF000000u));
     int32_t i = 0;
     for (; i + 16 <= count; i += 16) {

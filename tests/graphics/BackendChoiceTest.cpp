@@ -54,8 +54,9 @@ TEST(BackendChoice, TheProbeWantsARenderNodeAndSomethingToHandItOver)
         SCOPED_TRACE(c.how);
         std::string reason;
         EXPECT_EQ(Probe(c.nodes, c.environment, reason), c.hardware);
-        if (!c.hardware)
+        if (!c.hardware) {
             EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        }
     }
     GlProbeInputs missing;
     missing.renderNodes = "/nonexistent-dri";

@@ -108,8 +108,9 @@ TEST(Occlusion, AHiddenDrawChangesNoPixel)
                                 kWidth, kHeight);
             EXPECT_EQ(hidden[0], u.hidden) << u.width << "x" << u.height;
             EXPECT_FALSE(hidden[1]);
-            if (hidden[0])
+            if (hidden[0]) {
                 EXPECT_EQ(Draw({&under, &top}), Draw({&top})) << "a pixel of the layer underneath shows";
+            }
         }
     }
 }
