@@ -27,6 +27,8 @@ namespace {
 
 const char kGlobalFile[] = "saveg.dat";
 const char kSystemFile[] = "system.dat";
+// What the log calls a rollback snapshot where it would name a save file.
+const char kRollbackName[] = "(rollback)";
 
 const char kMessageNotWritten[] = "セーブデータ %s を書き込めませんでした。以降の書き込みの失敗は表示されません。";
 const char kMessageGameNotWritten[] = "セーブデータ %s を書き込めませんでした。前のファイルはそのまま残っています。";
@@ -224,6 +226,15 @@ void CSaveData::Gather(GameImage& image, bool withBacklog) const
     }
 }
 
+std::string CSaveData::Snapshot() const
+{
+    GameImage image;
+    Gather(image, false);
+    CSerializer document;
+    image.Write(document, m_script.GetVariables());
+    return document.FinishToString();
+}
+
 bool CSaveData::SaveGame(const std::string& name, bool withBacklog)
 {
     GameImage image;
@@ -231,6 +242,44 @@ bool CSaveData::SaveGame(const std::string& name, bool withBacklog)
     CSerializer document;
     image.Write(document, m_script.GetVariables());
     return WriteFile(name, kSaveGame, document.FinishToString(), name != kAutosaveFile);
+}
+
+void CSaveData::TakeSnapshot()
+{
+    if (!m_rollback.IsOn())
+        return;
+    const CMainScript::CCaret& caret = m_script.GetCaret();
+    m_rollback.Record(Snapshot(), caret.file, caret.index);
+}
+
+bool CSaveData::RestoreSnapshot(const CRollbackHistory::Snapshot& snapshot)
+{
+    const std::string& document = *snapshot.document;
+    return LoadGame(kRollbackName, document.data(), static_cast<uint32_t>(document.size()), true);
+}
+
+bool CSaveData::RollBack()
+{
+    const CRollbackHistory::Snapshot* snapshot = m_rollback.IsOn() ? m_rollback.Back() : nullptr;
+    if (!snapshot)
+        return true;
+    if (RestoreSnapshot(*snapshot)) {
+        m_rollback.Forward();
+        return true;
+    }
+    return false;
+}
+
+bool CSaveData::RollForward()
+{
+    const CRollbackHistory::Snapshot* snapshot = m_rollback.IsOn() ? m_rollback.Forward() : nullptr;
+    if (!snapshot)
+        return true;
+    if (RestoreSnapshot(*snapshot)) {
+        m_rollback.Back();
+        return true;
+    }
+    return false;
 }
 
 void CSaveData::SaveGlobal()
@@ -330,6 +379,8 @@ bool CSaveData::LoadFile(const std::string& name, char expected)
         if (LoadGame(name, body, size))
             return true;
         m_loadedVersion = version;
+        // The loaded game's history starts here: the snapshots before were of another game.
+        m_rollback.Clear();
         return false;
     }
 
@@ -415,7 +466,7 @@ bool CSaveData::RefuseReplacement(const std::string& name, const std::string& by
     return DecodeGame(body, size, image, true, why, refused);
 }
 
-bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t size)
+bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t size, bool keepBacklog)
 {
     // Everything is decoded and every script the carets name is loaded before the running
     // game changes: a save that cannot be restored whole leaves the game as it was.
@@ -430,6 +481,12 @@ bool CSaveData::LoadGame(const std::string& name, const char* body, uint32_t siz
         image.hasText = false;
     if (!m_owners.text || !m_owners.backlog)
         image.hasBacklog = false;
+    // The backlog is the player's record of what was read, like the read marks: rolling back
+    // does not take pages out of it.
+    if (keepBacklog && image.hasBacklog) {
+        image.backlog = CBacklogRecord();
+        image.backlog.Capture(*m_owners.backlog, *m_owners.text, true);
+    }
     // Every position is found in its file as the file is now: an update of the game may have
     // moved the blocks a save's indices point at.
     const std::vector<SavedPosition> positions = LocateAll(image);

@@ -1,6 +1,7 @@
 // The interpreter's save data: game saves, "saveg.dat" (read blocks, g. variables), "system.dat" (s.).
 #pragma once
 
+#include "SAVE/Rollback.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/ScriptAnchor.h"
 #include "SCRIPT/ScriptServices.h"
@@ -97,6 +98,15 @@ public:
     void WriteSystem() override { SaveSystem(); }
     void WriteAutosave() override { SaveGame(kAutosaveFile, false); }
     void ClearTemporaryRecords() override { ClearRecords(); }
+    void TakeSnapshot() override;
+    bool IsRollbackOn() const override { return m_rollback.IsOn(); }
+    bool RollBack() override;
+    bool RollForward() override;
+
+    // The snapshots the rollback tag sets up and the player's keys move through.
+    CRollbackHistory& GetRollback() { return m_rollback; }
+    // The document a game save of the running game would hold (without the backlog's pages).
+    std::string Snapshot() const;
 
 private:
     struct GameImage;
@@ -106,6 +116,7 @@ private:
     uint32_t m_loadedVersion = 0;
     bool m_writeFailureReported = false;
     std::function<void(const std::string& text)> m_writeFailureNotice;
+    CRollbackHistory m_rollback;
 
     // Variable name to text form, as the files store them.
     using TextValues = std::unordered_map<std::string, std::string>;
@@ -137,7 +148,10 @@ private:
     // CSaveCheck); `why` says what.
     bool Refuse(const GameImage& image, bool scriptsMustExist, std::string& why) const;
     // The S branch: decode everything, load the scripts, then replace the running game.
-    bool LoadGame(const std::string& name, const char* document, uint32_t size);
+    // A snapshot (`keepBacklog`) keeps the backlog as it is now in place of the one it holds.
+    bool LoadGame(const std::string& name, const char* document, uint32_t size, bool keepBacklog = false);
+    // Restores a rollback snapshot; true when it could not be (the game is untouched then).
+    bool RestoreSnapshot(const CRollbackHistory::Snapshot& snapshot);
     void Gather(GameImage& image, bool withBacklog) const;
     void Restore(const std::string& name, const GameImage& image, const char* document, uint32_t size);
 };

@@ -1,4 +1,4 @@
-// The save, load and autosave tags.
+// The save, load, autosave and rollback tags.
 #include "SAVE/SaveTags.h"
 
 #include "FILE/Folders.h"
@@ -6,6 +6,8 @@
 #include "SAVE/SaveFile.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/CTagTable.h"
+
+#include <cstdlib>
 
 namespace velmora {
 
@@ -23,6 +25,12 @@ void CSaveTags::RegisterTags(CTagTable& table)
           {"input", "as trans's input", kNumber}}},
         {"autosave", &CSaveTags::Autosave, "Sets when the engine saves the game to autosave.dat by itself",
          {{"allow", "0 never, 1 when the game closes, 2 also at every click wait and stop", kRequired}}, kSafeFromSave},
+        {"rollback", &CSaveTags::Rollback,
+         "Turns rollback on or off: wheel up and Page Up restore the state of the previous click wait, wheel down and Page Down the next",
+         {{"allow", "1 keeps a snapshot at every click wait and stop; 0 turns rollback off and forgets them", 0, "0 1"},
+          {"steps", "how many steps back the player may go (100 without it)", kNumber},
+          {"fix", "1: the player cannot roll back past the current wait", 0, "0 1"}},
+         kSafeFromSave},
     };
     table.Register(*this, kTags, "SAVE");
 }
@@ -89,6 +97,21 @@ bool CSaveTags::LoadNow(const CScriptBlock& tag)
         return false;
     const TagHandler* transition = m_script.GetTags().Find("trans");
     return transition && (*transition)(m_script, tag, false);
+}
+
+bool CSaveTags::Rollback(const CScriptBlock& block, bool)
+{
+    CRollbackHistory& rollback = m_save.GetRollback();
+    if (block.HasAttribute("allow"))
+        rollback.SetOn(block.GetAttribute("allow") == "1");
+    if (block.HasAttribute("steps")) {
+        const long steps = std::strtol(block.GetAttribute("steps").c_str(), nullptr, 10);
+        rollback.SetLimit(steps > 0 ? static_cast<size_t>(steps) : 1);
+    }
+    // No wait before the tag can be gone back to: the next wait's snapshot is the oldest.
+    if (block.GetAttribute("fix") == "1")
+        rollback.Clear();
+    return false;
 }
 
 bool CSaveTags::Autosave(const CScriptBlock& block, bool)

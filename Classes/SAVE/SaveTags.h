@@ -1,4 +1,4 @@
-// The save, load and autosave tags.
+// The save, load, autosave and rollback tags.
 #pragma once
 
 #include <memory>
@@ -20,7 +20,7 @@ public:
 
     CSaveTags(CMainScript& script, CSaveData& save) : m_script(script), m_save(save) {}
 
-    // save load autosave
+    // save load autosave rollback
     void RegisterTags(CTagTable& table);
 
 private:
@@ -28,6 +28,7 @@ private:
     bool Load(const CScriptBlock& block, bool replay);
     bool LoadNow(const CScriptBlock& tag);
     bool Autosave(const CScriptBlock& block, bool replay);
+    bool Rollback(const CScriptBlock& block, bool replay);
     // Logs and returns true when the tag's `file` is not a name a script may use.
     bool RefuseName(const CScriptBlock& block, const std::string& name);
 

@@ -515,6 +515,8 @@ void CMainScript::SetState(STAT state)
         if (m_autosaveMode == 2)
             m_saveData->WriteAutosave();
     }
+    if (state == CLICK || state == STOP)
+        m_saveData->TakeSnapshot();
     if (state == HIDE)
         RunHandler(m_handlers[EVENT_HIDE_IN]);
     else if (state == BACKLOG)

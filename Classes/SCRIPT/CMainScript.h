@@ -97,6 +97,7 @@ public:
     void SetTextOutput(ITextOutput& output) { m_textOutput = &output; }
     ITextOutput& GetTextOutput() { return *m_textOutput; }
     void SetSaveData(IScriptSaveData& save) { m_saveData = &save; }
+    IScriptSaveData& GetSaveData() { return *m_saveData; }
     // The factory the scripts are opened through.
     const CFileFactory& GetFiles() const { return m_files; }
     void SetSound(IScriptSound& sound) { m_sound = &sound; }

@@ -118,8 +118,8 @@ bool CPlayModes::HandleKeyBindings()
 }
 
 // In this order: automode stopped by input, command skip stopped by input, control skip
-// following Ctrl, then (outside WAIT) key bindings, the rclick script, hiding, the backlog,
-// and the A and Shift keys.
+// following Ctrl, then (outside WAIT) key bindings, the rclick script, hiding, rollback, the
+// backlog, and the A and Shift keys.
 CPlayModes::INPUT CPlayModes::HandleInput()
 {
     IInput& input = m_script.GetInput();
@@ -158,6 +158,22 @@ CPlayModes::INPUT CPlayModes::HandleInput()
         m_requests[REQUEST_HIDE] = false;
         EnterHide();
         return INPUT_END_FRAME;
+    }
+    if (!m_rclickMode && m_script.GetSaveData().IsRollbackOn()) {
+        // A game that turned rollback on gives the wheel and Page Up/Down to it; the backlog
+        // keeps Up. Wheel down with nothing ahead advances the wait as before.
+        IScriptSaveData& save = m_script.GetSaveData();
+        if (input.peekDownEdge(vk::kWheelUp) || input.peekDownEdge(vk::kPrior)) {
+            if (!input.isDownEdge(vk::kWheelUp))
+                input.isDownEdge(vk::kPrior);
+            save.RollBack();
+            return INPUT_END_FRAME;
+        }
+        if ((input.peekDownEdge(vk::kWheelDown) || input.peekDownEdge(vk::kNext)) && !save.RollForward()) {
+            if (!input.isDownEdge(vk::kWheelDown))
+                input.isDownEdge(vk::kNext);
+            return INPUT_END_FRAME;
+        }
     }
     const bool backlog = m_backlogAllowed && (input.peekDownEdge(vk::kWheelUp) || input.peekDownEdge(vk::kUp));
     if (!m_rclickMode && (backlog || m_requests[REQUEST_BACKLOG])) {

@@ -111,6 +111,14 @@ public:
     virtual void WriteAutosave() = 0;  // "autosave.dat"
     // Forgets the page, layer and sound records of the game being played.
     virtual void ClearTemporaryRecords() = 0;
+    // A click wait or stop began: with rollback on, the game's state is kept in memory.
+    virtual void TakeSnapshot() {}
+    // Whether a game turned rollback on (the player's keys then roll back and forward).
+    virtual bool IsRollbackOn() const { return false; }
+    // Restores the snapshot one step back or on, as a load restores a save. Returns true when
+    // there is none (nothing changed).
+    virtual bool RollBack() { return true; }
+    virtual bool RollForward() { return true; }
 };
 
 // No save folder: nothing is read or written.

@@ -1,0 +1,170 @@
+// Rollback through the engine executable: stepping back and forward over pages and a choice,
+// a new branch, what stays as it was, the step limit, a fixed point and the keys.
+#include "support/TestSupport.h"
+
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+namespace {
+
+// A 320 x 240 UTF-8 game with a picture of its own colour for every page and two buttons.
+class RollbackGame {
+public:
+    explicit RollbackGame(const std::string& script)
+    {
+        m_dir.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
+        m_dir.Write("game/main.iet", "[&linetag allow=0]\n" + script);
+        const uint32_t colours[] = {0xFF800000u, 0xFF008000u, 0xFF000080u, 0xFF808000u, 0xFF008080u,
+                                    0xFF800080u, 0xFF404040u, 0xFFC0C0C0u};
+        for (int i = 0; i < 8; ++i)
+            Picture("c" + std::to_string(i + 1) + ".png", 320, 240, colours[i]);
+        Picture("button.png", 160, 80, 0xFFFFFF00u);
+    }
+
+    // Runs `frames` frames with `input`; `shots` are FRAME:NAME pairs, written in the game's folder.
+    std::map<std::string, std::string> Run(int frames, const std::string& input,
+                                           const std::vector<std::pair<int, std::string>>& shots = {})
+    {
+        std::vector<std::string> args{m_dir / "game", "-frames", std::to_string(frames), "-vars", m_dir / "vars.txt",
+                                      "-log", "2", "-savedir", m_dir / "save", "-input",
+                                      m_dir.Write("input.txt", input)};
+        std::string list;
+        for (const auto& [frame, name] : shots)
+            list += (list.empty() ? "" : ",") + std::to_string(frame) + ":" + (m_dir / name);
+        if (!list.empty())
+            args.insert(args.end(), {"-shots", list});
+        args.insert(args.end(), {"-fixedstep", "-headless"});
+        m_process = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + m_dir.Path()});
+        EXPECT_EQ(m_process.exitCode, 0) << m_process.err;
+        return ReadVarsFile(m_dir / "vars.txt");
+    }
+    std::string Shot(const std::string& name) const { return ReadFileBytes(m_dir / name); }
+    const std::string& Err() const { return m_process.err; }
+
+private:
+    void Picture(const std::string& name, int width, int height, uint32_t argb)
+    {
+        CSurface surface;
+        EXPECT_FALSE(surface.create(width, height, ISurface::PIXEL_ARGB32));
+        surface.fill(argb);
+        std::string png;
+        EXPECT_FALSE(CPng().saveSimple(surface, png, -1));
+        m_dir.Write("game/" + name, png);
+    }
+
+    TempDir m_dir;
+    ProcessResult m_process;
+};
+
+std::string Get(const std::map<std::string, std::string>& vars, const std::string& name)
+{
+    auto found = vars.find(name);
+    return found == vars.end() ? "<unset>" : found->second;
+}
+
+// Page N shows picture cN and sets f.page; g.last and s.last say the furthest page reached.
+std::string Page(int n)
+{
+    const std::string number = std::to_string(n);
+    return "[rp][lyc id=bg file=c" + number + "][flip][var name=f.page data=" + number + "][var name=g.last data=" +
+           number + "][var name=s.last data=" + number + "]page " + number + "@\n";
+}
+
+// Five pages, then a choice: the left button leads to branch A, the right one to branch B.
+std::string FivePagesAndAChoice(const std::string& head)
+{
+    std::string script = "[backlog allow=1][setonbacklogin handler=debugprint data=backlog-in]\n" + head;
+    for (int n = 1; n <= 5; ++n)
+        script += Page(n);
+    script +=
+        "[rp]choose\n"
+        "[lyc id=left file=button][lyprop id=left left=0 top=160][setonclick id=left label=A]\n"
+        "[lyc id=right file=button][lyprop id=right left=160 top=160][setonclick id=right label=B]\n"
+        "[flip][stop]\n"
+        "*A\n[lydel id=left][lydel id=right][lyc id=bg file=c6][flip][var name=f.branch data=A][var name=g.sawA data=1]"
+        "[rp]branch A@\n[stop]\n"
+        "*B\n[lydel id=left][lydel id=right][lyc id=bg file=c7][flip][var name=f.branch data=B]"
+        "[rp]branch B@\n[stop]\n";
+    return script;
+}
+
+// Clicks at frames 2 … 10 show pages 2 to 5 and the choice (frame 11 on); frame 12 takes A.
+const char kToBranchA[] = "2 click 5 5\n4 click 5 5\n6 click 5 5\n8 click 5 5\n10 click 5 5\n12 click 40 200\n";
+
+TEST(RollbackExecutable, StepsBackToEarlierFramesForwardAgainAndIntoTheOtherBranch)
+{
+    RollbackGame game(FivePagesAndAChoice("[rollback allow=1]\n"));
+    // Three steps back from branch A: the choice, page 5, page 4. Two forward: page 5, the
+    // choice. Then B.
+    const std::string input = std::string(kToBranchA) +
+                              "15 wheel up\n17 wheel up\n19 wheel up\n"
+                              "23 wheel down\n25 key pagedown\n"
+                              "29 click 200 200\n";
+    auto vars = game.Run(34, input,
+                         {{7, "page4.png"}, {11, "choice.png"}, {13, "branchA.png"}, {21, "back3.png"},
+                          {27, "forward2.png"}, {31, "branchB.png"}});
+    EXPECT_TRUE(game.Shot("back3.png") == game.Shot("page4.png")) << "three steps back is page 4 as it was drawn";
+    EXPECT_TRUE(game.Shot("forward2.png") == game.Shot("choice.png")) << "two steps on is the choice again";
+    EXPECT_FALSE(game.Shot("branchB.png") == game.Shot("branchA.png"));
+    EXPECT_EQ(Get(vars, "f.branch"), "B");
+    EXPECT_EQ(Get(vars, "f.page"), "5");
+    // g. and s. variables are not rolled back; the backlog was never opened.
+    EXPECT_EQ(Get(vars, "g.sawA"), "1");
+    EXPECT_EQ(Get(vars, "g.last"), "5");
+    EXPECT_EQ(Get(vars, "s.last"), "5");
+    EXPECT_EQ(game.Err().find("backlog-in"), std::string::npos) << game.Err();
+}
+
+TEST(RollbackExecutable, TheNewBranchDropsTheSnapshotsAheadAndTheWheelThenAdvances)
+{
+    RollbackGame game(FivePagesAndAChoice("[rollback allow=1]\n"));
+    // Back to the choice, B instead; wheel down has nothing ahead, so it advances branch B's
+    // click wait (to its stop) instead of re-entering branch A.
+    auto vars = game.Run(24, std::string(kToBranchA) + "15 wheel up\n17 click 200 200\n19 wheel down\n");
+    EXPECT_EQ(Get(vars, "f.branch"), "B");
+    EXPECT_EQ(Get(vars, "g.sawA"), "1");
+}
+
+TEST(RollbackExecutable, TheTagsSettingsAndTheKeysThatStayWithTheBacklog)
+{
+    struct Case {
+        const char* what;
+        std::string head;     // before page 1
+        std::string between;  // between pages 2 and 3
+        const char* input;    // after the clicks that reach page 5 (frame 9 on)
+        const char* page;     // f.page at the end
+        bool backlog;         // the backlog opened
+    };
+    const Case cases[] = {
+        {"four steps back", "[rollback allow=1]", "", "11 wheel up\n13 key pageup\n15 wheel up\n17 wheel up\n", "1",
+         false},
+        {"past the first wait there is nothing", "[rollback allow=1]", "", "11 wheel up\n13 wheel up\n15 wheel up\n"
+         "17 wheel up\n19 wheel up\n21 wheel up\n", "1", false},
+        {"a step limit of two", "[rollback allow=1 steps=2]", "", "11 wheel up\n13 wheel up\n15 wheel up\n", "3", false},
+        {"a fixed point", "[rollback allow=1]", "[rollback fix=1]", "11 wheel up\n13 wheel up\n15 wheel up\n", "3",
+         false},
+        {"turned off again", "[rollback allow=1]", "[rollback allow=0]", "11 wheel up\n", "5", true},
+        {"without the tag the wheel opens the backlog", "", "", "11 wheel up\n", "5", true},
+        {"Up still opens the backlog", "[rollback allow=1]", "", "11 key up\n", "5", true},
+    };
+    for (const Case& c : cases) {
+        std::string script = "[backlog allow=1][setonbacklogin handler=debugprint data=backlog-in]\n" + c.head + "\n";
+        for (int n = 1; n <= 5; ++n)
+            script += (n == 3 ? c.between : "") + Page(n);
+        RollbackGame game(script);
+        auto vars = game.Run(24, std::string("2 click 5 5\n4 click 5 5\n6 click 5 5\n8 click 5 5\n") + c.input);
+        EXPECT_EQ(Get(vars, "f.page"), c.page) << c.what;
+        EXPECT_EQ(game.Err().find("backlog-in") != std::string::npos, c.backlog) << c.what << "\n" << game.Err();
+        EXPECT_EQ(Get(vars, "g.last"), "5") << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test
