@@ -254,7 +254,7 @@ void CSaveData::TakeSnapshot()
 
 bool CSaveData::RestoreSnapshot(const CRollbackHistory::Snapshot& snapshot)
 {
-    const std::string& document = *snapshot.document;
+    const std::string document = snapshot.Document();
     return LoadGame(kRollbackName, document.data(), static_cast<uint32_t>(document.size()), true);
 }
 

@@ -1,6 +1,8 @@
 // Game saves of a large state: save with fsync (target 12 ms), load and rebuild of the tree and
 // pages (target 100 ms to the first frame, image decoding excluded), and "saveg.dat" with
-// 300,000 read blocks written and read (target 50 ms each).
+// 300,000 read blocks written and read (target 50 ms each). Rollback of that state: a snapshot
+// at a click wait (target 2 ms CPU), one step back to the first frame (16 ms), 100 snapshots
+// (32 MiB), and 10,000 click waits past the step limit without growing.
 #include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "FILE/Folders.h"
@@ -17,6 +19,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -162,6 +165,101 @@ void BM_ReadGlobalFile300kBlocks(benchmark::State& state)
 }
 BENCHMARK(BM_ReadGlobalFile300kBlocks)->Unit(benchmark::kMillisecond);
 
+
+// The process's resident memory in bytes.
+double ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// A click wait begins and ends: the interpreter takes the snapshot as it enters the wait.
+void ClickWait(Engine& engine)
+{
+    engine.script->SetState(CMainScript::CLICK);
+    engine.script->SetState(CMainScript::RUN);
+}
+
+void BM_RollbackSnapshotAtAClickWait(benchmark::State& state)
+{
+    Engine engine;
+    engine.BuildLargeState();
+    engine.save->GetRollback().SetOn(true);
+    int step = 0;
+    for (auto _ : state) {
+        // Each wait differs from the one before, as a played page does.
+        engine.script->GetVariables().SetString("f.step", std::to_string(++step));
+        ClickWait(engine);
+    }
+    state.counters["snapshot_bytes"] = static_cast<double>(engine.save->Snapshot().size());
+}
+BENCHMARK(BM_RollbackSnapshotAtAClickWait)->Unit(benchmark::kMillisecond);
+
+// One step back: the restore and the scene's first update pass (the drawing is not counted).
+void BM_RollbackOneStepBack(benchmark::State& state)
+{
+    Engine engine;
+    engine.BuildLargeState();
+    engine.save->GetRollback().SetOn(true);
+    ClickWait(engine);
+    engine.script->GetVariables().SetString("f.step", "1");
+    ClickWait(engine);
+    for (auto _ : state) {
+        if (engine.save->RollBack())
+            state.SkipWithError("no step back");
+        engine.scene->Update();
+        state.PauseTiming();
+        engine.save->RollForward();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RollbackOneStepBack)->Unit(benchmark::kMillisecond);
+
+// 100 snapshots, each of a state that differs a little from the one before.
+void BM_RollbackHundredSnapshots(benchmark::State& state)
+{
+    Engine engine;
+    engine.BuildLargeState();
+    CRollbackHistory& history = engine.save->GetRollback();
+    for (auto _ : state) {
+        history.SetOn(false);
+        history.SetOn(true);
+        history.SetLimit(99);
+        for (int i = 0; i < 100; ++i) {
+            engine.script->GetVariables().SetString("f.v" + std::to_string(i), "changed");
+            ClickWait(engine);
+        }
+    }
+    state.counters["MiB"] = static_cast<double>(history.GetBytes()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_RollbackHundredSnapshots)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 10,000 click waits with the default limit of 100 steps: the resident memory after the first
+// 1,000 waits and after all of them.
+void BM_RollbackTenThousandClickWaits(benchmark::State& state)
+{
+    Engine engine;
+    engine.BuildLargeState();
+    engine.save->GetRollback().SetOn(true);
+    double early = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; ++i) {
+            engine.script->GetVariables().SetString("f.step", std::to_string(i));
+            ClickWait(engine);
+            if (i == 999)
+                early = ResidentBytes();
+        }
+    }
+    state.counters["rss_MiB_at_1000"] = early / (1024.0 * 1024.0);
+    state.counters["rss_MiB_at_10000"] = ResidentBytes() / (1024.0 * 1024.0);
+    state.counters["history_MiB"] = static_cast<double>(engine.save->GetRollback().GetBytes()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_RollbackTenThousandClickWaits)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 }  // namespace
 }  // namespace velmora
-
