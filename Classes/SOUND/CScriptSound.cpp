@@ -3,6 +3,7 @@
 
 #include "SCRIPT/CMainScript.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace velmora {
@@ -20,6 +21,8 @@ CScriptSound::CScriptSound(CMainScript& script, const CFileFactory& files, CTwee
     variables.SetInt("s.bgmvol", 1000);
     variables.SetInt("s.sevol", 1000);
     variables.SetInt("s.voicevol", 1000);
+    variables.SetInt("s.pref.mastervol", 1000);
+    variables.SetInt("s.pref.mute", 0);
 }
 
 CScriptSound::~CScriptSound()
@@ -31,7 +34,20 @@ CScriptSound::~CScriptSound()
     }
 }
 
-int32_t CScriptSound::BgmVolume() const { return m_script.GetVariables().GetInt("s.bgmvol"); }
+int32_t CScriptSound::BgmVolume() const { return PlayerVolume(m_script.GetVariables().GetInt("s.bgmvol")); }
+
+// The player's settings sit on top of the game's volumes: a game's own sliders for s.bgmvol and
+// s.sevol keep working, and muting never changes what the game set.
+int32_t CScriptSound::PlayerVolume(int32_t volume) const
+{
+    const CKelVariables& variables = m_script.GetVariables();
+    if (variables.GetInt("s.pref.mute") != 0)
+        return 0;
+    const int32_t master = variables.GetInt("s.pref.mastervol");
+    if (master >= 1000)
+        return volume;  // the game's volume as it set it
+    return static_cast<int32_t>(int64_t(volume) * std::max(master, 0) / 1000);
+}
 
 // The fades moved in the frame's tween sweep, before this.
 void CScriptSound::Update(uint32_t)
@@ -57,7 +73,7 @@ void CScriptSound::ApplyVolumes()
             bgm.player->SetVolume(music);
     }
     const CKelVariables& variables = m_script.GetVariables();
-    const int32_t master = variables.GetInt("s.sevol");
+    const int32_t master = PlayerVolume(variables.GetInt("s.sevol"));
     if (master != m_manager->GetMasterVolume())
         m_manager->SetMasterVolume(master);
 

@@ -33,8 +33,9 @@ public:
     static constexpr const char* kMessageRateUnplayable =
         "%s(%d): [%s file=\"%s\"] %u Hz is more than the sound output plays (%u Hz at most); the music is not played";
 
-    // Sets s.bgmvol, s.sevol and s.voicevol to 1000 (the system file may replace them). The
-    // fades run in `tweens`, which outlives the service.
+    // Sets s.bgmvol, s.sevol, s.voicevol and the player's master volume s.pref.mastervol to
+    // 1000 and s.pref.mute to 0 (the system file may replace them). The fades run in `tweens`,
+    // which outlives the service.
     CScriptSound(CMainScript& script, const CFileFactory& files, CTweenRegistry& tweens,
                  std::unique_ptr<ISoundPlayerFactory> players);
     ~CScriptSound() override;
@@ -96,6 +97,8 @@ private:
     void FinishSeFade(const std::string& id);
     void StopChannel(const std::string& id);
     int32_t BgmVolume() const;
+    // `volume` (0 … 1000) as the player's master volume and mute leave it.
+    int32_t PlayerVolume(int32_t volume) const;
 
     CMainScript& m_script;
     std::unique_ptr<ISoundPlayerFactory> m_players;

@@ -289,5 +289,46 @@ TEST(SoundCapture, AnOpusTrackMixesLikeItsOpusdecReference)
     EXPECT_LT(relative, 0.06) << "lag " << lag / 2 << " samples";
 }
 
+// The player's mute and master volume scale the music and the effects on top of the game's
+// own volumes; a mute given in the middle silences what already plays.
+TEST(SoundCapture, ThePlayersMuteAndMasterVolumeScaleTheMix)
+{
+    struct Case {
+        const char* settings;  // before the music starts
+        double music;          // its level against full, at 0.25 s
+        double effect;         // the effect's, at 0.6 s
+    };
+    const Case cases[] = {
+        {"", 1.0, 1.0},
+        {"[var name=s.pref.mastervol data=500]", 0.5, 0.5},
+        {"[var name=s.pref.mute data=1]", 0.0, 0.0},
+        {"[var name=s.pref.mastervol data=500][var name=s.bgmvol data=500]", 0.25, 0.5},
+    };
+    double full = 0.0;
+    for (const Case& c : cases) {
+        test::TempDir game;
+        game.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+        game.Write("game/main.iet", std::string("[&linetag allow=0]\n") + c.settings +
+                                        "[splay file=bgm/tone]\n[wait time=500]\n[seplay id=hit file=se/hit]\n"
+                                        "[wait time=400]\n[var name=s.pref.mute data=1]\n[stop]\n");
+        game.Write("game/bgm/tone.ogg", test::EncodeVorbis(test::Tone(440, 2.0, 44100, 1, 0.25)));
+        game.Write("game/se/hit.wav", test::Wave(test::Tone(2000, 0.5, 44100, 1, 0.25)));
+        const test::ProcessResult process = test::RunProcess(
+            VELMORA_EXECUTABLE, {game / "game", "-frames", "75", "-log", "2", "-savedir", game / "save", "-audio",
+                                 game / "mix.wav", "-fixedstep", "-headless"},
+            {"XDG_DATA_HOME=" + game.Path()});
+        ASSERT_EQ(process.exitCode, 0) << process.err;
+        uint32_t channels = 0;
+        const std::vector<float> mix = LeftChannel(test::ReadFileBytes(game / "mix.wav"), channels);
+        if (full == 0.0)
+            full = Level(mix, 0.25, 440);
+        ASSERT_GT(full, 0.1);
+        auto about = [&](double level, double expected) { return std::fabs(level - full * expected) < full * 0.1; };
+        EXPECT_TRUE(about(Level(mix, 0.25, 440), c.music)) << c.settings << ": " << Level(mix, 0.25, 440) / full;
+        EXPECT_TRUE(about(Level(mix, 0.7, 2000), c.effect)) << c.settings << ": " << Level(mix, 0.7, 2000) / full;
+        EXPECT_EQ(Peak(mix, 1.05, 1.2), 0.0) << c.settings << ": the mute at 0.9 s silences everything";
+    }
+}
+
 }  // namespace
 }  // namespace velmora
