@@ -45,6 +45,8 @@ void CMessageLayers::CGlyphInfo::Load(CSerializer& serializer)
 CMessageLayers::CMessageLayers(CMainScript& script, CMainScreen& scene, const CFileFactory& files)
     : m_script(script), m_scene(scene), m_files(files)
 {
+    // The player's text speed starts at the game's own (the system file may replace it).
+    m_script.GetVariables().SetInt("s.pref.textspeed", 0);
 }
 
 // The scene may be gone already: nothing here touches it.
@@ -149,7 +151,26 @@ void CMessageLayers::Record(const CScriptBlock& block, bool replay)
 
 void CMessageLayers::StartTextAnimation(bool skipping)
 {
-    Current().startTweens(skipping ? m_skipList : m_current->animations.in, true);
+    Current().startTweens(skipping ? m_skipList : PlayerPaced(m_current->animations.in), true);
+}
+
+CMessageLayers::TweenList CMessageLayers::PlayerPaced(const TweenList& rules) const
+{
+    const int32_t speed = m_script.GetVariables().GetInt("s.pref.textspeed");
+    if (speed == 0)
+        return rules;
+    if (speed < 0)
+        return m_skipList;
+    TweenList paced = rules;
+    const int32_t delay = 1000 / speed;
+    for (CTextRenderer::CTweenInfo& rule : paced) {
+        // A rule that shows every character together has no pace to change.
+        if (rule.delay <= 0)
+            continue;
+        rule.msec = static_cast<int32_t>(int64_t(rule.msec) * delay / rule.delay);
+        rule.delay = delay;
+    }
+    return paced;
 }
 
 bool CMessageLayers::IsAppearFinished() { return Current().isAppearFinished(); }

@@ -175,6 +175,11 @@ private:
     CFontProperty m_defaultFont;
     const TweenList m_skipList;  // always empty: characters show at once while skipping
 
+    // The layer's appearance rules at the player's text speed, s.pref.textspeed: 0 (or unset)
+    // the game's own; N > 0 N characters a second, each staggered rule's delay and duration
+    // scaled alike; below 0 none, every character at once as in skipping.
+    TweenList PlayerPaced(const TweenList& rules) const;
+
     bool m_rubyCollecting = false;
     std::string m_rubyBase;
     std::string m_rubyText;

@@ -70,5 +70,35 @@ TEST(TextExecutable, TextGoesOnTheNextPageUnlessNoPageCanHoldIt)
     }
 }
 
+// Ten characters, each staggered 100 ms by the game and taking 100 ms: the last one is in place
+// 1,000 ms after the first starts. The player's text speed s.pref.textspeed paces them instead:
+// at 20 characters a second 500 ms, at -1 (instant) the first frame. The wait for the
+// appearance ends in the frame predicted from the setting (frames are 1024/17066 ms apart),
+// not two frames before it.
+TEST(TextExecutable, ThePlayersTextSpeedPacesTheAppearance)
+{
+    struct Case {
+        const char* speed;
+        uint32_t ms;  // from the first frame's run to the last character in place
+    } cases[] = {{"0", 1000}, {"20", 500}, {"50", 200}, {"-1", 0}};
+    for (const Case& c : cases) {
+        test::TempDir game;
+        game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+        game.Write("main.iet", std::string("[&linetag allow=0][var name=s.pref.textspeed data=") + c.speed +
+                                   "][chgmsg id=m][font width=300 height=40]\n"
+                                   "[scetween mode=add type=in param=alpha diff=-255 msec=100 delay=100]\n"
+                                   "abcdefghij[wait scenario=1][var name=f.done data=1]\n[stop]\n");
+        // Frame n runs at n x 17066 / 1024 ms after frame 0: the first after the end is when the
+        // wait sees the tweens done.
+        int due = 0;
+        while (static_cast<uint32_t>(due) * 17066u / 1024u < c.ms)
+            ++due;
+        const int early = due - 2;
+        if (early >= 1)
+            EXPECT_EQ(RunGame(game, early, "").Var("f.done"), "<unset>") << c.speed << " at frame " << early;
+        EXPECT_EQ(RunGame(game, due + 2, "").Var("f.done"), "1") << c.speed << " at frame " << due + 2;
+    }
+}
+
 }  // namespace
 }  // namespace velmora
