@@ -79,6 +79,8 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
       m_scripts(files)
 {
     m_macroFiles.push_back("macro.iet");
+    // The player's skip mode: 0 skips read text only, 1 everything (the system file may replace it).
+    m_variables.SetInt("s.pref.skipmode", 0);
     m_scripts.SetLogger([this](int level, const std::string& message) {
         Log(level, "%s", message.c_str());
     });
@@ -244,8 +246,10 @@ bool CMainScript::RunLoop()
                     return false;
                 uint32_t index = m_caret.index++;
                 // A block of the story met for the first time stops command skip: unread text
-                // is shown. A handler's own blocks do not, or a Skip button would undo itself.
-                if (m_view.read->insert(index).second && !m_caret.inHandler)
+                // is shown, unless the player's skip mode s.pref.skipmode (1) skips everything.
+                // A handler's own blocks do not, or a Skip button would undo itself.
+                if (m_view.read->insert(index).second && !m_caret.inHandler &&
+                    m_variables.GetInt("s.pref.skipmode") != 1)
                     m_playModes->SetCommandSkip(false);
                 stop = Execute(blocks->Block(index), false);
             }

@@ -244,6 +244,26 @@ TEST(PlayModeExecutable, AHandlersOwnUnreadBlocksDoNotEndTheCommandSkipItTurnedO
     }
 }
 
+// The player's skip mode s.pref.skipmode: 1 skips text never read too, up to the stop; 0 stops
+// at the first unread text as command skip does.
+TEST(PlayModeExecutable, TheSkipModeOfEverythingGoesPastUnreadText)
+{
+    struct Case {
+        const char* mode;
+        const char* b;
+        const char* c;
+    } cases[] = {{"1", "1", "1"}, {"0", "<unset>", "<unset>"}};
+    for (const Case& c : cases) {
+        ModeGame game;
+        game.Script("main.iet", std::string("[var name=s.pref.skipmode data=") + c.mode +
+                                    "]\nA@\n[var name=f.a data=1]\nB@\n[var name=f.b data=1]\nC@\n"
+                                    "[var name=f.c data=1]\n[stop]\n");
+        auto vars = game.Run(12, "3 key shift\n");
+        EXPECT_EQ(Get(vars, "f.b"), c.b) << c.mode;
+        EXPECT_EQ(Get(vars, "f.c"), c.c) << c.mode;
+    }
+}
+
 TEST(PlayModeExecutable, StopWithACallingAutomodeOutHandlerEndsInTheStop)
 {
     ModeGame game;
