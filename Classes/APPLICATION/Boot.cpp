@@ -190,6 +190,7 @@ void ReadConfiguration(const CFileFactory& files, std::vector<std::string>* note
         {"WINDOW", "SCREEN_SAVER_TITLE", "ini.ScreenSaverTitle", kString, ""},
         {"SYSTEM", "FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender", kBool, "0"},
         {"SYSTEM", "RENDERER", "ini.Renderer", kString, "auto"},
+        {"SYSTEM", "PLAYER_KEYS", "ini.PlayerKeys", kBool, "0"},
         {"SYSTEM", "DEBUGPORT", "ini.DebugPort", kInt, "80"},
         {"SYSTEM", "HTTP_DEADLINE", "ini.HttpDeadline", kInt, "300"},
         {"SYSTEM", "LUA_TIME_LIMIT", "ini.LuaTimeLimit", kInt, "5000"},
@@ -274,6 +275,7 @@ GameSettings GameSettings::FromRegistry()
     settings.forceSoftwareRender = registry.GetBool("ini.ForceSoftwareRender");
     if (ParseBackendRequest(registry.GetString("ini.Renderer"), settings.renderer))
         settings.renderer = BackendRequest::kAuto;
+    settings.playerKeys = registry.GetBool("ini.PlayerKeys");
     const int32_t debugPort = registry.GetInt("ini.DebugPort");
     settings.debugPort = debugPort >= 0 && debugPort <= 65535 ? debugPort : 80;
     const int32_t httpDeadline = registry.GetInt("ini.HttpDeadline");

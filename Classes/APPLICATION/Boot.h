@@ -50,6 +50,8 @@ struct GameSettings {
     bool frameless = false, resizable = false, fixedAspectRatio = false, sideCut = false;
     bool screenSaver = false, forceSoftwareRender = false;
     BackendRequest renderer = BackendRequest::kAuto;  // RENDERER: auto follows the machine
+    // The player's quick save, quick load and screenshot keys (off: those keys do nothing).
+    bool playerKeys = false;
     std::string bootFile, charset, gameFolder, saveFolder;
     int32_t debugPort = 80;  // the debug server's (debug mode 3), on 127.0.0.1
     int32_t httpDeadline = 300;  // seconds an HTTP request may take in all, 1 to 86400

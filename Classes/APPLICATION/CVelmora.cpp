@@ -10,6 +10,7 @@
 #include "APPLICATION/StartupTrace.h"
 #include "APPLICATION/SystemServices.h"
 #include "FILE/CKelPackFile.h"
+#include "FILE/Folders.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSceneRenderer.h"
 #include "GRAPHICS/IGraphicLoader.h"
@@ -35,6 +36,7 @@
 #include "VIDEO/CVideoPlayer.h"
 #include "VIDEO/VideoTags.h"
 #include "SAVE/CSaveData.h"
+#include "SAVE/SaveFile.h"
 #include "SAVE/SaveTags.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/CPlayModes.h"
@@ -225,6 +227,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     CMessageLayers& messageLayers = *m_messageLayers;
     m_playModeEffects = std::make_unique<CPlayModeEffects>(*m_scene, messageLayers);
     m_script->GetPlayModes().SetEffects(*m_playModeEffects);
+    m_script->GetPlayModes().SetPlayerKeys(m_settings.playerKeys);
     m_textInput = std::make_unique<CTextInputHost>(*m_input, m_windowSystem);
     m_textInputTags = AttachTextInput(*m_script, *m_scene, messageLayers, *m_files, *m_textInput);
     m_backlog = AttachBacklog(*m_script, *m_scene, messageLayers, m_input);
@@ -348,6 +351,9 @@ void CVelmora::Update()
     m_scene->Update();
     if (m_input->isDownEdge(vk::kF1 + 4))
         m_script->Reload();  // F5: the author changed the scenario
+    // F12 (with PLAYER_KEYS): the picture of this frame goes to the save folder's screenshots/.
+    if (m_settings.playerKeys && m_input->isDownEdge(vk::kF1 + 11))
+        m_screenshotDue = true;
     m_textInputTags->Update();
     if (m_dap)
         m_dap->Update();
@@ -444,6 +450,10 @@ void CVelmora::Render()
 
 void CVelmora::WriteShot()
 {
+    if (m_screenshotDue) {
+        m_screenshotDue = false;
+        WriteScreenshot();
+    }
     if (!m_shotDue)
         return;
     const std::string file = *m_shotDue;
@@ -463,6 +473,27 @@ void CVelmora::WriteShot()
         m_script->Log(1, "shot %s: cannot write", file.c_str());
         ReportOutputFailure("cannot write the shot " + file);
     }
+}
+
+void CVelmora::WriteScreenshot()
+{
+    CSurface picture;
+    std::string png;
+    if (m_sceneRenderer->CaptureGamePicture(picture) || CPng().saveSimple(picture, png, -1)) {
+        m_script->Log(1, kMessageScreenshotFailed, "(no picture)");
+        return;
+    }
+    // The first free number: screenshots already there are never overwritten.
+    std::string path;
+    for (int number = 1; path.empty() || FileExists(path); ++number) {
+        char name[48];
+        std::snprintf(name, sizeof name, "screenshots/screenshot-%04d.png", number);
+        path = SaveFolderPath(name);
+    }
+    if (WriteFileReplacing(path, png))
+        m_script->Log(1, kMessageScreenshotFailed, path.c_str());
+    else
+        m_script->Log(3, "screenshot %s", path.c_str());
 }
 
 void CVelmora::ReportUnreachedShots() const

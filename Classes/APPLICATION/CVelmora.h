@@ -96,6 +96,9 @@ private:
     void Relayout();
     // Writes the frame's shot when one is due; the picture must be the frame's.
     void WriteShot();
+    // The player's screenshot: the next free screenshots/screenshot-NNNN.png of the save folder.
+    void WriteScreenshot();
+    static constexpr const char* kMessageScreenshotFailed = "スクリーンショットを書き込めませんでした。(%s)";
     // The frame's input, and the pacing Ctrl asks for.
     void ReadInput(uint32_t now);
     // The frame's end: the log window, the closing checks, the shot due and the frame count.
@@ -166,6 +169,7 @@ private:
     bool m_closeHeard = false;  // a scripted close, heard by a long Lua call
     bool m_closeTaken = false;  // the close a signal or m_closeHeard asks for is posted
     const std::string* m_shotDue = nullptr;  // the -shots file of the frame just updated
+    bool m_screenshotDue = false;            // the player's screenshot key was pressed in it
     mutable bool m_outputFailed = false;
     std::string m_failure;
 };

@@ -244,6 +244,23 @@ bool CSaveData::SaveGame(const std::string& name, bool withBacklog)
     return WriteFile(name, kSaveGame, document.FinishToString(), name != kAutosaveFile);
 }
 
+bool CSaveData::QuickSave()
+{
+    // As the save tag: the game, then the files of the global and system variables.
+    const bool failed = SaveGame(kQuickSaveFile, true);
+    SaveGlobal();
+    if (m_script.GetVariables().TakeSystemChanged())
+        SaveSystem();
+    return failed;
+}
+
+bool CSaveData::QuickLoad()
+{
+    if (!FileExists(SavePath(kQuickSaveFile)))
+        return true;
+    return LoadFile(kQuickSaveFile, kSaveGame);
+}
+
 void CSaveData::TakeSnapshot()
 {
     if (!m_rollback.IsOn())

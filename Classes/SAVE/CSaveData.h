@@ -102,6 +102,9 @@ public:
     bool IsRollbackOn() const override { return m_rollback.IsOn(); }
     bool RollBack() override;
     bool RollForward() override;
+    bool QuickSave() override;
+    bool QuickLoad() override;
+    static constexpr const char* kQuickSaveFile = "quicksave.dat";
 
     // The snapshots the rollback tag sets up and the player's keys move through.
     CRollbackHistory& GetRollback() { return m_rollback; }

@@ -5,6 +5,37 @@
 
 namespace velmora {
 
+namespace {
+
+// The player's keys of rollback and the quick slot: an action, its default key and what it does.
+// A game's setonpush on the same key takes the key first.
+struct PlayerKey {
+    const char* name;
+    int key;
+    const char* meaning;
+};
+const PlayerKey kRollBack[] = {{"rollback", vk::kWheelUp, "one step back (with the rollback tag)"},
+                               {"rollback", vk::kPrior, "one step back (with the rollback tag)"}};
+const PlayerKey kRollForward[] = {{"rollforward", vk::kWheelDown, "one step on (with the rollback tag)"},
+                                  {"rollforward", vk::kNext, "one step on (with the rollback tag)"}};
+const PlayerKey kQuickSave[] = {{"quicksave", vk::kF1 + 5, "F6: saves to quicksave.dat (with PLAYER_KEYS)"}};
+const PlayerKey kQuickLoad[] = {{"quickload", vk::kF1 + 8, "F9: loads quicksave.dat (with PLAYER_KEYS)"}};
+
+// Takes the first key of `keys` pressed in this frame; true when one was.
+template <size_t N>
+bool TakePressed(IInput& input, const PlayerKey (&keys)[N])
+{
+    for (const PlayerKey& key : keys) {
+        if (input.peekDownEdge(key.key)) {
+            input.isDownEdge(key.key);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 void CPlayModes::Reset()
 {
     m_automode = false;
@@ -159,19 +190,29 @@ CPlayModes::INPUT CPlayModes::HandleInput()
         EnterHide();
         return INPUT_END_FRAME;
     }
-    if (!m_rclickMode && m_script.GetSaveData().IsRollbackOn()) {
+    IScriptSaveData& save = m_script.GetSaveData();
+    if (!m_rclickMode && m_playerKeys) {
+        if (TakePressed(input, kQuickSave)) {
+            save.QuickSave();
+            return INPUT_END_FRAME;
+        }
+        if (TakePressed(input, kQuickLoad)) {
+            save.QuickLoad();
+            return INPUT_END_FRAME;
+        }
+    }
+    if (!m_rclickMode && save.IsRollbackOn()) {
         // A game that turned rollback on gives the wheel and Page Up/Down to it; the backlog
         // keeps Up. Wheel down with nothing ahead advances the wait as before.
-        IScriptSaveData& save = m_script.GetSaveData();
-        if (input.peekDownEdge(vk::kWheelUp) || input.peekDownEdge(vk::kPrior)) {
-            if (!input.isDownEdge(vk::kWheelUp))
-                input.isDownEdge(vk::kPrior);
+        if (TakePressed(input, kRollBack)) {
             save.RollBack();
             return INPUT_END_FRAME;
         }
-        if ((input.peekDownEdge(vk::kWheelDown) || input.peekDownEdge(vk::kNext)) && !save.RollForward()) {
-            if (!input.isDownEdge(vk::kWheelDown))
-                input.isDownEdge(vk::kNext);
+        bool ahead = false;
+        for (const PlayerKey& key : kRollForward)
+            ahead = ahead || input.peekDownEdge(key.key);
+        if (ahead && !save.RollForward()) {
+            TakePressed(input, kRollForward);
             return INPUT_END_FRAME;
         }
     }

@@ -58,6 +58,9 @@ public:
     void SetRclickFile(const std::string& file) { m_rclickFile = file; }
     bool IsRclickMode() const { return m_rclickMode; }
     void SetBacklogAllowed(bool allowed) { m_backlogAllowed = allowed; }
+    // The player's quick save and quick load keys, on when the game's settings turn them on;
+    // a Reset leaves this as it is.
+    void SetPlayerKeys(bool on) { m_playerKeys = on; }
     bool IsBacklogAllowed() const { return m_backlogAllowed; }
     // `exec`'s requests, acted on at the next interactive pass.
     enum REQUEST : int32_t { REQUEST_RCLICK, REQUEST_HIDE, REQUEST_BACKLOG, REQUEST_COUNT };
@@ -117,6 +120,7 @@ private:
     bool m_rclickMode = false;  // the rclick script runs
     size_t m_rclickDepth = 0;   // calls it made that have not returned
     bool m_backlogAllowed = false;
+    bool m_playerKeys = false;
     std::array<bool, REQUEST_COUNT> m_requests{};
     uint32_t m_modeKeyFrame = 0;  // the frame time when A or Shift last turned a mode on
     bool m_modeKeyFrameSet = false;

@@ -119,6 +119,10 @@ public:
     // there is none (nothing changed).
     virtual bool RollBack() { return true; }
     virtual bool RollForward() { return true; }
+    // The player's quick slot: a game save with the backlog, and its load. Each returns true
+    // when nothing was written or loaded.
+    virtual bool QuickSave() { return true; }
+    virtual bool QuickLoad() { return true; }
 };
 
 // No save folder: nothing is read or written.

@@ -1,5 +1,6 @@
-// Rollback through the engine executable: stepping back and forward over pages and a choice,
-// a new branch, what stays as it was, the step limit, a fixed point and the keys.
+// Rollback and the player's keys through the engine executable: stepping back and forward over
+// pages and a choice, a new branch, what stays as it was, the step limit, a fixed point and the
+// keys; the quick slot and the screenshot key.
 #include "support/TestSupport.h"
 
 #include "GRAPHICS/CSurface.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,9 +19,10 @@ namespace {
 // A 320 x 240 UTF-8 game with a picture of its own colour for every page and two buttons.
 class RollbackGame {
 public:
-    explicit RollbackGame(const std::string& script)
+    explicit RollbackGame(const std::string& script, const std::string& system = "")
     {
-        m_dir.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
+        m_dir.Write("game/system.ini",
+                    "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n" + system + "[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
         m_dir.Write("game/main.iet", "[&linetag allow=0]\n" + script);
         const uint32_t colours[] = {0xFF800000u, 0xFF008000u, 0xFF000080u, 0xFF808000u, 0xFF008080u,
                                     0xFF800080u, 0xFF404040u, 0xFFC0C0C0u};
@@ -46,6 +49,7 @@ public:
         return ReadVarsFile(m_dir / "vars.txt");
     }
     std::string Shot(const std::string& name) const { return ReadFileBytes(m_dir / name); }
+    bool Exists(const std::string& name) const { return std::filesystem::exists(m_dir / name); }
     const std::string& Err() const { return m_process.err; }
 
 private:
@@ -163,6 +167,31 @@ TEST(RollbackExecutable, TheTagsSettingsAndTheKeysThatStayWithTheBacklog)
         EXPECT_EQ(Get(vars, "f.page"), c.page) << c.what;
         EXPECT_EQ(game.Err().find("backlog-in") != std::string::npos, c.backlog) << c.what << "\n" << game.Err();
         EXPECT_EQ(Get(vars, "g.last"), "5") << c.what;
+    }
+}
+
+// With PLAYER_KEYS on, F6 writes the quick slot, F9 in a later run brings its scene back, and
+// F12 writes the frame's picture as the next numbered screenshot. Without it those keys do
+// nothing.
+TEST(RollbackExecutable, TheQuickSlotAndTheScreenshotKey)
+{
+    std::string script;
+    for (int n = 1; n <= 3; ++n)
+        script += Page(n);
+    for (const bool on : {true, false}) {
+        RollbackGame game(script, on ? "PLAYER_KEYS=1\n" : "");
+        auto first = game.Run(10, "2 click 5 5\n4 click 5 5\n6 key f6\n", {{7, "saved.png"}});
+        EXPECT_EQ(game.Exists("save/quicksave.dat"), on);
+        auto second = game.Run(12, "3 key f9\n9 key f12\n10 key f12\n", {{6, "loaded.png"}, {9, "nine.png"}});
+        if (!on) {
+            EXPECT_EQ(Get(second, "f.page"), "1");
+            EXPECT_FALSE(game.Exists("save/screenshots/screenshot-0001.png"));
+            continue;
+        }
+        EXPECT_EQ(Get(second, "f.page"), "3");
+        EXPECT_TRUE(game.Shot("loaded.png") == game.Shot("saved.png")) << "the quick load shows the saved scene";
+        EXPECT_TRUE(game.Shot("save/screenshots/screenshot-0001.png") == game.Shot("nine.png"));
+        EXPECT_TRUE(game.Exists("save/screenshots/screenshot-0002.png")) << "a second screenshot is numbered on";
     }
 }
 
