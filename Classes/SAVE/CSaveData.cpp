@@ -11,6 +11,7 @@
 #include "SAVE/SaveCheck.h"
 #include "SAVE/SaveFile.h"
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/CPlayModes.h"
 #include "SCRIPT/ScriptRecord.h"
 #include "SOUND/CScriptSound.h"
 #include "TEXT/MessageLayerRecord.h"
@@ -263,7 +264,8 @@ bool CSaveData::QuickLoad()
 
 void CSaveData::TakeSnapshot()
 {
-    if (!m_rollback.IsOn())
+    // The rclick script's waits are a menu over the story, not steps of it.
+    if (!m_rollback.IsOn() || m_script.GetPlayModes().IsRclickMode())
         return;
     const CMainScript::CCaret& caret = m_script.GetCaret();
     m_rollback.Record(Snapshot(), caret.file, caret.index);

@@ -122,6 +122,12 @@ void CRollbackHistory::Clear()
 void CRollbackHistory::Record(const std::string& document, const std::string& file, uint32_t index)
 {
     Snapshot snapshot{Cut(document), file, index};
+    if (!m_snapshots.empty() && m_snapshots[m_cursor].file == file && m_snapshots[m_cursor].index == index) {
+        // The same wait again (a stop whose buttons changed something, the wait the rclick
+        // script returned to): still one step.
+        m_snapshots[m_cursor] = std::move(snapshot);
+        return;
+    }
     const size_t next = m_cursor + 1;
     if (!m_snapshots.empty() && next < m_snapshots.size() && m_snapshots[next].file == file &&
         m_snapshots[next].index == index) {

@@ -19,7 +19,7 @@ namespace velmora {
 // snapshot of the wait the game is in. Rolling back moves the cursor back; rolling forward moves
 // it on again. A wait reached by playing on is the next snapshot when it stands where that one
 // stood (the player takes the same way again), else the newer snapshots are dropped and the wait
-// becomes the newest (a new branch).
+// becomes the newest (a new branch). The wait the cursor is at, reached again, stays one step.
 class CRollbackHistory final {
 public:
     using Piece = std::shared_ptr<const std::string>;

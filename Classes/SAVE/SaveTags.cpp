@@ -29,7 +29,7 @@ void CSaveTags::RegisterTags(CTagTable& table)
          "Turns rollback on or off: wheel up and Page Up restore the state of the previous click wait, wheel down and Page Down the next",
          {{"allow", "1 keeps a snapshot at every click wait and stop; 0 turns rollback off and forgets them", 0, "0 1"},
           {"steps", "how many steps back the player may go (100 without it)", kNumber},
-          {"fix", "1: the player cannot roll back past the current wait", 0, "0 1"}},
+          {"fix", "1: the player cannot roll back to a wait before this point", 0, "0 1"}},
          kSafeFromSave},
     };
     table.Register(*this, kTags, "SAVE");

@@ -58,15 +58,30 @@ TEST(RollbackHistory, TheSameWayKeepsWhatIsAheadAndAnotherDropsIt)
     EXPECT_EQ(BackTo(history), 3u);
 }
 
-TEST(RollbackHistory, AnUnchangedWaitSharesItsDocumentAndOffForgetsEverything)
+TEST(RollbackHistory, SnapshotsShareTheirUnchangedPiecesAndComeBackWhole)
 {
     CRollbackHistory history;
     history.SetOn(true);
-    const std::string big(10000, 'x');
+    std::string big;
+    for (int i = 0; big.size() < 100000; ++i)
+        big += "variable " + std::to_string(i) + " = value " + std::to_string(i * 7) + ";";
+    auto state = [&big](uint32_t i) {
+        std::string changed = big;
+        changed.replace(50000, 4, std::to_string(1000 + i));  // one value changed in the middle
+        return changed;
+    };
     for (uint32_t i = 0; i < 10; ++i)
-        history.Record(big, "main.iet", 7);  // a stop reached again and again
+        history.Record(state(i), "main.iet", i);
     EXPECT_EQ(history.GetSize(), 10u);
-    EXPECT_LT(history.GetBytes(), 2 * big.size());
+    EXPECT_LT(history.GetBytes(), 2 * big.size()) << "the pieces before and after the change are shared";
+    history.Record(state(99), "main.iet", 9);
+    EXPECT_EQ(history.GetSize(), 10u) << "the same wait again is still one step";
+    for (uint32_t i = 9; i-- > 0;) {
+        const CRollbackHistory::Snapshot* snapshot = history.Back();
+        ASSERT_NE(snapshot, nullptr);
+        EXPECT_TRUE(snapshot->Document() == state(i)) << i;
+    }
+    EXPECT_TRUE(history.Forward()->Document() == state(1));
     history.SetOn(false);
     EXPECT_EQ(history.GetSize(), 0u);
     EXPECT_EQ(history.Back(), nullptr);

@@ -48,6 +48,7 @@ public:
         EXPECT_EQ(m_process.exitCode, 0) << m_process.err;
         return ReadVarsFile(m_dir / "vars.txt");
     }
+    void Write(const std::string& name, const std::string& text) { m_dir.Write("game/" + name, text); }
     std::string Shot(const std::string& name) const { return ReadFileBytes(m_dir / name); }
     bool Exists(const std::string& name) const { return std::filesystem::exists(m_dir / name); }
     const std::string& Err() const { return m_process.err; }
@@ -168,6 +169,18 @@ TEST(RollbackExecutable, TheTagsSettingsAndTheKeysThatStayWithTheBacklog)
         EXPECT_EQ(game.Err().find("backlog-in") != std::string::npos, c.backlog) << c.what << "\n" << game.Err();
         EXPECT_EQ(Get(vars, "g.last"), "5") << c.what;
     }
+}
+
+// The rclick script's waits are a menu, not steps: back from it, one step is the page before.
+TEST(RollbackExecutable, TheRightClickMenuIsNoStep)
+{
+    std::string script = "[rollback allow=1][rclick allow=1]\n";
+    for (int n = 1; n <= 3; ++n)
+        script += Page(n);
+    RollbackGame game(script);
+    game.Write("rclick.iet", "[&linetag allow=0][var name=f.menu data=1]menu@\n[return]\n*leave\n[return]\n");
+    auto vars = game.Run(16, "2 click 5 5\n4 click 5 5\n6 rclick 5 5\n8 click 5 5\n11 wheel up\n");
+    EXPECT_EQ(Get(vars, "f.page"), "2");
 }
 
 // With PLAYER_KEYS on, F6 writes the quick slot, F9 in a later run brings its scene back, and
