@@ -271,34 +271,21 @@ void CSaveData::TakeSnapshot()
     m_rollback.Record(Snapshot(), caret.file, caret.index);
 }
 
-bool CSaveData::RestoreSnapshot(const CRollbackHistory::Snapshot& snapshot)
+bool CSaveData::Roll(bool back)
 {
-    const std::string document = snapshot.Document();
-    return LoadGame(kRollbackName, document.data(), static_cast<uint32_t>(document.size()), true);
-}
-
-bool CSaveData::RollBack()
-{
-    const CRollbackHistory::Snapshot* snapshot = m_rollback.IsOn() ? m_rollback.Back() : nullptr;
+    const CRollbackHistory::Snapshot* snapshot =
+        !m_rollback.IsOn() ? nullptr : back ? m_rollback.Back() : m_rollback.Forward();
     if (!snapshot)
         return true;
-    if (RestoreSnapshot(*snapshot)) {
+    const std::string document = snapshot->Document();
+    if (!LoadGame(kRollbackName, document.data(), static_cast<uint32_t>(document.size()), true))
+        return false;
+    // Not restored (its scenario can no longer be read): the player stays where they were.
+    if (back)
         m_rollback.Forward();
-        return true;
-    }
-    return false;
-}
-
-bool CSaveData::RollForward()
-{
-    const CRollbackHistory::Snapshot* snapshot = m_rollback.IsOn() ? m_rollback.Forward() : nullptr;
-    if (!snapshot)
-        return true;
-    if (RestoreSnapshot(*snapshot)) {
+    else
         m_rollback.Back();
-        return true;
-    }
-    return false;
+    return true;
 }
 
 void CSaveData::SaveGlobal()

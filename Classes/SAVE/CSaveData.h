@@ -100,8 +100,8 @@ public:
     void ClearTemporaryRecords() override { ClearRecords(); }
     void TakeSnapshot() override;
     bool IsRollbackOn() const override { return m_rollback.IsOn(); }
-    bool RollBack() override;
-    bool RollForward() override;
+    bool RollBack() override { return Roll(true); }
+    bool RollForward() override { return Roll(false); }
     bool QuickSave() override;
     bool QuickLoad() override;
     static constexpr const char* kQuickSaveFile = "quicksave.dat";
@@ -153,8 +153,9 @@ private:
     // The S branch: decode everything, load the scripts, then replace the running game.
     // A snapshot (`keepBacklog`) keeps the backlog as it is now in place of the one it holds.
     bool LoadGame(const std::string& name, const char* document, uint32_t size, bool keepBacklog = false);
-    // Restores a rollback snapshot; true when it could not be (the game is untouched then).
-    bool RestoreSnapshot(const CRollbackHistory::Snapshot& snapshot);
+    // Restores the rollback snapshot one step back or on; true when there is none or it could
+    // not be restored (the game is untouched then).
+    bool Roll(bool back);
     void Gather(GameImage& image, bool withBacklog) const;
     void Restore(const std::string& name, const GameImage& image, const char* document, uint32_t size);
 };
