@@ -178,9 +178,12 @@ double ResidentBytes()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
-// A click wait begins and ends: the interpreter takes the snapshot as it enters the wait.
+// A click wait begins and ends: the interpreter takes the snapshot as it enters the wait. Each
+// wait stands at another block than the one before (the same wait again would be the same step).
 void ClickWait(Engine& engine)
 {
+    uint32_t& index = engine.script->GetCaret().index;
+    index = index == 0 ? 1 : 0;
     engine.script->SetState(CMainScript::CLICK);
     engine.script->SetState(CMainScript::RUN);
 }
@@ -210,8 +213,10 @@ void BM_RollbackOneStepBack(benchmark::State& state)
     engine.script->GetVariables().SetString("f.step", "1");
     ClickWait(engine);
     for (auto _ : state) {
-        if (engine.save->RollBack())
+        if (engine.save->RollBack()) {
             state.SkipWithError("no step back");
+            break;
+        }
         engine.scene->Update();
         state.PauseTiming();
         engine.save->RollForward();
