@@ -29,6 +29,7 @@ public:
         for (int i = 0; i < 8; ++i)
             Picture("c" + std::to_string(i + 1) + ".png", 320, 240, colours[i]);
         Picture("button.png", 160, 80, 0xFFFFFF00u);
+        m_dir.Write("game/music.wav", Silence(2));
     }
 
     // Runs `frames` frames with `input`; `shots` are FRAME:NAME pairs, written in the game's folder.
@@ -54,6 +55,15 @@ public:
     const std::string& Err() const { return m_process.err; }
 
 private:
+    // A WAV file of `seconds` of 16-bit mono silence at 22,050 Hz.
+    static std::string Silence(int seconds)
+    {
+        const uint32_t rate = 22050, bytes = rate * 2 * static_cast<uint32_t>(seconds);
+        auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+        auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+        return "RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) + u32(rate * 2) + u16(2) +
+               u16(16) + "data" + u32(bytes) + std::string(bytes, '\0');
+    }
     void Picture(const std::string& name, int width, int height, uint32_t argb)
     {
         CSurface surface;
@@ -94,9 +104,9 @@ std::string FivePagesAndAChoice(const std::string& head)
         "[lyc id=right file=button][lyprop id=right left=160 top=160][setonclick id=right label=B]\n"
         "[flip][stop]\n"
         "*A\n[lydel id=left][lydel id=right][lyc id=bg file=c6][flip][var name=f.branch data=A][var name=g.sawA data=1]"
-        "[rp]branch A@\n[stop]\n"
+        "[splay file=music][var name=t.x system=get_sound_info name=g.musicA][rp]branch A@\n[stop]\n"
         "*B\n[lydel id=left][lydel id=right][lyc id=bg file=c7][flip][var name=f.branch data=B]"
-        "[rp]branch B@\n[stop]\n";
+        "[var name=t.x system=get_sound_info name=f.musicB][rp]branch B@\n[stop]\n";
     return script;
 }
 
@@ -124,6 +134,9 @@ TEST(RollbackExecutable, StepsBackToEarlierFramesForwardAgainAndIntoTheOtherBran
     EXPECT_EQ(Get(vars, "g.sawA"), "1");
     EXPECT_EQ(Get(vars, "g.last"), "5");
     EXPECT_EQ(Get(vars, "s.last"), "5");
+    // Branch A's music stopped with the steps back: branch B plays none.
+    EXPECT_EQ(Get(vars, "g.musicA.playing"), "2");
+    EXPECT_EQ(Get(vars, "f.musicB.playing"), "0");
     EXPECT_EQ(game.Err().find("backlog-in"), std::string::npos) << game.Err();
 }
 
