@@ -100,7 +100,8 @@ public:
     void AppendLine(const std::string& line) override {}
 };
 
-// The persistent files the interpreter writes when a click wait begins (save data).
+// The save data as the interpreter reaches it: the persistent files written when a click wait
+// begins, the rollback snapshots taken then, and the player's quick slot.
 class IScriptSaveData {
 public:
     virtual ~IScriptSaveData() = default;
