@@ -94,8 +94,9 @@ TEST(TextExecutable, ThePlayersTextSpeedPacesTheAppearance)
         while (static_cast<uint32_t>(due) * 17066u / 1024u < c.ms)
             ++due;
         const int early = due - 2;
-        if (early >= 1)
+        if (early >= 1) {
             EXPECT_EQ(RunGame(game, early, "").Var("f.done"), "<unset>") << c.speed << " at frame " << early;
+        }
         EXPECT_EQ(RunGame(game, due + 2, "").Var("f.done"), "1") << c.speed << " at frame " << due + 2;
     }
 }
