@@ -55,6 +55,8 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     value("tags", options.tagsFile);
     value("checksaves", options.checkSaves);
     value("warp", options.warp);
+    if (value("window", text))
+        ParseWindowSize(text, options.windowWidth, options.windowHeight);
     return options;
 }
 
@@ -84,10 +86,26 @@ bool ParseCount(const std::string& text, uint32_t& value)
     return true;
 }
 
+}  // namespace
+
+bool ParseWindowSize(const std::string& text, int32_t& width, int32_t& height)
+{
+    const size_t x = text.find('x');
+    uint32_t w = 0, h = 0;
+    if (x == std::string::npos || !ParseCount(text.substr(0, x), w) || !ParseCount(text.substr(x + 1), h) || w < 1 ||
+        h < 1 || w > 16384 || h > 16384)
+        return true;
+    width = static_cast<int32_t>(w);
+    height = static_cast<int32_t>(h);
+    return false;
+}
+
+namespace {
+
 // The switches the engine knows, without their leading "-" or "/": every name FromArguments and
 // Boot read is here, or the command line that gives it is refused.
 const char* const kSwitches[] = {"headless", "fixedstep", "frames", "fsr", "renderer", "seed", "input", "log", "vars",
-    "httptimeout", "audio", "shots", "check", "tags", "checksaves", "warp", "savedir", "debugchannel", "debugport", "dap", "h", "help", "-help", "version"};
+    "httptimeout", "audio", "shots", "check", "tags", "checksaves", "warp", "savedir", "debugchannel", "debugport", "dap", "window", "h", "help", "-help", "version"};
 
 // The screen-saver start modes: /s, /p HANDLE, /c or /c:HANDLE, in either case.
 bool IsScreenSaverSwitch(const std::string& key)
@@ -137,6 +155,12 @@ CommandLineRequest CheckCommandLine(const StringMap& arguments, std::string& err
         error = "-renderer takes auto, opengl or software, not \"" + renderer->second + "\"";
         return CommandLineRequest::kRefuse;
     }
+    auto window = arguments.find("window");
+    int32_t width = 0, height = 0;
+    if (window != arguments.end() && ParseWindowSize(window->second, width, height)) {
+        error = "-window takes a size WIDTHxHEIGHT from 1x1 to 16384x16384, not \"" + window->second + "\"";
+        return CommandLineRequest::kRefuse;
+    }
     auto shots = arguments.find("shots");
     std::map<uint32_t, std::string> list;
     if (shots != arguments.end() && ParseShotList(shots->second, list, error))
@@ -173,6 +197,7 @@ const char* CommandLineUsage()
            "  -checksaves DIR   report where each game save in DIR resumes in the scenarios as they\n"
            "                    are now, instead of playing (exit status 1 when one is lost)\n"
            "  -warp FILE:LABEL  start at a label\n"
+           "  -window WxH       open the window with a client area of W x H (the game is fitted in)\n"
            "  /s, /p, /c        screen-saver start modes\n"
            "Paths of -input, -vars, -audio, -shots, -tags and -checksaves are relative to the directory the engine\n"
            "was started from. A refused command line exits with status 2.\n";
@@ -323,9 +348,26 @@ bool CScriptedInput::Parse(const std::string& text, std::string& error)
             release.key = button;
             release.frame = event.frame + 1;
             events.insert(events.end(), {move, press, release});
-        } else if (verb == "move") {
-            event.kind = Event::kMove;
+        } else if (verb == "wclick") {
+            Event move = event;
+            move.kind = Event::kWindowMove;
+            if (!point(move))
+                return fail();
+            Event press = event, release = event;
+            press.kind = Event::kDown;
+            press.key = vk::kLButton;
+            release.kind = Event::kUp;
+            release.key = vk::kLButton;
+            release.frame = event.frame + 1;
+            events.insert(events.end(), {move, press, release});
+        } else if (verb == "move" || verb == "wmove") {
+            event.kind = verb == "move" ? Event::kMove : Event::kWindowMove;
             if (!point(event))
+                return fail();
+            events.push_back(event);
+        } else if (verb == "resize") {
+            event.kind = Event::kResize;
+            if (!point(event) || event.x < 1 || event.y < 1 || event.x > 16384 || event.y > 16384)
                 return fail();
             events.push_back(event);
         } else if (verb == "down" || verb == "up" || verb == "key") {
@@ -431,6 +473,11 @@ bool CScriptedInput::Advance(uint32_t frame, CInput& input)
             m_clientY = static_cast<int32_t>(std::lround(e.y / scale + input.getOffsetY()));
             break;
         }
+        case Event::kWindowMove:
+            m_clientX = e.x;
+            m_clientY = e.y;
+            break;
+        case Event::kResize: m_resize = WindowSize{e.x, e.y}; break;
         case Event::kWheelUp: input.wheel(true); break;
         case Event::kWheelDown: input.wheel(false); break;
         case Event::kText: input.PushText(e.text); break;
@@ -464,6 +511,8 @@ bool CScriptedInput::TakeExpose()
     m_exposed = false;
     return exposed;
 }
+
+WindowSize CScriptedInput::TakeResize() { return std::exchange(m_resize, WindowSize{}); }
 
 std::vector<int> CScriptedInput::TakeSystemKeys()
 {

@@ -35,6 +35,9 @@ struct AutomationOptions {
     std::string tagsFile;   // -tags FILE: write the tag reference instead of playing
     std::string checkSaves; // -checksaves FOLDER: report where each save there resumes, instead of playing
     std::string warp;       // -warp FILE:LABEL: start at that label after the boot script loads
+    // -window WxH: the window's first client size instead of the game's (the game keeps its own
+    // size and is fitted into it); 0 x 0 without the switch.
+    int32_t windowWidth = 0, windowHeight = 0;
 
     // The switches of the parsed command line (ApplicationArguments); the one place they are
     // read.
@@ -63,6 +66,8 @@ std::map<uint32_t, std::string> ParseShots(const std::string& list);
 // The same list, strictly: an entry without a frame number, a colon or a file name fails.
 // Returns true on failure, naming the entry in `error`.
 bool ParseShotList(const std::string& list, std::map<uint32_t, std::string>& shots, std::string& error);
+// "WIDTHxHEIGHT", each from 1 to 16384. Returns true when the text is not one.
+bool ParseWindowSize(const std::string& text, int32_t& width, int32_t& height);
 
 // A key of scripted input: one of KeyNames, "a".."z", "0".."9", "f1".."f24" (any letter case),
 // or a virtual-key number of two digits or more. -1 when unknown.
@@ -73,6 +78,9 @@ std::vector<std::string> KeyNames();
 // Input read from a file instead of the player, one event a line:
 //   FRAME click X Y | rclick X Y   left/right press at FRAME, release at FRAME+1
 //   FRAME move X Y                 pointer to X, Y (game pixels)
+//   FRAME wmove X Y | wclick X Y   the same at a window point (client pixels, letter-box
+//                                  bars included), as the player's pointer gives it
+//   FRAME resize W H               the player resizes the window's client area to W x H
 //   FRAME down KEY | up KEY        press or release a key
 //   FRAME key KEY                  press at FRAME, release at FRAME+1
 //   ... KEY X Y                    any of the three with a point: the pointer goes there
@@ -92,7 +100,10 @@ std::vector<std::string> KeyNames();
 class CScriptedInput final : public IInputSource {
 public:
     struct Event {
-        enum Kind { kDown, kUp, kMove, kWheelUp, kWheelDown, kText, kCompose, kClose, kAnswer, kExpose, kFocus };
+        enum Kind {
+            kDown, kUp, kMove, kWindowMove, kWheelUp, kWheelDown, kText, kCompose, kClose, kAnswer, kExpose,
+            kFocus, kResize
+        };
         uint32_t frame = 0;
         Kind kind = kDown;
         int key = 0;
@@ -123,6 +134,8 @@ public:
     bool HasAnswer() const { return !m_answers.empty(); }
     // Whether an expose event was applied since the last call.
     bool TakeExpose();
+    // The client size of the last resize event applied since the last call; 0 x 0 when none.
+    WindowSize TakeResize();
     // The keys pressed while Alt was down since the last call, in order: the window system
     // reports these as system keys (Alt+Enter, Alt+F4) besides their key state.
     std::vector<int> TakeSystemKeys();
@@ -139,6 +152,7 @@ private:
     size_t m_next = 0;
     std::deque<bool> m_answers;  // yes = true, oldest first
     bool m_exposed = false;
+    WindowSize m_resize;
     bool m_focus = true;
     std::vector<int> m_systemKeys;
     bool m_keys[vk::kCount] = {};

@@ -51,6 +51,9 @@ void CGameWindow::ToggleFullScreen()
     // The window manager's own full screen: it places the window over the whole monitor, above
     // its panels, wherever its frame was; the picture is fitted to the client size it reports.
     if (!m_fullScreen) {
+        m_windowedX = m_x;
+        m_windowedY = m_y;
+        m_native->GetPosition(m_windowedX, m_windowedY);
         m_fullScreen = true;
         m_native->SetFullScreen(true);
         return;
@@ -58,9 +61,34 @@ void CGameWindow::ToggleFullScreen()
     m_fullScreen = false;
     m_native->SetFullScreen(false);
     m_native->SetStyle(m_style);
-    m_native->SetBounds(m_x, m_y, m_clientWidth, m_clientHeight);
+    m_native->SetBounds(m_windowedX, m_windowedY, m_clientWidth, m_clientHeight);
     m_native->Show(show::kNormal);
     m_hasCurrent = false;
+}
+
+WindowPlacement CGameWindow::GetPlacement() const
+{
+    WindowPlacement placement;
+    placement.width = m_clientWidth;
+    placement.height = m_clientHeight;
+    placement.fullScreen = m_fullScreen;
+    placement.x = m_fullScreen ? m_windowedX : m_x;
+    placement.y = m_fullScreen ? m_windowedY : m_y;
+    if (m_native && !m_fullScreen)
+        m_native->GetPosition(placement.x, placement.y);
+    return placement;
+}
+
+void CGameWindow::ApplyPlacement(const WindowPlacement& placement)
+{
+    m_x = placement.x;
+    m_y = placement.y;
+    m_clientWidth = placement.width;
+    m_clientHeight = placement.height;
+    m_hasCurrent = false;
+    ApplyBounds(placement.x, placement.y, placement.width, placement.height);
+    if (placement.fullScreen != m_fullScreen)
+        ToggleFullScreen();
 }
 
 WindowRect CGameWindow::GetCurrentRect() const
@@ -112,6 +140,10 @@ bool CGameWindow::onMessage(WindowMessage& message, int64_t& result)
     } else if (message.type == MessageType::kSizing) {
         m_current = message.rect;
         m_hasCurrent = true;
+    } else if (message.type == MessageType::kSize && message.first == 0 && !m_fullScreen && message.second != 0) {
+        // The windowed size the player dragged to: leaving full screen and the next run return to it.
+        m_clientWidth = message.second & 0xFFFF;
+        m_clientHeight = (message.second >> 16) & 0xFFFF;
     }
     return true;
 }

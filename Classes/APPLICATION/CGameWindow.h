@@ -2,6 +2,7 @@
 #pragma once
 
 #include "APPLICATION/CWindow.h"
+#include "APPLICATION/WindowPlacement.h"
 
 namespace velmora {
 
@@ -30,6 +31,12 @@ public:
     virtual bool getFixedAspectRatio() const { return m_fixedAspectRatio; }
     virtual void setFixedAspectRatio(bool fixed) { m_fixedAspectRatio = fixed; }
 
+    // Where the window is and how big it is when not full screen (the last size the player gave
+    // it), and whether it is full screen now.
+    WindowPlacement GetPlacement() const;
+    // Moves and sizes the windowed client area, then enters full screen when asked.
+    void ApplyPlacement(const WindowPlacement& placement);
+
     // The placement CreateFitted retries with, for a window of `aspect` with `frame` on `desktop`.
     static FittedPlacement FitToDesktop(float aspect, WindowSize desktop, WindowSize frame);
     // Aspect-locked sizing: corrects the proposed outer rectangle of a drag on `edge`.
@@ -43,6 +50,7 @@ private:
     bool m_heightDriven = false;  // the last locked resize followed the height
     WindowRect m_current;
     bool m_hasCurrent = false;
+    int32_t m_windowedX = 0, m_windowedY = 0;  // the client position when full screen began
 };
 
 }  // namespace velmora

@@ -105,6 +105,11 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     // runs have no window to wait for and keep to one thread.
     if (!m_options.headless)
         m_fontconfigStart = std::thread([] { EnsureFontconfig(); });
+    // -window: the first client size is the one asked for; the game keeps its own size.
+    if (m_options.windowWidth > 0 && m_options.windowHeight > 0) {
+        clientWidth = m_options.windowWidth;
+        clientHeight = m_options.windowHeight;
+    }
     if (CreateFitted(x, y, clientWidth, clientHeight, icon, className, title, windowStyle, showCommand, parent))
         return true;
     TraceStartup(("window opened, titled \"" + title + "\"").c_str());
@@ -287,8 +292,6 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
             ShowMessageBox("", kDesktopTooSmall, MessageBoxIcon::kNone);
             return true;
         }
-        Restyle(CWindow::getX(), CWindow::getY(), getClientWidth(), getClientHeight(),
-                getStyle() & ~(style::kSizingBorder | style::kMaximizeBox));
     }
     TraceStartup("subsystems wired");
     if (m_script->Init()) {
@@ -296,6 +299,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         return true;
     }
     TraceStartup("boot script loaded");
+    RestorePlacement();
     return false;
 }
 
@@ -328,6 +332,22 @@ bool CVelmora::BeginFrame()
     }
     if (m_scriptedInput && m_scriptedInput->TakeExpose())
         PostToSelf(MessageType::kExpose);  // arrives while this frame runs, as the system's would
+    if (m_scriptedInput) {
+        // A scripted resize is the window manager's: the native window takes the size, and the
+        // size message it sends fits the picture again.
+        const WindowSize size = m_scriptedInput->TakeResize();
+        if (size.width > 0 && getHandle()) {
+            int32_t left = CWindow::getX(), top = CWindow::getY();
+            getHandle()->GetPosition(left, top);
+            ApplyBounds(left, top, size.width, size.height);
+            WindowMessage message;
+            message.type = MessageType::kSize;
+            message.window = getHandle()->GetId();
+            const WindowSize now = getHandle()->GetClientSize();
+            message.second = (now.width & 0xFFFF) | (now.height << 16);
+            CWindow::Dispatch(message);
+        }
+    }
     return true;
 }
 
@@ -532,6 +552,27 @@ void CVelmora::UpdateMapping()
     m_input->setOffset(fit.offsetX, fit.offsetY);
 }
 
+void CVelmora::RestorePlacement()
+{
+    // The player's last size, position and full screen, unless the game's window has a fixed
+    // size, or a size was asked for on the command line.
+    WindowPlacement placement;
+    if (!m_settings.resizable || m_settings.screenSaver || m_options.windowWidth > 0 ||
+        RecallWindowPlacement(m_script->GetVariables(), placement))
+        return;
+    // A window placed off a smaller desktop than the one it was left on comes back centred.
+    const WindowSize desktop = m_windowSystem.GetDesktopSize();
+    placement.width = std::min(placement.width, desktop.width);
+    placement.height = std::min(placement.height, desktop.height);
+    if (placement.x < 0 || placement.y < 0 || placement.x + placement.width > desktop.width ||
+        placement.y + placement.height > desktop.height) {
+        placement.x = (desktop.width - placement.width) / 2;
+        placement.y = (desktop.height - placement.height) / 2;
+    }
+    ApplyPlacement(placement);
+    Relayout();
+}
+
 void CVelmora::Relayout()
 {
     if (m_sceneRenderer && m_scene && getHandle())
@@ -552,9 +593,11 @@ bool CVelmora::onMessage(WindowMessage& message, int64_t& result)
         return false;
     case MessageType::kSize:
         // The back buffer follows the client area; the picture is fitted again.
-        if (message.first == 2 && !isFullScreen())
-            ToggleFullScreen();  // maximising means full screen
-        else if (message.first == 0)
+        // A window without a sizing border cannot take a maximised size: maximising it means
+        // full screen. A resizable one is maximised as the window manager does it.
+        if (message.first == 2 && !isFullScreen() && !(getStyle() & style::kSizingBorder))
+            ToggleFullScreen();
+        else if (message.first == 0 || message.first == 2)
             Relayout();
         return false;
     case MessageType::kSysKeyDown:
@@ -626,6 +669,9 @@ void CVelmora::Close()
     if (m_shotDue)
         Render();
     ReportUnreachedShots();
+    // The window's placement is the player's to keep where the game lets the window be resized.
+    if (m_script && m_settings.resizable && !m_settings.screenSaver)
+        RememberWindowPlacement(m_script->GetVariables(), GetPlacement());
     // The automatic save when on, then the read text and g. variables, the s. ones when changed.
     if (m_script && m_saveData)
         m_saveData->WriteOnClose();

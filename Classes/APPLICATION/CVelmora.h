@@ -94,6 +94,8 @@ private:
     void PostToSelf(MessageType type);
     void UpdateMapping();
     void Relayout();
+    // The window's size, position and full screen as the player left them in an earlier run.
+    void RestorePlacement();
     // Writes the frame's shot when one is due; the picture must be the frame's.
     void WriteShot();
     // The player's screenshot: the next free screenshots/screenshot-NNNN.png of the save folder.

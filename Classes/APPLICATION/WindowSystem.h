@@ -116,6 +116,9 @@ public:
     virtual void Show(int showCommand) = 0;
     virtual void Hide() = 0;
     virtual WindowSize GetClientSize() const = 0;
+    // Where the client area's top-left corner is on the desktop now, as SetBounds takes it;
+    // leaves x and y alone where the system cannot tell.
+    virtual void GetPosition(int32_t& x, int32_t& y) const {}
     // Fills the window black; stands in for drawing until a renderer draws the window.
     virtual void ShowBlank() = 0;
     // Copies a 32-bit surface (ARGB32 or XRGB32) to the client area's top-left corner and

@@ -67,6 +67,7 @@ bool CSceneRenderer::Init(const RenderWindow& window, CMainScreen& scene)
     if (m_renderer->Init(window))
         return true;
     scene.SetLayerFactory(m_renderer->getLayerFactory());
+    m_scene = &scene;
     m_screenshot = m_renderer->getSurfaceFactory()->createSurface();
     Layout(scene);
     return false;
@@ -182,7 +183,7 @@ void CSceneRenderer::DrawLayers(CMainScreen& scene)
         DropHeldPicture();
     if (!m_fullWindowDraw || !m_fullWindowDraw(m_fit.matrix)) {
         if (m_held)
-            m_heldLayer->draw(CMatrix2D(), 255.0f);  // back-buffer pixels, bars and all
+            m_heldLayer->draw(m_heldMatrix, 255.0f);  // back-buffer pixels, bars and all
         else if (CFrameRecord::Active())
             scene.DrawRoot();
         else
@@ -233,11 +234,13 @@ void CSceneRenderer::DrawTransition(CMainScreen& scene)
     if (transition.captureNeeded || scene.GetRoot()->isAnimating()) {
         transition.captureNeeded = false;
         ++m_captures;
+        // The pass may itself draw into a target (a shot composed at game size): back to it.
+        std::shared_ptr<ISurface> previous = m_renderer->getRenderTarget();
         m_renderer->setRenderTarget(m_capture);
         m_renderer->fillRenderTarget(0xFF000000u);
         // What the capture shows: the layers the front would leave out stay out here too.
         DrawVisible([&scene] { scene.GetRoot()->drawBack(CMatrix2D(), 255.0f); }, m_gameWidth, m_gameHeight);
-        m_renderer->setRenderTarget(nullptr);
+        m_renderer->setRenderTarget(previous);
         m_transitionLayer->setSurface(m_capture);  // new pixels: what was derived from them goes
     }
     if (transition.rule && m_mask) {
@@ -252,8 +255,56 @@ void CSceneRenderer::DrawTransition(CMainScreen& scene)
 
 void CSceneRenderer::TakeScreenshot()
 {
-    if (m_screenshot)
+    if (!m_screenshot)
+        return;
+    if (m_renderer->getWidth() == m_gameWidth && m_renderer->getHeight() == m_gameHeight)
         m_renderer->takeScreenshot(*m_screenshot);
+    else
+        ComposeAtGameSize(*m_screenshot);
+}
+
+bool CSceneRenderer::ComposeAtGameSize(ISurface& out)
+{
+    std::shared_ptr<ISurfaceFactory> surfaces = m_renderer->getSurfaceFactory();
+    if (!surfaces || !m_scene || m_renderer->getSelectedIndex() < 0)
+        return true;
+    CMainScreen& scene = *m_scene;
+    if (!m_gameTarget) {
+        m_gameTarget = surfaces->createSurface();
+        if (m_gameTarget->create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32, 1)) {
+            m_gameTarget.reset();
+            return true;
+        }
+    }
+    // The same pass as a frame's, with the screen matrix of a window of the game's size: no
+    // scale, no bars. The window's own picture is not touched.
+    const CMatrix2D screen = scene.GetScreenMatrix();
+    const ScreenFit fit = m_fit;
+    m_fit = ScreenFit();
+    scene.SetScreenMatrix(m_fit.matrix);
+    m_heldMatrix = fit.matrix;  // a held picture is of the window: back to game pixels
+    m_heldMatrix.invert();
+    m_renderer->setRenderTarget(m_gameTarget);
+    m_renderer->fillRenderTarget(0xFF000000u);
+    DrawLayers(scene);
+    m_renderer->setRenderTarget(nullptr);
+    scene.SetScreenMatrix(screen);
+    m_fit = fit;
+    m_heldMatrix = CMatrix2D();
+    if (out.create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32))
+        return true;
+    m_gameTarget->lock();
+    out.lock();
+    for (int32_t y = 0; y < m_gameHeight; ++y) {
+        uint8_t* row = out.getRow(y);
+        std::memcpy(row, m_gameTarget->getRow(y), static_cast<size_t>(m_gameWidth) * 4);
+        for (int32_t x = 0; x < m_gameWidth; ++x)
+            row[x * 4 + 3] = 255;
+    }
+    out.unlock();
+    m_gameTarget->unlock();
+    out.upload();
+    return false;
 }
 
 namespace {
@@ -299,26 +350,17 @@ bool CSceneRenderer::EncodeThumbnail(int32_t width, int32_t height, std::string&
 
 bool CSceneRenderer::CaptureGamePicture(ISurface& out)
 {
+    if (m_renderer->getWidth() != m_gameWidth || m_renderer->getHeight() != m_gameHeight)
+        return ComposeAtGameSize(out);
     auto shot = std::make_shared<CSurface>();
     m_renderer->takeScreenshot(*shot);
-    if (shot->getWidth() < 1 || shot->getHeight() < 1)
+    if (shot->getWidth() != m_gameWidth || shot->getHeight() != m_gameHeight)
         return true;
-    if (shot->getWidth() == m_gameWidth && shot->getHeight() == m_gameHeight) {
-        if (out.create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32))
-            return true;
-        for (int32_t y = 0; y < m_gameHeight; ++y)
-            std::memcpy(out.getRow(y), shot->getRow(y), static_cast<size_t>(m_gameWidth) * 4);
-        return false;
-    }
-    // Back through the screen matrix: the picture as the game drew it, before fitting.
-    CLayer layer;
-    layer.setSurface(shot);
-    CMatrix2D back = m_fit.matrix;
-    back.invert();
-    PreparedImage prepared;
-    if (!PrepareLayerImage(layer, back, true, prepared))
+    if (out.create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32))
         return true;
-    return CopyPrepared(prepared, m_gameWidth, m_gameHeight, out);
+    for (int32_t y = 0; y < m_gameHeight; ++y)
+        std::memcpy(out.getRow(y), shot->getRow(y), static_cast<size_t>(m_gameWidth) * 4);
+    return false;
 }
 
 }  // namespace velmora

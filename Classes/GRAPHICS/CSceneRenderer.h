@@ -73,9 +73,13 @@ public:
     // The screenshot scaled (bilinear) to width x height and encoded as PNG. Returns true on
     // failure (no screenshot, a size below 1, an encoder failure).
     bool EncodeThumbnail(int32_t width, int32_t height, std::string& png) const;
-    // The game picture of the back buffer at game resolution, as a format-1 surface.
-    // Returns true on failure.
+    // The game picture at game resolution, as a format-1 surface: the back buffer when the
+    // window is the game's size, else the scene composed once more at scale 1 (byte for byte
+    // what a window of the game's size shows). Returns true on failure.
     bool CaptureGamePicture(ISurface& out);
+    // The scene drawn into a game-sized target with no screen fit, copied into `out` (opaque).
+    // Returns true on failure.
+    bool ComposeAtGameSize(ISurface& out);
 
     int32_t GetGameWidth() const { return m_gameWidth; }
     int32_t GetGameHeight() const { return m_gameHeight; }
@@ -93,6 +97,9 @@ private:
     // layers that cannot show there.
     void DrawVisible(const std::function<void()>& pass, int32_t width, int32_t height);
     std::function<bool(const CMatrix2D&)> m_fullWindowDraw;
+    CMainScreen* m_scene = nullptr;  // the scene Init laid out
+    std::shared_ptr<ISurface> m_gameTarget;  // game-sized, for pictures composed at scale 1
+    CMatrix2D m_heldMatrix;  // the held picture's placement in the target drawn into
 
     std::shared_ptr<CGraphicRenderer> m_renderer;
     int32_t m_gameWidth, m_gameHeight;

@@ -57,6 +57,7 @@ public:
         SDL_GetWindowSize(m_window, &size.width, &size.height);
         return size;
     }
+    void GetPosition(int32_t& x, int32_t& y) const override { SDL_GetWindowPosition(m_window, &x, &y); }
     void ShowBlank() override
     {
         if (SDL_Surface* surface = SDL_GetWindowSurface(m_window)) {
