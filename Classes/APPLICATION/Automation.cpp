@@ -51,6 +51,7 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
         options.debugPort = static_cast<uint16_t>(StrToInt(text));
     if (value("shots", text))
         options.shots = ParseShots(text);
+    options.windowShots = arguments.count("windowshots") != 0;
     options.check = arguments.count("check") != 0;
     value("tags", options.tagsFile);
     value("checksaves", options.checkSaves);
@@ -105,7 +106,8 @@ namespace {
 // The switches the engine knows, without their leading "-" or "/": every name FromArguments and
 // Boot read is here, or the command line that gives it is refused.
 const char* const kSwitches[] = {"headless", "fixedstep", "frames", "fsr", "renderer", "seed", "input", "log", "vars",
-    "httptimeout", "audio", "shots", "check", "tags", "checksaves", "warp", "savedir", "debugchannel", "debugport", "dap", "window", "h", "help", "-help", "version"};
+    "httptimeout", "audio", "shots", "windowshots", "check", "tags", "checksaves", "warp", "savedir", "debugchannel",
+    "debugport", "dap", "window", "h", "help", "-help", "version"};
 
 // The screen-saver start modes: /s, /p HANDLE, /c or /c:HANDLE, in either case.
 bool IsScreenSaverSwitch(const std::string& key)
@@ -187,6 +189,7 @@ const char* CommandLineUsage()
            "  -audio FILE.wav   write the mix as a WAV file instead of playing it\n"
            "  -shots LIST       FRAME:FILE.png,...: the game picture of those frames (one never\n"
            "                    reached: exit status 1)\n"
+           "  -windowshots      the shots are the window's picture at its size, bars included\n"
            "  -httptimeout MS   idle time-out of HTTP requests\n"
            "  -debugchannel NAME  the debug channel's name (see velmora-debug)\n"
            "  -dap PORT|stdio   serve a debugger (Debug Adapter Protocol) on 127.0.0.1:PORT (0: a free\n"

@@ -31,6 +31,7 @@ struct AutomationOptions {
     std::string audioFile;   // the mix, one frame period per frame, as a WAV file
     // Frame index to PNG file: the composed game picture of that frame (game resolution).
     std::map<uint32_t, std::string> shots;
+    bool windowShots = false;  // -windowshots: the shots are the window's picture, bars and all
     bool check = false;     // -check: report the game's script problems instead of playing
     std::string tagsFile;   // -tags FILE: write the tag reference instead of playing
     std::string checkSaves; // -checksaves FOLDER: report where each save there resumes, instead of playing

@@ -481,7 +481,14 @@ void CVelmora::WriteShot()
     CSurface picture;
     std::string png;
     CPng encoder;
-    if (m_sceneRenderer->CaptureGamePicture(picture) || encoder.saveSimple(picture, png, -1)) {
+    bool failed;
+    if (m_options.windowShots) {
+        m_sceneRenderer->GetRenderer().takeWindowPicture(picture);
+        failed = picture.getWidth() < 1 || picture.getHeight() < 1;
+    } else {
+        failed = m_sceneRenderer->CaptureGamePicture(picture);
+    }
+    if (failed || encoder.saveSimple(picture, png, -1)) {
         m_script->Log(1, "shot %s: no picture", file.c_str());
         ReportOutputFailure("no picture for the shot " + file);
         return;
@@ -547,7 +554,7 @@ void CVelmora::UpdateMapping()
 {
     if (!m_input || !m_sceneRenderer)
         return;
-    const ScreenFit& fit = m_sceneRenderer->GetFit();
+    const ScreenFit& fit = m_sceneRenderer->GetWindowFit();
     m_input->setMapping(fit.inputScale);
     m_input->setOffset(fit.offsetX, fit.offsetY);
 }

@@ -12,6 +12,8 @@ bool CGraphicRenderer::addBackend(std::shared_ptr<IGraphicRenderer> renderer, st
         if (backend.renderer == renderer)
             return false;
     }
+    if (m_gameWidth > 0)
+        renderer->setGamePicture(m_gameWidth, m_gameHeight, m_sideCut);
     m_backends.push_back({std::move(renderer), std::move(layers), std::move(surfaces)});
     return false;
 }
@@ -89,6 +91,21 @@ void CGraphicRenderer::takeScreenshot(ISurface& surface)
 {
     if (const Backend* backend = selected())
         backend->renderer->takeScreenshot(surface);
+}
+
+void CGraphicRenderer::takeWindowPicture(ISurface& surface)
+{
+    if (const Backend* backend = selected())
+        backend->renderer->takeWindowPicture(surface);
+}
+
+void CGraphicRenderer::setGamePicture(int32_t width, int32_t height, bool sideCut)
+{
+    m_gameWidth = width;
+    m_gameHeight = height;
+    m_sideCut = sideCut;
+    for (const Backend& backend : m_backends)
+        backend.renderer->setGamePicture(width, height, sideCut);
 }
 
 std::string CGraphicRenderer::getLastError() const

@@ -30,6 +30,9 @@ public:
     void setRenderTarget(std::shared_ptr<ISurface> surface) override;
     void fillRenderTarget(uint32_t argb) override;
     void takeScreenshot(ISurface& surface) override;
+    void takeWindowPicture(ISurface& surface) override;
+    // Given to every back end, the ones added later too.
+    void setGamePicture(int32_t width, int32_t height, bool sideCut) override;
     std::string getLastError() const override;
     // The selected back end's; empty before one is selected.
     std::string getDescription() const override;
@@ -54,6 +57,8 @@ private:
     std::vector<Backend> m_backends;
     std::vector<std::string> m_failures;
     int32_t m_selected = -1;
+    int32_t m_gameWidth = 0, m_gameHeight = 0;
+    bool m_sideCut = false;
 };
 
 }  // namespace velmora

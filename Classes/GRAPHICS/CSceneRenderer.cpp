@@ -58,6 +58,7 @@ CSceneRenderer::CSceneRenderer(std::shared_ptr<CGraphicRenderer> renderer, int32
                                bool sideCut)
     : m_renderer(std::move(renderer)), m_gameWidth(gameWidth), m_gameHeight(gameHeight), m_sideCut(sideCut)
 {
+    m_renderer->setGamePicture(gameWidth, gameHeight, sideCut);
 }
 
 CSceneRenderer::~CSceneRenderer() = default;
@@ -66,6 +67,7 @@ bool CSceneRenderer::Init(const RenderWindow& window, CMainScreen& scene)
 {
     if (m_renderer->Init(window))
         return true;
+    m_windowFit = ComputeScreenFit(window.width, window.height, m_gameWidth, m_gameHeight, m_sideCut);
     scene.SetLayerFactory(m_renderer->getLayerFactory());
     m_scene = &scene;
     m_screenshot = m_renderer->getSurfaceFactory()->createSurface();
@@ -77,6 +79,7 @@ void CSceneRenderer::Resize(const RenderWindow& window, CMainScreen& scene)
 {
     if (m_renderer->getSelectedIndex() < 0 || m_renderer->Init(window))
         return;
+    m_windowFit = ComputeScreenFit(window.width, window.height, m_gameWidth, m_gameHeight, m_sideCut);
     m_clearCount = 2;  // the bands change: old pixels there would stay
     m_shown.Invalidate();
     DropHeldPicture();  // a picture of the old size

@@ -48,7 +48,11 @@ public:
     void Resize(const RenderWindow& window, CMainScreen& scene);
     // Fits the picture into the current back buffer: the scene's screen matrix and the bars.
     void Layout(CMainScreen& scene);
+    // The fit into the back buffer, which the scene draws through.
     const ScreenFit& GetFit() const { return m_fit; }
+    // The fit into the window, which the pointer maps back through: the same as GetFit unless
+    // the back end composes at the game's size and scales the finished frame.
+    const ScreenFit& GetWindowFit() const { return m_windowFit; }
 
     // One frame: start, clear, the front generation, a running transition's composite, the
     // message layers, the bars, and show.
@@ -105,6 +109,7 @@ private:
     int32_t m_gameWidth, m_gameHeight;
     bool m_sideCut;
     ScreenFit m_fit;
+    ScreenFit m_windowFit;
     int32_t m_clearCount = 2;
     std::shared_ptr<ISurface> m_barSurface;
     std::array<std::shared_ptr<ILayer>, 2> m_bars;

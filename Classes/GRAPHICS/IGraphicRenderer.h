@@ -48,6 +48,14 @@ public:
     }
     // Copies the back buffer into `surface`, which is re-created as width x height, format 1.
     virtual void takeScreenshot(ISurface& surface) = 0;
+    // What the window shows, at the window's size (format 1). A back end that composes at the
+    // game's size and scales the finished frame gives the scaled picture; others their back
+    // buffer.
+    virtual void takeWindowPicture(ISurface& surface) { takeScreenshot(surface); }
+    // The game's size and fit for a back end that composes at the game's size and scales each
+    // finished frame to the window itself (its back buffer then has the game's size, whatever
+    // the window's); others draw the fit through the screen matrix and ignore this.
+    virtual void setGamePicture(int32_t width, int32_t height, bool sideCut) {}
 
     // Why the last Init failed, for the log; empty when it did not.
     virtual std::string getLastError() const { return std::string(); }

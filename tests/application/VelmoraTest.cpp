@@ -311,10 +311,12 @@ TEST(Velmora, SoftwareRenderingNeedsTheFullWindowAndGoesFullScreenLetterBoxed)
     EXPECT_TRUE(f.app->IsSoftwareRendering());
     EXPECT_EQ(f.app->getStyle() & (style::kSizingBorder | style::kMaximizeBox), 0u);
     // Full screen on the 1920 x 1080 desktop: 800 x 600 at 1.8 times, 240-pixel bars beside.
+    // The software back end goes on composing at the game's size and scales the finished frame.
     f.Send(MessageType::kSysKeyDown, vk::kReturn);
     EXPECT_TRUE(f.app->isFullScreen());
     f.Send(MessageType::kSize, 0);  // the size the window manager gave
-    EXPECT_EQ(f.app->GetSceneRenderer()->GetRenderer().getWidth(), 1920);
+    EXPECT_EQ(f.app->GetSceneRenderer()->GetRenderer().getWidth(), 800);
+    EXPECT_EQ(f.app->GetSceneRenderer()->GetWindowFit().bars[1].getLeft(), 1920 - 240);
     EXPECT_FLOAT_EQ(CInput::Instance().getScale(), 600.0f / 1080.0f);
     EXPECT_FLOAT_EQ(CInput::Instance().getOffsetX(), 240.0f);
     f.Send(MessageType::kSysKeyDown, vk::kReturn);

@@ -1,4 +1,5 @@
-// Layer events, key bindings and links through the engine executable with scripted input.
+// Layer events, key bindings and links through the engine executable with scripted input, and
+// the game fitted into windows of other sizes: pointer mapping, bars, the kept window size.
 #include "support/TestSupport.h"
 
 #include "FILE/CFile.h"
@@ -21,6 +22,13 @@ public:
     {
         m_dir.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=640\nHEIGHT=480\n");
         m_dir.Write("main.iet", "[&linetag allow=0]\n" + script);
+    }
+    // More [WINDOW] settings after the size.
+    EventGame& Window(const std::string& lines)
+    {
+        m_dir.Write("system.ini",
+                    "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=640\nHEIGHT=480\n" + lines);
+        return *this;
     }
     EventGame& File(const std::string& name, const std::string& text)
     {
@@ -286,6 +294,146 @@ TEST(EventScenario, LinksLightUpUnderThePointerAndAClickChoosesOnce)
     ASSERT_TRUE(LoadPng(run.work / "after.png", after));
     EXPECT_GT(RowBrightness(hover, 8) - RowBrightness(hover, 40), 20.0) << "only the hovered link brightens";
     EXPECT_LT(std::abs(RowBrightness(after, 8) - RowBrightness(after, 40)), 10.0) << "the click put it out";
+}
+
+// The words after "debugprint " on stderr, in order, comma-separated.
+std::string Printed(const EngineRun& run)
+{
+    std::string words;
+    const std::string mark = "debugprint ";
+    for (size_t at = 0; (at = run.process.err.find(mark, at)) != std::string::npos;) {
+        at += mark.size();
+        const size_t end = run.process.err.find('\n', at);
+        words += (words.empty() ? "" : ",") + run.process.err.substr(at, end - at);
+    }
+    return words;
+}
+
+// A 640 x 480 game in windows of other sizes: a click at a window point reaches the game pixel
+// the pointer mapping gives (floor((window - offset) x game/window + 0.5)), and a click on a
+// letter-box bar lands outside the game and hits nothing.
+TEST(WindowFit, AWindowPointMapsToItsGamePixelAndTheBarsHitNothing)
+{
+    EventGame game("[lyc id=bg file=grey][lyc id=dot file=white][lyprop id=dot left=100 top=50][flip]\n"
+                   "[setonclick id=bg handler=debugprint data=bg]\n"
+                   "[setonclick id=dot handler=debugprint data=dot]\n"
+                   "[stop]\n");
+    game.Image("grey", 640, 480, 0xFF808080u).Image("white", 1, 1, 0xFFFFFFFFu);
+    struct Case {
+        const char* window;
+        const char* clicks;  // at frames 5, 10, 15 ...
+        const char* printed;
+    } cases[] = {
+        {"640x480", "100 50|101 50", "dot,bg"},
+        {"1280x960", "200 100|199 99|202 100", "dot,dot,bg"},   // 2x
+        {"960x720", "150 75|152 75", "dot,bg"},                 // 1.5x
+        // 1.25x, bars 100.5 wide left and right: 0..100 is the bar, 101 the game's column 0.
+        {"1001x600", "225 62|50 300|960 300|101 300", "dot,bg"},
+        // 2x, bars 120 high above and below.
+        {"1280x1200", "200 220|200 100|200 1150", "dot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        std::string input;
+        int frame = 5;
+        std::string clicks = c.clicks;
+        for (size_t start = 0; start <= clicks.size(); frame += 5) {
+            size_t end = clicks.find('|', start);
+            if (end == std::string::npos)
+                end = clicks.size();
+            input += std::to_string(frame) + " wclick " + clicks.substr(start, end - start) + "\n";
+            start = end + 1;
+        }
+        EngineRun run;
+        RunGame(run, game, frame + 5, input, {"-window", c.window});
+        EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+        EXPECT_EQ(Printed(run), c.printed) << run.process.err;
+    }
+}
+
+// The window's picture on both back ends: the game scaled to fit, the bars black and exactly
+// as wide as the band rounds to, the picture's own pixels right beside them.
+TEST(WindowFit, TheWindowShowsTheScaledGameBetweenExactBars)
+{
+    // Black under an image whose left half is clear: at a scale the edge inside the image is
+    // filtered, not blocky.
+    EventGame game("[lyc id=bg file=black][lyc id=half file=half][flip][stop]\n");
+    game.Image("black", 640, 480, 0xFF000000u).Image("half", 640, 480, 0xFFFFFFFFu, true);
+    struct Case {
+        const char* window;
+        int32_t width, height;
+        bool sideBars;   // the bars are left and right, else above and below
+        int32_t across;  // each bar's width across its band
+        int32_t edge;    // the window column of the black-white edge
+    } cases[] = {
+        {"1001x600", 1001, 600, true, 101, 500},
+        {"1280x1200", 1280, 1200, false, 120, 640},
+        {"960x720", 960, 720, false, 0, 480},
+    };
+    for (const char* backEnd : {"-fsr", ""}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.window) + " " + backEnd);
+            EngineRun run;
+            std::vector<std::string> extra{"-window", c.window, "-windowshots", "-shots", "5:" + run.work / "w.png"};
+            if (*backEnd)
+                extra.push_back(backEnd);
+            RunGame(run, game, 8, "", extra);
+            ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+            CSurface shot;
+            ASSERT_TRUE(LoadPng(run.work / "w.png", shot));
+            ASSERT_EQ(shot.getWidth(), c.width);
+            ASSERT_EQ(shot.getHeight(), c.height);
+            const int32_t midX = c.width * 3 / 4, midY = c.height / 2;
+            if (c.across > 0 && c.sideBars) {
+                EXPECT_EQ(Pixel(shot, c.across - 1, midY), 0x000000u);
+                EXPECT_EQ(Pixel(shot, c.width - c.across, midY), 0x000000u);
+                EXPECT_EQ(Pixel(shot, c.width - c.across - 1, midY), 0xFFFFFFu);
+            } else if (c.across > 0) {
+                EXPECT_EQ(Pixel(shot, midX, c.across - 1), 0x000000u);
+                EXPECT_EQ(Pixel(shot, midX, c.across), 0xFFFFFFu);
+                EXPECT_EQ(Pixel(shot, midX, c.height - c.across - 1), 0xFFFFFFu);
+                EXPECT_EQ(Pixel(shot, midX, c.height - c.across), 0x000000u);
+            }
+            // Across the edge the grey steps between black and white: the scaling filters.
+            int filtered = 0;
+            for (int32_t x = c.edge - 3; x <= c.edge + 3; ++x) {
+                const uint32_t green = (static_cast<uint32_t>(shot.getPixel(CPoint(x, midY))) >> 8) & 0xFF;
+                filtered += green > 8 && green < 247;
+            }
+            EXPECT_GE(filtered, 1);
+        }
+    }
+}
+
+// A resizable game's window keeps the size the player gave it and whether it was full screen:
+// the next run opens it so. A game whose system.ini does not let the window be resized keeps
+// nothing and opens at its own size.
+TEST(WindowFit, TheWindowSizeIsKeptForTheNextRunOfAResizableGame)
+{
+    for (const bool resizable : {true, false}) {
+        SCOPED_TRACE(resizable);
+        EventGame game("[wait time=50][exec command=fullscreen][wait time=50][exec command=fullscreen][stop]\n");
+        game.Window(resizable ? "RESIZABLE=1\n" : "RESIZABLE=0\n");
+        EngineRun first;
+        RunGame(first, game, 20, "2 resize 800 700\n");
+        EXPECT_EQ(first.process.exitCode, 0) << first.process.err;
+        const std::string vars = first.Vars();
+        EXPECT_EQ(vars.find("s.pref.window.width=800\n") != std::string::npos, resizable) << vars;
+        EXPECT_EQ(vars.find("s.pref.window.height=700\n") != std::string::npos, resizable);
+        EXPECT_EQ(vars.find("s.pref.fullscreen=0\n") != std::string::npos, resizable) << "full screen was left";
+
+        // The second run, with the first one's save folder.
+        EngineRun second;
+        second.process = RunProcess(VELMORA_EXECUTABLE,
+                                    {game.Folder(), "-frames", "4", "-savedir", first.work / "save", "-windowshots",
+                                     "-shots", "2:" + second.work / "w.png", "-fixedstep", "-headless"},
+                                    {"XDG_DATA_HOME=" + first.work.Path()});
+        EXPECT_EQ(second.process.exitCode, 0) << second.process.err;
+        CSurface shot;
+        ASSERT_TRUE(LoadPng(second.work / "w.png", shot));
+        EXPECT_EQ(shot.getWidth(), resizable ? 800 : 640);
+        EXPECT_EQ(shot.getHeight(), resizable ? 700 : 480);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace velmora {
 namespace {
@@ -54,35 +55,46 @@ struct RenderRun {
     test::TempDir work;
 };
 
-void RunRenderScene(RenderRun& run, const std::string& shots)
+void RunRenderScene(RenderRun& run, const std::string& shots, const std::string& window = "")
 {
-    run.process = test::RunProcess(
-        VELMORA_EXECUTABLE,
-        {Scenario("render"), "-frames", "6", "-log", "2", "-savedir", run.work / "save", "-shots", shots, "-fsr",
-         "-fixedstep", "-headless"},
-        {"XDG_DATA_HOME=" + run.work.Path()});
+    std::vector<std::string> args{Scenario("render"), "-frames", "6", "-log", "2", "-savedir", run.work / "save",
+                                  "-shots", shots, "-fsr", "-fixedstep", "-headless"};
+    if (!window.empty())
+        args.insert(args.end(), {"-window", window});
+    run.process = test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + run.work.Path()});
 }
+
+// Windows the 320 x 240 game is fitted into: its own size, twice it, one and a half times
+// it, and an odd size with bars left and right. Shots and screenshots are the game's picture
+// at its own size whatever the window.
+const char* const kWindowSizes[] = {"", "640x480", "480x360", "487x301"};
 
 TEST(RenderScenario, EveryLayerFeatureMatchesTheGoldenPicture)
 {
-    RenderRun run;
-    RunRenderScene(run, "4:" + run.work / "frame4.png");
-    ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
-    EXPECT_EQ(run.process.err, "");
-    EXPECT_EQ(run.process.out, "");
-    EXPECT_TRUE(SamePicture(run.work / "frame4.png", Scenario("render/golden/frame4.png"), 2));
+    for (const char* window : kWindowSizes) {
+        SCOPED_TRACE(window);
+        RenderRun run;
+        RunRenderScene(run, "4:" + run.work / "frame4.png", window);
+        ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+        EXPECT_EQ(run.process.err, "");
+        EXPECT_EQ(run.process.out, "");
+        EXPECT_TRUE(SamePicture(run.work / "frame4.png", Scenario("render/golden/frame4.png"), 2));
+    }
 }
 
 TEST(RenderScenario, SavessWritesThumbnailsOfTheTakenScreenshot)
 {
-    RenderRun run;
-    RunRenderScene(run, "0:" + run.work / "first.png");
-    ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
-    // width 160 height 120 after takess of the 320 x 240 window; ".png" appended.
-    EXPECT_TRUE(SamePicture(run.work / "save/thumb.png", Scenario("render/golden/thumb.png"), 2));
-    // Without a size, the game's; folders of the name are created. The screenshot was taken
-    // after the scene was shown, so it is the scene's picture.
-    EXPECT_TRUE(SamePicture(run.work / "save/sub/full.png", Scenario("render/golden/frame4.png"), 2));
+    for (const char* window : kWindowSizes) {
+        SCOPED_TRACE(window);
+        RenderRun run;
+        RunRenderScene(run, "0:" + run.work / "first.png", window);
+        ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+        // width 160 height 120 after takess of the 320 x 240 game; ".png" appended.
+        EXPECT_TRUE(SamePicture(run.work / "save/thumb.png", Scenario("render/golden/thumb.png"), 2));
+        // Without a size, the game's; folders of the name are created. The screenshot was taken
+        // after the scene was shown, so it is the scene's picture.
+        EXPECT_TRUE(SamePicture(run.work / "save/sub/full.png", Scenario("render/golden/frame4.png"), 2));
+    }
 }
 
 // Text on a message layer in a UTF-8 and a Shift_JIS game: ruby, font changes and the homing
@@ -90,16 +102,22 @@ TEST(RenderScenario, SavessWritesThumbnailsOfTheTakenScreenshot)
 // Both encodings draw the same pages.
 TEST(RenderScenario, MessageLayerPagesMatchTheGoldenPictures)
 {
-    for (const std::string game : {"message_utf8", "message_sjis"}) {
-        SCOPED_TRACE(game);
+    struct Case {
+        std::string game;
+        const char* window;  // the text is composed at the game's size for shots in any window
+    } cases[] = {{"message_utf8", ""}, {"message_sjis", ""}, {"message_utf8", "1280x720"}, {"message_sjis", "487x301"}};
+    for (const Case& c : cases) {
+        const std::string& game = c.game;
+        SCOPED_TRACE(game + " " + c.window);
         RenderRun run;
-        run.process = test::RunProcess(
-            VELMORA_EXECUTABLE,
-            {Scenario(game), "-frames", "45", "-input", Scenario(game + "/input.txt"), "-vars", run.work / "vars.txt",
-             "-log", "1", "-savedir", run.work / "save", "-shots",
-             "5:" + run.work / "page1.png,15:" + run.work / "overflow.png,25:" + run.work / "continued.png", "-fsr",
-             "-fixedstep", "-headless"},
-            {"XDG_DATA_HOME=" + run.work.Path()});
+        std::vector<std::string> args{
+            Scenario(game), "-frames", "45", "-input", Scenario(game + "/input.txt"), "-vars", run.work / "vars.txt",
+            "-log", "1", "-savedir", run.work / "save", "-shots",
+            "5:" + run.work / "page1.png,15:" + run.work / "overflow.png,25:" + run.work / "continued.png", "-fsr",
+            "-fixedstep", "-headless"};
+        if (*c.window)
+            args.insert(args.end(), {"-window", c.window});
+        run.process = test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + run.work.Path()});
         ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
         EXPECT_EQ(run.process.err, "");
         const std::string vars = test::ReadFileBytes(run.work / "vars.txt");

@@ -1,9 +1,12 @@
 // The software back end: layers compose into a memory surface that SDL shows in the window.
 #include "GRAPHICS/SDL/CSdlRenderer.h"
 
+#include "GRAPHICS/CSceneRenderer.h"
+
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace velmora {
@@ -19,8 +22,127 @@ CSdlRenderer::~CSdlRenderer() = default;
 bool CSdlRenderer::Init(const RenderWindow& window)
 {
     m_window = SDL_GetWindowFromID(window.id);
-    resize(window.width, window.height);
+    m_windowWidth = std::max(window.width, 1);
+    m_windowHeight = std::max(window.height, 1);
+    if (m_gameWidth > 0)
+        resize(m_gameWidth, m_gameHeight);
+    else
+        resize(window.width, window.height);
+    PrepareScale();
     return false;
+}
+
+void CSdlRenderer::setGamePicture(int32_t width, int32_t height, bool sideCut)
+{
+    m_gameWidth = std::max(width, 1);
+    m_gameHeight = std::max(height, 1);
+    m_sideCut = sideCut;
+    if (m_windowWidth > 0) {
+        resize(m_gameWidth, m_gameHeight);
+        PrepareScale();
+    }
+}
+
+bool CSdlRenderer::Scales() const
+{
+    return m_gameWidth > 0 && (m_windowWidth != m_gameWidth || m_windowHeight != m_gameHeight);
+}
+
+namespace {
+
+// Sources and weights along one axis: window pixel i samples the picture at its centre,
+// (i + 0.5 - offset) / scale - 0.5, between two neighbours clamped to the picture's edge.
+// Window pixels outside the band the bars leave get first = -1.
+void PrepareAxis(std::vector<CSdlRenderer::Tap>& taps, int32_t windowLength, int32_t pictureLength, float scale,
+                 float offset, int32_t barStart, int32_t barEnd)
+{
+    taps.assign(static_cast<size_t>(windowLength), {});
+    for (int32_t i = 0; i < windowLength; ++i) {
+        if (i < barStart || i >= barEnd)
+            continue;
+        const float source = (static_cast<float>(i) + 0.5f - offset) / scale - 0.5f;
+        const float floor = std::floor(source);
+        int32_t first = static_cast<int32_t>(floor);
+        uint32_t weight = static_cast<uint32_t>(std::lround((source - floor) * 256.0f));
+        if (first < 0) {
+            first = 0;
+            weight = 0;
+        } else if (first >= pictureLength - 1) {
+            first = pictureLength - 1;
+            weight = 0;
+        }
+        if (weight >= 256) {  // rounds up to the next pixel itself
+            first = std::min(first + 1, pictureLength - 1);
+            weight = 0;
+        }
+        taps[static_cast<size_t>(i)] = {first, weight};
+    }
+}
+
+}  // namespace
+
+void CSdlRenderer::PrepareScale()
+{
+    if (!Scales()) {
+        m_columns.clear();
+        m_rows.clear();
+        return;
+    }
+    const ScreenFit fit = ComputeScreenFit(m_windowWidth, m_windowHeight, m_gameWidth, m_gameHeight, m_sideCut);
+    // The bars as the scene's fit rounds them: each band floor(band + 0.5) across.
+    int32_t left = 0, right = m_windowWidth, top = 0, bottom = m_windowHeight;
+    if (fit.barsVisible) {
+        if (fit.bars[0].getWidth() < m_windowWidth) {
+            left = fit.bars[0].getWidth();
+            right = m_windowWidth - left;
+        } else {
+            top = fit.bars[0].getHeight();
+            bottom = m_windowHeight - top;
+        }
+    }
+    PrepareAxis(m_columns, m_windowWidth, m_gameWidth, fit.scale, fit.offsetX, left, right);
+    PrepareAxis(m_rows, m_windowHeight, m_gameHeight, fit.scale, fit.offsetY, top, bottom);
+    if (m_windowPicture.getWidth() != m_windowWidth || m_windowPicture.getHeight() != m_windowHeight)
+        m_windowPicture.create(m_windowWidth, m_windowHeight, ISurface::PIXEL_XRGB32);
+}
+
+void CSdlRenderer::ScaleToWindow()
+{
+    if (m_windowPicture.getWidth() != m_windowWidth || m_windowPicture.getHeight() != m_windowHeight ||
+        m_backBuffer->getWidth() != m_gameWidth || m_backBuffer->getHeight() != m_gameHeight)
+        return;
+    const size_t width = static_cast<size_t>(m_windowWidth);
+    for (int32_t y = 0; y < m_windowHeight; ++y) {
+        uint32_t* out = reinterpret_cast<uint32_t*>(m_windowPicture.getRow(y));
+        const Tap row = m_rows[static_cast<size_t>(y)];
+        if (row.first < 0) {
+            std::fill(out, out + width, 0xFF000000u);
+            continue;
+        }
+        const uint32_t* upper = reinterpret_cast<const uint32_t*>(m_backBuffer->getRow(row.first));
+        const uint32_t* lower = row.weight != 0
+            ? reinterpret_cast<const uint32_t*>(m_backBuffer->getRow(row.first + 1)) : upper;
+        const uint32_t wy = row.weight;
+        for (size_t x = 0; x < width; ++x) {
+            const Tap column = m_columns[x];
+            if (column.first < 0) {
+                out[x] = 0xFF000000u;
+                continue;
+            }
+            const int32_t second = column.weight != 0 ? column.first + 1 : column.first;
+            const uint32_t a = upper[column.first], b = upper[second], c = lower[column.first], d = lower[second];
+            const uint32_t wx = column.weight;
+            // Each channel: two horizontal blends, then one vertical, in 8.8 fixed point.
+            uint32_t pixel = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t top = ((a >> shift) & 0xFF) * (256 - wx) + ((b >> shift) & 0xFF) * wx;
+                const uint32_t bottom = ((c >> shift) & 0xFF) * (256 - wx) + ((d >> shift) & 0xFF) * wx;
+                const uint32_t value = (top * (256 - wy) + bottom * wy + 32768) >> 16;
+                pixel |= value << shift;
+            }
+            out[x] = pixel;
+        }
+    }
 }
 
 void CSdlRenderer::resize(int32_t width, int32_t height)
@@ -37,14 +159,18 @@ void CSdlRenderer::resize(int32_t width, int32_t height)
 void CSdlRenderer::RenderEnd()
 {
     m_backBuffer->compose();  // shown or not, the frame's images are let go
+    const bool scaled = Scales();
+    if (scaled)
+        ScaleToWindow();
     if (!m_window)
         return;
+    ISurface& picture = scaled ? static_cast<ISurface&>(m_windowPicture) : *m_backBuffer;
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
     if (!surface)
         return;
     // The window surface may still have the old size for a frame after a resize.
-    const int32_t width = std::min(surface->w, m_backBuffer->getWidth());
-    const int32_t height = std::min(surface->h, m_backBuffer->getHeight());
+    const int32_t width = std::min(surface->w, picture.getWidth());
+    const int32_t height = std::min(surface->h, picture.getHeight());
     if (width <= 0 || height <= 0)
         return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
@@ -54,11 +180,11 @@ void CSdlRenderer::RenderEnd()
     if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
         // B, G, R, A bytes are these formats' little-endian words.
         for (int32_t y = 0; y < height; ++y)
-            std::memcpy(pixels + static_cast<size_t>(y) * surface->pitch, m_backBuffer->getRow(y),
+            std::memcpy(pixels + static_cast<size_t>(y) * surface->pitch, picture.getRow(y),
                         static_cast<size_t>(width) * 4);
     } else {
-        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, m_backBuffer->getRow(0), m_backBuffer->getPitch(),
-                          format, pixels, surface->pitch);
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, picture.getRow(0), picture.getPitch(), format,
+                          pixels, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
@@ -73,6 +199,20 @@ void CSdlRenderer::setRenderTarget(std::shared_ptr<ISurface> surface)
     if (surface)
         m_backBuffer->compose();
     m_target = surface ? std::move(surface) : m_backBuffer;
+}
+
+void CSdlRenderer::takeWindowPicture(ISurface& surface)
+{
+    if (!Scales()) {
+        takeScreenshot(surface);
+        return;
+    }
+    if (surface.create(m_windowWidth, m_windowHeight, ISurface::PIXEL_XRGB32, 0))
+        return;
+    surface.lock();
+    for (int32_t y = 0; y < m_windowHeight; ++y)
+        std::memcpy(surface.getRow(y), m_windowPicture.getRow(y), static_cast<size_t>(m_windowWidth) * 4);
+    surface.unlock();
 }
 
 void CSdlRenderer::takeScreenshot(ISurface& surface)

@@ -2,15 +2,20 @@
 #pragma once
 
 #include "GRAPHICS/CSoftwareLayer.h"
+#include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/IGraphicRenderer.h"
+
+#include <vector>
 
 struct SDL_Window;
 
 namespace velmora {
 
-// The back buffer is a format-2 composing surface of the window's client size: the frame's clear
-// and blends run band by band when RenderEnd copies it to the window's SDL surface, or when
-// anything reads it earlier. Without an SDL window behind the native window (a test's fake
+// The back buffer is a format-2 composing surface of the window's client size, or of the game's
+// size once setGamePicture gave one: the frame's clear and blends run band by band when
+// RenderEnd copies it to the window's SDL surface, or when anything reads it earlier. A game
+// picture of another size than the window is scaled bilinearly into a window-sized picture
+// (kept between frames, made again only when a size changes) with black letter-box bars. Without an SDL window behind the native window (a test's fake
 // window) it still draws, and showing does nothing. Init never fails.
 class CSdlRenderer final : public IGraphicRenderer {
 public:
@@ -28,14 +33,34 @@ public:
     std::shared_ptr<ISurface> getRenderTarget() const override { return m_target; }
     void setRenderTarget(std::shared_ptr<ISurface> surface) override;
     void takeScreenshot(ISurface& surface) override;
+    void takeWindowPicture(ISurface& surface) override;
+    void setGamePicture(int32_t width, int32_t height, bool sideCut) override;
     std::string getDescription() const override { return "software"; }
 
     // Re-sizes the back buffer without a window (tests and benchmarks draw this way).
     void resize(int32_t width, int32_t height);
     const std::shared_ptr<CComposingSurface>& getBackBuffer() const { return m_backBuffer; }
 
+    // One window pixel's source along an axis of the scale.
+    struct Tap {
+        int32_t first = -1;   // source index of the left (upper) neighbour; -1: a bar
+        uint32_t weight = 0;  // of the right (lower) neighbour, 0..255
+    };
+
 private:
+    // Whether the finished frame is scaled: a game size is known and the window's differs.
+    bool Scales() const;
+    // The back buffer into m_windowPicture: bars, then the picture's rows, bilinearly.
+    void ScaleToWindow();
+    // The per-column and per-row sources and weights of the scale, for the current sizes.
+    void PrepareScale();
+
     std::shared_ptr<CComposingSurface> m_backBuffer;
+    int32_t m_windowWidth = 0, m_windowHeight = 0;
+    int32_t m_gameWidth = 0, m_gameHeight = 0;
+    bool m_sideCut = false;
+    CSurface m_windowPicture;
+    std::vector<Tap> m_columns, m_rows;
     std::shared_ptr<ISurface> m_target;
     SDL_Window* m_window = nullptr;
 };
