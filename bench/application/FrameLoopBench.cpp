@@ -1,4 +1,5 @@
-// The frame loop measured through the whole engine process: paced rate, cost of an idle frame.
+// The frame loop measured through the whole engine process: paced rate, cost of an idle frame,
+// and what the window's size costs a frame, an idle second and a resize.
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -39,13 +40,16 @@ std::string IdleGame()
     return folder;
 }
 
-ProcessCost RunEngine(uint32_t frames, bool fixedStep)
+ProcessCost RunEngine(uint32_t frames, bool fixedStep, const std::vector<std::string>& extra = {},
+                      std::string game = std::string())
 {
-    std::string game = IdleGame();
+    if (game.empty())
+        game = IdleGame();
     std::vector<std::string> args{VELMORA_EXECUTABLE, game, "-frames", std::to_string(frames),
-                                  "-savedir", game + "/save"};
+                                  "-savedir", IdleGame() + "/save-" + std::to_string(frames)};
     if (fixedStep)
         args.push_back("-fixedstep");
+    args.insert(args.end(), extra.begin(), extra.end());
     args.push_back("-headless");
     std::vector<char*> argv;
     for (std::string& a : args)
@@ -97,5 +101,71 @@ void FixedStepFrames(benchmark::State& state)
     }
 }
 BENCHMARK(FixedStepFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The demo's title and first scene (text, a moving picture, fireflies) on the fixed-step clock
+// in a window of 1280 x 720 and one of 3840 x 2160: the process's CPU time per frame, all its
+// threads (a software GL driver's among them). Arguments: window height, software back end.
+void DemoFramesAtWindowSize(benchmark::State& state)
+{
+    const int32_t height = static_cast<int32_t>(state.range(0));
+    const std::string window = std::to_string(height * 16 / 9) + "x" + std::to_string(height);
+    std::vector<std::string> extra{"-window", window};
+    if (state.range(1))
+        extra.push_back("-fsr");
+    const uint32_t frames = 600;
+    for (auto _ : state) {
+        ProcessCost one = RunEngine(1, true, extra, VELMORA_DEMO_DIR);
+        ProcessCost many = RunEngine(frames + 1, true, extra, VELMORA_DEMO_DIR);
+        state.SetIterationTime((many.cpuSeconds - one.cpuSeconds) / frames);
+    }
+}
+BENCHMARK(DemoFramesAtWindowSize)
+    ->Args({720, 0})->Args({2160, 0})->Args({720, 1})->Args({2160, 1})
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// An idle page paced at 60 frames a second in a 3840 x 2160 window: the share of a core the
+// process takes. Argument: software back end.
+void IdleAt2160(benchmark::State& state)
+{
+    std::vector<std::string> extra{"-window", "3840x2160"};
+    if (state.range(0))
+        extra.push_back("-fsr");
+    const uint32_t frames = 300;
+    for (auto _ : state) {
+        ProcessCost one = RunEngine(1, false, extra);
+        ProcessCost many = RunEngine(frames + 1, false, extra);
+        const double seconds = many.wallSeconds - one.wallSeconds;
+        state.SetIterationTime(seconds);
+        state.counters["cpu_percent_while_idle"] = (many.cpuSeconds - one.cpuSeconds) / seconds * 100.0;
+    }
+}
+BENCHMARK(IdleAt2160)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A page of text resized every frame between 2560 x 1440 and 3840 x 2160, against the same
+// frames unresized: the wall time one resize adds (the back buffer, the fit, a full redraw;
+// the text keeps appearing in both runs alike).
+void ResizeWithAPageOfText(benchmark::State& state)
+{
+    static const std::string folder = [] {
+        fs::path dir = fs::temp_directory_path() / ("velmora-bench-page-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "system.ini") << "[SYSTEM]\nCHARSET=utf-8\n[WINDOW]\nWIDTH=1280\nHEIGHT=720\nRESIZABLE=1\n";
+        std::string page;
+        for (int line = 0; line < 14; ++line)
+            page += "The quick brown fox jumps over the lazy dog, and the page fills line by line. ";
+        std::ofstream(dir / "main.iet") << "[&linetag allow=0]" << page << "@\n";
+        std::ofstream input(dir / "resize.txt");
+        for (int frame = 10; frame < 210; ++frame)
+            input << frame << " resize " << (frame % 2 ? "3840 2160" : "2560 1440") << "\n";
+        return dir.string();
+    }();
+    const uint32_t frames = 210;
+    for (auto _ : state) {
+        ProcessCost still = RunEngine(frames, true, {"-window", "2560x1440"}, folder);
+        ProcessCost resized = RunEngine(frames, true, {"-window", "2560x1440", "-input", folder + "/resize.txt"}, folder);
+        state.SetIterationTime((resized.wallSeconds - still.wallSeconds) / 200);
+    }
+}
+BENCHMARK(ResizeWithAPageOfText)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -104,21 +104,54 @@ void CSdlRenderer::PrepareScale()
     PrepareAxis(m_rows, m_windowHeight, m_gameHeight, fit.scale, fit.offsetY, top, bottom);
     if (m_windowPicture.getWidth() != m_windowWidth || m_windowPicture.getHeight() != m_windowHeight)
         m_windowPicture.create(m_windowWidth, m_windowHeight, ISurface::PIXEL_XRGB32);
+    if (m_lastPicture.getWidth() != m_gameWidth || m_lastPicture.getHeight() != m_gameHeight)
+        m_lastPicture.create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32);
+    m_changedRows.assign(static_cast<size_t>(m_gameHeight), true);
+    m_scaledOnce = false;  // new sizes: every row and the bars again
 }
+
+namespace {
+
+// p + (q - p) x weight / 256 for B, G and R at once: red and blue share one word, green has its own.
+inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t weight)
+{
+    const uint32_t keep = 256 - weight;
+    const uint32_t redBlue = (((p & 0xFF00FFu) * keep + (q & 0xFF00FFu) * weight + 0x800080u) >> 8) & 0xFF00FFu;
+    const uint32_t green = (((p & 0xFF00u) * keep + (q & 0xFF00u) * weight + 0x8000u) >> 8) & 0xFF00u;
+    return redBlue | green;
+}
+
+}  // namespace
 
 void CSdlRenderer::ScaleToWindow()
 {
     if (m_windowPicture.getWidth() != m_windowWidth || m_windowPicture.getHeight() != m_windowHeight ||
-        m_backBuffer->getWidth() != m_gameWidth || m_backBuffer->getHeight() != m_gameHeight)
+        m_backBuffer->getWidth() != m_gameWidth || m_backBuffer->getHeight() != m_gameHeight ||
+        m_lastPicture.getHeight() != m_gameHeight)
         return;
+    // Only the window rows whose source rows differ from the last scaled frame's are scaled
+    // again: a frame where a little moves costs little more than the compare.
+    const size_t gameRow = static_cast<size_t>(m_gameWidth) * 4;
+    const bool whole = !m_scaledOnce;
+    for (int32_t y = 0; y < m_gameHeight; ++y) {
+        uint8_t* last = m_lastPicture.getRow(y);
+        const uint8_t* now = m_backBuffer->getRow(y);
+        m_changedRows[static_cast<size_t>(y)] = whole || std::memcmp(last, now, gameRow) != 0;
+        if (m_changedRows[static_cast<size_t>(y)])
+            std::memcpy(last, now, gameRow);
+    }
     const size_t width = static_cast<size_t>(m_windowWidth);
     for (int32_t y = 0; y < m_windowHeight; ++y) {
         uint32_t* out = reinterpret_cast<uint32_t*>(m_windowPicture.getRow(y));
         const Tap row = m_rows[static_cast<size_t>(y)];
         if (row.first < 0) {
-            std::fill(out, out + width, 0xFF000000u);
+            if (whole)
+                std::fill(out, out + width, 0xFF000000u);
             continue;
         }
+        if (!m_changedRows[static_cast<size_t>(row.first)] &&
+            !(row.weight != 0 && m_changedRows[static_cast<size_t>(row.first) + 1]))
+            continue;
         const uint32_t* upper = reinterpret_cast<const uint32_t*>(m_backBuffer->getRow(row.first));
         const uint32_t* lower = row.weight != 0
             ? reinterpret_cast<const uint32_t*>(m_backBuffer->getRow(row.first + 1)) : upper;
@@ -131,18 +164,10 @@ void CSdlRenderer::ScaleToWindow()
             }
             const int32_t second = column.weight != 0 ? column.first + 1 : column.first;
             const uint32_t a = upper[column.first], b = upper[second], c = lower[column.first], d = lower[second];
-            const uint32_t wx = column.weight;
-            // Each channel: two horizontal blends, then one vertical, in 8.8 fixed point.
-            uint32_t pixel = 0xFF000000u;
-            for (int shift = 0; shift < 24; shift += 8) {
-                const uint32_t top = ((a >> shift) & 0xFF) * (256 - wx) + ((b >> shift) & 0xFF) * wx;
-                const uint32_t bottom = ((c >> shift) & 0xFF) * (256 - wx) + ((d >> shift) & 0xFF) * wx;
-                const uint32_t value = (top * (256 - wy) + bottom * wy + 32768) >> 16;
-                pixel |= value << shift;
-            }
-            out[x] = pixel;
+            out[x] = 0xFF000000u | Mix(Mix(a, b, column.weight), Mix(c, d, column.weight), wy);
         }
     }
+    m_scaledOnce = true;
 }
 
 void CSdlRenderer::resize(int32_t width, int32_t height)

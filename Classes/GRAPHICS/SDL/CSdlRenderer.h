@@ -15,7 +15,8 @@ namespace velmora {
 // size once setGamePicture gave one: the frame's clear and blends run band by band when
 // RenderEnd copies it to the window's SDL surface, or when anything reads it earlier. A game
 // picture of another size than the window is scaled bilinearly into a window-sized picture
-// (kept between frames, made again only when a size changes) with black letter-box bars. Without an SDL window behind the native window (a test's fake
+// (kept between frames, made again only when a size changes) with black letter-box bars; only
+// the rows whose game rows changed since the last frame are scaled again. Without an SDL window behind the native window (a test's fake
 // window) it still draws, and showing does nothing. Init never fails.
 class CSdlRenderer final : public IGraphicRenderer {
 public:
@@ -60,6 +61,9 @@ private:
     int32_t m_gameWidth = 0, m_gameHeight = 0;
     bool m_sideCut = false;
     CSurface m_windowPicture;
+    CSurface m_lastPicture;           // the game picture last scaled, to find the rows that changed
+    std::vector<bool> m_changedRows;  // per game row, this frame
+    bool m_scaledOnce = false;        // the window picture holds a whole scaled frame of these sizes
     std::vector<Tap> m_columns, m_rows;
     std::shared_ptr<ISurface> m_target;
     SDL_Window* m_window = nullptr;
