@@ -39,7 +39,8 @@ TEST(ScriptedInput, EveryKeyNameIsReadAndDocumented)
 TEST(ScriptedInput, RejectsMalformedLinesAndNamesThem)
 {
     const char* bad[] = {"x click 1 2", "3 click 1", "3 tap", "3 key nosuchkey", "3 wheel left",
-                         "-1 close", "3", "3 down lbutton 10", "3 up lbutton 1 2 3", "3 focus", "3 focus away"};
+                         "-1 close", "3", "3 down lbutton 10", "3 up lbutton 1 2 3", "3 focus", "3 focus away",
+                         "3 wclick 5", "3 resize 800", "3 resize 0 600", "3 resize 800 20000"};
     for (const char* line : bad) {
         CScriptedInput input;
         std::string error;

@@ -86,6 +86,10 @@ TEST(CommandLine, RefusedSwitchesExitWithTwoBeforeBooting)
         {{"-debugport", "80x"}, "-debugport takes a port"},
         {{"-debugport", "-1"}, "-debugport takes a port from 1 to 65535, not \"\""},  // "-1" is a switch
         {{"-renderer", "gl"}, "-renderer takes auto, opengl or software, not \"gl\""},
+        {{"-window", "800"}, "-window takes a size WIDTHxHEIGHT from 1x1 to 16384x16384, not \"800\""},
+        {{"-window", "0x600"}, "-window takes a size"},
+        {{"-window", "800x20000"}, "-window takes a size"},
+        {{"-window", "800X600"}, "-window takes a size"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args{work / "game"};
@@ -100,7 +104,7 @@ TEST(CommandLine, RefusedSwitchesExitWithTwoBeforeBooting)
     // The switches that are known pass, with values of every accepted form.
     test::ProcessResult ok = RunIn(work.Path(),
                                    {work / "game", "-frames", "3", "-seed", "4294967295", "-shots", "0:s.png",
-                                    "-debugport", "65535", "-log", "1", "-fixedstep"},
+                                    "-debugport", "65535", "-window", "16384x1", "-log", "1", "-fixedstep"},
                                    work.Path());
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_TRUE(fs::exists(work / "game/saveg.dat"));
