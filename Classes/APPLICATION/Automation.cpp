@@ -338,10 +338,10 @@ bool CScriptedInput::Parse(const std::string& text, std::string& error)
             e.y = StrToInt(args[first + 1]);
             return true;
         };
-        if (verb == "click" || verb == "rclick") {
-            int button = verb == "click" ? vk::kLButton : vk::kRButton;
+        if (verb == "click" || verb == "rclick" || verb == "wclick") {
+            int button = verb == "rclick" ? vk::kRButton : vk::kLButton;
             Event move = event;
-            move.kind = Event::kMove;
+            move.kind = verb == "wclick" ? Event::kWindowMove : Event::kMove;
             if (!point(move))
                 return fail();
             Event press = event, release = event;
@@ -349,18 +349,6 @@ bool CScriptedInput::Parse(const std::string& text, std::string& error)
             press.key = button;
             release.kind = Event::kUp;
             release.key = button;
-            release.frame = event.frame + 1;
-            events.insert(events.end(), {move, press, release});
-        } else if (verb == "wclick") {
-            Event move = event;
-            move.kind = Event::kWindowMove;
-            if (!point(move))
-                return fail();
-            Event press = event, release = event;
-            press.kind = Event::kDown;
-            press.key = vk::kLButton;
-            release.kind = Event::kUp;
-            release.key = vk::kLButton;
             release.frame = event.frame + 1;
             events.insert(events.end(), {move, press, release});
         } else if (verb == "move" || verb == "wmove") {
