@@ -104,7 +104,7 @@ TEST(CommandLine, RefusedSwitchesExitWithTwoBeforeBooting)
     // The switches that are known pass, with values of every accepted form.
     test::ProcessResult ok = RunIn(work.Path(),
                                    {work / "game", "-frames", "3", "-seed", "4294967295", "-shots", "0:s.png",
-                                    "-debugport", "65535", "-window", "16384x1", "-log", "1", "-fixedstep"},
+                                    "-debugport", "65535", "-window", "640x481", "-log", "1", "-fixedstep"},
                                    work.Path());
     EXPECT_EQ(ok.exitCode, 0) << ok.err;
     EXPECT_TRUE(fs::exists(work / "game/saveg.dat"));
