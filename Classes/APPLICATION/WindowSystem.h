@@ -116,6 +116,9 @@ public:
     virtual void Show(int showCommand) = 0;
     virtual void Hide() = 0;
     virtual WindowSize GetClientSize() const = 0;
+    // The client area in the drawable's pixels: larger than GetClientSize on a high-density
+    // screen where the window system counts in points.
+    virtual WindowSize GetPixelSize() const { return GetClientSize(); }
     // Where the client area's top-left corner is on the desktop now, as SetBounds takes it;
     // leaves x and y alone where the system cannot tell.
     virtual void GetPosition(int32_t& x, int32_t& y) const {}
@@ -130,7 +133,8 @@ public:
     RenderWindow DescribeForRenderer() const
     {
         const WindowSize size = GetClientSize();
-        return RenderWindow{GetId(), size.width, size.height};
+        const WindowSize pixels = GetPixelSize();
+        return RenderWindow{GetId(), size.width, size.height, pixels.width, pixels.height};
     }
 };
 

@@ -104,14 +104,13 @@ BENCHMARK(FixedStepFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMic
 
 // The demo's title and first scene (text, a moving picture, fireflies) on the fixed-step clock
 // in a window of 1280 x 720 and one of 3840 x 2160: the process's CPU time per frame, all its
-// threads (a software GL driver's among them). Arguments: window height, software back end.
+// threads (a software GL driver's among them). Arguments: window height, 1 for the software
+// back end (0: OpenGL, whatever draws it).
 void DemoFramesAtWindowSize(benchmark::State& state)
 {
     const int32_t height = static_cast<int32_t>(state.range(0));
     const std::string window = std::to_string(height * 16 / 9) + "x" + std::to_string(height);
-    std::vector<std::string> extra{"-window", window};
-    if (state.range(1))
-        extra.push_back("-fsr");
+    std::vector<std::string> extra{"-window", window, "-renderer", state.range(1) ? "software" : "opengl"};
     const uint32_t frames = 600;
     for (auto _ : state) {
         ProcessCost one = RunEngine(1, true, extra, VELMORA_DEMO_DIR);
@@ -124,12 +123,10 @@ BENCHMARK(DemoFramesAtWindowSize)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // An idle page paced at 60 frames a second in a 3840 x 2160 window: the share of a core the
-// process takes. Argument: software back end.
+// process takes. Argument: 1 for the software back end, 0 for OpenGL.
 void IdleAt2160(benchmark::State& state)
 {
-    std::vector<std::string> extra{"-window", "3840x2160"};
-    if (state.range(0))
-        extra.push_back("-fsr");
+    std::vector<std::string> extra{"-window", "3840x2160", "-renderer", state.range(0) ? "software" : "opengl"};
     const uint32_t frames = 300;
     for (auto _ : state) {
         ProcessCost one = RunEngine(1, false, extra);

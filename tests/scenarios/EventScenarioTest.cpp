@@ -370,13 +370,12 @@ TEST(WindowFit, TheWindowShowsTheScaledGameBetweenExactBars)
         {"1280x1200", 1280, 1200, false, 120, 640},
         {"960x720", 960, 720, false, 0, 480},
     };
-    for (const char* backEnd : {"-fsr", ""}) {
+    for (const char* backEnd : {"software", "opengl"}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.window) + " " + backEnd);
             EngineRun run;
-            std::vector<std::string> extra{"-window", c.window, "-windowshots", "-shots", "5:" + run.work / "w.png"};
-            if (*backEnd)
-                extra.push_back(backEnd);
+            std::vector<std::string> extra{"-window", c.window, "-windowshots", "-shots", "5:" + run.work / "w.png",
+                                           "-renderer", backEnd};
             RunGame(run, game, 8, "", extra);
             ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
             CSurface shot;

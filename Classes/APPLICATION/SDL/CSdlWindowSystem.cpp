@@ -57,6 +57,15 @@ public:
         SDL_GetWindowSize(m_window, &size.width, &size.height);
         return size;
     }
+    WindowSize GetPixelSize() const override
+    {
+        WindowSize size;
+        if (SDL_GetWindowFlags(m_window) & SDL_WINDOW_OPENGL)
+            SDL_GL_GetDrawableSize(m_window, &size.width, &size.height);
+        else
+            SDL_GetWindowSize(m_window, &size.width, &size.height);
+        return size;
+    }
     void GetPosition(int32_t& x, int32_t& y) const override { SDL_GetWindowPosition(m_window, &x, &y); }
     void ShowBlank() override
     {
@@ -156,6 +165,9 @@ std::unique_ptr<INativeWindow> CSdlWindowSystem::CreateNativeWindow(const Native
     // SDL_VIDEO_X11_FORCE_EGL still decides; where EGL cannot make the window, GLX is tried.
     SDL_Window* window = nullptr;
     if (params.openGl) {
+        // On a high-density screen the drawable has the screen's own pixels: the picture is
+        // drawn at those, the pointer still comes in the window's units.
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
         SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
         window = SDL_CreateWindow(params.title.c_str(), params.x, params.y, std::max(1, params.width),
                                   std::max(1, params.height), flags | SDL_WINDOW_OPENGL);
@@ -271,7 +283,8 @@ bool CSdlWindowSystem::Translate(const void* raw, WindowMessage& out)
             return true;
         }
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESTORED: {
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: {  // another screen may have another pixel density
             SDL_Window* window = SDL_GetWindowFromID(event.window.windowID);
             WindowSize size;
             if (window)

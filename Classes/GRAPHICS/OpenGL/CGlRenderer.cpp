@@ -155,7 +155,8 @@ bool CGlRenderer::Init(const RenderWindow& window)
             return Fail(__LINE__, name, description);
         m_backBuffer = std::make_shared<CGlSurface>(m_context);
     }
-    if (Resize(std::max(window.width, 1), std::max(window.height, 1)))
+    // The back buffer has the drawable's pixels: the scene is fitted into those.
+    if (Resize(std::max(window.PixelWidth(), 1), std::max(window.PixelHeight(), 1)))
         return Fail(__LINE__, "glCheckFramebufferStatus", "the back buffer cannot be drawn into");
     m_lastError.clear();
     return false;
