@@ -676,8 +676,9 @@ void CVelmora::Close()
     if (m_shotDue)
         Render();
     ReportUnreachedShots();
-    // The window's placement is the player's to keep where the game lets the window be resized.
-    if (m_script && m_settings.resizable && !m_settings.screenSaver)
+    // The window's placement is the player's to keep where the game lets the window be resized
+    // (a size the command line gave is not the player's).
+    if (m_script && m_settings.resizable && !m_settings.screenSaver && m_options.windowWidth == 0)
         RememberWindowPlacement(m_script->GetVariables(), GetPlacement());
     // The automatic save when on, then the read text and g. variables, the s. ones when changed.
     if (m_script && m_saveData)
