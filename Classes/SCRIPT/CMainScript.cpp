@@ -156,6 +156,7 @@ bool CMainScript::Init()
     m_resetScene();
     m_textOutput->Reset();
     m_saveData->LoadPersistent();
+    ChooseDefaultLanguage();
     // The modes are off: their status (kept in the system data) must say so.
     m_variables.SetInt("s.status.automode", 0);
     m_variables.SetInt("s.status.commandskip", 0);
@@ -251,7 +252,9 @@ bool CMainScript::RunLoop()
                 if (m_view.read->insert(index).second && !m_caret.inHandler &&
                     m_variables.GetInt("s.pref.skipmode") != 1)
                     m_playModes->SetCommandSkip(false);
-                stop = Execute(blocks->Block(index), false);
+                CScriptBlock block = blocks->Block(index);
+                Translate(*blocks, index, block);
+                stop = Execute(block, false);
             }
             if (m_caret.state == EXIT)
                 return true;
@@ -448,7 +451,9 @@ bool CMainScript::Execute(const CScriptBlock& block, bool replay)
 
 void CMainScript::HandOffText(const CScriptBlock& block, bool replay)
 {
-    const std::string& text = block.text;
+    // The page records the script's own text, so that a save reads in every language; the
+    // player sees its translation.
+    const std::string& text = ShownText(block.text);
     const PrintResult result = m_textOutput->Print(text);
     const size_t printed = std::min(result.placed, text.size());
     if (printed >= text.size()) {

@@ -7,6 +7,7 @@
 #include "SCRIPT/CScriptLog.h"
 #include "SCRIPT/CTagTable.h"
 #include "SCRIPT/CTextRecorder.h"
+#include "SCRIPT/CTranslation.h"
 #include "SCRIPT/ScriptAnchor.h"
 #include "SCRIPT/ScriptServices.h"
 #include "SCRIPT/ScriptStart.h"
@@ -281,6 +282,14 @@ private:
     bool ClickPressed();
     bool CheckWake();
     void HandOffText(const CScriptBlock& block, bool replay);
+    // Translation: the language the player chose (kLanguageVariable) is loaded from tl/LANG.po
+    // when it has changed. Translate gives block `index` of the current file its translated
+    // attributes, or for a text run its id for ShownText, which says what to print for it.
+    bool TranslationExists(const std::string& language) const;
+    void ChooseDefaultLanguage();
+    void UpdateLanguage();
+    void Translate(const CScriptFile& blocks, uint32_t index, CScriptBlock& block);
+    const std::string& ShownText(const std::string& source);
     bool CallMacro(const CScriptBlock& block);
     // The file ran out: the level-2 line of a failed jump before it, if one is noted.
     void ReportRunOff();
@@ -366,7 +375,18 @@ private:
     std::array<bool, CONSUMED_COUNT> m_consumed{};
     std::array<std::string, HOOK_COUNT> m_hookNames;
     int32_t m_autosaveMode = 0;
+
+    CTranslation m_translation;
+    std::string m_language;  // whose tl/LANG.po m_translation holds; empty: the script's own text
+    CTextLocator m_textLocator;
+    std::string m_textId;  // of the text run Execute is about to print
 };
+
+// The player setting that chooses the language of the game's text.
+constexpr const char* kLanguageVariable = "s.pref.language";
+// The languages the environment asks for (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), best first, each
+// followed by its language without the country ("pt_BR", "pt").
+std::vector<std::string> EnvironmentLanguages();
 
 // Tag handler families of the interpreter, registered by the constructor.
 void RegisterFlowTags(CTagTable& table);     // @ stop jump call return exit wait

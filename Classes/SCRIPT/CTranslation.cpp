@@ -1,0 +1,277 @@
+// Reading .po files and looking texts up in the catalog made from one.
+#include "SCRIPT/CTranslation.h"
+
+namespace velmora {
+
+namespace {
+
+bool IsAscii(std::string_view text)
+{
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) & 0x80)
+            return false;
+    }
+    return true;
+}
+
+// The string of a quoted .po line from its opening quote; escapes undone. A line without a closing
+// quote gives what it holds.
+void AppendQuoted(std::string_view line, std::string& out)
+{
+    size_t i = line.find('"');
+    if (i == std::string_view::npos)
+        return;
+    for (++i; i < line.size() && line[i] != '"'; ++i) {
+        char c = line[i];
+        if (c != '\\' || i + 1 >= line.size()) {
+            out += c;
+            continue;
+        }
+        switch (char e = line[++i]) {
+        case 'n': out += '\n'; break;
+        case 't': out += '\t'; break;
+        case 'r': out += '\r'; break;
+        case 'a': out += '\a'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'v': out += '\v'; break;
+        default: out += e; break;  // \\ \" and anything unknown stand for themselves
+        }
+    }
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string ToGame(std::string_view utf8, EncodingKind encoding)
+{
+    if (encoding == kEncodingUtf8 || IsAscii(utf8))
+        return std::string(utf8);
+    return ConvertEncoding(std::string(utf8), "UTF-8", encoding == kEncodingEucJp ? "EUC-JP" : "CP932");
+}
+
+}  // namespace
+
+std::vector<PoEntry> ParsePo(std::string_view text)
+{
+    std::vector<PoEntry> entries;
+    PoEntry entry;
+    // The string the next continuation line adds to; null before the first keyword.
+    std::string* target = nullptr;
+    bool started = false;  // the entry has a keyword: a comment line after it begins a new one
+    auto finish = [&] {
+        if (started && !entry.source.empty())
+            entries.push_back(std::move(entry));
+        entry = PoEntry();
+        target = nullptr;
+        started = false;
+    };
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+            line.remove_suffix(1);
+        size_t lead = line.find_first_not_of(" \t");
+        if (lead == std::string_view::npos) {
+            finish();
+            continue;
+        }
+        line.remove_prefix(lead);
+        bool obsolete = false;
+        if (StartsWith(line, "#~")) {
+            obsolete = true;
+            line.remove_prefix(2);
+            line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+        } else if (line[0] == '#') {
+            if (started)
+                finish();
+            // Flags: "#, fuzzy, c-format".
+            if (StartsWith(line, "#,") && line.find("fuzzy") != std::string_view::npos)
+                entry.fuzzy = true;
+            continue;
+        }
+        if (line[0] == '"') {
+            if (target)
+                AppendQuoted(line, *target);
+            continue;
+        }
+        std::string* next = nullptr;
+        if (StartsWith(line, "msgctxt")) {
+            if (started)
+                finish();
+            next = &entry.context;
+        } else if (StartsWith(line, "msgid_plural")) {
+            next = nullptr;  // plural forms: the engine shows the singular
+        } else if (StartsWith(line, "msgid")) {
+            if (started && (!entry.source.empty() || !entry.translation.empty()))
+                finish();
+            next = &entry.source;
+        } else if (StartsWith(line, "msgstr[0]") || (StartsWith(line, "msgstr") && line.size() > 6 && line[6] != '[')) {
+            next = &entry.translation;
+        }
+        target = next;
+        started = true;
+        entry.obsolete = entry.obsolete || obsolete;
+        if (target)
+            AppendQuoted(line, *target);
+    }
+    finish();
+    return entries;
+}
+
+std::string PoQuote(std::string_view text)
+{
+    std::string out;
+    bool lines = text.find('\n') != std::string_view::npos && text.find('\n') + 1 < text.size();
+    if (lines)
+        out += "\"\"\n";
+    out += '"';
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '"': out += "\\\""; break;
+        case '\t': out += "\\t"; break;
+        case '\r': out += "\\r"; break;
+        case '\n':
+            out += "\\n";
+            if (lines && i + 1 < text.size())
+                out += "\"\n\"";
+            break;
+        default: out += c; break;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+void CTranslation::Load(std::string_view text, EncodingKind encoding)
+{
+    Clear();
+    std::vector<PoEntry> entries = ParsePo(text);
+    m_byId.reserve(entries.size());
+    m_bySource.reserve(entries.size());
+    for (PoEntry& entry : entries) {
+        if (entry.fuzzy || entry.obsolete || entry.translation.empty())
+            continue;
+        std::string translation = ToGame(entry.translation, encoding);
+        std::string source = ToGame(entry.source, encoding);
+        if (!entry.context.empty())
+            m_byId.emplace(ToGame(entry.context, encoding) + '\0' + source, translation);
+        // Of two entries with one source text, the first stands for the text wherever its id is
+        // not known.
+        m_bySource.emplace(std::move(source), std::move(translation));
+        ++m_entries;
+    }
+}
+
+void CTranslation::Clear()
+{
+    m_byId.clear();
+    m_bySource.clear();
+    m_entries = 0;
+}
+
+const std::string* CTranslation::Find(std::string_view id, std::string_view source) const
+{
+    // C++17's unordered_map has no lookup by string_view; the key copies are small.
+    if (!id.empty() && !m_byId.empty()) {
+        std::string key;
+        key.reserve(id.size() + 1 + source.size());
+        key.append(id).append(1, '\0').append(source);
+        auto found = m_byId.find(key);
+        if (found != m_byId.end())
+            return &found->second;
+    }
+    if (m_bySource.empty())
+        return nullptr;
+    auto found = m_bySource.find(std::string(source));
+    return found != m_bySource.end() ? &found->second : nullptr;
+}
+
+std::string TextId(std::string_view file, std::string_view label, uint32_t ordinal)
+{
+    std::string id;
+    id.reserve(file.size() + label.size() + 12);
+    id.append(file).append(1, ':').append(label).append(1, ':').append(std::to_string(ordinal));
+    return id;
+}
+
+}  // namespace velmora
+
+#include "SCRIPT/CScriptFile.h"
+
+namespace velmora {
+
+const std::vector<std::string_view>* ReadableAttributes(std::string_view name)
+{
+    static const std::vector<std::string_view> kDialog = {"title", "message"};
+    static const std::vector<std::string_view> kData = {"data"};
+    static const std::vector<std::string_view> kRuby = {"text"};
+    if (name == "dialog")
+        return &kDialog;
+    if (name == "caption")
+        return &kData;
+    if (name == "ruby")
+        return &kRuby;
+    return nullptr;
+}
+
+uint32_t ReadableCount(const CScriptFile& blocks, size_t i)
+{
+    const int32_t type = blocks.Type(i);
+    if (type == CScriptBlock::kText)
+        return 1;
+    if (type != CScriptBlock::kTag)
+        return 0;
+    const std::vector<std::string_view>* names = ReadableAttributes(blocks.Text(i));
+    if (!names)
+        return 0;
+    uint32_t count = 0;
+    for (std::string_view name : *names) {
+        bool found = false;
+        blocks.Attribute(i, name, &found);
+        count += found ? 1 : 0;
+    }
+    return count;
+}
+
+TextPlace CTextLocator::Locate(const std::string& file, const CScriptFile& blocks, uint32_t index)
+{
+    const bool memo = m_known && m_blocks == &blocks && m_file == file && m_index < index;
+    TextPlace place;
+    uint32_t count = 0;
+    uint32_t j = index;
+    for (;;) {
+        if (j == 0) {
+            place.ordinal = count;
+            break;
+        }
+        --j;
+        if (memo && j == m_index) {
+            place.label = m_place.label;
+            place.ordinal = m_place.ordinal + ReadableCount(blocks, j) + count;
+            break;
+        }
+        if (blocks.Type(j) == CScriptBlock::kLabel) {
+            place.label = std::string(blocks.Text(j));
+            place.ordinal = count;
+            break;
+        }
+        count += ReadableCount(blocks, j);
+    }
+    m_file = file;
+    m_blocks = &blocks;
+    m_index = index;
+    m_place = place;
+    m_known = true;
+    return place;
+}
+
+}  // namespace velmora

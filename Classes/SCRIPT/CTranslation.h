@@ -1,0 +1,93 @@
+// A translation catalog read from a gettext .po file, and the ids that tie its entries to lines.
+#pragma once
+
+#include "BASE/Encoding.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora {
+
+// One entry of a .po file as written: strings in UTF-8 with their escapes undone.
+struct PoEntry {
+    std::string context;      // msgctxt; empty when the entry has none
+    std::string source;       // msgid
+    std::string translation;  // msgstr
+    bool fuzzy = false;       // "#, fuzzy": a guess msgmerge made, never shown
+    bool obsolete = false;    // "#~": kept by msgmerge for a line that is gone
+};
+
+// Reads the entries of .po text; the header (empty msgid) is left out. Lines it does not know are
+// skipped, so a file any gettext tool wrote reads.
+std::vector<PoEntry> ParsePo(std::string_view text);
+// A string as a .po file writes it: quoted, with \\ \" \n \t escaped; several lines when it has
+// line feeds.
+std::string PoQuote(std::string_view text);
+
+// The translations the engine shows: entries that are translated, neither fuzzy nor obsolete, with
+// their strings in the game's encoding. A text is found by its line id together with its source
+// text first (the same words at two places may be translated apart), then by its source text alone,
+// so that a line moved elsewhere keeps its translation while its words stay the same. A line whose
+// words changed is never shown with the translation of its old words, even before msgmerge has
+// marked that entry fuzzy.
+class CTranslation final {
+public:
+    // Replaces the catalog with the usable entries of .po `text`; `encoding` is the game's, into
+    // which the strings are converted (a character the encoding lacks becomes '?').
+    void Load(std::string_view text, EncodingKind encoding);
+    void Clear();
+    bool empty() const { return m_byId.empty() && m_bySource.empty(); }
+    size_t size() const { return m_entries; }
+
+    // The translation of `source` (in the game's encoding) at line id `id` (empty: not known);
+    // null when there is none and the source is shown.
+    const std::string* Find(std::string_view id, std::string_view source) const;
+
+private:
+    std::unordered_map<std::string, std::string> m_byId;
+    std::unordered_map<std::string, std::string> m_bySource;
+    size_t m_entries = 0;
+};
+
+// The id of the `ordinal`th text the player reads below `label` (empty: none above) in `file`:
+// "file:label:ordinal". Names are in the game's encoding, as the scenario writes them.
+std::string TextId(std::string_view file, std::string_view label, uint32_t ordinal);
+
+}  // namespace velmora
+
+namespace velmora {
+
+class CScriptFile;
+
+// The attributes of tag `name` whose values the player reads (a dialog's title and message, the
+// window caption, a ruby reading); null for a tag without any.
+const std::vector<std::string_view>* ReadableAttributes(std::string_view name);
+// How many texts the player reads in block i: one for a text run, one for each readable attribute
+// the tag has (in ReadableAttributes order), none for other blocks.
+uint32_t ReadableCount(const CScriptFile& blocks, size_t i);
+
+// Where a block's texts stand among the readable texts of its file: the nearest label above and
+// the ordinal of the block's first text below it. Texts are counted, not blocks, so that tags added
+// between lines leave every id as it was.
+struct TextPlace {
+    std::string label;
+    uint32_t ordinal = 0;
+};
+// Locating reads the blocks above back to the label, or to the block it located last in the same
+// file: a scenario read front to back costs one step a block.
+class CTextLocator final {
+public:
+    TextPlace Locate(const std::string& file, const CScriptFile& blocks, uint32_t index);
+
+private:
+    std::string m_file;
+    const CScriptFile* m_blocks = nullptr;
+    uint32_t m_index = 0;
+    TextPlace m_place;
+    bool m_known = false;
+};
+
+}  // namespace velmora
