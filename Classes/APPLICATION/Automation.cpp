@@ -54,6 +54,8 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     options.windowShots = arguments.count("windowshots") != 0;
     options.check = arguments.count("check") != 0;
     value("tags", options.tagsFile);
+    value("extract", options.extractFile);
+    options.verbose = arguments.count("verbose") != 0;
     value("checksaves", options.checkSaves);
     value("warp", options.warp);
     if (value("window", text))
@@ -63,7 +65,7 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
 
 void AutomationOptions::ResolvePaths(const std::string& folder)
 {
-    for (std::string* path : {&inputFile, &varsFile, &audioFile, &tagsFile, &checkSaves}) {
+    for (std::string* path : {&inputFile, &varsFile, &audioFile, &tagsFile, &extractFile, &checkSaves}) {
         if (!path->empty() && (*path)[0] != '/')
             *path = folder + "/" + *path;
     }
@@ -106,8 +108,8 @@ namespace {
 // The switches the engine knows, without their leading "-" or "/": every name FromArguments and
 // Boot read is here, or the command line that gives it is refused.
 const char* const kSwitches[] = {"headless", "fixedstep", "frames", "fsr", "renderer", "seed", "input", "log", "vars",
-    "httptimeout", "audio", "shots", "windowshots", "check", "tags", "checksaves", "warp", "savedir", "debugchannel",
-    "debugport", "dap", "window", "h", "help", "-help", "version"};
+    "httptimeout", "audio", "shots", "windowshots", "check", "tags", "extract", "verbose", "checksaves", "warp",
+    "savedir", "debugchannel", "debugport", "dap", "window", "h", "help", "-help", "version"};
 
 // The screen-saver start modes: /s, /p HANDLE, /c or /c:HANDLE, in either case.
 bool IsScreenSaverSwitch(const std::string& key)
@@ -197,12 +199,15 @@ const char* CommandLineUsage()
            "  -debugport N      the debug server's port\n"
            "  -check            check the game's scenarios instead of playing\n"
            "  -tags FILE        write the tag reference instead of playing\n"
+           "  -extract FILE     write every text of the scenarios as a .po file (for translators)\n"
+           "                    instead of playing; its name tl/LANG.po gives the language\n"
+           "  -verbose          with -check: list each text a translation lacks\n"
            "  -checksaves DIR   report where each game save in DIR resumes in the scenarios as they\n"
            "                    are now, instead of playing (exit status 1 when one is lost)\n"
            "  -warp FILE:LABEL  start at a label\n"
            "  -window WxH       open the window with a client area of W x H (the game is fitted in)\n"
            "  /s, /p, /c        screen-saver start modes\n"
-           "Paths of -input, -vars, -audio, -shots, -tags and -checksaves are relative to the directory the engine\n"
+           "Paths of -input, -vars, -audio, -shots, -tags, -extract and -checksaves are relative to the directory the engine\n"
            "was started from. A refused command line exits with status 2.\n";
 }
 

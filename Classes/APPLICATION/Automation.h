@@ -34,6 +34,8 @@ struct AutomationOptions {
     bool windowShots = false;  // -windowshots: the shots are the window's picture, bars and all
     bool check = false;     // -check: report the game's script problems instead of playing
     std::string tagsFile;   // -tags FILE: write the tag reference instead of playing
+    std::string extractFile;  // -extract FILE: write the game's texts as a .po file instead of playing
+    bool verbose = false;   // -verbose: the check lists each untranslated text, not only counts
     std::string checkSaves; // -checksaves FOLDER: report where each save there resumes, instead of playing
     std::string warp;       // -warp FILE:LABEL: start at that label after the boot script loads
     // -window WxH: the window's first client size instead of the game's (the game keeps its own
@@ -43,8 +45,10 @@ struct AutomationOptions {
     // The switches of the parsed command line (ApplicationArguments); the one place they are
     // read.
     static AutomationOptions FromArguments(const StringMap& arguments);
+    // An author switch (-check, -tags, -extract) replaces play.
+    bool AuthorTool() const { return check || !tagsFile.empty() || !extractFile.empty(); }
     // Makes the relative paths of the files the switches name (-shots, -vars, -input, -audio,
-    // -tags, -checksaves) relative to `folder`, the directory the engine was started from: boot enters
+    // -tags, -extract, -checksaves) relative to `folder`, the directory the engine was started from: boot enters
     // the game folder before they are used.
     void ResolvePaths(const std::string& folder);
 };

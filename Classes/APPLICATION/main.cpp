@@ -78,7 +78,7 @@ int RunGame(const AutomationOptions& options)
     timer.SetFixedStep(options.fixedStep);
     int failureCode = options.headless ? 1 : 0;
     // From here a signal closes the game the way its window does, even one stuck in Lua.
-    if (!options.check && options.tagsFile.empty() && options.checkSaves.empty())
+    if (!options.AuthorTool() && options.checkSaves.empty())
         InstallCloseSignals();
 
     std::string error;
@@ -100,9 +100,9 @@ int RunGame(const AutomationOptions& options)
         if (!options.checkSaves.empty() && script && application.GetSaveData()) {
             // -checksaves: where the saves of a release resume in these scenarios.
             exitCode = RunSaveReport(options.checkSaves, *application.GetSaveData());
-        } else if ((options.check || !options.tagsFile.empty()) && script) {
-            // -check and -tags: the wired engine's tag table instead of play.
-            exitCode = RunAuthorTool(options.check, options.tagsFile, script->GetTags(), script->GetEncodingKind(),
+        } else if (options.AuthorTool() && script) {
+            // -check, -tags and -extract: the wired engine's tag table instead of play.
+            exitCode = RunAuthorTool({options.check, options.verbose, options.tagsFile, options.extractFile}, script->GetTags(), script->GetEncodingKind(),
                                      settings.bootFile);
         } else if (failed) {
             if (!application.GetFailure().empty())
@@ -155,11 +155,11 @@ int main(int argc, char** argv)
     BootOutcome outcome = Boot(options, files);
     AutomationOptions automation =
         AutomationOptions::FromArguments(CDynamicVariables::Instance().GetMap("ApplicationArguments"));
-    if (automation.check || !automation.tagsFile.empty())
+    if (automation.AuthorTool())
         automation.headless = true;  // the author switches never show the game
     automation.ResolvePaths(startFolder.string());  // boot entered the game folder
     const int logLevel = automation.logLevel;
-    EnableStartupTrace(logLevel >= 3 && outcome.run && !automation.check && automation.tagsFile.empty());
+    EnableStartupTrace(logLevel >= 3 && outcome.run && !automation.AuthorTool());
     TraceStartup("boot: game folder and system.ini read");
     if (logLevel >= 2) {
         for (const std::string& note : outcome.notes)

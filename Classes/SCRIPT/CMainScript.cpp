@@ -253,8 +253,8 @@ bool CMainScript::RunLoop()
                     m_variables.GetInt("s.pref.skipmode") != 1)
                     m_playModes->SetCommandSkip(false);
                 CScriptBlock block = blocks->Block(index);
-                Translate(*blocks, index, block);
-                stop = Execute(block, false);
+                // A translated line runs from the pending blocks.
+                stop = !Translate(*blocks, index, block) && Execute(block, false);
             }
             if (m_caret.state == EXIT)
                 return true;
@@ -451,9 +451,7 @@ bool CMainScript::Execute(const CScriptBlock& block, bool replay)
 
 void CMainScript::HandOffText(const CScriptBlock& block, bool replay)
 {
-    // The page records the script's own text, so that a save reads in every language; the
-    // player sees its translation.
-    const std::string& text = ShownText(block.text);
+    const std::string& text = block.text;
     const PrintResult result = m_textOutput->Print(text);
     const size_t printed = std::min(result.placed, text.size());
     if (printed >= text.size()) {

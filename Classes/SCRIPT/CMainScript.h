@@ -283,13 +283,14 @@ private:
     bool CheckWake();
     void HandOffText(const CScriptBlock& block, bool replay);
     // Translation: the language the player chose (kLanguageVariable) is loaded from tl/LANG.po
-    // when it has changed. Translate gives block `index` of the current file its translated
-    // attributes, or for a text run its id for ShownText, which says what to print for it.
+    // when it has changed. Translate gives block `index` of the current file, about to run as
+    // `block`, its translated attributes; when a line of text starts there and has a
+    // translation, it queues the translated line in place of the line's blocks, moves the caret
+    // past them and returns true.
     bool TranslationExists(const std::string& language) const;
     void ChooseDefaultLanguage();
     void UpdateLanguage();
-    void Translate(const CScriptFile& blocks, uint32_t index, CScriptBlock& block);
-    const std::string& ShownText(const std::string& source);
+    bool Translate(const CScriptFile& blocks, uint32_t index, CScriptBlock& block);
     bool CallMacro(const CScriptBlock& block);
     // The file ran out: the level-2 line of a failed jump before it, if one is noted.
     void ReportRunOff();
@@ -379,7 +380,6 @@ private:
     CTranslation m_translation;
     std::string m_language;  // whose tl/LANG.po m_translation holds; empty: the script's own text
     CTextLocator m_textLocator;
-    std::string m_textId;  // of the text run Execute is about to print
 };
 
 // The player setting that chooses the language of the game's text.

@@ -1,6 +1,8 @@
 // Reading .po files and looking texts up in the catalog made from one.
 #include "SCRIPT/CTranslation.h"
 
+#include <cstring>
+
 namespace velmora {
 
 namespace {
@@ -209,25 +211,114 @@ std::string TextId(std::string_view file, std::string_view label, uint32_t ordin
 
 namespace velmora {
 
+bool IsInlineTag(std::string_view name)
+{
+    return name == "ruby" || name == "/ruby" || name == "font" || name == "/font" || name == "print";
+}
+
+namespace {
+
+bool IsFontTag(std::string_view name) { return name == "font" || name == "/font"; }
+
+bool InLine(const CScriptFile& blocks, size_t i)
+{
+    const int32_t type = blocks.Type(i);
+    return type == CScriptBlock::kText || (type == CScriptBlock::kTag && IsInlineTag(blocks.Text(i)));
+}
+
+// `text` with a backslash before each single-byte character of `special`; the bytes of a
+// multi-byte character are never escaped (a Shift_JIS trail byte may be '[' or '\\').
+void AppendEscaped(std::string_view text, const char* special, EncodingKind encoding, std::string& out)
+{
+    for (size_t i = 0; i < text.size();) {
+        size_t length = CharacterLength(text.data(), i, text.size(), encoding);
+        if (length == 1 && std::strchr(special, text[i]) && text[i] != '\0')
+            out += '\\';
+        out.append(text.substr(i, length));
+        i += length;
+    }
+}
+
+void AppendValue(std::string_view value, EncodingKind encoding, std::string& out)
+{
+    bool plain = !value.empty();
+    for (size_t i = 0; plain && i < value.size();) {
+        size_t length = CharacterLength(value.data(), i, value.size(), encoding);
+        plain = length > 1 || !std::strchr(" \t\n\r]\"[\\", value[i]);
+        i += length;
+    }
+    if (plain) {
+        out.append(value);
+        return;
+    }
+    out += '"';
+    AppendEscaped(value, "\"\\", encoding, out);
+    out += '"';
+}
+
+}  // namespace
+
+size_t TextLineEnd(const CScriptFile& blocks, size_t i)
+{
+    // Font changes at either end of a line run as they are: only those inside it are the
+    // translator's to keep.
+    auto edge = [&](size_t j) { return blocks.Type(j) == CScriptBlock::kTag && IsFontTag(blocks.Text(j)); };
+    if (i >= blocks.size() || !InLine(blocks, i) || edge(i))
+        return i;
+    for (size_t j = i; j-- > 0 && InLine(blocks, j);) {
+        if (!edge(j))
+            return i;
+    }
+    bool text = false;
+    size_t end = i;
+    for (size_t j = i; j < blocks.size() && InLine(blocks, j); ++j) {
+        text = text || blocks.Type(j) == CScriptBlock::kText;
+        if (!edge(j))
+            end = j + 1;
+    }
+    return text ? end : i;
+}
+
+std::string ScriptSource(const CScriptFile& blocks, size_t begin, size_t end, EncodingKind encoding)
+{
+    std::string out;
+    for (size_t i = begin; i < end; ++i) {
+        if (blocks.Type(i) == CScriptBlock::kText) {
+            AppendEscaped(blocks.Text(i), "[@\\", encoding, out);
+            continue;
+        }
+        if (blocks.Type(i) != CScriptBlock::kTag)
+            continue;
+        const CScriptBlock block = blocks.Block(i);
+        out += '[';
+        out += block.text;
+        for (const auto& [name, value] : block.attributes) {
+            out += ' ';
+            out += name;
+            out += '=';
+            AppendValue(value, encoding, out);
+        }
+        out += ']';
+    }
+    return out;
+}
+
 const std::vector<std::string_view>* ReadableAttributes(std::string_view name)
 {
     static const std::vector<std::string_view> kDialog = {"title", "message"};
     static const std::vector<std::string_view> kData = {"data"};
-    static const std::vector<std::string_view> kRuby = {"text"};
     if (name == "dialog")
         return &kDialog;
     if (name == "caption")
         return &kData;
-    if (name == "ruby")
-        return &kRuby;
     return nullptr;
 }
 
 uint32_t ReadableCount(const CScriptFile& blocks, size_t i)
 {
     const int32_t type = blocks.Type(i);
-    if (type == CScriptBlock::kText)
-        return 1;
+    if (type == CScriptBlock::kText || (type == CScriptBlock::kTag && IsInlineTag(blocks.Text(i))))
+        return TextLineEnd(blocks, i) != i ? 1 : 0;
     if (type != CScriptBlock::kTag)
         return 0;
     const std::vector<std::string_view>* names = ReadableAttributes(blocks.Text(i));

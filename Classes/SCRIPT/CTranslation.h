@@ -62,11 +62,23 @@ namespace velmora {
 
 class CScriptFile;
 
+// A line of text is what a translator translates whole: a run of text blocks and the tags that
+// stay inside a line (ruby, font and their closing tags, print), at least one of them text, without
+// the font changes that open or close it. Its entry writes the tags as the script does, so that the
+// translator keeps them in place.
+bool IsInlineTag(std::string_view name);
+// The end (past the last block) of the line of text that starts at block i; i when none starts
+// there (the block is no part of a line, or the line began above it).
+size_t TextLineEnd(const CScriptFile& blocks, size_t i);
+// Blocks [begin, end) as script text in `encoding`: text runs with '[', '@' and '\' escaped, tags with their
+// attributes (quoted where a value needs it).
+std::string ScriptSource(const CScriptFile& blocks, size_t begin, size_t end, EncodingKind encoding);
+
 // The attributes of tag `name` whose values the player reads (a dialog's title and message, the
-// window caption, a ruby reading); null for a tag without any.
+// window caption); null for a tag without any.
 const std::vector<std::string_view>* ReadableAttributes(std::string_view name);
-// How many texts the player reads in block i: one for a text run, one for each readable attribute
-// the tag has (in ReadableAttributes order), none for other blocks.
+// How many texts the player reads that start at block i: one for the start of a line of text, one
+// for each readable attribute a tag has (in ReadableAttributes order), none for other blocks.
 uint32_t ReadableCount(const CScriptFile& blocks, size_t i);
 
 // Where a block's texts stand among the readable texts of its file: the nearest label above and

@@ -2,6 +2,10 @@
 #include "SCRIPT/CMainScript.h"
 
 #include "FILE/CFile.h"
+#include "SCRIPT/CKelParser.h"
+#include "SCRIPT/CPlayModes.h"
+
+#include <memory>
 
 #include <cstdlib>
 
@@ -10,6 +14,7 @@ namespace velmora {
 namespace {
 
 const char* const kMessageNoTranslation = "tl/%s.po: この言語の翻訳はありません。原文を表示します。";
+const char* const kMessageTranslationTag = "tl/%s.po: %s(%d) の翻訳のタグ [%s] は行の中に置けないため、無視されます。";
 const char* const kMessageTranslationLoaded = "tl/%s.po: %zu 件の翻訳を読み込みました。";
 
 // "en_US.UTF-8" and "en_US@euro" name the language "en_US".
@@ -100,40 +105,60 @@ void CMainScript::UpdateLanguage()
     Log(3, kMessageTranslationLoaded, language.c_str(), m_translation.size());
 }
 
-void CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBlock& block)
+bool CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBlock& block)
 {
     if (ReadableCount(blocks, index) == 0)
-        return;
+        return false;
     UpdateLanguage();
     if (m_translation.empty())
-        return;
+        return false;
     TextPlace place = m_textLocator.Locate(m_caret.file, blocks, index);
-    if (block.type == CScriptBlock::kText) {
-        m_textId = TextId(m_caret.file, place.label, place.ordinal);
-        return;
+    const EncodingKind encoding = m_scripts.GetEncodingKind();
+    if (block.type == CScriptBlock::kTag && ReadableAttributes(block.text)) {
+        for (std::string_view name : *ReadableAttributes(block.text)) {
+            auto found = block.attributes.find(name);
+            if (found == block.attributes.end())
+                continue;
+            if (const std::string* shown =
+                    m_translation.Find(TextId(m_caret.file, place.label, place.ordinal), found->second))
+                found->second = *shown;
+            ++place.ordinal;
+        }
+        return false;
     }
-    for (std::string_view name : *ReadableAttributes(block.text)) {
-        auto found = block.attributes.find(name);
-        if (found == block.attributes.end())
+    const size_t end = TextLineEnd(blocks, index);
+    const std::string* shown = m_translation.Find(TextId(m_caret.file, place.label, place.ordinal),
+                                                  ScriptSource(blocks, index, end, encoding));
+    if (!shown)
+        return false;
+    // The translation is script text of the same kind: text runs and the tags that stay in a
+    // line. Any other tag in it is dropped, so that a translation only ever changes what is read.
+    CKelParser parser{std::shared_ptr<const CIni>()};
+    parser.SetEncodingKind(encoding);
+    parser.SetLineTags(false);
+    parser.Parse(shown->c_str());
+    const CScriptFile& line = parser.GetFile();
+    const int32_t sourceLine = blocks.Line(index);
+    std::deque<CScriptBlock> queued;
+    for (size_t i = 0; i < line.size(); ++i) {
+        CScriptBlock translated = line.Block(i);
+        if (translated.type == CScriptBlock::kTag && !IsInlineTag(translated.text)) {
+            Log(2, kMessageTranslationTag, m_language.c_str(), FileName(), sourceLine, translated.text.c_str());
             continue;
-        if (const std::string* shown =
-                m_translation.Find(TextId(m_caret.file, place.label, place.ordinal), found->second))
-            found->second = *shown;
-        ++place.ordinal;
+        }
+        if (translated.type != CScriptBlock::kText && translated.type != CScriptBlock::kTag)
+            continue;
+        translated.line = sourceLine;
+        queued.push_back(std::move(translated));
     }
-}
-
-const std::string& CMainScript::ShownText(const std::string& source)
-{
-    // A text printed from the file has its id; one from a page record, a `print` or the rest of
-    // an overflowing text is found by its words.
-    std::string id = std::move(m_textId);
-    m_textId.clear();
-    UpdateLanguage();
-    if (m_translation.empty())
-        return source;
-    const std::string* shown = m_translation.Find(id, source);
-    return shown ? *shown : source;
+    // The line's own blocks count as read as they would have when run.
+    for (uint32_t i = index + 1; i < end; ++i) {
+        if (m_view.read->insert(i).second)
+            m_playModes->SetCommandSkip(false);
+    }
+    m_caret.index = static_cast<uint32_t>(end);
+    m_caret.pending.insert(m_caret.pending.begin(), queued.begin(), queued.end());
+    return true;
 }
 
 }  // namespace velmora

@@ -1,8 +1,9 @@
-// The engine's author switches that replace play: -check and -tags.
+// The engine's author switches that replace play: -check, -tags and -extract.
 #include "check/AuthorTool.h"
 
 #include "check/CChecker.h"
 #include "check/TagReference.h"
+#include "check/Translations.h"
 
 #include "FILE/CKelPackFile.h"
 
@@ -11,9 +12,23 @@
 
 namespace velmora {
 
-int RunAuthorTool(bool check, const std::string& tagsFile, const CTagTable& tags, EncodingKind encoding,
+namespace {
+
+// "tl/fr.po" is for the language "fr"; any other name is a template for every language.
+std::string LanguageOfFile(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t dot = name.rfind('.');
+    return dot != std::string::npos && name.substr(dot) == ".po" ? name.substr(0, dot) : std::string();
+}
+
+}  // namespace
+
+int RunAuthorTool(const AuthorRequest& request, const CTagTable& tags, EncodingKind encoding,
                   const std::string& bootFile)
 {
+    const std::string& tagsFile = request.tagsFile;
     int code = 0;
     if (!tagsFile.empty()) {
         // A tag without its line or owner leaves a hole in the reference: named, and a failure.
@@ -28,10 +43,21 @@ int RunAuthorTool(bool check, const std::string& tagsFile, const CTagTable& tags
             return 2;
         }
     }
-    if (check) {
-        CKelPackFileFactory files;
+    CKelPackFileFactory files;
+    if (!request.extractFile.empty()) {
+        std::ofstream out(request.extractFile, std::ios::binary);
+        out << WritePo(ExtractTexts(files, tags, encoding), LanguageOfFile(request.extractFile));
+        if (!out) {
+            std::fprintf(stderr, "velmora: cannot write %s\n", request.extractFile.c_str());
+            return 2;
+        }
+    }
+    if (request.check) {
         CChecker checker(files, tags, encoding, bootFile.empty() ? "main.iet" : bootFile);
-        for (const std::string& line : checker.Run()) {
+        std::vector<std::string> findings = checker.Run();
+        for (std::string& line : CheckTranslations(ExtractTexts(files, tags, encoding), request.verbose))
+            findings.push_back(std::move(line));
+        for (const std::string& line : findings) {
             std::fprintf(stderr, "%s\n", line.c_str());
             code = 1;
         }

@@ -1,0 +1,156 @@
+// Extracting the texts of a game, writing them as a .po file, and checking translations against them.
+#include "check/Translations.h"
+
+#include "check/CChecker.h"
+
+#include "FILE/CFile.h"
+#include "SCRIPT/CScriptCache.h"
+#include "SCRIPT/CTranslation.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+namespace velmora {
+
+namespace {
+
+std::string Utf8(const std::string& text, EncodingKind encoding)
+{
+    if (encoding == kEncodingUtf8 ||
+        std::all_of(text.begin(), text.end(), [](char c) { return !(static_cast<unsigned char>(c) & 0x80); }))
+        return text;
+    return ConvertEncoding(text, encoding == kEncodingEucJp ? "EUC-JP" : "CP932", "UTF-8");
+}
+
+}  // namespace
+
+std::vector<TextEntry> ExtractTexts(const CFileFactory& files, const CTagTable& tags, EncodingKind encoding)
+{
+    CScriptCache scripts(files, encoding);
+    scripts.SetTags(tags);
+    std::vector<TextEntry> entries;
+    for (std::string name : ListScenarioFiles(".", files)) {
+        if (scripts.LoadScript(name))
+            continue;
+        const CScriptFile* blocks = scripts.FindBlocks(name);
+        if (!blocks)
+            continue;
+        std::string label;
+        uint32_t ordinal = 0;
+        const std::string file = Utf8(name, encoding);
+        auto add = [&](const std::string& source, int32_t line) {
+            entries.push_back({Utf8(TextId(name, label, ordinal++), encoding), Utf8(source, encoding), file, line});
+        };
+        for (size_t i = 0; i < blocks->size(); ++i) {
+            const int32_t type = blocks->Type(i);
+            if (type == CScriptBlock::kLabel) {
+                label = std::string(blocks->Text(i));
+                ordinal = 0;
+                continue;
+            }
+            if (ReadableCount(*blocks, i) == 0)
+                continue;
+            const std::vector<std::string_view>* names =
+                type == CScriptBlock::kTag ? ReadableAttributes(blocks->Text(i)) : nullptr;
+            if (!names) {
+                add(ScriptSource(*blocks, i, TextLineEnd(*blocks, i), encoding), blocks->Line(i));
+                continue;
+            }
+            for (std::string_view attribute : *names) {
+                bool found = false;
+                std::string_view value = blocks->Attribute(i, attribute, &found);
+                if (found)
+                    add(std::string(value), blocks->Line(i));
+            }
+        }
+    }
+    return entries;
+}
+
+std::string WritePo(const std::vector<TextEntry>& entries, const std::string& language)
+{
+    std::ostringstream out;
+    out << "# The texts of the game's scenarios, written by velmora-translate extract.\n"
+           "# msgctxt is the line's id: file:label:n, the n-th text below the label.\n"
+           "msgid \"\"\n"
+           "msgstr \"\"\n"
+           "\"Project-Id-Version: game\\n\"\n"
+           "\"Language: " << language << "\\n\"\n"
+           "\"MIME-Version: 1.0\\n\"\n"
+           "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+           "\"Content-Transfer-Encoding: 8bit\\n\"\n";
+    std::set<std::pair<std::string, std::string>> written;
+    for (const TextEntry& entry : entries) {
+        // An id repeats only where a file repeats a label; the same words there are one entry.
+        if (entry.source.empty() || !written.emplace(entry.id, entry.source).second)
+            continue;
+        out << "\n#: " << entry.file << ':' << entry.line << '\n'
+            << "msgctxt " << PoQuote(entry.id) << '\n'
+            << "msgid " << PoQuote(entry.source) << '\n'
+            << "msgstr \"\"\n";
+    }
+    return out.str();
+}
+
+std::vector<std::string> CheckTranslations(const std::vector<TextEntry>& entries, bool verbose)
+{
+    std::vector<std::string> lines;
+    std::set<std::string> ids;
+    for (const TextEntry& entry : entries)
+        ids.insert(entry.id);
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it("tl", error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".po" && it->is_regular_file(error))
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    for (const fs::path& path : files) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string name = "tl/" + path.filename().string();
+        std::vector<std::string> gone;
+        std::set<std::pair<std::string, std::string>> translated;
+        std::set<std::string> translatedSources;
+        for (const PoEntry& po : ParsePo(text.str())) {
+            if (po.obsolete)
+                continue;
+            if (!po.context.empty() && !ids.count(po.context))
+                gone.push_back(po.context);
+            if (!po.fuzzy && !po.translation.empty()) {
+                translated.emplace(po.context, po.source);
+                translatedSources.insert(po.source);
+            }
+        }
+        // A text shows translated when its id and words match an entry, or its words alone do.
+        std::vector<const TextEntry*> missing;
+        std::set<std::pair<std::string, std::string>> seen;
+        for (const TextEntry& entry : entries) {
+            if (!seen.emplace(entry.id, entry.source).second)
+                continue;
+            if (!translated.count({entry.id, entry.source}) && !translatedSources.count(entry.source))
+                missing.push_back(&entry);
+        }
+        if (gone.empty() && missing.empty())
+            continue;
+        lines.push_back(name + ": " + std::to_string(gone.size()) + " entries for texts that are gone, " +
+                        std::to_string(missing.size()) + " texts not translated" +
+                        (verbose ? "" : " (-v lists them)"));
+        if (!verbose)
+            continue;
+        for (const std::string& id : gone)
+            lines.push_back(name + ": gone: " + id);
+        for (const TextEntry* entry : missing)
+            lines.push_back(entry->file + "(" + std::to_string(entry->line) + "): not translated in " + name + ": " +
+                            entry->source);
+    }
+    return lines;
+}
+
+}  // namespace velmora
