@@ -18,6 +18,8 @@ packages=(
   # fonts, asset tools, headless graphics
   fonts-ipaexfont-gothic fonts-ipaexfont-mincho fonts-dejavu-core fontconfig
   ffmpeg sox vorbis-tools imagemagick openssl
+  # translations: msgmerge and msgfmt for authors and the translation tests
+  gettext
   xvfb libgl1-mesa-dri libegl1 libegl-mesa0 mesa-utils
   # playing a game by hand under Xvfb: a window manager and scripted pointer input
   openbox xdotool
