@@ -8,6 +8,7 @@
 #include "FILE/CKelPackFile.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace velmora {
@@ -45,6 +46,11 @@ int RunAuthorTool(const AuthorRequest& request, const CTagTable& tags, EncodingK
     }
     CKelPackFileFactory files;
     if (!request.extractFile.empty()) {
+        // tl/ is made for the first translation.
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::path(request.extractFile).parent_path();
+        if (!folder.empty())
+            std::filesystem::create_directories(folder, error);
         std::ofstream out(request.extractFile, std::ios::binary);
         out << WritePo(ExtractTexts(files, tags, encoding), LanguageOfFile(request.extractFile));
         if (!out) {

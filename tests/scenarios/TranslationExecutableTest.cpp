@@ -1,0 +1,233 @@
+// Translations through the engine and its tools: velmora-translate writes a game's texts as a
+// .po file, msgmerge brings it up to date after an edit, and the engine shows what it translates
+// in the player's language.
+#include "support/TestSupport.h"
+
+#include "BASE/Encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTranslateTool = (fs::path(VELMORA_EXECUTABLE).parent_path() / "velmora-translate").string();
+
+// The page's blocks after a line with ruby and a link, then a Yes/No dialog whose question the
+// headless engine prints on stderr.
+const char* const kScript =
+    "[&linetag allow=0]\n"
+    "[chgmsg id=m]\n"
+    "*start\n"
+    "[ruby text=あさ]朝[/ruby]です。@\n"
+    "[link label=yes]はい[/link]\n"
+    "[var name=t.page system=get_message_tags id=m]\n"
+    "[dialog title=題 message=終わりますか？ varname=t.quit]\n"
+    "[exit]\n"
+    "*yes\n"
+    "[exit]\n";
+
+struct Played {
+    test::ProcessResult process;
+    std::map<std::string, std::string> vars;
+
+    std::string Var(const std::string& name) const
+    {
+        auto it = vars.find(name);
+        return it == vars.end() ? "<unset>" : it->second;
+    }
+    // The page's text runs, joined.
+    std::string PageText() const
+    {
+        std::string text;
+        for (int i = 0; vars.count("t.page." + std::to_string(i)); ++i) {
+            const std::string& block = vars.at("t.page." + std::to_string(i));
+            if (block.rfind("\\,", 0) == 0)
+                text += block.substr(2);
+        }
+        return text;
+    }
+};
+
+// The environment's locale as LANG alone: whatever the test runner has set is cleared.
+std::vector<std::string> Locale(const std::string& lang, const test::TempDir& work)
+{
+    return {"LANG=" + lang, "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=", "XDG_DATA_HOME=" + work.Path()};
+}
+
+Played Play(const test::TempDir& game, const std::string& lang, std::vector<std::string> extra = {})
+{
+    test::TempDir work;
+    std::vector<std::string> args = {game.Path(), "-frames", "60", "-input", work.Write("input.txt", "20 click 5 5\n0 answer yes\n"),
+                                     "-vars", work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fsr",
+                                     "-fixedstep", "-headless"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    Played run;
+    run.process = test::RunProcess(VELMORA_EXECUTABLE, args, Locale(lang, work));
+    run.vars = test::ReadVarsFile(work / "vars.txt");
+    return run;
+}
+
+// Writes msgstr for the entries whose msgid is each key, as a translator's editor would.
+void Translate(const std::string& po, const std::map<std::string, std::string>& translations)
+{
+    std::string text = test::ReadFileBytes(po);
+    for (const auto& [source, translation] : translations) {
+        const std::string entry = "msgid \"" + source + "\"\nmsgstr \"\"";
+        const size_t at = text.find(entry);
+        ASSERT_NE(at, std::string::npos) << source << "\n" << text;
+        text.replace(at, entry.size(), "msgid \"" + source + "\"\nmsgstr \"" + translation + "\"");
+    }
+    std::ofstream(po, std::ios::binary) << text;
+}
+
+test::ProcessResult Extract(const test::TempDir& game, const std::string& file)
+{
+    return test::RunProcess(kTranslateTool, {"extract", game.Path(), "-o", game / file});
+}
+
+const std::map<std::string, std::string> kEnglish = {
+    {"[ruby text=あさ]朝[/ruby]です。", "It is [ruby text=morning]dawn[/ruby]."},
+    {"はい", "Yes"},
+    {"題", "Title"},
+    {"終わりますか？", "Quit?"},
+};
+
+TEST(TranslationExecutable, TheToolWritesEveryTextWithItsLineIdAndPlace)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("main.iet", kScript);
+    test::ProcessResult extract = Extract(game, "tl/en.po");
+    ASSERT_EQ(extract.exitCode, 0) << extract.err;
+    const std::string po = test::ReadFileBytes(game / "tl/en.po");
+    for (const char* entry : {"#: main.iet:4\nmsgctxt \"main.iet:start:0\"\nmsgid \"[ruby text=あさ]朝[/ruby]です。\"\n",
+                              "msgctxt \"main.iet:start:1\"\nmsgid \"はい\"\n",
+                              "msgctxt \"main.iet:start:2\"\nmsgid \"題\"\n",
+                              "msgctxt \"main.iet:start:3\"\nmsgid \"終わりますか？\"\n",
+                              "\"Language: en\\n\"\n"})
+        EXPECT_NE(po.find(entry), std::string::npos) << entry << "\n" << po;
+    // Debian's own tool reads it as a valid catalog.
+    test::ProcessResult check = test::RunProcess("/usr/bin/msgfmt", {"-c", "-o", "/dev/null", game / "tl/en.po"});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
+TEST(TranslationExecutable, ThePlayersLanguageShowsTranslatedLinesLinksAndDialogs)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("main.iet", kScript);
+    ASSERT_EQ(Extract(game, "tl/en.po").exitCode, 0);
+    Translate(game / "tl/en.po", kEnglish);
+    // A script that chooses for the player, as a config page does.
+    test::TempDir chooser;
+    chooser.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    chooser.Write("main.iet", "[var name=s.pref.language data=en]\n" + std::string(kScript));
+    fs::copy(game / "tl", chooser / "tl");
+
+    struct Case {
+        const test::TempDir* game;
+        const char* lang;
+        const char* setting;
+        const char* page;
+        const char* dialog;
+    } cases[] = {
+        {&game, "C.UTF-8", "<unset>", "朝です。はい", "題: 終わりますか？ [yes/no]\n"},
+        {&game, "en_US.UTF-8", "en", "It is dawn.Yes", "Title: Quit? [yes/no]\n"},
+        {&game, "en", "en", "It is dawn.Yes", "Title: Quit? [yes/no]\n"},
+        // No French translation: the script's own text, and no setting made for the player.
+        {&game, "fr_FR.UTF-8", "<unset>", "朝です。はい", "題: 終わりますか？ [yes/no]\n"},
+        {&chooser, "C.UTF-8", "en", "It is dawn.Yes", "Title: Quit? [yes/no]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + (c.game == &chooser ? " chosen by the script" : ""));
+        Played run = Play(*c.game, c.lang);
+        EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+        EXPECT_EQ(run.Var("s.pref.language"), c.setting);
+        EXPECT_EQ(run.PageText(), c.page);
+        EXPECT_EQ(run.process.err, c.dialog);
+    }
+    // The translation's ruby is the translator's, and the link keeps its target.
+    Played english = Play(game, "en_US.UTF-8");
+    EXPECT_EQ(english.Var("t.page.1"), "ruby,text,morning");
+    EXPECT_EQ(english.Var("t.page.5"), "link,file,main.iet,label,yes");
+}
+
+TEST(TranslationExecutable, AnEditedLineKeepsItsOldTranslationOnlyAsFuzzyAndShowsItsSource)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("main.iet", kScript);
+    ASSERT_EQ(Extract(game, "tl/en.po").exitCode, 0);
+    Translate(game / "tl/en.po", kEnglish);
+
+    // The author rewrites the first line; the template of the new script is merged in.
+    std::string script = kScript;
+    script.replace(script.find("です。"), std::string("です。").size(), "でした。");
+    game.Write("main.iet", script);
+    ASSERT_EQ(Extract(game, "game.pot").exitCode, 0);
+    test::ProcessResult merge =
+        test::RunProcess("/usr/bin/msgmerge", {"--quiet", "--update", "--backup=off", game / "tl/en.po", game / "game.pot"});
+    ASSERT_EQ(merge.exitCode, 0) << merge.err;
+    const std::string po = test::ReadFileBytes(game / "tl/en.po");
+    const size_t edited = po.find("msgid \"[ruby text=あさ]朝[/ruby]でした。\"");
+    ASSERT_NE(edited, std::string::npos) << po;
+    EXPECT_NE(po.rfind("#, fuzzy", edited), std::string::npos) << po;
+    EXPECT_NE(po.find("msgid \"はい\"\nmsgstr \"Yes\""), std::string::npos) << po;
+
+    Played run = Play(game, "en_US.UTF-8");
+    EXPECT_EQ(run.PageText(), "朝でした。Yes");
+    EXPECT_EQ(run.process.err, "Title: Quit? [yes/no]\n");
+
+    // velmora-check counts what the translation lacks, and lists it with -v.
+    const std::string checker = (fs::path(VELMORA_EXECUTABLE).parent_path() / "velmora-check").string();
+    test::ProcessResult counts = test::RunProcess(checker, {game.Path()});
+    EXPECT_EQ(counts.exitCode, 1);
+    EXPECT_NE(counts.err.find("tl/en.po: 0 entries for texts that are gone, 1 texts not translated"), std::string::npos)
+        << counts.err;
+    test::ProcessResult listed = test::RunProcess(checker, {"-v", game.Path()});
+    EXPECT_NE(listed.err.find("main.iet(4): not translated in tl/en.po: [ruby text=あさ]朝[/ruby]でした。"),
+              std::string::npos)
+        << listed.err;
+}
+
+TEST(TranslationExecutable, AnEntryForALineThatIsGoneIsReported)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("main.iet", "[&linetag allow=0]\n*start\nおはよう。@\n[exit]\n");
+    game.Write("tl/en.po", "msgctxt \"main.iet:start:0\"\nmsgid \"おはよう。\"\nmsgstr \"Morning.\"\n\n"
+                           "msgctxt \"main.iet:gone:0\"\nmsgid \"さようなら。\"\nmsgstr \"Goodbye.\"\n");
+    const std::string checker = (fs::path(VELMORA_EXECUTABLE).parent_path() / "velmora-check").string();
+    test::ProcessResult listed = test::RunProcess(checker, {"-v", game.Path()});
+    EXPECT_EQ(listed.exitCode, 1);
+    EXPECT_EQ(listed.err, "tl/en.po: 1 entries for texts that are gone, 0 texts not translated\n"
+                          "tl/en.po: gone: main.iet:gone:0\n");
+}
+
+TEST(TranslationExecutable, AShiftJisGameShowsAUtf8TranslationInItsOwnEncoding)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\n");
+    // 表示 ends in the byte 0x5C, which the line's source must keep whole.
+    game.Write("main.iet", ConvertEncoding("[&linetag allow=0]\n[chgmsg id=m]\n*start\n表示です。@\n"
+                                           "[var name=t.page system=get_message_tags id=m]\n[exit]\n",
+                                           "UTF-8", "CP932"));
+    ASSERT_EQ(Extract(game, "tl/ja.po").exitCode, 0);
+    const std::string po = test::ReadFileBytes(game / "tl/ja.po");
+    EXPECT_NE(po.find("msgid \"表示です。\""), std::string::npos) << po;
+    Translate(game / "tl/ja.po", {{"表示です。", "ひょうじです。"}});
+    Played run = Play(game, "ja_JP.UTF-8");
+    EXPECT_EQ(run.PageText(), ConvertEncoding("ひょうじです。", "UTF-8", "CP932"));
+    EXPECT_EQ(run.process.err, "");
+}
+
+}  // namespace
+}  // namespace velmora
