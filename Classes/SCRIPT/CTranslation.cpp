@@ -284,7 +284,12 @@ std::string ScriptSource(const CScriptFile& blocks, size_t begin, size_t end, En
     std::string out;
     for (size_t i = begin; i < end; ++i) {
         if (blocks.Type(i) == CScriptBlock::kText) {
-            AppendEscaped(blocks.Text(i), "[@\\", encoding, out);
+            // A blank after a tag would be skipped as space between elements: the script
+            // escapes it.
+            const std::string_view text = blocks.Text(i);
+            if (!text.empty() && (text[0] == ' ' || text[0] == '\t'))
+                out += '\\';
+            AppendEscaped(text, "[@\\", encoding, out);
             continue;
         }
         if (blocks.Type(i) != CScriptBlock::kTag)

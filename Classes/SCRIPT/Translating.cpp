@@ -1,6 +1,7 @@
 // The interpreter's language: which translation is loaded, and the texts it replaces as they run.
 #include "SCRIPT/CMainScript.h"
 
+#include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CPlayModes.h"
@@ -136,7 +137,10 @@ bool CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBl
     CKelParser parser{std::shared_ptr<const CIni>()};
     parser.SetEncodingKind(encoding);
     parser.SetLineTags(false);
-    parser.Parse(shown->c_str());
+    // A blank after a tag is the text's, as the translator sees it in the entry; the parser
+    // would skip it as space between elements. A backslash before a blank stands for the blank
+    // in text and in quoted values alike, so this changes nothing else.
+    parser.Parse(ReplaceAll(ReplaceAll(*shown, "] ", "]\\ ", encoding), "]\t", "]\\\t", encoding).c_str());
     const CScriptFile& line = parser.GetFile();
     const int32_t sourceLine = blocks.Line(index);
     std::deque<CScriptBlock> queued;

@@ -30,7 +30,9 @@ struct Playthrough {
 // software renderer and the fixed-step clock, clicking in the middle of the screen every
 // five frames: every click wait passes, and the tweens the scenes wait for still run their
 // course in frame time. Log lines at level 2 and below go to the process's stderr.
-Playthrough Play(const std::string& program, std::vector<std::string> args)
+// The environment's locale is `lang` alone, whatever the test runner has: it chooses the
+// demo's language (tl/en.po for English, the script's own Japanese otherwise).
+Playthrough Play(const std::string& program, std::vector<std::string> args, const std::string& lang = "C.UTF-8")
 {
     test::TempDir work;
     std::string input;
@@ -42,7 +44,8 @@ Playthrough Play(const std::string& program, std::vector<std::string> args)
                              "-vars", work / "vars.txt", "-shots", std::to_string(kFrameLimit - 1) + ":" + lastShot,
                              "-savedir", work / "save", "-log", "2", "-fsr", "-fixedstep", "-headless"});
     Playthrough run;
-    run.process = test::RunProcess(program, args, {"XDG_DATA_HOME=" + work.Path()});
+    run.process = test::RunProcess(program, args,
+                                   {"XDG_DATA_HOME=" + work.Path(), "LANG=" + lang, "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="});
     run.vars = test::ReadFileBytes(work / "vars.txt");
     const std::string unreached = "velmora: no shot " + lastShot + ": frame " + std::to_string(kFrameLimit - 1) +
                                   " was never reached";
@@ -89,7 +92,19 @@ TEST(Demo, AnInstalledEngineWithoutAGameFolderPlaysTheDemoToTheEnd)
     EXPECT_TRUE(run.HasVar("f.player=ハル")) << run.vars;
     // No error and no warning: every picture is found, every tag known, every page fits. The
     // one line is the quit question, which a headless run prints.
-    EXPECT_EQ(run.process.err, "Velmora: デモを終了しますか？ / Quit the demo? [yes/no]\n");
+    EXPECT_EQ(run.process.err, "Velmora: デモを終了しますか？ [yes/no]\n");
+}
+
+// In an English environment the demo plays its English translation: the same route to the end,
+// the language setting made for the player, and the question in English.
+TEST(Demo, AnEnglishEnvironmentPlaysTheDemoInEnglish)
+{
+    Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "en_GB.UTF-8");
+    EXPECT_TRUE(run.endedBeforeTheLimit) << run.process.err;
+    EXPECT_TRUE(run.HasVar("f.route=start,title,morning,room,sound,evening,night,end")) << run.vars;
+    EXPECT_TRUE(run.HasVar("f.choice=stars")) << run.vars;
+    EXPECT_TRUE(run.HasVar("s.pref.language=en")) << run.vars;
+    EXPECT_EQ(run.process.err, "Velmora: Quit the demo? [yes/no]\n");
 }
 
 TEST(Demo, TheShiftJisDemoPlaysToTheEnd)
