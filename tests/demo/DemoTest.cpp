@@ -107,6 +107,30 @@ TEST(Demo, AnEnglishEnvironmentPlaysTheDemoInEnglish)
     EXPECT_EQ(run.process.err, "Velmora: Quit the demo? [yes/no]\n");
 }
 
+// The config page's English link chooses the language for the player: the choice is kept in the
+// system data and stands over a Japanese environment the next time the game starts.
+TEST(Demo, TheConfigPagesLanguageSwitchIsKeptForTheNextStart)
+{
+    test::TempDir work;
+    std::string clicks;
+    for (int frame = 100; frame <= 300; frame += 10)
+        clicks += std::to_string(frame) + " click 400 375\n";  // the third link, English
+    const std::vector<std::string> environment = {"XDG_DATA_HOME=" + work.Path(), "LANG=C.UTF-8", "LC_ALL=",
+                                                  "LC_MESSAGES=", "LANGUAGE="};
+    auto run = [&](const std::string& label, const std::string& input) {
+        return test::RunProcess(VELMORA_EXECUTABLE,
+                                {VELMORA_DEMO_DIR, "-warp", "config.iet:" + label, "-frames", "400", "-input",
+                                 work.Write("input.txt", input), "-vars", work / "vars.txt", "-savedir", work / "save",
+                                 "-fsr", "-fixedstep", "-headless"},
+                                environment);
+    };
+    test::ProcessResult choose = run("config", clicks);
+    EXPECT_EQ(choose.exitCode, 0) << choose.err;
+    EXPECT_EQ(test::ReadVarsFile(work / "vars.txt")["s.pref.language"], "en");
+    test::ProcessResult quit = run("quit", "0 answer yes\n");
+    EXPECT_EQ(quit.err, "Velmora: Quit the demo? [yes/no]\n");
+}
+
 TEST(Demo, TheShiftJisDemoPlaysToTheEnd)
 {
     Playthrough run = Play(VELMORA_EXECUTABLE, {std::string(VELMORA_DEMO_DIR) + "/sjis"});
