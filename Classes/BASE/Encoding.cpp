@@ -79,9 +79,28 @@ size_t FirstUndecodableByte(const std::string& text, EncodingKind kind)
 
 std::string ConvertEncoding(const std::string& text, const char* from, const char* to)
 {
-    iconv_t converter = iconv_open(to, from);
-    if (converter == reinterpret_cast<iconv_t>(-1))
+    return CEncodingConverter(from, to).Convert(text);
+}
+
+CEncodingConverter::CEncodingConverter(const char* from, const char* to)
+{
+    iconv_t handle = iconv_open(to, from);
+    m_handle = handle == reinterpret_cast<iconv_t>(-1) ? nullptr : handle;
+}
+
+CEncodingConverter::~CEncodingConverter()
+{
+    if (m_handle)
+        iconv_close(static_cast<iconv_t>(m_handle));
+}
+
+std::string CEncodingConverter::Convert(const std::string& text)
+{
+    if (!m_handle)
         return text;
+    iconv_t converter = static_cast<iconv_t>(m_handle);
+    // A conversion left in a shift state by the last text starts afresh.
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     out.reserve(text.size() * 3 / 2 + 8);
     char* input = const_cast<char*>(text.data());
@@ -99,7 +118,6 @@ std::string ConvertEncoding(const std::string& text, const char* from, const cha
             --inputLeft;
         }
     }
-    iconv_close(converter);
     return out;
 }
 

@@ -71,4 +71,18 @@ size_t FirstUndecodableByte(const std::string& text, EncodingKind kind);
 // `text` converted between two iconv encodings; bytes that do not convert become '?'.
 std::string ConvertEncoding(const std::string& text, const char* from, const char* to);
 
+// ConvertEncoding for many texts between the same two encodings, with one iconv handle.
+class CEncodingConverter final {
+public:
+    CEncodingConverter(const char* from, const char* to);
+    ~CEncodingConverter();
+    CEncodingConverter(const CEncodingConverter&) = delete;
+    CEncodingConverter& operator=(const CEncodingConverter&) = delete;
+    // `text` unchanged when iconv knows neither encoding.
+    std::string Convert(const std::string& text);
+
+private:
+    void* m_handle;  // iconv_t, or null
+};
+
 }  // namespace velmora

@@ -1,6 +1,7 @@
 // Reading .po files and looking texts up in the catalog made from one.
 #include "SCRIPT/CTranslation.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velmora {
@@ -24,9 +25,15 @@ void AppendQuoted(std::string_view line, std::string& out)
     if (i == std::string_view::npos)
         return;
     for (++i; i < line.size() && line[i] != '"'; ++i) {
-        char c = line[i];
-        if (c != '\\' || i + 1 >= line.size()) {
-            out += c;
+        // Runs without escapes go in whole.
+        const size_t stop = line.find_first_of("\"\\", i);
+        const size_t end = stop == std::string_view::npos ? line.size() : stop;
+        out.append(line.data() + i, end - i);
+        i = end;
+        if (i >= line.size() || line[i] == '"')
+            break;
+        if (i + 1 >= line.size()) {
+            out += '\\';
             continue;
         }
         switch (char e = line[++i]) {
@@ -47,26 +54,30 @@ bool StartsWith(std::string_view text, std::string_view prefix)
     return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string ToGame(std::string_view utf8, EncodingKind encoding)
-{
-    if (encoding == kEncodingUtf8 || IsAscii(utf8))
-        return std::string(utf8);
-    return ConvertEncoding(std::string(utf8), "UTF-8", encoding == kEncodingEucJp ? "EUC-JP" : "CP932");
-}
 
 }  // namespace
 
 std::vector<PoEntry> ParsePo(std::string_view text)
 {
     std::vector<PoEntry> entries;
+    ReadPo(text, [&](PoEntry& entry) { entries.push_back(std::move(entry)); });
+    return entries;
+}
+
+void ReadPo(std::string_view text, const std::function<void(PoEntry&)>& visit)
+{
     PoEntry entry;
     // The string the next continuation line adds to; null before the first keyword.
     std::string* target = nullptr;
     bool started = false;  // the entry has a keyword: a comment line after it begins a new one
     auto finish = [&] {
         if (started && !entry.source.empty())
-            entries.push_back(std::move(entry));
-        entry = PoEntry();
+            visit(entry);
+        // Cleared, not replaced: the strings keep their room for the next entry.
+        entry.context.clear();
+        entry.source.clear();
+        entry.translation.clear();
+        entry.fuzzy = entry.obsolete = false;
         target = nullptr;
         started = false;
     };
@@ -124,7 +135,6 @@ std::vector<PoEntry> ParsePo(std::string_view text)
             AppendQuoted(line, *target);
     }
     finish();
-    return entries;
 }
 
 std::string PoQuote(std::string_view text)
@@ -156,45 +166,73 @@ std::string PoQuote(std::string_view text)
 void CTranslation::Load(std::string_view text, EncodingKind encoding)
 {
     Clear();
-    std::vector<PoEntry> entries = ParsePo(text);
-    m_byId.reserve(entries.size());
-    m_bySource.reserve(entries.size());
-    for (PoEntry& entry : entries) {
+    // About one entry for every 150 bytes of a file: the tables rarely grow while they fill.
+    const size_t guess = text.size() / 150 + 16;
+    m_texts.reserve(guess);
+    m_byId.reserve(guess);
+    m_bySource.reserve(guess);
+    // One converter for the whole file: opening one costs more than converting a line.
+    std::unique_ptr<CEncodingConverter> converter;
+    if (encoding != kEncodingUtf8)
+        converter = std::make_unique<CEncodingConverter>("UTF-8", encoding == kEncodingEucJp ? "EUC-JP" : "CP932");
+    ReadPo(text, [&](PoEntry& entry) {
         if (entry.fuzzy || entry.obsolete || entry.translation.empty())
-            continue;
-        std::string translation = ToGame(entry.translation, encoding);
-        std::string source = ToGame(entry.source, encoding);
+            return;
+        const auto index = static_cast<uint32_t>(m_texts.size());
+        m_texts.push_back(Keep(entry.translation, converter));
+        const std::string_view source = Keep(entry.source, converter);
         if (!entry.context.empty())
-            m_byId.emplace(ToGame(entry.context, encoding) + '\0' + source, translation);
+            m_byId.emplace(IdKey(Keep(entry.context, converter), source), index);
         // Of two entries with one source text, the first stands for the text wherever its id is
         // not known.
-        m_bySource.emplace(std::move(source), std::move(translation));
-        ++m_entries;
+        m_bySource.emplace(source, index);
+    });
+}
+
+std::string_view CTranslation::Keep(const std::string& utf8, const std::unique_ptr<CEncodingConverter>& converter)
+{
+    if (!converter || IsAscii(utf8))
+        return Keep(utf8);
+    return Keep(converter->Convert(utf8));
+}
+
+std::string_view CTranslation::Keep(std::string_view text)
+{
+    if (m_pages.empty() || m_pageUsed + text.size() > m_pageSize) {
+        m_pageSize = std::max<size_t>(kPageBytes, text.size());
+        m_pages.push_back(std::make_unique<char[]>(m_pageSize));
+        m_pageUsed = 0;
     }
+    char* at = m_pages.back().get() + m_pageUsed;
+    std::copy(text.begin(), text.end(), at);
+    m_pageUsed += text.size();
+    return std::string_view(at, text.size());
 }
 
 void CTranslation::Clear()
 {
+    m_texts.clear();
     m_byId.clear();
     m_bySource.clear();
-    m_entries = 0;
+    m_pages.clear();
+    m_pageUsed = m_pageSize = 0;
 }
 
-const std::string* CTranslation::Find(std::string_view id, std::string_view source) const
+size_t CTranslation::IdKeyHash::operator()(const IdKey& key) const
 {
-    // C++17's unordered_map has no lookup by string_view; the key copies are small.
+    const std::hash<std::string_view> hash;
+    return hash(key.first) * 31 + hash(key.second);
+}
+
+const std::string_view* CTranslation::Find(std::string_view id, std::string_view source) const
+{
     if (!id.empty() && !m_byId.empty()) {
-        std::string key;
-        key.reserve(id.size() + 1 + source.size());
-        key.append(id).append(1, '\0').append(source);
-        auto found = m_byId.find(key);
+        auto found = m_byId.find(IdKey(id, source));
         if (found != m_byId.end())
-            return &found->second;
+            return &m_texts[found->second];
     }
-    if (m_bySource.empty())
-        return nullptr;
-    auto found = m_bySource.find(std::string(source));
-    return found != m_bySource.end() ? &found->second : nullptr;
+    auto found = m_bySource.find(source);
+    return found != m_bySource.end() ? &m_texts[found->second] : nullptr;
 }
 
 std::string TextId(std::string_view file, std::string_view label, uint32_t ordinal)

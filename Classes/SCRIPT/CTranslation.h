@@ -4,6 +4,8 @@
 #include "BASE/Encoding.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -23,6 +25,8 @@ struct PoEntry {
 // Reads the entries of .po text; the header (empty msgid) is left out. Lines it does not know are
 // skipped, so a file any gettext tool wrote reads.
 std::vector<PoEntry> ParsePo(std::string_view text);
+// The same, handing each entry to `visit` as it is read (the entry is reused for the next one).
+void ReadPo(std::string_view text, const std::function<void(PoEntry&)>& visit);
 // A string as a .po file writes it: quoted, with \\ \" \n \t escaped; several lines when it has
 // line feeds.
 std::string PoQuote(std::string_view text);
@@ -39,17 +43,31 @@ public:
     // which the strings are converted (a character the encoding lacks becomes '?').
     void Load(std::string_view text, EncodingKind encoding);
     void Clear();
-    bool empty() const { return m_byId.empty() && m_bySource.empty(); }
-    size_t size() const { return m_entries; }
+    bool empty() const { return m_texts.empty(); }
+    size_t size() const { return m_texts.size(); }
 
     // The translation of `source` (in the game's encoding) at line id `id` (empty: not known);
-    // null when there is none and the source is shown.
-    const std::string* Find(std::string_view id, std::string_view source) const;
+    // null when there is none and the source is shown. Valid until the next Load or Clear.
+    const std::string_view* Find(std::string_view id, std::string_view source) const;
 
 private:
-    std::unordered_map<std::string, std::string> m_byId;
-    std::unordered_map<std::string, std::string> m_bySource;
-    size_t m_entries = 0;
+    // Every string is kept in pages that never move, so that the tables hold views: a catalog
+    // of 100,000 entries costs a few large allocations, not hundreds of thousands of small ones.
+    static constexpr size_t kPageBytes = size_t(1) << 20;
+    std::vector<std::unique_ptr<char[]>> m_pages;
+    size_t m_pageUsed = 0;
+    size_t m_pageSize = 0;
+    std::string_view Keep(std::string_view text);
+    // A string of the .po file, converted to the game's encoding when `converter` is set.
+    std::string_view Keep(const std::string& utf8, const std::unique_ptr<CEncodingConverter>& converter);
+
+    using IdKey = std::pair<std::string_view, std::string_view>;  // msgctxt, msgid
+    struct IdKeyHash {
+        size_t operator()(const IdKey& key) const;
+    };
+    std::vector<std::string_view> m_texts;  // the translations, each once
+    std::unordered_map<IdKey, uint32_t, IdKeyHash> m_byId;
+    std::unordered_map<std::string_view, uint32_t> m_bySource;
 };
 
 // The id of the `ordinal`th text the player reads below `label` (empty: none above) in `file`:

@@ -120,15 +120,15 @@ bool CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBl
             auto found = block.attributes.find(name);
             if (found == block.attributes.end())
                 continue;
-            if (const std::string* shown =
+            if (const std::string_view* shown =
                     m_translation.Find(TextId(m_caret.file, place.label, place.ordinal), found->second))
-                found->second = *shown;
+                found->second = std::string(*shown);
             ++place.ordinal;
         }
         return false;
     }
     const size_t end = TextLineEnd(blocks, index);
-    const std::string* shown = m_translation.Find(TextId(m_caret.file, place.label, place.ordinal),
+    const std::string_view* shown = m_translation.Find(TextId(m_caret.file, place.label, place.ordinal),
                                                   ScriptSource(blocks, index, end, encoding));
     if (!shown)
         return false;
@@ -140,7 +140,7 @@ bool CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBl
     // A blank after a tag is the text's, as the translator sees it in the entry; the parser
     // would skip it as space between elements. A backslash before a blank stands for the blank
     // in text and in quoted values alike, so this changes nothing else.
-    parser.Parse(ReplaceAll(ReplaceAll(*shown, "] ", "]\\ ", encoding), "]\t", "]\\\t", encoding).c_str());
+    parser.Parse(ReplaceAll(ReplaceAll(std::string(*shown), "] ", "]\\ ", encoding), "]\t", "]\\\t", encoding).c_str());
     const CScriptFile& line = parser.GetFile();
     const int32_t sourceLine = blocks.Line(index);
     std::deque<CScriptBlock> queued;
