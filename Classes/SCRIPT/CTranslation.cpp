@@ -327,6 +327,10 @@ std::string ScriptSource(const CScriptFile& blocks, size_t begin, size_t end, En
             const std::string_view text = blocks.Text(i);
             if (!text.empty() && (text[0] == ' ' || text[0] == '\t'))
                 out += '\\';
+            // At the start of a line a backslash only makes what follows text: an escaped
+            // character there takes one more.
+            if (out.empty() && !text.empty() && std::strchr("[@\\", text[0]) && text[0] != '\0')
+                out += '\\';
             AppendEscaped(text, "[@\\", encoding, out);
             continue;
         }
@@ -388,14 +392,15 @@ TextPlace CTextLocator::Locate(const std::string& file, const CScriptFile& block
             break;
         }
         --j;
-        if (memo && j == m_index) {
-            place.label = m_place.label;
-            place.ordinal = m_place.ordinal + ReadableCount(blocks, j) + count;
-            break;
-        }
+        // A label above restarts the count, even when it is the block located last.
         if (blocks.Type(j) == CScriptBlock::kLabel) {
             place.label = std::string(blocks.Text(j));
             place.ordinal = count;
+            break;
+        }
+        if (memo && j == m_index) {
+            place.label = m_place.label;
+            place.ordinal = m_place.ordinal + ReadableCount(blocks, j) + count;
             break;
         }
         count += ReadableCount(blocks, j);
