@@ -212,6 +212,45 @@ TEST(TranslationExecutable, AnEntryForALineThatIsGoneIsReported)
                           "tl/en.po: gone: main.iet:gone:0\n");
 }
 
+// A save made in English loads in a Japanese game: its page shows as it was read, and the game
+// goes on in the language chosen now. The save itself holds no language.
+TEST(TranslationExecutable, ASaveMadeInOneLanguageLoadsAndReadsInTheOther)
+{
+    const std::string body = "[&linetag allow=0]\n[chgmsg id=m]\n*start\n一行目です。@\n[save file=slot1]\n"
+                             "[var name=t.restored system=get_message_tags id=m]\n[rp]\n二行目です。@\n"
+                             "[var name=t.page system=get_message_tags id=m]\n[exit]\n";
+    const std::string po = "msgid \"一行目です。\"\nmsgstr \"Line one.\"\n\nmsgid \"二行目です。\"\nmsgstr \"Line two.\"\n";
+    // Two blocks above the label in both, so that the saved place is found exactly.
+    test::TempDir english;
+    english.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    english.Write("main.iet", "[var name=s.pref.language data=en]\n[var name=t.start data=1]\n" + body);
+    english.Write("tl/en.po", po);
+    test::TempDir japanese;
+    japanese.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    japanese.Write("main.iet", "[var name=s.pref.language data=ja]\n[load file=slot1]\n" + body);
+    japanese.Write("tl/en.po", po);
+
+    test::TempDir work;
+    auto play = [&](const test::TempDir& game) {
+        test::ProcessResult process = test::RunProcess(
+            VELMORA_EXECUTABLE,
+            {game.Path(), "-frames", "60", "-input", work.Write("input.txt", "20 click 5 5\n40 click 5 5\n"), "-vars",
+             work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fsr", "-fixedstep", "-headless"},
+            Locale("C.UTF-8", work));
+        EXPECT_EQ(process.err, "");
+        Played run;
+        run.vars = test::ReadVarsFile(work / "vars.txt");
+        return run;
+    };
+    Played saved = play(english);
+    EXPECT_EQ(saved.Var("t.restored.0"), "\\,Line one.");
+    EXPECT_EQ(saved.PageText(), "Line two.");
+    Played loaded = play(japanese);
+    EXPECT_EQ(loaded.Var("s.pref.language"), "ja");
+    EXPECT_EQ(loaded.Var("t.restored.0"), "\\,Line one.");
+    EXPECT_EQ(loaded.PageText(), "二行目です。");
+}
+
 TEST(TranslationExecutable, AShiftJisGameShowsAUtf8TranslationInItsOwnEncoding)
 {
     test::TempDir game;
