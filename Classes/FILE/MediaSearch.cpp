@@ -18,7 +18,21 @@ bool DecodeFromStart(const MediaDecoders& decoders, size_t index, const std::sha
     return decoders.decode(index, file);
 }
 
+std::string g_pictureOverlay;
+uint32_t g_pictureOverlayGeneration = 0;
+
 }  // namespace
+
+void SetPictureOverlay(const std::string& folder)
+{
+    if (folder == g_pictureOverlay)
+        return;
+    g_pictureOverlay = folder;
+    ++g_pictureOverlayGeneration;
+}
+
+const std::string& PictureOverlay() { return g_pictureOverlay; }
+uint32_t PictureOverlayGeneration() { return g_pictureOverlayGeneration; }
 
 bool SearchMediaFile(const CFileFactory& files, const std::string& name, const MediaDecoders& decoders)
 {

@@ -31,4 +31,11 @@ struct MediaDecoders {
 // Every attempt reads the file from its first byte.
 bool SearchMediaFile(const CFileFactory& files, const std::string& name, const MediaDecoders& decoders);
 
+// The folder (ending in '/') whose pictures stand in for the game's own of the same path: the
+// chosen language's tl/LANG/. Empty (the default): none. One game plays in a process, so the
+// setting is the process's. Each change counts one generation, for caches of pictures.
+void SetPictureOverlay(const std::string& folder);
+const std::string& PictureOverlay();
+uint32_t PictureOverlayGeneration();
+
 }  // namespace velmora

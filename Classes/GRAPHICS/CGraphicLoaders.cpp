@@ -53,6 +53,10 @@ bool CGraphicLoaders::loadFile(ISurface& surface, const std::string& name)
     decoders.decode = [this, &surface](size_t i, const std::shared_ptr<CFile>& file) {
         return m_loaders[i]->load(&surface, *file);
     };
+    // A picture of the chosen language first; the game's own when it has none.
+    const std::string& overlay = PictureOverlay();
+    if (!overlay.empty() && !name.empty() && name[0] != '/' && !SearchMediaFile(m_files, overlay + name, decoders))
+        return false;
     return SearchMediaFile(m_files, name, decoders);
 }
 

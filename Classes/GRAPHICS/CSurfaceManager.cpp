@@ -1,6 +1,8 @@
 // Surface sharing, use counting and the memory-bounded cache of released images.
 #include "GRAPHICS/CSurfaceManager.h"
 
+#include "FILE/MediaSearch.h"
+
 #include <algorithm>
 
 #include <unistd.h>
@@ -58,6 +60,11 @@ uint64_t CSurfaceManager::DefaultBudget()
 
 std::shared_ptr<ISurface> CSurfaceManager::load(const std::string& name)
 {
+    // Pictures kept from before a change of language may be another language's.
+    if (m_overlayGeneration != PictureOverlayGeneration()) {
+        m_overlayGeneration = PictureOverlayGeneration();
+        clearCache();
+    }
     auto active = m_active.find(name);
     if (active != m_active.end()) {
         ++m_useCounts[active->second.get()];

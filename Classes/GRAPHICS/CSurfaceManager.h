@@ -66,6 +66,7 @@ private:
     std::map<const ISurface*, uint64_t> m_sizes;
     SurfaceMap m_cached;
     std::deque<std::string> m_cacheOrder;  // oldest release first
+    uint32_t m_overlayGeneration = 0;  // PictureOverlayGeneration when the cache was filled
 };
 
 }  // namespace velmora

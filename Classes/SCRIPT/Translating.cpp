@@ -3,6 +3,7 @@
 
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
+#include "FILE/MediaSearch.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CPlayModes.h"
 
@@ -70,14 +71,16 @@ void CMainScript::ChooseDefaultLanguage()
 {
     // A player's choice (kept in the system data) stands; otherwise the first language of the
     // environment the game has a translation for.
-    if (m_variables.Find(kLanguageVariable))
-        return;
-    for (const std::string& language : EnvironmentLanguages()) {
-        if (TranslationExists(language)) {
-            m_variables.SetString(kLanguageVariable, language);
-            return;
+    if (!m_variables.Find(kLanguageVariable)) {
+        for (const std::string& language : EnvironmentLanguages()) {
+            if (TranslationExists(language)) {
+                m_variables.SetString(kLanguageVariable, language);
+                break;
+            }
         }
     }
+    // The title's pictures are the language's too.
+    UpdateLanguage();
 }
 
 void CMainScript::UpdateLanguage()
@@ -88,6 +91,7 @@ void CMainScript::UpdateLanguage()
         return;
     m_language = language;
     m_translation.Clear();
+    SetPictureOverlay(std::string());
     if (language.empty())
         return;
     // A name that climbs out of tl/ is no language.
@@ -95,6 +99,7 @@ void CMainScript::UpdateLanguage()
         Log(2, kMessageNoTranslation, language.c_str());
         return;
     }
+    SetPictureOverlay("tl/" + language + "/");
     std::unique_ptr<CFile> file = m_files.Create();
     std::string text;
     if (!file || file->Open("tl/" + language + ".po") || ReadAll(*file, text)) {

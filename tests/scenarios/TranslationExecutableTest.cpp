@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include "BASE/Encoding.h"
+#include "graphics/ImageFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,31 @@ TEST(TranslationExecutable, ASaveMadeInOneLanguageLoadsAndReadsInTheOther)
     EXPECT_EQ(loaded.Var("s.pref.language"), "ja");
     EXPECT_EQ(loaded.Var("t.restored.0"), "\\,Line one.");
     EXPECT_EQ(loaded.PageText(), "二行目です。");
+}
+
+// A picture under tl/LANG/ with the game's own path stands in for it while that language is
+// chosen; a picture the language lacks is the game's own.
+TEST(TranslationExecutable, APictureOfTheChosenLanguageStandsInForTheGamesOwn)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("main.iet", "[&linetag allow=0]\n[lyc id=sign file=image/sign]\n[lyc id=sky file=image/sky]\n"
+                           "[var name=t.layers system=get_layer_info style=map]\n[exit]\n");
+    game.Write("image/sign.png", test::NoisePng(4, 4));
+    game.Write("image/sky.png", test::NoisePng(6, 6));
+    game.Write("tl/en/image/sign.png", test::NoisePng(8, 8));
+    game.Write("tl/en.po", "msgid \"はい\"\nmsgstr \"Yes\"\n");
+    struct Case {
+        const char* lang;
+        const char* sign;
+    } cases[] = {{"C.UTF-8", "4"}, {"en_US.UTF-8", "8"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        Played run = Play(game, c.lang);
+        EXPECT_EQ(run.process.err, "");
+        EXPECT_EQ(run.Var("t.layers.sign.width"), c.sign);
+        EXPECT_EQ(run.Var("t.layers.sky.width"), "6");
+    }
 }
 
 TEST(TranslationExecutable, AShiftJisGameShowsAUtf8TranslationInItsOwnEncoding)
