@@ -1,9 +1,8 @@
 // velmora-check: the game checker for authors, beside velmora-pack. The checker runs inside the
 // engine (`velmora GAME -check`), whose subsystems know every tag; this runs that engine.
-#include <unistd.h>
+#include "EngineBeside.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -41,28 +40,14 @@ int main(int argc, char** argv)
                              "moved (from -> to) or lost; exit status 1 when any is lost.\n");
         return 2;
     }
-    // The engine installed (or built) in the same folder as this tool.
-    char self[PATH_MAX];
-    ssize_t size = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    std::string engine = "velmora";
-    if (size > 0) {
-        std::string path(self, static_cast<size_t>(size));
-        engine = path.substr(0, path.rfind('/') + 1) + "velmora";
-    }
     // The software renderer: the check draws nothing, and it starts sooner than OpenGL.
-    std::vector<std::string> words = {engine, rest[0], "-fsr", "-headless"};
-    if (saves.empty())
-        words.push_back("-check");
-    if (saves.empty() && verbose)
-        words.push_back("-verbose");
-    else
+    std::vector<std::string> words = {rest[0], "-fsr", "-headless"};
+    if (!saves.empty())
         words.insert(words.end(), {"-checksaves", saves});
+    else if (verbose)
+        words.insert(words.end(), {"-check", "-verbose"});
+    else
+        words.push_back("-check");
     words.insert(words.end(), rest.begin() + 1, rest.end());
-    std::vector<char*> arguments;
-    for (std::string& word : words)
-        arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    execv(engine.c_str(), arguments.data());
-    std::perror(engine.c_str());
-    return 2;
+    return velmora::RunEngineBeside(words);
 }

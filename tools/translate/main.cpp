@@ -1,9 +1,8 @@
 // velmora-translate: writes the texts of a game as a gettext .po file for translators. The texts
 // are read by the engine itself (`velmora GAME -extract FILE`), which parses scenarios exactly as
 // it plays them, so every id the file gives is the one the engine looks up.
-#include <unistd.h>
+#include "EngineBeside.h"
 
-#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -38,20 +37,5 @@ int main(int argc, char** argv)
     }
     if (rest.size() != 2 || rest[0] != "extract" || rest[1].empty() || rest[1][0] == '-')
         return Usage();
-    // The engine installed (or built) in the same folder as this tool.
-    char self[PATH_MAX];
-    ssize_t size = readlink("/proc/self/exe", self, sizeof(self) - 1);
-    std::string engine = "velmora";
-    if (size > 0) {
-        std::string path(self, static_cast<size_t>(size));
-        engine = path.substr(0, path.rfind('/') + 1) + "velmora";
-    }
-    std::vector<std::string> words = {engine, rest[1], "-fsr", "-headless", "-extract", output};
-    std::vector<char*> arguments;
-    for (std::string& word : words)
-        arguments.push_back(word.data());
-    arguments.push_back(nullptr);
-    execv(engine.c_str(), arguments.data());
-    std::perror(engine.c_str());
-    return 2;
+    return velmora::RunEngineBeside({rest[1], "-fsr", "-headless", "-extract", output});
 }
