@@ -1,6 +1,8 @@
 // Reading .po files and looking texts up in the catalog made from one.
 #include "SCRIPT/CTranslation.h"
 
+#include "SCRIPT/CScriptFile.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -243,11 +245,6 @@ std::string TextId(std::string_view file, std::string_view label, uint32_t ordin
     return id;
 }
 
-}  // namespace velmora
-
-#include "SCRIPT/CScriptFile.h"
-
-namespace velmora {
 
 bool IsInlineTag(std::string_view name)
 {

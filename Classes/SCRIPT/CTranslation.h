@@ -13,6 +13,8 @@
 
 namespace velmora {
 
+class CScriptFile;
+
 // One entry of a .po file as written: strings in UTF-8 with their escapes undone.
 struct PoEntry {
     std::string context;      // msgctxt; empty when the entry has none
@@ -74,11 +76,6 @@ private:
 // "file:label:ordinal". Names are in the game's encoding, as the scenario writes them.
 std::string TextId(std::string_view file, std::string_view label, uint32_t ordinal);
 
-}  // namespace velmora
-
-namespace velmora {
-
-class CScriptFile;
 
 // A line of text is what a translator translates whole: a run of text blocks and the tags that
 // stay inside a line (ruby, font and their closing tags, print), at least one of them text, without
