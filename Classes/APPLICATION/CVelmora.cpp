@@ -279,6 +279,14 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         m_transitionTags->StartCrossFade(1000);
         m_sceneRenderer->HoldShownPicture(m_scene->GetTransition().serial);
     });
+    // A load's transition fades from the picture the player saw, as reset's does.
+    m_saveData->SetLoadFade([this](int32_t milliseconds) {
+        if (milliseconds > 0)
+            m_transitionTags->StartCrossFade(milliseconds);
+        const CTransition& transition = m_scene->GetTransition();
+        if (transition.active)
+            m_sceneRenderer->HoldShownPicture(transition.serial);
+    });
     m_script->GetLog().SetWindow(CLogWindow::Instance(m_windowSystem));
     // The game plays on as well with the software renderer: the reason is trace for authors.
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())

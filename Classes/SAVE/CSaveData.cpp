@@ -257,9 +257,10 @@ bool CSaveData::QuickSave()
 
 bool CSaveData::QuickLoad()
 {
-    if (!FileExists(SavePath(kQuickSaveFile)))
+    if (!FileExists(SavePath(kQuickSaveFile)) || LoadFile(kQuickSaveFile, kSaveGame))
         return true;
-    return LoadFile(kQuickSaveFile, kSaveGame);
+    FadeFromShownPicture(kQuickLoadFadeMs);
+    return false;
 }
 
 void CSaveData::TakeSnapshot()

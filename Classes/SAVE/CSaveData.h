@@ -87,6 +87,15 @@ public:
         m_writeFailureNotice = std::move(notice);
     }
     uint32_t GetLoadedVersion() const { return m_loadedVersion; }
+    // Who makes the picture the window showed before a load the "from" picture of the
+    // transition after it: given milliseconds > 0 it first starts a cross-fade of that length,
+    // given 0 it takes the transition the load tag's type began. Without it a load cuts.
+    void SetLoadFade(std::function<void(int32_t milliseconds)> fade) { m_loadFade = std::move(fade); }
+    void FadeFromShownPicture(int32_t milliseconds)
+    {
+        if (m_loadFade)
+            m_loadFade(milliseconds);
+    }
 
     // Whether a script may name this file: relative, without "..", and neither of the two
     // files the engine keeps for itself (in any letter case).
@@ -105,6 +114,8 @@ public:
     bool QuickSave() override;
     bool QuickLoad() override;
     static constexpr const char* kQuickSaveFile = "quicksave.dat";
+    // Quick load's cross-fade from the picture the player saw to the restored scene.
+    static constexpr int32_t kQuickLoadFadeMs = 500;
 
     // The snapshots the rollback tag sets up and the player's keys move through.
     CRollbackHistory& GetRollback() { return m_rollback; }
@@ -119,6 +130,7 @@ private:
     uint32_t m_loadedVersion = 0;
     bool m_writeFailureReported = false;
     std::function<void(const std::string& text)> m_writeFailureNotice;
+    std::function<void(int32_t milliseconds)> m_loadFade;
     CRollbackHistory m_rollback;
 
     // Variable name to text form, as the files store them.

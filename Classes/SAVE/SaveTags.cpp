@@ -18,7 +18,7 @@ void CSaveTags::RegisterTags(CTagTable& table)
          {{"file", "the save's name in the save folder", kRequired}}},
         {"load", &CSaveTags::Load, "Loads a game save and goes on where it was made, optionally through a transition",
          {{"file", "the save's name in the save folder", kRequired},
-          {"type", "a transition after loading, as trans's type (none without it)", 0, "0 1 2"},
+          {"type", "a transition after loading, as trans's type, from the picture shown before (none without it)", 0, "0 1 2"},
           {"time", "as trans's time", kNumber},
           {"rule", "as trans's rule"},
           {"vague", "as trans's vague", kNumber},
@@ -95,8 +95,14 @@ bool CSaveTags::LoadNow(const CScriptBlock& tag)
         return false;
     if (!tag.HasAttribute("type"))
         return false;
+    // The loaded scene is already built into the shown generation: the transition starts
+    // from the picture the window showed before the load, not from that scene.
     const TagHandler* transition = m_script.GetTags().Find("trans");
-    return transition && (*transition)(m_script, tag, false);
+    if (!transition)
+        return false;
+    const bool stop = (*transition)(m_script, tag, false);
+    m_save.FadeFromShownPicture(0);
+    return stop;
 }
 
 bool CSaveTags::Rollback(const CScriptBlock& block, bool)

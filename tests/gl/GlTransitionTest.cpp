@@ -1,6 +1,6 @@
 // The OpenGL back end draws transitions (the capture, its cross-fade and its rule mask) and
-// animation layers like the software back end; a cross-fade's curve and reset's fade on both
-// back ends.
+// animation layers like the software back end; a cross-fade's curve, reset's fade and load's
+// transitions on both back ends.
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
@@ -145,6 +145,46 @@ TEST(GlTransition, ResetFadesTheShownPictureOutBeforeTheGameStartsAgain)
             const auto clickskip = vars.find("s.clickskip");
             EXPECT_EQ(clickskip == vars.end() ? "<unset>" : clickskip->second, c.clickskip);
         }
+    }
+}
+
+// load with a transition starts from the picture the window showed (red), not from the loaded
+// scene: a 1000 ms cross-fade to the saved blue picture (frames 27 to 88), then a rule wipe
+// from the left (frames 111 to 172) after a second red page.
+TEST(GlTransition, LoadTransitionsStartFromTheShownPicture)
+{
+    struct Shot {
+        int frame;
+        int x;
+        int red, blue;
+    } shots[] = {
+        {20, 160, 255, 0},  {40, 160, 200, 55}, {70, 160, 73, 181}, {88, 160, 0, 255},  {110, 160, 255, 0},
+        {140, 80, 0, 255},  {140, 240, 255, 0}, {160, 160, 0, 255}, {180, 160, 0, 255},
+    };
+    for (bool software : {true, false}) {
+        SCOPED_TRACE(software ? "software" : "OpenGL");
+        test::TempDir work;
+        std::string list;
+        for (const Shot& shot : shots)
+            list += (list.empty() ? "" : ",") + std::to_string(shot.frame) + ":" +
+                    work / (std::to_string(shot.frame) + ".png");
+        const test::ProcessResult run = test::RunProcess(
+            VELMORA_EXECUTABLE,
+            {Scenario("loadfade"), "-frames", "200", "-log", "3", "-savedir", work / "save", "-vars",
+             work / "vars.txt", "-shots", list, "-fixedstep", "-headless", "-renderer",
+             software ? "software" : "opengl"},
+            {"XDG_DATA_HOME=" + work.Path()});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        if (!software && run.err.find("renderer fallback") != std::string::npos)
+            GTEST_SKIP() << "OpenGL did not start here, the engine drew in software: " << run.err;
+        for (const Shot& shot : shots) {
+            CSurface picture;
+            ASSERT_TRUE(LoadPng(work / (std::to_string(shot.frame) + ".png"), picture));
+            const uint8_t* p = picture.getRow(120) + shot.x * 4;  // B, G, R
+            EXPECT_NEAR(p[2], shot.red, 6) << "frame " << shot.frame << " x " << shot.x;
+            EXPECT_NEAR(p[0], shot.blue, 6) << "frame " << shot.frame << " x " << shot.x;
+        }
+        EXPECT_EQ(test::ReadVarsFile(work / "vars.txt")["f.done"], "1") << "both loads went on after the save";
     }
 }
 

@@ -196,9 +196,9 @@ TEST(RollbackExecutable, TheRightClickMenuIsNoStep)
     EXPECT_EQ(Get(vars, "f.page"), "2");
 }
 
-// With PLAYER_KEYS on, F6 writes the quick slot, F9 in a later run brings its scene back, and
-// F12 writes the frame's picture as the next numbered screenshot. Without it those keys do
-// nothing.
+// With PLAYER_KEYS on, F6 writes the quick slot, F9 in a later run brings its scene back
+// through a 500 ms cross-fade from the picture shown before (about 30 frames), and F12 writes
+// the frame's picture as the next numbered screenshot. Without it those keys do nothing.
 TEST(RollbackExecutable, TheQuickSlotAndTheScreenshotKey)
 {
     std::string script;
@@ -208,13 +208,17 @@ TEST(RollbackExecutable, TheQuickSlotAndTheScreenshotKey)
         RollbackGame game(script, on ? "PLAYER_KEYS=1\n" : "");
         auto first = game.Run(10, "2 click 5 5\n4 click 5 5\n6 key f6\n", {{7, "saved.png"}});
         EXPECT_EQ(game.Exists("save/quicksave.dat"), on);
-        auto second = game.Run(12, "3 key f9\n9 key f12\n10 key f12\n", {{6, "loaded.png"}, {9, "nine.png"}});
+        auto second = game.Run(45, "3 key f9\n9 key f12\n10 key f12\n",
+                               {{2, "before.png"}, {18, "fading.png"}, {40, "loaded.png"}, {9, "nine.png"}});
         if (!on) {
             EXPECT_EQ(Get(second, "f.page"), "1");
             EXPECT_FALSE(game.Exists("save/screenshots/screenshot-0001.png"));
             continue;
         }
         EXPECT_EQ(Get(second, "f.page"), "3");
+        EXPECT_TRUE(game.Shot("before.png") != game.Shot("saved.png"));
+        EXPECT_TRUE(game.Shot("fading.png") != game.Shot("saved.png")) << "mid-fade the old picture still shows";
+        EXPECT_TRUE(game.Shot("fading.png") != game.Shot("before.png")) << "mid-fade the saved scene shows through";
         EXPECT_TRUE(game.Shot("loaded.png") == game.Shot("saved.png")) << "the quick load shows the saved scene";
         EXPECT_TRUE(game.Shot("save/screenshots/screenshot-0001.png") == game.Shot("nine.png"));
         EXPECT_TRUE(game.Exists("save/screenshots/screenshot-0002.png")) << "a second screenshot is numbered on";

@@ -23,6 +23,10 @@ png('../crossfade/clear.png', 8, 8, 4, lambda x, y: (0, 0, 0, 0))
 # reset's fade: the first start's picture, and the second's.
 png('../resetfade/red.png', 320, 240, 3, lambda x, y: (255, 0, 0))
 png('../resetfade/blue.png', 320, 240, 3, lambda x, y: (0, 0, 255))
+# load's transitions: the picture before the load, the saved one, and the wipe's rule.
+png('../loadfade/red.png', 320, 240, 3, lambda x, y: (255, 0, 0))
+png('../loadfade/blue.png', 320, 240, 3, lambda x, y: (0, 0, 255))
+png('../loadfade/rule.png', 320, 240, 1, lambda x, y: (x * 255 // 319,))
 # The animation's frames.
 for name, colour in (('f_red', (255, 0, 0)), ('f_green', (0, 255, 0)), ('f_blue', (0, 0, 255))):
     png('../anime/' + name + '.png', 40, 40, 3, lambda x, y, c=colour: c)
