@@ -204,6 +204,7 @@ TEST(RollbackExecutable, TheQuickSlotAndTheScreenshotKey)
     std::string script;
     for (int n = 1; n <= 3; ++n)
         script += Page(n);
+    script += "[var name=f.after data=1][stop]\n";
     for (const bool on : {true, false}) {
         RollbackGame game(script, on ? "PLAYER_KEYS=1\n" : "");
         auto first = game.Run(10, "2 click 5 5\n4 click 5 5\n6 key f6\n", {{7, "saved.png"}});
@@ -216,6 +217,7 @@ TEST(RollbackExecutable, TheQuickSlotAndTheScreenshotKey)
             continue;
         }
         EXPECT_EQ(Get(second, "f.page"), "3");
+        EXPECT_EQ(second.count("f.after"), 0u) << "after the fade the restored click wait still waits";
         EXPECT_TRUE(game.Shot("before.png") != game.Shot("saved.png"));
         EXPECT_TRUE(game.Shot("fading.png") != game.Shot("saved.png")) << "mid-fade the old picture still shows";
         EXPECT_TRUE(game.Shot("fading.png") != game.Shot("before.png")) << "mid-fade the saved scene shows through";
