@@ -254,55 +254,6 @@ std::map<uint32_t, std::string> ParseShots(const std::string& list)
     return shots;
 }
 
-namespace {
-
-// The keys with a name of their own; letters, digits and function keys are read by their form.
-const struct {
-    const char* name;
-    int key;
-} kKeyNames[] = {
-    {"enter", vk::kReturn}, {"return", vk::kReturn}, {"escape", vk::kEscape}, {"esc", vk::kEscape},
-    {"shift", vk::kShift}, {"ctrl", vk::kControl}, {"control", vk::kControl}, {"alt", vk::kMenu},
-    {"space", vk::kSpace}, {"tab", vk::kTab}, {"backspace", vk::kBack}, {"delete", vk::kDelete},
-    {"insert", vk::kInsert}, {"home", vk::kHome}, {"end", vk::kEnd}, {"pageup", vk::kPrior},
-    {"pagedown", vk::kNext}, {"left", vk::kLeft}, {"up", vk::kUp}, {"right", vk::kRight},
-    {"down", vk::kDown}, {"lbutton", vk::kLButton}, {"rbutton", vk::kRButton},
-};
-
-}  // namespace
-
-int KeyFromName(const std::string& rawName)
-{
-    std::string name = ToLowerAscii(rawName);
-    if (name.empty())
-        return -1;
-    if (std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        if (name.size() == 1)
-            return vk::k0 + (name[0] - '0');  // a digit names its key
-        int code = StrToInt(name);
-        return code < vk::kCount ? code : -1;
-    }
-    if (name.size() == 1 && name[0] >= 'a' && name[0] <= 'z')
-        return vk::kA + (name[0] - 'a');
-    if (name.size() >= 2 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) {
-        int n = StrToInt(name.substr(1));
-        return n >= 1 && n <= 24 ? vk::kF1 + n - 1 : -1;
-    }
-    for (const auto& entry : kKeyNames) {
-        if (name == entry.name)
-            return entry.key;
-    }
-    return -1;
-}
-
-std::vector<std::string> KeyNames()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : kKeyNames)
-        names.emplace_back(entry.name);
-    return names;
-}
-
 bool CScriptedInput::Parse(const std::string& text, std::string& error)
 {
     std::vector<Event> events;
@@ -382,6 +333,22 @@ bool CScriptedInput::Parse(const std::string& text, std::string& error)
                 release.frame = event.frame + 1;
                 events.push_back(release);
             }
+        } else if (verb == "pad") {
+            // A button's press for one frame: "pad a" is "key pad_a".
+            if (args.size() != 1 || (event.key = KeyFromName("pad_" + args[0])) < 0)
+                return fail();
+            Event release = event;
+            event.kind = Event::kDown;
+            release.kind = Event::kUp;
+            release.frame = event.frame + 1;
+            events.insert(events.end(), {event, release});
+        } else if (verb == "padaxis") {
+            if (args.size() != 2 || (event.key = PadAxisFromName(args[0])) < 0 ||
+                args[1].find_first_not_of("-0123456789") != std::string::npos)
+                return fail();
+            event.kind = Event::kAxis;
+            event.x = std::clamp(StrToInt(args[1]), -32768, 32767);
+            events.push_back(event);
         } else if (verb == "wheel") {
             if (args.size() != 1 || (args[0] != "up" && args[0] != "down"))
                 return fail();
@@ -474,6 +441,14 @@ bool CScriptedInput::Advance(uint32_t frame, CInput& input)
             m_clientY = e.y;
             break;
         case Event::kResize: m_resize = WindowSize{e.x, e.y}; break;
+        case Event::kAxis: {
+            const PadAxisKeyPair keys = PadAxisKeys(e.key);
+            if (keys.negative >= 0)
+                SetKey(keys.negative, e.x < -kPadAxisThreshold);
+            if (keys.positive >= 0)
+                SetKey(keys.positive, e.x > kPadAxisThreshold);
+            break;
+        }
         case Event::kWheelUp: input.wheel(true); break;
         case Event::kWheelDown: input.wheel(false); break;
         case Event::kText: input.PushText(e.text); break;
@@ -485,6 +460,13 @@ bool CScriptedInput::Advance(uint32_t frame, CInput& input)
         }
     }
     return close;
+}
+
+void CScriptedInput::SetKey(int key, bool down)
+{
+    if (down && !m_keys[key])
+        m_pressed[key] = true;
+    m_keys[key] = down;
 }
 
 bool CScriptedInput::TakeAnswer()

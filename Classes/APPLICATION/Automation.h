@@ -74,12 +74,6 @@ bool ParseShotList(const std::string& list, std::map<uint32_t, std::string>& sho
 // "WIDTHxHEIGHT", each from 1 to 16384. Returns true when the text is not one.
 bool ParseWindowSize(const std::string& text, int32_t& width, int32_t& height);
 
-// A key of scripted input: one of KeyNames, "a".."z", "0".."9", "f1".."f24" (any letter case),
-// or a virtual-key number of two digits or more. -1 when unknown.
-int KeyFromName(const std::string& name);
-// The keys with a name of their own ("enter", "backspace", "lbutton" ...), in table order.
-std::vector<std::string> KeyNames();
-
 // Input read from a file instead of the player, one event a line:
 //   FRAME click X Y | rclick X Y   left/right press at FRAME, release at FRAME+1
 //   FRAME move X Y                 pointer to X, Y (game pixels)
@@ -90,6 +84,11 @@ std::vector<std::string> KeyNames();
 //   FRAME key KEY                  press at FRAME, release at FRAME+1
 //   ... KEY X Y                    any of the three with a point: the pointer goes there
 //                                  first, so "down lbutton X Y", moves, "up lbutton X Y" drag
+//   FRAME pad BUTTON               a gamepad button (a, b, x, y, start, back, lshoulder,
+//                                  rshoulder, ltrigger, rtrigger, up, down, left, right,
+//                                  lstick, rstick) pressed at FRAME, released at FRAME+1
+//   FRAME padaxis AXIS VALUE       a stick or trigger (leftx, lefty, rightx, righty,
+//                                  lefttrigger, righttrigger) at VALUE (-32768..32767) from now on
 //   FRAME wheel up|down            one wheel step
 //   FRAME text TEXT                committed text (UTF-8, the rest of the line)
 //   FRAME compose TEXT             the input method's composition so far (UTF-8, the rest of
@@ -107,12 +106,12 @@ public:
     struct Event {
         enum Kind {
             kDown, kUp, kMove, kWindowMove, kWheelUp, kWheelDown, kText, kCompose, kClose, kAnswer, kExpose,
-            kFocus, kResize
+            kFocus, kResize, kAxis
         };
         uint32_t frame = 0;
         Kind kind = kDown;
-        int key = 0;
-        int32_t x = 0, y = 0;
+        int key = 0;  // kAxis: the axis
+        int32_t x = 0, y = 0;  // kAxis: x is the value
         std::string text;
     };
 
@@ -152,6 +151,9 @@ public:
     bool HasFocus() const override { return m_focus; }
 
 private:
+    // A key held or let go by an axis: a press is queued only when it was up.
+    void SetKey(int key, bool down);
+
     const IInputSource* m_window;
     std::vector<Event> m_events;  // in frame order, file order within a frame
     size_t m_next = 0;

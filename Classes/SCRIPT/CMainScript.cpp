@@ -1,6 +1,8 @@
 // The interpreter's construction, initialisation, frame step, dispatcher and caret moves.
 #include "SCRIPT/CMainScript.h"
 
+#include "SCRIPT/PlayerKeys.h"
+
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 #include "FILE/CSerializer.h"
@@ -344,12 +346,12 @@ bool CMainScript::HandleClick()
     return false;
 }
 
-// What advances a wait for the player: the left button (unless a layer took the click), Enter
-// or a wheel step down.
+// What advances a wait for the player: the left button (unless a layer took the click), a
+// click key (Enter, the A button, or the player's own) or a wheel step down.
 bool CMainScript::ClickPressed()
 {
     return (!m_consumed[CONSUMED_CLICK_HANDLED] && m_input->isDownEdge(vk::kLButton)) ||
-           m_input->isDownEdge(vk::kReturn) || m_input->isDownEdge(vk::kWheelDown);
+           PressedPlayerKey(*m_input, &m_variables, PlayerAction::kClick) >= 0 || m_input->isDownEdge(vk::kWheelDown);
 }
 
 // The wake time and the wait flags in CLICK, STOP and WAIT: true when the wait ended.

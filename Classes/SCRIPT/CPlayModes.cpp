@@ -1,37 +1,21 @@
 // The player's play modes: switching them, the player's keys in the waits, hiding, the backlog.
 #include "SCRIPT/CPlayModes.h"
 
+#include "SCRIPT/PlayerKeys.h"
 #include "SCRIPT/VirtualKeys.h"
 
 namespace velmora {
 
 namespace {
 
-// The player's keys of rollback and the quick slot: an action, its default key and what it does.
-// A game's setonpush on the same key takes the key first.
-struct PlayerKey {
-    const char* name;
-    int key;
-    const char* meaning;
-};
-const PlayerKey kRollBack[] = {{"rollback", vk::kWheelUp, "one step back (with the rollback tag)"},
-                               {"rollback", vk::kPrior, "one step back (with the rollback tag)"}};
-const PlayerKey kRollForward[] = {{"rollforward", vk::kWheelDown, "one step on (with the rollback tag)"},
-                                  {"rollforward", vk::kNext, "one step on (with the rollback tag)"}};
-const PlayerKey kQuickSave[] = {{"quicksave", vk::kF1 + 5, "F6: saves to quicksave.dat (with PLAYER_KEYS)"}};
-const PlayerKey kQuickLoad[] = {{"quickload", vk::kF1 + 8, "F9: loads quicksave.dat (with PLAYER_KEYS)"}};
-
-// Takes the first key of `keys` pressed in this frame; true when one was.
-template <size_t N>
-bool TakePressed(IInput& input, const PlayerKey (&keys)[N])
+// Takes the first key of `action` pressed in this frame; true when one was.
+bool TakePressed(IInput& input, const CVariables* variables, PlayerAction action)
 {
-    for (const PlayerKey& key : keys) {
-        if (input.peekDownEdge(key.key)) {
-            input.isDownEdge(key.key);
-            return true;
-        }
-    }
-    return false;
+    const int key = PressedPlayerKey(input, variables, action);
+    if (key < 0)
+        return false;
+    input.isDownEdge(key);
+    return true;
 }
 
 }  // namespace
@@ -119,16 +103,24 @@ bool CPlayModes::SyncSePlaying()
 bool CPlayModes::ControlInput(bool advancing)
 {
     IInput& input = m_script.GetInput();
-    static const int kNonAdvancing[] = {vk::kRButton, vk::kUp, vk::kWheelUp, vk::kControl,
-                                        vk::kShift,   vk::kSpace, vk::kEscape, vk::kA};
-    static const int kAdvancing[] = {vk::kLButton, vk::kReturn, vk::kDown, vk::kWheelDown};
+    const CVariables* variables = &m_script.GetVariables();
+    static const int kNonAdvancing[] = {vk::kRButton, vk::kWheelUp};
+    static const int kAdvancing[] = {vk::kLButton, vk::kDown, vk::kWheelDown};
+    static const PlayerAction kNonAdvancingActions[] = {PlayerAction::kRclick, PlayerAction::kBacklog,
+        PlayerAction::kControlSkip, PlayerAction::kCommandSkip, PlayerAction::kHide, PlayerAction::kAutomode};
     for (int key : kNonAdvancing)
         if (input.peekDownEdge(key))
             return true;
-    if (advancing)
+    for (PlayerAction action : kNonAdvancingActions)
+        if (PressedPlayerKey(input, variables, action) >= 0)
+            return true;
+    if (advancing) {
         for (int key : kAdvancing)
             if (input.peekDownEdge(key))
                 return true;
+        if (PressedPlayerKey(input, variables, PlayerAction::kClick) >= 0)
+            return true;
+    }
     return false;
 }
 
@@ -165,12 +157,14 @@ CPlayModes::INPUT CPlayModes::HandleInput()
         SetCommandSkip(false);
         return INPUT_END_FRAME;
     }
-    SetControlSkip(input.isDown(vk::kControl));
+    const CVariables* variables = &m_script.GetVariables();
+    SetControlSkip(HeldPlayerKey(input, variables, PlayerAction::kControlSkip));
     if (m_script.GetState() == CMainScript::WAIT)
         return INPUT_GO_ON;
     if (HandleKeyBindings())
         return INPUT_END_FRAME;
-    bool rclick = m_rclickAllowed && (input.peekDownEdge(vk::kRButton) || input.peekDownEdge(vk::kEscape));
+    bool rclick = m_rclickAllowed && (input.peekDownEdge(vk::kRButton) ||
+                                      PressedPlayerKey(input, variables, PlayerAction::kRclick) >= 0);
     if (rclick || m_requests[REQUEST_RCLICK]) {
         m_requests[REQUEST_RCLICK] = false;
         if (m_rclickMode) {
@@ -185,18 +179,19 @@ CPlayModes::INPUT CPlayModes::HandleInput()
             return INPUT_AGAIN;
         }
     }
-    if (!m_rclickMode && ((m_hideAllowed && input.peekDownEdge(vk::kSpace)) || m_requests[REQUEST_HIDE])) {
+    if (!m_rclickMode && ((m_hideAllowed && PressedPlayerKey(input, variables, PlayerAction::kHide) >= 0) ||
+                          m_requests[REQUEST_HIDE])) {
         m_requests[REQUEST_HIDE] = false;
         EnterHide();
         return INPUT_END_FRAME;
     }
     IScriptSaveData& save = m_script.GetSaveData();
     if (!m_rclickMode && m_playerKeys) {
-        if (TakePressed(input, kQuickSave)) {
+        if (TakePressed(input, variables, PlayerAction::kQuickSave)) {
             save.QuickSave();
             return INPUT_END_FRAME;
         }
-        if (TakePressed(input, kQuickLoad)) {
+        if (TakePressed(input, variables, PlayerAction::kQuickLoad)) {
             save.QuickLoad();
             return INPUT_END_FRAME;
         }
@@ -204,35 +199,34 @@ CPlayModes::INPUT CPlayModes::HandleInput()
     if (!m_rclickMode && save.IsRollbackOn()) {
         // A game that turned rollback on gives the wheel and Page Up/Down to it; the backlog
         // keeps Up. Wheel down with nothing ahead advances the wait as before.
-        if (TakePressed(input, kRollBack)) {
+        if (TakePressed(input, variables, PlayerAction::kRollBack)) {
             save.RollBack();
             return INPUT_END_FRAME;
         }
-        bool ahead = false;
-        for (const PlayerKey& key : kRollForward)
-            ahead = ahead || input.peekDownEdge(key.key);
+        const bool ahead = PressedPlayerKey(input, variables, PlayerAction::kRollForward) >= 0;
         if (ahead && !save.RollForward()) {
-            TakePressed(input, kRollForward);
+            TakePressed(input, variables, PlayerAction::kRollForward);
             return INPUT_END_FRAME;
         }
     }
-    const bool backlog = m_backlogAllowed && (input.peekDownEdge(vk::kWheelUp) || input.peekDownEdge(vk::kUp));
+    const int backlogKey = m_backlogAllowed ? PressedPlayerKey(input, variables, PlayerAction::kBacklog) : -1;
+    const bool backlog = m_backlogAllowed && (input.peekDownEdge(vk::kWheelUp) || backlogKey >= 0);
     if (!m_rclickMode && (backlog || m_requests[REQUEST_BACKLOG])) {
         m_requests[REQUEST_BACKLOG] = false;
         if (backlog && !input.isDownEdge(vk::kWheelUp))
-            input.isDownEdge(vk::kUp);
+            input.isDownEdge(backlogKey);
         // An empty backlog keeps the wait as it was.
         if (!m_backlogView->Enter())
             m_script.SetState(CMainScript::BACKLOG);
         return INPUT_END_FRAME;
     }
-    if (input.peekDownEdge(vk::kA)) {
+    if (PressedPlayerKey(input, variables, PlayerAction::kAutomode) >= 0) {
         m_modeKeyFrame = now;
         m_modeKeyFrameSet = true;
         SetAutomode(true);
         return INPUT_GO_ON;
     }
-    if (input.peekDownEdge(vk::kShift)) {
+    if (PressedPlayerKey(input, variables, PlayerAction::kCommandSkip) >= 0) {
         m_modeKeyFrame = now;
         m_modeKeyFrameSet = true;
         SetCommandSkip(true);
@@ -249,9 +243,10 @@ void CPlayModes::UpdateHide()
 
 void CPlayModes::UpdateBacklog()
 {
-    // The right button or Escape leaves; otherwise the view scrolls, perhaps past its end.
+    // The right button or an rclick key leaves; otherwise the view scrolls, perhaps past its end.
     IInput& input = m_script.GetInput();
-    if (input.isDownEdge(vk::kRButton) || input.isDownEdge(vk::kEscape) || m_backlogView->Navigate())
+    if (input.isDownEdge(vk::kRButton) || PressedPlayerKey(input, &m_script.GetVariables(), PlayerAction::kRclick) >= 0 ||
+        m_backlogView->Navigate())
         LeaveBacklog();
 }
 

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace velmora {
 
@@ -66,7 +68,54 @@ constexpr int kOem4 = 219;       // [{
 constexpr int kOem5 = 220;       // backslash
 constexpr int kOem6 = 221;       // ]}
 constexpr int kOem7 = 222;       // '"
+// Gamepad buttons are keys too, at the desktop's gamepad codes, so bindings and the player's
+// key table treat them like any other key. The sticks and triggers press their pseudo-keys
+// past half their travel (PadAxisKeys).
+constexpr int kPadA = 195;
+constexpr int kPadB = 196;
+constexpr int kPadX = 197;
+constexpr int kPadY = 198;
+constexpr int kPadRShoulder = 199;
+constexpr int kPadLShoulder = 200;
+constexpr int kPadLTrigger = 201;
+constexpr int kPadRTrigger = 202;
+constexpr int kPadUp = 203;  // the D-pad
+constexpr int kPadDown = 204;
+constexpr int kPadLeft = 205;
+constexpr int kPadRight = 206;
+constexpr int kPadStart = 207;
+constexpr int kPadBack = 208;
+constexpr int kPadLStick = 209;  // the sticks pressed in
+constexpr int kPadRStick = 210;
+constexpr int kPadLStickUp = 211;
+constexpr int kPadLStickDown = 212;
+constexpr int kPadLStickRight = 213;
+constexpr int kPadLStickLeft = 214;
+constexpr int kPadRStickUp = 215;
+constexpr int kPadRStickDown = 216;
+constexpr int kPadRStickRight = 217;
+constexpr int kPadRStickLeft = 218;
 constexpr int kCount = 256;
 }  // namespace vk
+
+// A key by name: one of KeyNames, "a".."z", "0".."9", "f1".."f24" (any letter case), or a
+// virtual-key number of two digits or more. -1 when unknown.
+int KeyFromName(const std::string& name);
+// The keys with a name of their own ("enter", "backspace", "lbutton", "pad_a" ...), in table order.
+std::vector<std::string> KeyNames();
+
+// The gamepad axes, in the game controller's order; values run from -32768 to 32767.
+enum PadAxis : int { kPadAxisLeftX, kPadAxisLeftY, kPadAxisRightX, kPadAxisRightY, kPadAxisLeftTrigger,
+                     kPadAxisRightTrigger, kPadAxisCount };
+// The axis by its scripted-input name (leftx, lefty, rightx, righty, lefttrigger, righttrigger); -1 when unknown.
+int PadAxisFromName(const std::string& name);
+// The pseudo-keys an axis at `value` holds down: `negative` below minus half the travel,
+// `positive` above half of it (a trigger has only `positive`; -1 for none).
+struct PadAxisKeyPair {
+    int negative = -1;
+    int positive = -1;
+};
+PadAxisKeyPair PadAxisKeys(int axis);
+constexpr int kPadAxisThreshold = 16384;
 
 }  // namespace velmora
