@@ -75,7 +75,7 @@ public:
     bool isTypingDownEdge(int key);
     bool isTypingDown(int key);
     // A press of this frame is used up: the key counts as held from before.
-    void ConsumePress(int key);
+    void ConsumePress(int key) override;
     // The engine took the key's press for itself (Alt+Enter): until the key is released it is
     // neither pressed, held nor released for any reader.
     void Swallow(int key);

@@ -228,6 +228,17 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_layerEventTags = AttachLayerEvents(*m_script, *m_scene);
     m_widgetTags = AttachWidgets(*m_script, *m_scene);
     m_scene->SetInput(m_input);
+    // The focus reads the player's bindings; Up keeps opening the backlog and Down keeps going
+    // on in a click wait while the focus is hidden.
+    m_scene->GetFocus().SetVariables(&m_script->GetVariables());
+    m_scene->GetFocus().SetKeyInUse([this](int key) {
+        CPlayModes& modes = m_script->GetPlayModes();
+        if (key == vk::kUp)
+            return modes.IsBacklogAllowed();
+        if (key == vk::kDown)
+            return m_script->GetState() == CMainScript::CLICK;
+        return false;
+    });
     m_messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
     CMessageLayers& messageLayers = *m_messageLayers;
     m_playModeEffects = std::make_unique<CPlayModeEffects>(*m_scene, messageLayers);
@@ -376,7 +387,7 @@ void CVelmora::Update()
     // The frame's order: tweens, input, the scene's update pass, the interpreter.
     m_tweens.Advance(now);
     ReadInput(now);
-    m_scene->Update();
+    m_scene->Update(now);
     if (m_input->isDownEdge(vk::kF1 + 4))
         m_script->Reload();  // F5: the author changed the scenario
     // F12 (with PLAYER_KEYS): the picture of this frame goes to the save folder's screenshots/.

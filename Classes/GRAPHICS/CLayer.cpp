@@ -116,7 +116,7 @@ void CLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags)
         drawImageNow(worldMatrix, alpha, flags);
 }
 
-void CLayer::onUpdate(const CMatrix2D&, float, int32_t)
+void CLayer::onUpdate(const CMatrix2D& worldMatrix, float, int32_t)
 {
     const LayerPointer* pointer = LayerPointer::Current();
     if (!pointer)
@@ -126,7 +126,9 @@ void CLayer::onUpdate(const CMatrix2D&, float, int32_t)
     if (!m_draggable && !anyHandler)
         return;  // the last-inside flag keeps its value
 
-    const bool inside = hitTest(pointer->x, pointer->y);
+    if (m_handlers[LAYER_EVENT_CLICK] && pointer->focusables && getWidth() > 0 && getHeight() > 0)
+        pointer->Offer(this, WorldBounds(worldMatrix, getWidth(), getHeight()), bool(m_handlers[LAYER_EVENT_ROLLOVER]));
+    const bool inside = pointer->Inside(this, !pointer->focusShown && hitTest(pointer->x, pointer->y));
     if (inside && !m_draggable && pointer->pressed)
         fire(LAYER_EVENT_CLICK);
     if (inside && !m_lastInside)

@@ -91,7 +91,7 @@ CKelLayer::LayerMap CMainScreen::DeleteLayer(const std::string& path)
     return names;
 }
 
-void CMainScreen::Update()
+void CMainScreen::Update(uint32_t now)
 {
     if (m_transition.active)
         return;
@@ -106,6 +106,7 @@ void CMainScreen::Update()
                                       pointer.x, pointer.y);
         pointer.pressed = m_input->isDownEdge(vk::kLButton);
         pointer.held = m_input->isDown(vk::kLButton);
+        m_focus.Begin(*m_input, now, pointer);
         scope.emplace(pointer);
     }
     // The widgets are drawn over the layer tree, so they are the first to take a press.
@@ -117,6 +118,8 @@ void CMainScreen::Update()
     MessageLayers layers = m_messageLayers;
     for (const auto& entry : layers)
         entry.second->update(m_screenMatrix, 255.0f);
+    if (m_input)
+        m_focus.End();
 }
 
 void CMainScreen::Draw()
@@ -165,6 +168,7 @@ void CMainScreen::Reset()
     m_transition.End();
     m_widgets.clear();
     m_overlays.clear();
+    m_focus.Hide();
     m_root = CKelLayer::CreateContainer(m_surfaces, m_tweens);
 }
 

@@ -1,6 +1,7 @@
 // The scene: the layer tree, the surface cache and decoders, message layers, and the passes.
 #pragma once
 
+#include "GRAPHICS/CFocusNavigator.h"
 #include "GRAPHICS/CKelLayer.h"
 #include "GRAPHICS/CLayerHistory.h"
 #include "GRAPHICS/CMatrix2D.h"
@@ -85,7 +86,10 @@ public:
     // Where the update pass's hit tests read the pointer and the left button; without one
     // (unit tests of drawing) nothing is tested.
     void SetInput(IInput* input) { m_input = input; }
-    void Update();
+    // `now` (ms) times the focus's key repeat.
+    void Update(uint32_t now = 0);
+    // The keyboard and pad focus the update pass runs.
+    CFocusNavigator& GetFocus() { return m_focus; }
     // The front generation, then the message layers; a transition's composite goes between
     // the two (the scene renderer draws it).
     void Draw();
@@ -136,6 +140,7 @@ private:
     bool m_queueWaits = false;
     CTransition m_transition;
     IInput* m_input = nullptr;
+    CFocusNavigator m_focus;
 };
 
 }  // namespace velmora

@@ -1,6 +1,10 @@
 // The pointer as the update pass's hit tests see it.
 #include "GRAPHICS/LayerPointer.h"
 
+#include "GRAPHICS/CMatrix2D.h"
+
+#include <algorithm>
+
 namespace velmora {
 
 namespace {
@@ -15,5 +19,24 @@ const LayerPointer* LayerPointer::Current() { return g_current; }
 CLayerPointerScope::CLayerPointerScope(const LayerPointer& pointer) : m_previous(g_current) { g_current = &pointer; }
 
 CLayerPointerScope::~CLayerPointerScope() { g_current = m_previous; }
+
+FocusRect WorldBounds(const CMatrix2D& world, float width, float height)
+{
+    FocusRect rect;
+    const float corners[4][2] = {{0.0f, 0.0f}, {width, 0.0f}, {0.0f, height}, {width, height}};
+    for (int i = 0; i < 4; ++i) {
+        float x = 0.0f, y = 0.0f;
+        world.transformPoint(corners[i][0], corners[i][1], x, y);
+        if (i == 0) {
+            rect = FocusRect{x, y, x, y};
+            continue;
+        }
+        rect.left = std::min(rect.left, x);
+        rect.top = std::min(rect.top, y);
+        rect.right = std::max(rect.right, x);
+        rect.bottom = std::max(rect.bottom, y);
+    }
+    return rect;
+}
 
 }  // namespace velmora

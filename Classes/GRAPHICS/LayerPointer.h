@@ -1,7 +1,10 @@
 // The pointer as the update pass's hit tests see it.
 #pragma once
 
+#include "GRAPHICS/FocusSearch.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace velmora {
 
@@ -15,9 +18,36 @@ struct LayerPointer {
     bool pressed = false;  // the left button went down in this frame
     bool held = false;     // the left button is down
 
+    // Keyboard and pad focus (CFocusNavigator). While `focusShown`, the pointer is where the
+    // focused item is: the focused object alone counts as under it, whatever its shape, and
+    // `pressed` is the focus's activation. `step` asks a focused slider to move by a step.
+    bool focusShown = false;
+    const void* focused = nullptr;
+    int32_t step = 0;
+    // What can take the focus, as the pass meets it; null when nobody collects.
+    struct Focusable {
+        const void* object;
+        FocusRect rect;       // in the coordinates of x and y
+        bool ownHighlight;    // the object shows the focus itself (a roll-over handler)
+        bool stepper;         // Left and Right step it (a slider) instead of moving the focus
+    };
+    std::vector<Focusable>* focusables = nullptr;
+    // The object is visible to the focus and collected, and whether it counts as under the
+    // pointer when focus rules the pointer; `inside` is its own hit test otherwise.
+    void Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper = false) const
+    {
+        if (focusables)
+            focusables->push_back(Focusable{object, rect, ownHighlight, stepper});
+    }
+    bool Inside(const void* object, bool hit) const { return focusShown ? object == focused : hit; }
+
     // The pointer of the update pass that runs now; null outside one (nothing is tested then).
     static const LayerPointer* Current();
 };
+
+class CMatrix2D;
+// The rectangle around (0, 0)-(width, height) of an object's own pixels as `world` maps it.
+FocusRect WorldBounds(const CMatrix2D& world, float width, float height);
 
 // Makes `pointer` the current one for its lifetime (the scene's update pass).
 class CLayerPointerScope final {

@@ -32,6 +32,8 @@ public:
     virtual bool isUpEdge(int key) = 0;
     // The pointer in game pixels (origin at the game picture's top left).
     virtual void GetGameMouseXY(int32_t& x, int32_t& y) { x = y = 0; }
+    // A press of this frame is used up: the key counts as held from before.
+    virtual void ConsumePress(int key) {}
 };
 
 // No keys and no pointer: nothing is ever pressed.
