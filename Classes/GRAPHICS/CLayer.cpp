@@ -126,9 +126,10 @@ void CLayer::onUpdate(const CMatrix2D& worldMatrix, float, int32_t)
     if (!m_draggable && !anyHandler)
         return;  // the last-inside flag keeps its value
 
+    const void* item = m_focusGroup ? m_focusGroup : this;
     if (m_handlers[LAYER_EVENT_CLICK] && pointer->focusables && getWidth() > 0 && getHeight() > 0)
-        pointer->Offer(this, WorldBounds(worldMatrix, getWidth(), getHeight()), bool(m_handlers[LAYER_EVENT_ROLLOVER]));
-    const bool inside = pointer->Inside(this, !pointer->focusShown && hitTest(pointer->x, pointer->y));
+        pointer->Offer(item, WorldBounds(worldMatrix, getWidth(), getHeight()), bool(m_handlers[LAYER_EVENT_ROLLOVER]));
+    const bool inside = pointer->Inside(item, !pointer->focusShown && hitTest(pointer->x, pointer->y));
     if (inside && !m_draggable && pointer->pressed)
         fire(LAYER_EVENT_CLICK);
     if (inside && !m_lastInside)

@@ -38,6 +38,7 @@ public:
     void setClickableThreshold(int32_t threshold) override { m_clickableThreshold = threshold; }
     void setDraggable(bool draggable) override { m_draggable = draggable; }
     void setHandler(LAYER_EVENT event, LayerHandler handler) override;
+    void setFocusGroup(const void* group) override { m_focusGroup = group; }
 
     // The image as the software back end blits it (scaled, rotated, clipped, masked); kept by
     // the back end, dropped with every new image.
@@ -86,6 +87,7 @@ private:
     int32_t m_skippedFlags = 0;
     int32_t m_clickableThreshold = 0;
     bool m_draggable = false;
+    const void* m_focusGroup = nullptr;
     std::array<LayerHandler, LAYER_EVENT_COUNT> m_handlers;
     CMatrix2D m_inverse;
     std::shared_ptr<ISurface> m_imageCache;

@@ -42,6 +42,10 @@ public:
     virtual void setDraggable(bool draggable) = 0;
     // An empty handler clears the event.
     virtual void setHandler(LAYER_EVENT event, LayerHandler handler) = 0;
+    // Layers of one group take the keyboard focus as one item (the characters of a text link):
+    // their rectangles join, and the focus on the group is on each of them. Null: the layer is
+    // an item of its own.
+    virtual void setFocusGroup(const void* group) {}
 
     LayerHandler getOnClick() const { return getHandler(LAYER_EVENT_CLICK); }
     LayerHandler getOnRollover() const { return getHandler(LAYER_EVENT_ROLLOVER); }

@@ -20,6 +20,26 @@ CLayerPointerScope::CLayerPointerScope(const LayerPointer& pointer) : m_previous
 
 CLayerPointerScope::~CLayerPointerScope() { g_current = m_previous; }
 
+void LayerPointer::Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper) const
+{
+    if (!focusables)
+        return;
+    // A group's layers come one after another; looking back a little finds the group.
+    const size_t look = std::min<size_t>(focusables->size(), 8);
+    for (size_t i = focusables->size(); i > focusables->size() - look; --i) {
+        Focusable& known = (*focusables)[i - 1];
+        if (known.object != object)
+            continue;
+        known.rect.left = std::min(known.rect.left, rect.left);
+        known.rect.top = std::min(known.rect.top, rect.top);
+        known.rect.right = std::max(known.rect.right, rect.right);
+        known.rect.bottom = std::max(known.rect.bottom, rect.bottom);
+        known.ownHighlight = known.ownHighlight || ownHighlight;
+        return;
+    }
+    focusables->push_back(Focusable{object, rect, ownHighlight, stepper});
+}
+
 FocusRect WorldBounds(const CMatrix2D& world, float width, float height)
 {
     FocusRect rect;

@@ -34,11 +34,8 @@ struct LayerPointer {
     std::vector<Focusable>* focusables = nullptr;
     // The object is visible to the focus and collected, and whether it counts as under the
     // pointer when focus rules the pointer; `inside` is its own hit test otherwise.
-    void Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper = false) const
-    {
-        if (focusables)
-            focusables->push_back(Focusable{object, rect, ownHighlight, stepper});
-    }
+    // An object offered again (a group's next layer) widens its rectangle.
+    void Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper = false) const;
     bool Inside(const void* object, bool hit) const { return focusShown ? object == focused : hit; }
 
     // The pointer of the update pass that runs now; null outside one (nothing is tested then).

@@ -74,7 +74,14 @@ public:
         virtual ~COneLink() = default;
         virtual void update();
 
-        void addChar(const std::shared_ptr<CLinkableOneChar>& c) { m_chars.push_back(c); }
+        // The character's hit area joins the link's focus group: the keyboard focus takes the
+        // link as one item.
+        void addChar(const std::shared_ptr<CLinkableOneChar>& c)
+        {
+            if (c->hitArea())
+                c->hitArea()->setFocusGroup(this);
+            m_chars.push_back(c);
+        }
         const std::vector<std::weak_ptr<CLinkableOneChar>>& chars() const { return m_chars; }
         bool isHighlighted() const { return m_highlighted; }
 

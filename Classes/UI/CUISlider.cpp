@@ -5,6 +5,7 @@
 #include "GRAPHICS/ISurface.h"
 #include "GRAPHICS/LayerPointer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora {
@@ -100,10 +101,36 @@ bool CUISlider::configure(const Properties& properties)
 
 void CUISlider::onUpdate(const CMatrix2D& worldMatrix, float, int32_t)
 {
-    if (const LayerPointer* pointer = LayerPointer::Current())
-        HandlePointer(*pointer, worldMatrix);
-    else
+    const LayerPointer* pointer = LayerPointer::Current();
+    if (!pointer) {
         m_dragging = false;
+        return;
+    }
+    // The track is what the keyboard focus lands on; Left and Right then step the knob.
+    CMatrix2D track = worldMatrix;
+    track.translate(static_cast<float>(m_background->getLeft()), static_cast<float>(m_background->getTop()));
+    pointer->Offer(this, WorldBounds(track, static_cast<float>(m_background->getWidth()),
+                                     static_cast<float>(m_background->getHeight())),
+                   false, true);
+    if (pointer->focusShown) {
+        m_dragging = false;
+        if (pointer->focused == this && pointer->step != 0)
+            Step(pointer->step);
+        return;
+    }
+    HandlePointer(*pointer, worldMatrix);
+}
+
+void CUISlider::Step(int32_t direction)
+{
+    if (m_travel <= 0 || m_range == 0)
+        return;
+    const int32_t start = m_vertical ? m_background->getTop() : m_background->getLeft();
+    const int32_t now = (m_vertical ? m_controller->getTop() : m_controller->getLeft()) - start;
+    // A step is a tenth of the track; a vertical slider's value grows downwards like its knob.
+    const int32_t step = std::max<int32_t>(1, m_travel / kSteps);
+    const int32_t position = start + std::clamp(now + direction * step, 0, m_travel);
+    MoveKnob(position, start);
 }
 
 void CUISlider::HandlePointer(const LayerPointer& pointer, const CMatrix2D& worldMatrix)
@@ -148,10 +175,15 @@ void CUISlider::HandlePointer(const LayerPointer& pointer, const CMatrix2D& worl
         position = static_cast<int32_t>(std::floor(p));
     else
         position = start + m_travel;
+    MoveKnob(position, start);
+}
+
+void CUISlider::MoveKnob(int32_t position, int32_t start)
+{
     if (m_vertical)
-        knob.setTop(position);
+        m_controller->setTop(position);
     else
-        knob.setLeft(position);
+        m_controller->setLeft(position);
     if (m_onSlide)
         m_onSlide(static_cast<int32_t>(m_minimum + static_cast<int64_t>(position - start) * m_range / m_travel));
 }

@@ -40,6 +40,9 @@ public:
     void HandlePointer(const LayerPointer& pointer, const CMatrix2D& worldMatrix);
     // Called when the slider takes a press: the press is the slider's, not the game's.
     void SetTakeAction(std::function<void()> take) { m_onTake = std::move(take); }
+    // Moves the knob a step (a tenth of the track) back (-1) or on (1) and reports the value.
+    static constexpr int32_t kSteps = 10;
+    void Step(int32_t direction);
 
     bool IsVertical() const { return m_vertical; }
     bool IsDragging() const { return m_dragging; }
@@ -52,6 +55,8 @@ protected:
 
 private:
     bool LoadInto(ILayer& layer, const std::string& path);
+    // The knob to `position` (its left or top; `start` is the track's), and the value reported.
+    void MoveKnob(int32_t position, int32_t start);
 
     std::shared_ptr<CSurfaceManager> m_surfaces;
     std::shared_ptr<ILayer> m_background;
