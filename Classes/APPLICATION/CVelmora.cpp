@@ -299,6 +299,17 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
             m_sceneRenderer->HoldShownPicture(transition.serial);
     });
     m_script->GetLog().SetWindow(CLogWindow::Instance(m_windowSystem));
+    // Controllers SDL does not know come with the game or the player's own database.
+    for (const std::string& folder : {m_settings.gameFolder, m_settings.saveFolder}) {
+        if (folder.empty())
+            continue;
+        const std::string path = folder + "/" + kControllerDatabase;
+        const int added = m_windowSystem.AddControllerMappings(path);
+        if (added < 0)
+            m_script->Log(1, "%s: cannot read the controller mappings", path.c_str());
+        else if (added > 0)
+            m_script->Log(3, "%s: %d controller mappings", path.c_str(), added);
+    }
     // The game plays on as well with the software renderer: the reason is trace for authors.
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())
         m_script->Log(3, "renderer fallback: %s", failure.c_str());

@@ -41,6 +41,9 @@ class CScreenshotTags;
 class CSoundSystem;
 class CSystemServices;
 
+// The file of extra game-controller mappings looked for in the game folder and the save folder.
+constexpr const char* kControllerDatabase = "gamecontrollerdb.txt";
+
 class CVelmora final : public CGameApplication, public CGameWindow {
 public:
     static constexpr const char* kDesktopTooSmall = "デスクトップ解像度が不足しているため起動できません。";

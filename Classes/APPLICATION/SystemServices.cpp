@@ -67,6 +67,8 @@ void CDesktopHost::OpenUrl(const std::string& url)
         m_children.push_back(child);
 }
 
+int CDesktopHost::Vibrate(uint32_t ms) { return m_window.GetWindowSystem().Rumble(ms); }
+
 void CDesktopHost::Reap()
 {
     for (auto it = m_children.begin(); it != m_children.end();) {

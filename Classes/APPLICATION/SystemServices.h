@@ -27,6 +27,7 @@ public:
     bool ShowDialog(const std::string& title, const std::string& message, bool yesNo, bool& yes,
                     std::function<void(bool yes)> answered) override;
     void OpenUrl(const std::string& url) override;
+    int Vibrate(uint32_t ms) override;
 
     int32_t GetScreenWidth() const override;
     int32_t GetScreenHeight() const override;

@@ -65,8 +65,8 @@ void CSystemTags::RegisterTags(CTagTable& table)
          kSafeFromSave},
         {"direction", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop",
          {{"dir", "the screen direction asked for (ignored)", kRequired}, ignored}, kSafeFromSave},
-        {"vibrate", &CSystemTags::Accept, "Accepted for other platforms; no effect on the desktop", {ignored},
-         kSafeFromSave},
+        {"vibrate", &CSystemTags::Vibrate, "Rumbles the connected game controllers; without one, nothing happens",
+         {{"time", "how long, in ms (default 300, at most 5000)"}, ignored}, kSafeFromSave},
     };
     table.Register(*this, kTags, "APPLICATION");
 }
@@ -202,6 +202,17 @@ bool CSystemTags::Reset(const CScriptBlock&, bool replay)
 
 bool CSystemTags::Accept(const CScriptBlock&, bool)
 {
+    return false;
+}
+
+bool CSystemTags::Vibrate(const CScriptBlock& block, bool replay)
+{
+    if (replay)
+        return false;
+    const std::string& time = block.GetAttribute("time");
+    const int32_t ms = time.empty() ? static_cast<int32_t>(kVibrateDefault) : StrToInt(time);
+    if (ms > 0)
+        m_host.Vibrate(std::min<uint32_t>(static_cast<uint32_t>(ms), kVibrateLongest));
     return false;
 }
 

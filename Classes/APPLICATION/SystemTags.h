@@ -4,6 +4,7 @@
 
 #include "SCRIPT/EngineInfo.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,8 @@ public:
                             std::function<void(bool yes)> answered) = 0;
     // Hands the URL to the desktop's default handler.
     virtual void OpenUrl(const std::string& url) = 0;
+    // Rumbles the connected game controllers for `ms`; the number that rumbled.
+    virtual int Vibrate(uint32_t ms) { return 0; }
 };
 
 class CSystemTags final {
@@ -48,6 +51,9 @@ public:
     bool File(const CScriptBlock& block, bool replay);
     bool Reset(const CScriptBlock& block, bool replay);
     bool Accept(const CScriptBlock& block, bool replay);
+    bool Vibrate(const CScriptBlock& block, bool replay);
+    static constexpr uint32_t kVibrateDefault = 300;  // ms without `time`
+    static constexpr uint32_t kVibrateLongest = 5000;
 
     // The file-system path `file command=delete` may remove for `target`, or empty when the
     // target is absolute or leaves the game folder and the save folder. A target that begins

@@ -167,6 +167,11 @@ public:
     virtual void StopTextInput() {}
     // The desktop clipboard's text in UTF-8; empty when it holds none.
     virtual std::string GetClipboardText() const { return std::string(); }
+    // Game controllers: more mappings from a file in SDL's controller database format (a
+    // missing file adds none; the number added, -1 for an unreadable file), and a rumble of
+    // every connected controller for `ms` (the number that rumbled).
+    virtual int AddControllerMappings(const std::string& path) { return 0; }
+    virtual int Rumble(uint32_t ms) { return 0; }
 };
 
 }  // namespace velmora

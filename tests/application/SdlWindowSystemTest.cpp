@@ -4,6 +4,7 @@
 #include "APPLICATION/SDL/CSdlWindowSystem.h"
 #include "APPLICATION/SDL/SdlKeyTable.h"
 
+#include <SDL2/SDL.h>
 #include <SDL2/SDL_events.h>
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
@@ -208,6 +209,67 @@ TEST(SdlWindowSystem, AltCombinationsAreSystemKeysOnceWhileHeld)
         while (system->PeekMessage(out)) {
         }
     }
+}
+
+// A virtual game controller: plugging it in and pressing its buttons and sticks presses the
+// pad's keys, a rumble reaches it, and pulling it out lets go of what it held.
+int g_rumbles = 0;
+uint16_t g_rumbleStrength = 0;
+
+TEST(SdlWindowSystem, AVirtualControllerPressesPadKeysRumblesAndLetsGoWhenUnplugged)
+{
+    std::string error;
+    auto system = CSdlWindowSystem::Create(true, error);
+    ASSERT_NE(system, nullptr) << error;
+    auto window = system->CreateNativeWindow(NativeWindowParams{});
+    ASSERT_NE(window, nullptr);
+    system->SetInputWindow(window->GetId());
+    auto pump = [&] {
+        WindowMessage message;
+        while (system->PeekMessage(message)) {
+        }
+    };
+    pump();
+    EXPECT_EQ(system->Rumble(100), 0) << "no controller yet";
+
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.Rumble = [](void*, Uint16 low, Uint16) {
+        ++g_rumbles;
+        g_rumbleStrength = low;
+        return 0;
+    };
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    pump();
+    SDL_Joystick* joystick = SDL_JoystickOpen(device);  // to drive it; the pads have their own handle
+    ASSERT_NE(joystick, nullptr);
+
+    SDL_JoystickSetVirtualButton(joystick, SDL_CONTROLLER_BUTTON_A, 1);
+    SDL_JoystickSetVirtualAxis(joystick, SDL_CONTROLLER_AXIS_LEFTY, 30000);
+    SDL_JoystickUpdate();
+    pump();
+    system->SetInputWindow(window->GetId());
+    EXPECT_TRUE(system->TakePressed(vk::kPadA));
+    EXPECT_TRUE(system->IsKeyDown(vk::kPadA));
+    EXPECT_TRUE(system->IsKeyDown(vk::kPadLStickDown));
+    EXPECT_FALSE(system->IsKeyDown(vk::kPadLStickUp));
+    EXPECT_FALSE(system->IsKeyDown(vk::kReturn)) << "a pad button is no keyboard key";
+
+    EXPECT_EQ(system->Rumble(250), 1);
+    EXPECT_EQ(g_rumbles, 1);
+    EXPECT_EQ(g_rumbleStrength, 0xFFFF);
+
+    SDL_JoystickClose(joystick);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(device), 0);
+    pump();
+    EXPECT_FALSE(system->IsKeyDown(vk::kPadA));
+    EXPECT_FALSE(system->IsKeyDown(vk::kPadLStickDown));
+    EXPECT_EQ(system->Rumble(100), 0);
+    EXPECT_EQ(system->AddControllerMappings("/nonexistent/gamecontrollerdb.txt"), 0);
 }
 
 }  // namespace

@@ -88,6 +88,12 @@ public:
         return false;
     }
     void OpenUrl(const std::string& url) override { urls.push_back(url); }
+    int Vibrate(uint32_t ms) override
+    {
+        rumbles.push_back(ms);
+        return 1;
+    }
+    std::vector<uint32_t> rumbles;
 };
 
 TEST(SystemTags, TextReachesTheDesktopInUtf8)
@@ -114,6 +120,10 @@ TEST(SystemTags, TextReachesTheDesktopInUtf8)
     EXPECT_FALSE(tag("openbrowser", {{"url", "/bin/sh"}}));
     for (const char* name : {"statusbar", "vibrate", "direction"})
         EXPECT_FALSE(tag(name, {{"dir", "1"}})) << name;
+    // vibrate: the default length, its own, the longest, none for nothing.
+    for (const char* time : {"200", "99999", "0", "-5"})
+        EXPECT_FALSE(tag("vibrate", {{"time", time}})) << time;
+    EXPECT_EQ(desktop.rumbles, (std::vector<uint32_t>{CSystemTags::kVibrateDefault, 200, CSystemTags::kVibrateLongest}));
 
     EXPECT_EQ(desktop.titles, (std::vector<std::string>{"\xE3\x81\x82", ""}));
     EXPECT_EQ(desktop.dialogs, (std::vector<std::string>{"T|\xE3\x81\x84|?", "T|m|?", "|ok only"}));

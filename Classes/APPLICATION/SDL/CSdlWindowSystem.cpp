@@ -126,10 +126,20 @@ std::unique_ptr<CSdlWindowSystem> CSdlWindowSystem::Create(bool headless, std::s
     SDL_StopTextInput();
     const char* driver = SDL_GetCurrentVideoDriver();
     bool virtualDisplay = driver && (std::string(driver) == "offscreen" || std::string(driver) == "dummy");
-    return std::unique_ptr<CSdlWindowSystem>(new CSdlWindowSystem(headless || virtualDisplay));
+    std::unique_ptr<CSdlWindowSystem> system(new CSdlWindowSystem(headless || virtualDisplay));
+    system->m_pads = std::make_unique<CSdlGamepads>();
+    return system;
 }
 
-CSdlWindowSystem::~CSdlWindowSystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+CSdlWindowSystem::~CSdlWindowSystem()
+{
+    m_pads.reset();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int CSdlWindowSystem::AddControllerMappings(const std::string& path) { return m_pads->AddMappings(path); }
+
+int CSdlWindowSystem::Rumble(uint32_t ms) { return m_pads->Rumble(ms); }
 
 WindowSize CSdlWindowSystem::GetDesktopSize() const
 {
@@ -248,6 +258,8 @@ bool CSdlWindowSystem::PeekMessage(WindowMessage& out)
 bool CSdlWindowSystem::Translate(const void* raw, WindowMessage& out)
 {
     const SDL_Event& event = *static_cast<const SDL_Event*>(raw);
+    if (m_pads->Handle(event))
+        return false;  // the pads' keys are read like the keyboard's
     switch (event.type) {
     case SDL_QUIT:
         // A signal or the session ending: the same as closing the game window.
@@ -387,6 +399,7 @@ void CSdlWindowSystem::RefreshKeys() const
     m_keys[vk::kShift] = m_keys[vk::kLShift] || m_keys[vk::kRShift];
     m_keys[vk::kControl] = m_keys[vk::kLControl] || m_keys[vk::kRControl];
     m_keys[vk::kMenu] = m_keys[vk::kLMenu] || m_keys[vk::kRMenu];
+    m_pads->HeldKeys(m_keys);
 
     // The pointer relative to the game window, even while it is over another window.
     SDL_Window* window = SDL_GetWindowFromID(m_inputWindow);
@@ -414,6 +427,10 @@ void CSdlWindowSystem::RefreshKeys() const
 
 bool CSdlWindowSystem::TakePressed(int key)
 {
+    if (m_pads->TakePressed(key)) {
+        m_pressed[key] = false;
+        return true;
+    }
     if (key < 0 || key >= vk::kCount || !m_pressed[key])
         return false;
     m_pressed[key] = false;

@@ -1,6 +1,7 @@
 // The window system on SDL2: windows, the event pump and the player's keys and mouse.
 #pragma once
 
+#include "APPLICATION/SDL/SdlGamepads.h"
 #include "APPLICATION/WindowSystem.h"
 #include "SCRIPT/VirtualKeys.h"
 
@@ -29,6 +30,8 @@ public:
     void StartTextInput(const WindowRect& area) override;
     void StopTextInput() override;
     std::string GetClipboardText() const override;
+    int AddControllerMappings(const std::string& path) override;
+    int Rumble(uint32_t ms) override;
 
     // The window whose keys and pointer the input source reports (the game window).
     void SetInputWindow(uint32_t id) { m_inputWindow = id; }
@@ -53,6 +56,7 @@ private:
     std::array<bool, vk::kCount> m_pressed{};  // presses of the input window not yet taken
     mutable bool m_keysStale = true;
     mutable int32_t m_pointerX = 0, m_pointerY = 0;
+    std::unique_ptr<CSdlGamepads> m_pads;  // their buttons are keys of the input window
 };
 
 }  // namespace velmora
