@@ -10,6 +10,8 @@
 #include "GRAPHICS/LayerPointer.h"
 #include "SCRIPT/ScriptServices.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace velmora {
@@ -140,6 +142,50 @@ void CMainScreen::DrawOverlays()
 {
     for (const auto& entry : m_overlays)
         entry.second->draw(m_screenMatrix, 255.0f);
+    DrawFocusRing();
+}
+
+void CMainScreen::DrawFocusRing()
+{
+    // An item with its own roll-over art shows the focus itself.
+    const LayerPointer::Focusable* focused = m_focus.Focused();
+    if (!focused || focused->ownHighlight)
+        return;
+    // The item's rectangle is in the pass's (window) coordinates; the ring is drawn in game
+    // pixels like every layer, a pixel outside the item all round.
+    CMatrix2D toGame = m_screenMatrix;
+    toGame.invert();
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    toGame.transformPoint(focused->rect.left, focused->rect.top, left, top);
+    toGame.transformPoint(focused->rect.right, focused->rect.bottom, right, bottom);
+    const int32_t x = static_cast<int32_t>(std::floor(std::min(left, right))) - kFocusRingWidth;
+    const int32_t y = static_cast<int32_t>(std::floor(std::min(top, bottom))) - kFocusRingWidth;
+    const int32_t width = static_cast<int32_t>(std::ceil(std::fabs(right - left))) + 2 * kFocusRingWidth;
+    const int32_t height = static_cast<int32_t>(std::ceil(std::fabs(bottom - top))) + 2 * kFocusRingWidth;
+    if (width <= 2 * kFocusRingWidth || height <= 2 * kFocusRingWidth)
+        return;
+    if (!m_focusRing || m_focusRing->getSurface()->getWidth() != width ||
+        m_focusRing->getSurface()->getHeight() != height) {
+        auto ring = std::make_shared<CSurface>();
+        if (ring->create(width, height, ISurface::PIXEL_ARGB32))
+            return;
+        ring->fill(0);
+        // White inside a dark pixel, readable over light and dark art alike.
+        for (int32_t row = 0; row < height; ++row) {
+            uint32_t* pixels = reinterpret_cast<uint32_t*>(ring->getRow(row));
+            for (int32_t column = 0; column < width; ++column) {
+                const int32_t edge = std::min(std::min(row, height - 1 - row), std::min(column, width - 1 - column));
+                if (edge < kFocusRingWidth)
+                    pixels[column] = edge == 0 ? 0xFF202020u : 0xFFFFFFFFu;
+            }
+        }
+        ring->upload();
+        m_focusRing = m_layerFactory->createLayer();
+        m_focusRing->setSurface(std::move(ring));
+    }
+    m_focusRing->setLeft(x);
+    m_focusRing->setTop(y);
+    m_focusRing->draw(m_screenMatrix, 255.0f);
 }
 
 void CMainScreen::DrawRoot() { m_root->draw(m_screenMatrix, 255.0f); }
@@ -169,6 +215,7 @@ void CMainScreen::Reset()
     m_widgets.clear();
     m_overlays.clear();
     m_focus.Hide();
+    m_focusRing.reset();
     m_root = CKelLayer::CreateContainer(m_surfaces, m_tweens);
 }
 

@@ -70,7 +70,9 @@ public:
     void DrawWidgets();
     // What is drawn over the message layers (the text entry field); Reset empties it.
     MessageLayers& GetOverlays() { return m_overlays; }
+    // The overlays, then the engine's ring around a focused item without roll-over art.
     void DrawOverlays();
+    static constexpr int32_t kFocusRingWidth = 2;
 
     // What a layer tag's `id` names: the node at the path, the root for "!" when no node is
     // called so, or for "~name" the message layer `name`. `node` is set for tree nodes only.
@@ -122,6 +124,7 @@ public:
 
 private:
     void StopMessageLayerTweens();
+    void DrawFocusRing();
 
     CTweenRegistry& m_tweens;
     std::shared_ptr<CGraphicLoaders> m_loaders;
@@ -141,6 +144,7 @@ private:
     CTransition m_transition;
     IInput* m_input = nullptr;
     CFocusNavigator m_focus;
+    std::shared_ptr<ILayer> m_focusRing;  // remade when the focused item's size changes
 };
 
 }  // namespace velmora

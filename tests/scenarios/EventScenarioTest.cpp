@@ -500,6 +500,33 @@ TEST(EventScenario, KeysAndPadMoveTheFocusToTheNearestButtonAndClickIt)
     }
 }
 
+TEST(EventScenario, AFocusedButtonWithoutRolloverArtGetsTheEnginesRing)
+{
+    // a has no roll-over handler, b (below it) has one: only a gets the ring.
+    EventGame game("[lyc id=0bg file=black]\n[lyc id=a file=red][lyprop id=a left=100 top=100]\n"
+                   "[lyc id=b file=red][lyprop id=b left=100 top=200]\n[flip]\n"
+                   "[setonclick id=a handler=debugprint data=a]\n[setonclick id=b handler=debugprint data=b]\n"
+                   "[setonrollover id=b handler=debugprint data=b-over]\n[stop]\n");
+    game.Image("red", 40, 40, 0xFFFF0000u).Image("black", 640, 480, 0xFF000000u);
+    EngineRun run;
+    RunGame(run, game, 30, "5 key tab\n15 key down\n",
+            {"-shots", "3:" + run.work / "before.png" + ",10:" + run.work / "a.png" + ",20:" + run.work / "b.png",
+             "-fsr"});
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    struct Case {
+        const char* shot;
+        uint32_t ringA, ringB;
+    } cases[] = {{"before.png", 0x000000u, 0x000000u}, {"a.png", 0xFFFFFFu, 0x000000u}, {"b.png", 0x000000u, 0x000000u}};
+    for (const Case& c : cases) {
+        CSurface shot;
+        ASSERT_TRUE(LoadPng(run.work / c.shot, shot)) << c.shot;
+        EXPECT_EQ(Pixel(shot, 99, 120), c.ringA) << c.shot << ": left of a";
+        EXPECT_EQ(Pixel(shot, 120, 140), c.ringA) << c.shot << ": below a";
+        EXPECT_EQ(Pixel(shot, 99, 220), c.ringB) << c.shot << ": left of b";
+        EXPECT_EQ(Pixel(shot, 120, 120), 0xFF0000u) << c.shot << ": a itself";
+    }
+}
+
 TEST(EventScenario, HeldDirectionsRepeatAfterTheDelayAtTheInterval)
 {
     // Ten buttons in a row; Right held from frame 5 to frame 50 (45 frames of 16.67 ms: 750 ms)
