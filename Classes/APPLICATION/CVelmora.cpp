@@ -239,6 +239,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
             return m_script->GetState() == CMainScript::CLICK;
         return false;
     });
+    m_scene->GetFocus().SetKeyBound([this](int key) { return m_script->GetKeyBindings().count(key) != 0; });
     m_messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
     CMessageLayers& messageLayers = *m_messageLayers;
     m_playModeEffects = std::make_unique<CPlayModeEffects>(*m_scene, messageLayers);

@@ -27,6 +27,22 @@ void CFocusNavigator::Hide()
     m_focused = nullptr;
 }
 
+int CFocusNavigator::Pressed(IInput& input, PlayerAction action) const
+{
+    for (int key : PlayerKeysOf(m_variables, action))
+        if ((!m_keyBound || !m_keyBound(key)) && input.peekDownEdge(key))
+            return key;
+    return -1;
+}
+
+bool CFocusNavigator::Held(IInput& input, PlayerAction action) const
+{
+    for (int key : PlayerKeysOf(m_variables, action))
+        if ((!m_keyBound || !m_keyBound(key)) && input.isDown(key))
+            return true;
+    return false;
+}
+
 int CFocusNavigator::IndexOfFocused() const
 {
     for (size_t i = 0; i < m_items.size(); ++i)
@@ -49,11 +65,11 @@ CFocusNavigator::Move CFocusNavigator::DirectionMove(IInput& input, uint32_t now
 {
     Move move = kNone;
     for (size_t d = 0; d < 4; ++d) {
-        const int pressed = PressedPlayerKey(input, m_variables, kDirections[d]);
+        const int pressed = Pressed(input, kDirections[d]);
         if (pressed >= 0) {
             m_held[d] = true;
             m_nextRepeat[d] = now + kRepeatDelay;
-        } else if (!HeldPlayerKey(input, m_variables, kDirections[d])) {
+        } else if (!Held(input, kDirections[d])) {
             m_held[d] = false;
             continue;
         } else if (!m_held[d] || static_cast<int32_t>(now - m_nextRepeat[d]) < 0) {
@@ -84,7 +100,7 @@ void CFocusNavigator::Begin(IInput& input, uint32_t now, LayerPointer& pointer)
 
     Move move = kNone;
     int key = -1;
-    const int tab = PressedPlayerKey(input, m_variables, PlayerAction::kFocusNext);
+    const int tab = Pressed(input, PlayerAction::kFocusNext);
     if (tab >= 0) {
         move = input.isDown(vk::kShift) ? kPrevious : kNext;
         key = tab;
@@ -116,7 +132,7 @@ void CFocusNavigator::Begin(IInput& input, uint32_t now, LayerPointer& pointer)
             input.ConsumePress(key);
         Apply(move, pointer);
     }
-    const int activate = PressedPlayerKey(input, m_variables, PlayerAction::kActivate);
+    const int activate = Pressed(input, PlayerAction::kActivate);
     if (activate >= 0)
         input.ConsumePress(activate);
     const LayerPointer::Focusable& item = m_items[static_cast<size_t>(IndexOfFocused())];

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "GRAPHICS/LayerPointer.h"
+#include "SCRIPT/PlayerKeys.h"
 #include "SCRIPT/ScriptServices.h"
 
 #include <array>
@@ -33,6 +34,9 @@ public:
     // Whether a key means something else right now (Up opening the backlog, Down going on in a
     // click wait): such an arrow key leaves a hidden focus hidden.
     void SetKeyInUse(std::function<bool(int key)> inUse) { m_keyInUse = std::move(inUse); }
+    // Whether the game bound a key of its own (setonpush): its handler goes first, and the
+    // focus never takes that key.
+    void SetKeyBound(std::function<bool(int key)> bound) { m_keyBound = std::move(bound); }
 
     // Before the update pass: the keys of this frame; `pointer` holds the mouse and gets the
     // focus's fields.
@@ -51,12 +55,17 @@ private:
     enum Move { kNone, kNext, kPrevious, kUp, kDown, kLeft, kRight };
     // The direction pressed in this frame or repeating; sets `key` to the key that did it.
     Move DirectionMove(IInput& input, uint32_t now, int& key);
+    // The first key of `action` pressed in this frame, -1 for none; Held: one is down. Keys the
+    // game bound are left out.
+    int Pressed(IInput& input, PlayerAction action) const;
+    bool Held(IInput& input, PlayerAction action) const;
     int IndexOfFocused() const;
     void FocusFirst();
     void Apply(Move move, LayerPointer& pointer);
 
     const CVariables* m_variables = nullptr;
     std::function<bool(int)> m_keyInUse;
+    std::function<bool(int)> m_keyBound;
     bool m_shown = false;
     const void* m_focused = nullptr;  // compared only, never followed: the object may be gone
     std::vector<LayerPointer::Focusable> m_items;       // the last pass's

@@ -437,7 +437,7 @@ TEST(WindowFit, TheWindowSizeIsKeptForTheNextRunOfAResizableGame)
 
 // A 3 x 3 grid of 40 x 40 buttons 60 pixels apart from (100, 100), b0 to b8 in reading order;
 // each says when the focus (or the pointer) comes and when it is clicked.
-std::string GridScript()
+std::string GridScript(const std::string& before = "")
 {
     std::string script = "[lyc id=0bg file=black]\n";
     for (int i = 0; i < 9; ++i) {
@@ -451,7 +451,7 @@ std::string GridScript()
         script += "[setonclick id=" + id + " handler=debugprint data=click-" + std::to_string(i) + "]\n";
         script += "[setonrollover id=" + id + " handler=debugprint data=over-" + std::to_string(i) + "]\n";
     }
-    return script + "[stop]\n";
+    return script + before + "[stop]\n";
 }
 
 // The items the focus came to, in order, and the clicks.
@@ -497,6 +497,33 @@ TEST(EventScenario, KeysAndPadMoveTheFocusToTheNearestButtonAndClickIt)
         RunGame(run, game, 40, c.input);
         EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
         EXPECT_EQ(FocusTrail(run), c.trail) << c.name;
+    }
+}
+
+TEST(EventScenario, ThePlayersBindingsMoveTheFocusAndTheGamesOwnKeysGoFirst)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* input;
+        const char* trail;
+    } cases[] = {
+        // X activates instead of Enter and Space; J moves down while the arrows still do.
+        {"rebound", "[var name=s.pref.key.activate data=x][var name=s.pref.key.focusdown data=j]\n",
+         "5 key tab\n8 key j\n11 key down\n14 key enter\n17 key space\n20 key x\n", "over-0 over-3 click-3"},
+        // An empty binding leaves the action without keys: Tab shows nothing.
+        {"unbound", "[var name=s.pref.key.focusnext data=\"\"]\n", "5 key tab\n8 key enter\n", ""},
+        // A key the game binds is its own: Right runs the handler and the focus stays.
+        {"setonpush", "[setonpush key=39 handler=debugprint data=right]\n", "5 key tab\n8 key right\n11 key enter\n",
+         "over-0 right click-0"},
+    };
+    for (const Case& c : cases) {
+        EventGame game(GridScript(c.script));
+        game.Image("red", 40, 40, 0xFFFF0000u).Image("black", 640, 480, 0xFF000000u);
+        EngineRun run;
+        RunGame(run, game, 30, c.input);
+        EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+        EXPECT_EQ(FocusTrail(run), c.trail) << c.name << "\n" << run.process.err;
     }
 }
 
