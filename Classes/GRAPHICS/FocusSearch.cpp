@@ -58,9 +58,11 @@ int NearestInDirection(const std::vector<FocusRect>& items, size_t from, FocusDi
         if (i == from)
             continue;
         const FocusRect& item = items[i];
-        const float ahead = vertical ? (item.CentreY() - origin.CentreY()) * sign
-                                     : (item.CentreX() - origin.CentreX()) * sign;
-        if (ahead <= 0.0f)
+        // The item's near edge lies past the centre of `from`: an item mostly above does not
+        // count as to the right because it reaches a little further right.
+        const float nearEdge = vertical ? (sign > 0 ? item.top : item.bottom) : (sign > 0 ? item.left : item.right);
+        const float centre = vertical ? origin.CentreY() : origin.CentreX();
+        if ((nearEdge - centre) * sign < 0.0f || (vertical ? item.CentreY() - origin.CentreY() : item.CentreX() - origin.CentreX()) * sign <= 0.0f)
             continue;
         const float along = vertical ? Gap(origin.top, origin.bottom, item.top, item.bottom)
                                      : Gap(origin.left, origin.right, item.left, item.right);

@@ -22,8 +22,8 @@ enum class FocusDirection { kUp, kDown, kLeft, kRight };
 std::vector<size_t> ReadingOrder(const std::vector<FocusRect>& items);
 
 // The nearest item from `from` in `direction`, or -1 when there is none (the screen's edge:
-// the focus stays). An item counts when its centre lies beyond the centre of `from` in the
-// direction; among those the one with the smallest gap along the direction plus twice its
+// the focus stays). An item counts when its near edge and its centre lie beyond the centre of
+// `from` in the direction; among those the one with the smallest gap along the direction plus twice its
 // distance across wins (so the item straight ahead beats a nearer one off to the side), then
 // the one whose centre is closest across, then the earlier one.
 int NearestInDirection(const std::vector<FocusRect>& items, size_t from, FocusDirection direction);
