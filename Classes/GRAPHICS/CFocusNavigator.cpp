@@ -107,6 +107,10 @@ void CFocusNavigator::Begin(IInput& input, uint32_t now, LayerPointer& pointer)
     } else {
         move = DirectionMove(input, now, key);
     }
+    // The focused item went (a new screen, its handler removed): the focus hides, so a page of
+    // text that follows reads on with Enter as always; Tab or the pad shows it again.
+    if (m_shown && IndexOfFocused() < 0)
+        Hide();
     const bool hasItems = !m_items.empty();
     if (!m_shown) {
         // A hidden focus is shown by the first move, which lands on the first item.
@@ -118,12 +122,6 @@ void CFocusNavigator::Begin(IInput& input, uint32_t now, LayerPointer& pointer)
             input.ConsumePress(key);
         }
         move = kNone;
-    } else if (IndexOfFocused() < 0) {
-        // The focused item went (a new screen): the focus goes on from the first of the new ones.
-        FocusFirst();
-        if (m_focused && key >= 0)
-            input.ConsumePress(key);
-        move = kNone;
     }
     if (!m_shown || !m_focused)
         return;
@@ -132,10 +130,12 @@ void CFocusNavigator::Begin(IInput& input, uint32_t now, LayerPointer& pointer)
             input.ConsumePress(key);
         Apply(move, pointer);
     }
-    const int activate = Pressed(input, PlayerAction::kActivate);
+    const LayerPointer::Focusable& item = m_items[static_cast<size_t>(IndexOfFocused())];
+    // A slider has nothing to click: Enter goes on to the wait, so a page with sliders still
+    // reads on by keys.
+    const int activate = item.stepper ? -1 : Pressed(input, PlayerAction::kActivate);
     if (activate >= 0)
         input.ConsumePress(activate);
-    const LayerPointer::Focusable& item = m_items[static_cast<size_t>(IndexOfFocused())];
     pointer.focusShown = true;
     pointer.focused = m_focused;
     pointer.x = item.rect.CentreX();

@@ -21,8 +21,8 @@ class CVariables;
 // nearest item (FocusSearch), repeating after 400 ms every 80 ms while held; Left and Right
 // step a focused slider instead; the activate keys click the focused item. The pass then sees
 // the pointer on the focused item, so its roll-over and roll-out handlers run as the focus
-// comes and goes, and activation is exactly the item's click. A mouse move or a mouse button
-// hides the focus again. The keys the focus acts on are used up, so waits and play modes do
+// comes and goes, and activation is exactly the item's click. A mouse move, a mouse button or
+// the focused item going away hides the focus again. The keys the focus acts on are used up, so waits and play modes do
 // not see them too; while it is hidden every key keeps its meaning.
 class CFocusNavigator final {
 public:

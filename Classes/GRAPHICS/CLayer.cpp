@@ -116,7 +116,7 @@ void CLayer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags)
         drawImageNow(worldMatrix, alpha, flags);
 }
 
-void CLayer::onUpdate(const CMatrix2D& worldMatrix, float, int32_t)
+void CLayer::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
 {
     const LayerPointer* pointer = LayerPointer::Current();
     if (!pointer)
@@ -126,8 +126,11 @@ void CLayer::onUpdate(const CMatrix2D& worldMatrix, float, int32_t)
     if (!m_draggable && !anyHandler)
         return;  // the last-inside flag keeps its value
 
+    // A layer faded out completely takes clicks but not the focus, which would seem lost; a
+    // link's hit areas are clear by design and count by their group.
     const void* item = m_focusGroup ? m_focusGroup : this;
-    if (m_handlers[LAYER_EVENT_CLICK] && pointer->focusables && getWidth() > 0 && getHeight() > 0)
+    if (m_handlers[LAYER_EVENT_CLICK] && pointer->focusables && getWidth() > 0 && getHeight() > 0 &&
+        (m_focusGroup || alpha >= 1.0f))
         pointer->Offer(item, WorldBounds(worldMatrix, getWidth(), getHeight()), bool(m_handlers[LAYER_EVENT_ROLLOVER]));
     const bool inside = pointer->Inside(item, !pointer->focusShown && hitTest(pointer->x, pointer->y));
     if (inside && !m_draggable && pointer->pressed)

@@ -2,8 +2,13 @@
 // exit on their last label, with a click every few frames.
 #include "support/TestSupport.h"
 
+#include "FILE/CFile.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,17 +36,21 @@ struct Playthrough {
 // five frames: every click wait passes, and the tweens the scenes wait for still run their
 // course in frame time. Log lines at level 2 and below go to the process's stderr.
 // The environment's locale is `lang` alone, whatever the test runner has: it chooses the
-// demo's language (tl/en.po for English, the script's own Japanese otherwise).
-Playthrough Play(const std::string& program, std::vector<std::string> args, const std::string& lang = "C.UTF-8")
+// demo's language (tl/en.po for English, the script's own Japanese otherwise). With `input`,
+// that input instead of the clicks, and `shots` (FRAME:FILE,...) taken besides.
+Playthrough Play(const std::string& program, std::vector<std::string> args, const std::string& lang = "C.UTF-8",
+                 std::string input = "", const std::string& shots = "")
 {
     test::TempDir work;
-    std::string input;
-    for (int frame = 10; frame < kFrameLimit; frame += 5)
-        input += std::to_string(frame) + " click 400 300\n";
+    if (input.empty()) {
+        for (int frame = 10; frame < kFrameLimit; frame += 5)
+            input += std::to_string(frame) + " click 400 300\n";
+    }
     input += "0 answer yes\n";  // the demo's quit question
     const std::string lastShot = work / "last.png";
     args.insert(args.end(), {"-frames", std::to_string(kFrameLimit), "-input", work.Write("input.txt", input),
-                             "-vars", work / "vars.txt", "-shots", std::to_string(kFrameLimit - 1) + ":" + lastShot,
+                             "-vars", work / "vars.txt", "-shots",
+                             shots + (shots.empty() ? "" : ",") + std::to_string(kFrameLimit - 1) + ":" + lastShot,
                              "-savedir", work / "save", "-log", "2", "-fsr", "-fixedstep", "-headless"});
     Playthrough run;
     run.process = test::RunProcess(program, args,
@@ -129,6 +138,59 @@ TEST(Demo, TheConfigPagesLanguageSwitchIsKeptForTheNextStart)
     EXPECT_EQ(test::ReadVarsFile(work / "vars.txt")["s.pref.language"], "en");
     test::ProcessResult quit = run("quit", "0 answer yes\n");
     EXPECT_EQ(quit.err, "Velmora: Quit the demo? [yes/no]\n");
+}
+
+// The brightest pixel's mean of red, green and blue over a rectangle of a shot: a button's
+// label, which its hover art draws at full opacity.
+double Brightness(const std::string& path, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    CFile file;
+    CSurface surface;
+    if (file.Open(path) || CPng().load(&surface, file))
+        return -1.0;
+    double brightest = 0.0;
+    for (int32_t y = top; y < top + height; ++y)
+        for (int32_t x = left; x < left + width; ++x) {
+            const uint32_t v = static_cast<uint32_t>(surface.getPixel(CPoint(x, y)));
+            brightest = std::max(brightest, (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF)) / 3.0);
+        }
+    return brightest;
+}
+
+TEST(Demo, TheTitleConfigAndBackAreDrivenByKeysAloneAndByThePadAlone)
+{
+    // The movie skipped, the focus shown on Start, down twice to Config (shot), into Config;
+    // the focus shown again on the first volume slider, one step down; the pages read on; on
+    // the title again the focus is shown on Start, which starts the game.
+    struct Case {
+        const char* name;
+        const char* show;
+        const char* down;
+        const char* left;
+        const char* click;
+    } cases[] = {{"keys", "key tab", "key down", "key left", "key enter"},
+                 {"pad", "pad down", "pad down", "pad left", "pad a"}};
+    for (const Case& c : cases) {
+        test::TempDir shots;
+        const std::string on = std::string(" ") + c.show + "\n", down = std::string(" ") + c.down + "\n";
+        const std::string click = std::string(" ") + c.click + "\n";
+        std::string input = "5" + click + "60" + on + "70" + down + "80" + down + "90" + click + "140" + on + "150 " +
+                            c.left + "\n";
+        for (int frame = 160; frame <= 400; frame += 40)
+            input += std::to_string(frame) + click;
+        input += "440" + on + "450" + click;
+        Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", input,
+                               "88:" + shots / "config.png" + ",448:" + shots / "start.png");
+        EXPECT_TRUE(run.HasVar("f.route=start,title,morning")) << c.name << "\n" << run.vars << run.process.err;
+        EXPECT_TRUE(run.HasVar("s.bgmvol=900")) << c.name << "\n" << run.vars;
+        // The focused button has the hover art: its label is brighter than in the other shot.
+        const double configFocused = Brightness(shots / "config.png", 340, 425, 140, 30);
+        const double configNot = Brightness(shots / "start.png", 340, 425, 140, 30);
+        const double startFocused = Brightness(shots / "start.png", 340, 285, 140, 30);
+        const double startNot = Brightness(shots / "config.png", 340, 285, 140, 30);
+        EXPECT_GT(configFocused, configNot + 20.0) << c.name << ": Config focused";
+        EXPECT_GT(startFocused, startNot + 20.0) << c.name << ": Start focused";
+    }
 }
 
 TEST(Demo, TheShiftJisDemoPlaysToTheEnd)
