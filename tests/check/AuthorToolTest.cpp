@@ -255,7 +255,9 @@ TEST(Checker, CleanGamesExitZero)
     }
 }
 
-// The README's first game: the starter folder copied, played with clicks to its end.
+// The README's first game: the starter folder copied, played with clicks to its choice, which
+// the keys answer: once more from the start (Down shows the focus on the first link, Enter
+// picks it), then with Tab, Down and Enter the end.
 TEST(Starter, CopiedStarterRunsToItsEndWithoutMessages)
 {
     test::TempDir work;
@@ -265,13 +267,18 @@ TEST(Starter, CopiedStarterRunsToItsEndWithoutMessages)
     std::string input;
     for (int frame = 30; frame <= 300; frame += 30)
         input += std::to_string(frame) + " click 640 360\n";
+    input += "330 key down\n340 key enter\n";
+    for (int frame = 370; frame <= 640; frame += 30)
+        input += std::to_string(frame) + " click 640 360\n";
+    input += "700 key tab\n710 key down\n720 key enter\n";
     test::ProcessResult result = test::RunProcess(
-        VELMORA_EXECUTABLE, {game, "-frames", "600", "-input", work.Write("input.txt", input), "-vars",
+        VELMORA_EXECUTABLE, {game, "-frames", "900", "-input", work.Write("input.txt", input), "-vars",
                              work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fixedstep", "-headless"},
         {"XDG_DATA_HOME=" + work.Path()});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_NE(test::ReadFileBytes(work / "vars.txt").find("f.visits=1"), std::string::npos);
+    EXPECT_NE(test::ReadFileBytes(work / "vars.txt").find("f.visits=2"), std::string::npos)
+        << test::ReadFileBytes(work / "vars.txt");
     EXPECT_EQ(Check(game).exitCode, 0);
 }
 
