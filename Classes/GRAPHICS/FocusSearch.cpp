@@ -62,7 +62,8 @@ int NearestInDirection(const std::vector<FocusRect>& items, size_t from, FocusDi
         // count as to the right because it reaches a little further right.
         const float nearEdge = vertical ? (sign > 0 ? item.top : item.bottom) : (sign > 0 ? item.left : item.right);
         const float centre = vertical ? origin.CentreY() : origin.CentreX();
-        if ((nearEdge - centre) * sign < 0.0f || (vertical ? item.CentreY() - origin.CentreY() : item.CentreX() - origin.CentreX()) * sign <= 0.0f)
+        const float ahead = vertical ? item.CentreY() - origin.CentreY() : item.CentreX() - origin.CentreX();
+        if ((nearEdge - centre) * sign < 0.0f || ahead * sign <= 0.0f)
             continue;
         const float along = vertical ? Gap(origin.top, origin.bottom, item.top, item.bottom)
                                      : Gap(origin.left, origin.right, item.left, item.right);

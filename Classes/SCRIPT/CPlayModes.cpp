@@ -245,8 +245,9 @@ void CPlayModes::UpdateBacklog()
 {
     // The right button or an rclick key leaves; otherwise the view scrolls, perhaps past its end.
     IInput& input = m_script.GetInput();
-    if (input.isDownEdge(vk::kRButton) || PressedPlayerKey(input, &m_script.GetVariables(), PlayerAction::kRclick) >= 0 ||
-        m_backlogView->Navigate())
+    const bool leave = input.isDownEdge(vk::kRButton) ||
+                       PressedPlayerKey(input, &m_script.GetVariables(), PlayerAction::kRclick) >= 0;
+    if (leave || m_backlogView->Navigate())
         LeaveBacklog();
 }
 

@@ -10,7 +10,8 @@ const std::vector<PlayerKeyRow>& PlayerKeyRows()
     using A = PlayerAction;
     static const std::vector<PlayerKeyRow> rows = {
         {A::kClick, "click", {vk::kReturn, vk::kPadA}, "a click: goes on from a click wait"},
-        {A::kRclick, "rclick", {vk::kEscape, vk::kPadB, vk::kPadStart}, "a right click: the rclick script, leaves the backlog"},
+        {A::kRclick, "rclick", {vk::kEscape, vk::kPadB, vk::kPadStart},
+         "a right click: the rclick script, leaves the backlog"},
         {A::kHide, "hide", {vk::kSpace, vk::kPadX}, "hides the message window until the next input"},
         {A::kBacklog, "backlog", {vk::kUp, vk::kPadY}, "opens the backlog"},
         {A::kAutomode, "automode", {vk::kA, vk::kPadLTrigger, vk::kPadRTrigger}, "turns automode on"},
@@ -19,8 +20,10 @@ const std::vector<PlayerKeyRow>& PlayerKeyRows()
         {A::kFocusNext, "focusnext", {vk::kTab}, "shows the focus, moves it on in reading order (back with Shift)"},
         {A::kFocusUp, "focusup", {vk::kUp, vk::kPadUp, vk::kPadLStickUp}, "moves the focus up"},
         {A::kFocusDown, "focusdown", {vk::kDown, vk::kPadDown, vk::kPadLStickDown}, "moves the focus down"},
-        {A::kFocusLeft, "focusleft", {vk::kLeft, vk::kPadLeft, vk::kPadLStickLeft}, "moves the focus left, or a focused slider down"},
-        {A::kFocusRight, "focusright", {vk::kRight, vk::kPadRight, vk::kPadLStickRight}, "moves the focus right, or a focused slider up"},
+        {A::kFocusLeft, "focusleft", {vk::kLeft, vk::kPadLeft, vk::kPadLStickLeft},
+         "moves the focus left, or a focused slider down"},
+        {A::kFocusRight, "focusright", {vk::kRight, vk::kPadRight, vk::kPadLStickRight},
+         "moves the focus right, or a focused slider up"},
         {A::kActivate, "activate", {vk::kReturn, vk::kSpace, vk::kPadA}, "clicks the focused item"},
         {A::kRollBack, "rollback", {vk::kWheelUp, vk::kPrior, vk::kPadLShoulder},
          "one step back (with the rollback tag)"},

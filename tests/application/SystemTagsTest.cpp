@@ -123,7 +123,8 @@ TEST(SystemTags, TextReachesTheDesktopInUtf8)
     // vibrate: the default length, its own, the longest, none for nothing.
     for (const char* time : {"200", "99999", "0", "-5"})
         EXPECT_FALSE(tag("vibrate", {{"time", time}})) << time;
-    EXPECT_EQ(desktop.rumbles, (std::vector<uint32_t>{CSystemTags::kVibrateDefault, 200, CSystemTags::kVibrateLongest}));
+    EXPECT_EQ(desktop.rumbles,
+              (std::vector<uint32_t>{CSystemTags::kVibrateDefault, 200, CSystemTags::kVibrateLongest}));
 
     EXPECT_EQ(desktop.titles, (std::vector<std::string>{"\xE3\x81\x82", ""}));
     EXPECT_EQ(desktop.dialogs, (std::vector<std::string>{"T|\xE3\x81\x84|?", "T|m|?", "|ok only"}));

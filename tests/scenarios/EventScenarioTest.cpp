@@ -543,7 +543,9 @@ TEST(EventScenario, AFocusedButtonWithoutRolloverArtGetsTheEnginesRing)
     struct Case {
         const char* shot;
         uint32_t ringA, ringB;
-    } cases[] = {{"before.png", 0x000000u, 0x000000u}, {"a.png", 0xFFFFFFu, 0x000000u}, {"b.png", 0x000000u, 0x000000u}};
+    } cases[] = {{"before.png", 0x000000u, 0x000000u},
+                 {"a.png", 0xFFFFFFu, 0x000000u},
+                 {"b.png", 0x000000u, 0x000000u}};
     for (const Case& c : cases) {
         CSurface shot;
         ASSERT_TRUE(LoadPng(run.work / c.shot, shot)) << c.shot;
@@ -561,7 +563,8 @@ TEST(EventScenario, HeldDirectionsRepeatAfterTheDelayAtTheInterval)
     std::string script = "[lyc id=0bg file=black]\n";
     for (int i = 0; i < 10; ++i) {
         const std::string id = "b" + std::to_string(i);
-        script += "[lyc id=" + id + " file=red][lyprop id=" + id + " left=" + std::to_string(10 + 60 * i) + " top=100]\n";
+        script += "[lyc id=" + id + " file=red][lyprop id=" + id + " left=" + std::to_string(10 + 60 * i) +
+                  " top=100]\n";
     }
     script += "[flip]\n";
     for (int i = 0; i < 10; ++i) {
