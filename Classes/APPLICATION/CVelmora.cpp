@@ -39,6 +39,7 @@
 #include "SAVE/SaveFile.h"
 #include "SAVE/SaveTags.h"
 #include "SCRIPT/CMainScript.h"
+#include "SCRIPT/PlayerKeys.h"
 #include "SCRIPT/CPlayModes.h"
 #include "SOUND/CSoundSystem.h"
 #include "TEXT/FreeType/Fontconfig.h"
@@ -418,10 +419,8 @@ void CVelmora::Update()
 void CVelmora::ReadInput(uint32_t now)
 {
     m_input->update(now);
-    if (m_input->isDownEdge(vk::kControl))
-        m_fps.SetUnpaced(true);  // Ctrl runs frames back to back
-    else if (m_input->isUpEdge(vk::kControl))
-        m_fps.SetUnpaced(false);
+    // The control-skip keys (Ctrl, the right shoulder) run frames back to back while held.
+    m_fps.SetUnpaced(HeldPlayerKey(*m_input, m_script ? &m_script->GetVariables() : nullptr, PlayerAction::kControlSkip));
 }
 
 void CVelmora::EndFrame()
