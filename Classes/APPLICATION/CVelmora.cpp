@@ -420,7 +420,8 @@ void CVelmora::ReadInput(uint32_t now)
 {
     m_input->update(now);
     // The control-skip keys (Ctrl, the right shoulder) run frames back to back while held.
-    m_fps.SetUnpaced(HeldPlayerKey(*m_input, m_script ? &m_script->GetVariables() : nullptr, PlayerAction::kControlSkip));
+    const CVariables* bindings = m_script ? &m_script->GetVariables() : nullptr;
+    m_fps.SetUnpaced(HeldPlayerKey(*m_input, bindings, PlayerAction::kControlSkip));
 }
 
 void CVelmora::EndFrame()
