@@ -176,11 +176,11 @@ TEST(Demo, TheTitleConfigAndBackAreDrivenByKeysAloneAndByThePadAlone)
         const std::string click = std::string(" ") + c.click + "\n";
         std::string input = "5" + click + "60" + on + "70" + down + "80" + down + "90" + click + "140" + on + "150 " +
                             c.left + "\n";
-        for (int frame = 160; frame <= 640; frame += 40)
+        for (int frame = 160; frame <= 1200; frame += 30)
             input += std::to_string(frame) + click;
-        input += "700" + on + "710" + click;
+        input += "1300" + on + "1310" + click;
         Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", input,
-                               "88:" + shots / "config.png" + ",708:" + shots / "start.png");
+                               "88:" + shots / "config.png" + ",1308:" + shots / "start.png");
         EXPECT_TRUE(run.HasVar("f.route=start,title,morning")) << c.name << "\n" << run.vars << run.process.err;
         EXPECT_TRUE(run.HasVar("s.bgmvol=900")) << c.name << "\n" << run.vars;
         // The focused button has the hover art: its label is brighter than in the other shot.

@@ -433,7 +433,7 @@ TEST(WindowFit, TheWindowSizeIsKeptForTheNextRunOfAResizableGame)
         EXPECT_EQ(shot.getWidth(), resizable ? 800 : 640);
         EXPECT_EQ(shot.getHeight(), resizable ? 700 : 480);
     }
-
+}
 
 // A 3 x 3 grid of 40 x 40 buttons 60 pixels apart from (100, 100), b0 to b8 in reading order;
 // each says when the focus (or the pointer) comes and when it is clicked.
@@ -454,18 +454,6 @@ std::string GridScript(const std::string& before = "")
     return script + before + "[stop]\n";
 }
 
-// The items the focus came to, in order, and the clicks.
-std::string FocusTrail(const EngineRun& run)
-{
-    std::string trail;
-    for (size_t at = 0; (at = run.process.err.find("debugprint ", at)) != std::string::npos;) {
-        at += 11;
-        const std::string word = run.process.err.substr(at, run.process.err.find('\n', at) - at);
-        trail += (trail.empty() ? "" : " ") + word;
-    }
-    return trail;
-}
-
 TEST(EventScenario, KeysAndPadMoveTheFocusToTheNearestButtonAndClickIt)
 {
     EventGame game(GridScript());
@@ -478,25 +466,25 @@ TEST(EventScenario, KeysAndPadMoveTheFocusToTheNearestButtonAndClickIt)
         // Tab shows the focus on b0; at the grid's edges a move keeps it where it is.
         {"keys", "5 key tab\n8 key right\n11 key down\n14 key down\n17 key down\n20 key left\n23 key left\n"
                  "26 key up\n29 key enter\n",
-         "over-0 over-1 over-4 over-7 over-6 over-3 click-3"},
+         "over-0,over-1,over-4,over-7,over-6,over-3,click-3"},
         // Shift+Tab goes back through reading order, round from the first to the last.
         {"shift-tab", "5 key tab\n8 down shift\n9 key tab\n12 key tab\n13 up shift\n16 key space\n",
-         "over-0 over-8 over-7 click-7"},
+         "over-0,over-8,over-7,click-7"},
         // A D-pad press shows the focus; the stick past half its travel moves it like the D-pad.
         {"pad", "5 pad down\n8 pad right\n11 padaxis lefty 30000\n14 padaxis lefty 0\n17 padaxis leftx -32768\n"
                 "20 padaxis leftx 0\n23 pad a\n",
-         "over-0 over-1 over-4 over-3 click-3"},
+         "over-0,over-1,over-4,over-3,click-3"},
         // Before the focus is shown Enter and the A button are clicks where the pointer is.
         {"hidden", "3 move 180 180\n6 key enter\n9 pad a\n", "over-4"},
         // A mouse move hides the focus: the pointer's button gets the roll-over again.
         {"mouse", "5 key tab\n8 key right\n11 move 110 230\n14 key enter\n17 click 110 230\n",
-         "over-0 over-1 over-6 click-6"},
+         "over-0,over-1,over-6,click-6"},
     };
     for (const Case& c : cases) {
         EngineRun run;
         RunGame(run, game, 40, c.input);
         EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
-        EXPECT_EQ(FocusTrail(run), c.trail) << c.name;
+        EXPECT_EQ(Printed(run), c.trail) << c.name;
     }
 }
 
@@ -510,12 +498,12 @@ TEST(EventScenario, ThePlayersBindingsMoveTheFocusAndTheGamesOwnKeysGoFirst)
     } cases[] = {
         // X activates instead of Enter and Space; J moves down while the arrows still do.
         {"rebound", "[var name=s.pref.key.activate data=x][var name=s.pref.key.focusdown data=j]\n",
-         "5 key tab\n8 key j\n11 key down\n14 key enter\n17 key space\n20 key x\n", "over-0 over-3 click-3"},
+         "5 key tab\n8 key j\n11 key down\n14 key enter\n17 key space\n20 key x\n", "over-0,over-3,click-3"},
         // An empty binding leaves the action without keys: Tab shows nothing.
         {"unbound", "[var name=s.pref.key.focusnext data=\"\"]\n", "5 key tab\n8 key enter\n", ""},
         // A key the game binds is its own: Right runs the handler and the focus stays.
         {"setonpush", "[setonpush key=39 handler=debugprint data=right]\n", "5 key tab\n8 key right\n11 key enter\n",
-         "over-0 right click-0"},
+         "over-0,right,click-0"},
     };
     for (const Case& c : cases) {
         EventGame game(GridScript(c.script));
@@ -523,7 +511,7 @@ TEST(EventScenario, ThePlayersBindingsMoveTheFocusAndTheGamesOwnKeysGoFirst)
         EngineRun run;
         RunGame(run, game, 30, c.input);
         EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
-        EXPECT_EQ(FocusTrail(run), c.trail) << c.name << "\n" << run.process.err;
+        EXPECT_EQ(Printed(run), c.trail) << c.name << "\n" << run.process.err;
     }
 }
 
@@ -576,7 +564,7 @@ TEST(EventScenario, HeldDirectionsRepeatAfterTheDelayAtTheInterval)
     game.Image("red", 40, 40, 0xFFFF0000u).Image("black", 640, 480, 0xFF000000u);
     EngineRun run;
     RunGame(run, game, 60, "2 key tab\n5 down right\n50 up right\n55 key enter\n");
-    EXPECT_EQ(FocusTrail(run), "over-0 over-1 over-2 over-3 over-4 over-5 over-6 click-6") << run.process.err;
+    EXPECT_EQ(Printed(run), "over-0,over-1,over-2,over-3,over-4,over-5,over-6,click-6") << run.process.err;
 }
 
 TEST(EventScenario, DownAndEnterChooseALinkAndTheSliderStepsByKeys)
@@ -587,7 +575,7 @@ TEST(EventScenario, DownAndEnterChooseALinkAndTheSliderStepsByKeys)
                    "*B\n[debugprint data=chose-B][stop]\n");
     EngineRun run;
     RunGame(run, game, 30, "5 key down\n10 key down\n15 key enter\n");
-    EXPECT_EQ(FocusTrail(run), "chose-B") << run.process.err;
+    EXPECT_EQ(Printed(run), "chose-B") << run.process.err;
 
     // The slider's track is 200 wide with a 20-wide knob: 180 pixels of travel, steps of 18,
     // values of 100.
