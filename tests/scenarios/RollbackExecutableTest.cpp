@@ -171,6 +171,9 @@ TEST(RollbackExecutable, TheTagsSettingsAndTheKeysThatStayWithTheBacklog)
         {"turned off again", "[rollback allow=1]", "[rollback allow=0]", "11 wheel up\n", "5", true},
         {"without the tag the wheel opens the backlog", "", "", "11 wheel up\n", "5", true},
         {"Up still opens the backlog", "[rollback allow=1]", "", "11 key up\n", "5", true},
+        {"the pad's left shoulder", "[rollback allow=1]", "", "11 pad lshoulder\n13 pad lshoulder\n", "3", false},
+        {"the player's own key", "[rollback allow=1][var name=s.pref.key.rollback data=b]", "",
+         "11 key b\n13 wheel up\n", "4", true},
     };
     for (const Case& c : cases) {
         std::string script = "[backlog allow=1][setonbacklogin handler=debugprint data=backlog-in]\n" + c.head + "\n";
