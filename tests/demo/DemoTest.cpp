@@ -160,8 +160,9 @@ double Brightness(const std::string& path, int32_t left, int32_t top, int32_t wi
 TEST(Demo, TheTitleConfigAndBackAreDrivenByKeysAloneAndByThePadAlone)
 {
     // The movie skipped, the focus shown on Start, down twice to Config (shot), into Config;
-    // the focus shown again on the first volume slider, one step down; the pages read on; on
-    // the title again the focus is shown on Start, which starts the game.
+    // the focus shown again on the first volume slider, one step down; the pages read on, the
+    // language kept with its first link; on the title again the focus is shown on Start, which
+    // starts the game.
     struct Case {
         const char* name;
         const char* show;
@@ -176,11 +177,15 @@ TEST(Demo, TheTitleConfigAndBackAreDrivenByKeysAloneAndByThePadAlone)
         const std::string click = std::string(" ") + c.click + "\n";
         std::string input = "5" + click + "60" + on + "70" + down + "80" + down + "90" + click + "140" + on + "150 " +
                             c.left + "\n";
-        for (int frame = 160; frame <= 1200; frame += 30)
+        for (int frame = 160; frame <= 1000; frame += 30)
             input += std::to_string(frame) + click;
-        input += "1300" + on + "1310" + click;
+        // The language page's links: the first (keep the language) by Down (or the D-pad) and a click.
+        input += "1100" + down + "1110" + click;
+        for (int frame = 1140; frame <= 1500; frame += 30)
+            input += std::to_string(frame) + click;
+        input += "1600" + on + "1610" + click;
         Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", input,
-                               "88:" + shots / "config.png" + ",1308:" + shots / "start.png");
+                               "88:" + shots / "config.png" + ",1608:" + shots / "start.png");
         EXPECT_TRUE(run.HasVar("f.route=start,title,morning")) << c.name << "\n" << run.vars << run.process.err;
         EXPECT_TRUE(run.HasVar("s.bgmvol=900")) << c.name << "\n" << run.vars;
         // The focused button has the hover art: its label is brighter than in the other shot.
