@@ -18,13 +18,6 @@
 namespace velmora {
 namespace {
 
-bool LoadPng(const std::string& path, CSurface& surface)
-{
-    CFile file;
-    CPng png;
-    return !file.Open(path) && !png.load(&surface, file);
-}
-
 // The game's frame 6 of a 320 x 240 game playing `movie` (letter-boxed: 160 x 88 stretched to
 // 320 x 176 between black bands).
 test::ProcessResult Shoot(const test::TempDir& game, const test::TempDir& work, const std::string& movie,
