@@ -2,6 +2,7 @@
 #include "VIDEO/CVideoPlayer.h"
 
 #include "FILE/CFile.h"
+#include "GRAPHICS/CFrameRecord.h"
 #include "GRAPHICS/IGraphicRenderer.h"
 #include "GRAPHICS/ILayer.h"
 #include "GRAPHICS/ISurface.h"
@@ -157,7 +158,13 @@ bool CVideoPlayer::Draw(const CMatrix2D& screen)
     if (!m_playing)
         return false;
     if (m_planar && m_movie) {
-        m_renderer->drawPlanarPicture(m_picture, screen);
+        // Recorded like a layer's draw, so that a frame whose picture did not move is not
+        // composed again and one whose picture did is.
+        if (CFrameRecord* record = CFrameRecord::Active())
+            record->AddDirect([this, screen] { m_renderer->drawPlanarPicture(m_picture, screen); }, m_picture.serial,
+                              screen);
+        else
+            m_renderer->drawPlanarPicture(m_picture, screen);
     } else if (m_layer) {
         m_layer->update(screen, 255.0f);
         m_layer->draw(screen, 255.0f);

@@ -106,5 +106,33 @@ TEST(GlMovie, PlanesConvertedOnTheGpuMatchTheSoftwarePicture)
     }
 }
 
+// The window's picture follows the movie, red then blue; frames between two pictures of the
+// movie are not composed again.
+TEST(GlMovie, TheWindowShowsEachNewPicture)
+{
+    test::TempDir game, work;
+    const test::ProcessResult made = test::RunProcess(
+        "/usr/bin/ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "color=c=red:s=64x48:r=30:d=0.5", "-f", "lavfi",
+                            "-i", "color=c=blue:s=64x48:r=30:d=0.5", "-filter_complex", "[0:v][1:v]concat=n=2:v=1:a=0",
+                            "-c:v", "libx264", "-pix_fmt", "yuv420p", game / "turn.mp4"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=128\nHEIGHT=96\n");
+    game.Write("main.iet", "[video file=turn.mp4][exit]\n");
+    const test::ProcessResult run = test::RunProcess(
+        VELMORA_EXECUTABLE, {game.Path(), "-frames", "50", "-log", "3", "-savedir", work / "save", "-shots",
+                             "10:" + work / "a.png" + ",45:" + work / "b.png", "-renderer", "opengl", "-fixedstep",
+                             "-windowshots", "-headless"},
+        {"XDG_DATA_HOME=" + work.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    if (run.err.find("renderer fallback") != std::string::npos)
+        GTEST_SKIP() << "OpenGL did not start here, the engine drew in software: " << run.err;
+    CSurface first, second;
+    ASSERT_TRUE(LoadPng(work / "a.png", first));
+    ASSERT_TRUE(LoadPng(work / "b.png", second));
+    EXPECT_LE(Distance(Rgb(first, 64, 48), 0xFE0000), 8);
+    EXPECT_LE(Distance(Rgb(second, 64, 48), 0x0000FE), 8);
+    EXPECT_NE(run.err.find("nothing changed, not drawn"), std::string::npos) << run.err;
+}
+
 }  // namespace
 }  // namespace velmora
