@@ -3,6 +3,8 @@
 // plays. The engine's own threads (main, decoder, sound) and the threads of a software GL
 // driver (llvmpipe's workers) are counted apart: the first is the engine's cost, the second
 // what a machine without a GPU pays on top.
+#include "../XvfbRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <dirent.h>
@@ -182,19 +184,9 @@ void Repeated(benchmark::internal::Benchmark* b)
 BENCHMARK_CAPTURE(Movie720p, opengl, "opengl")->Apply(Repeated);
 BENCHMARK_CAPTURE(Movie720p, software, "software")->Apply(Repeated);
 
-// Without an X display the benchmark runs itself again under xvfb-run, which starts one.
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::vector<char*> again{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                 const_cast<char*>("-screen 0 1920x1080x24")};
-        for (int i = 0; i < argc; ++i)
-            again.push_back(argv[i]);
-        again.push_back(nullptr);
-        execvp("xvfb-run", again.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
+    velmora::bench::EnsureDisplay(argc, argv, "1920x1080x24");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -4,6 +4,8 @@
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
 
+#include "../XvfbRun.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -208,19 +210,9 @@ BENCHMARK_CAPTURE(Startup, small_opengl, false, "opengl")->Apply(Repeated);
 BENCHMARK_CAPTURE(Startup, big_software, true, "software")->Apply(Repeated);
 BENCHMARK_CAPTURE(Startup, big_opengl, true, "opengl")->Apply(Repeated);
 
-// Without an X display the benchmark runs itself again under xvfb-run, which starts one.
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::vector<char*> again{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                 const_cast<char*>("-screen 0 1280x720x24")};
-        for (int i = 0; i < argc; ++i)
-            again.push_back(argv[i]);
-        again.push_back(nullptr);
-        execvp("xvfb-run", again.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
+    velmora::bench::EnsureDisplay(argc, argv, "1280x720x24");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
