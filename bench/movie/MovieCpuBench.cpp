@@ -3,7 +3,7 @@
 // plays. The engine's own threads (main, decoder, sound) and the threads of a software GL
 // driver (llvmpipe's workers) are counted apart: the first is the engine's cost, the second
 // what a machine without a GPU pays on top.
-#include "../XvfbRun.h"
+#include "../WholeProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -76,21 +76,6 @@ fs::path MakeGame()
     return dir;
 }
 
-// Clock ticks of user and system time in a /proc stat line.
-unsigned long long Ticks(const std::string& stat)
-{
-    const size_t name = stat.rfind(')');
-    if (name == std::string::npos)
-        return 0;
-    std::istringstream fields(stat.substr(name + 2));
-    std::string field;
-    for (int i = 3; i < 14 && fields >> field; ++i) {
-    }
-    unsigned long long user = 0, system = 0;
-    fields >> user >> system;
-    return user + system;
-}
-
 std::string ReadAll(const fs::path& path)
 {
     std::ifstream in(path);
@@ -110,7 +95,7 @@ std::map<std::string, ThreadTicks> Sample(pid_t pid)
     std::error_code error;
     for (const auto& task : fs::directory_iterator(tasks, error)) {
         ThreadTicks t;
-        t.ticks = Ticks(ReadAll(task.path() / "stat"));
+        t.ticks = velmora::bench::CpuTicks((task.path() / "stat").string());
         const std::string comm = ReadAll(task.path() / "comm");
         t.driver = comm.rfind("llvmpipe", 0) == 0 || comm.rfind("softpipe", 0) == 0 || comm.rfind("gallium", 0) == 0;
         threads[task.path().filename().string()] = t;

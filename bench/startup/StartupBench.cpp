@@ -4,7 +4,7 @@
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
 
-#include "../XvfbRun.h"
+#include "../WholeProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,18 +90,8 @@ fs::path MakeGame(bool big)
 
 double CpuSeconds(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t name = stat.rfind(')');
-    if (name == std::string::npos)
-        return 0;
-    std::istringstream fields(stat.substr(name + 2));
-    std::string field;
-    for (int i = 3; i < 14 && fields >> field; ++i) {
-    }
-    unsigned long long user = 0, system = 0;
-    fields >> user >> system;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(velmora::bench::CpuTicks("/proc/" + std::to_string(pid) + "/stat")) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 struct Measure {
