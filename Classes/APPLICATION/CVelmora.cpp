@@ -274,6 +274,7 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     m_videoPlayer = std::make_unique<CVideoPlayer>(*m_files, m_gameWidth, m_gameHeight);
     m_videoPlayer->SetFactories(m_sceneRenderer->GetRenderer().getSurfaceFactory(),
                                 m_sceneRenderer->GetRenderer().getLayerFactory());
+    m_videoPlayer->SetRenderer(m_sceneRenderer->GetRenderer().getSelected());
     m_videoPlayer->SetSound([this] { return m_sound->AudiblePlayers(); }, true,
                             m_options.fixedStep);
     m_videoTags = AttachVideo(*m_script, *m_videoPlayer, *m_scene, *m_layerTags);

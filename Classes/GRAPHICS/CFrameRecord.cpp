@@ -82,17 +82,28 @@ void CFrameRecord::Add(CLayer& layer, const CMatrix2D& world, float alpha, int32
     m_draws.push_back(draw);
 }
 
+void CFrameRecord::AddDirect(std::function<void()> draw, uint64_t key, const CMatrix2D& world)
+{
+    Draw entry;
+    entry.direct = std::move(draw);
+    entry.directKey = key;
+    entry.world = world;
+    m_draws.push_back(std::move(entry));
+}
+
 void CFrameRecord::Replay(int32_t width, int32_t height)
 {
     std::vector<OcclusionDraw> footprints;
     footprints.reserve(m_draws.size());
     for (const Draw& draw : m_draws)
-        footprints.push_back(FootprintOf(*draw.layer, draw.world, draw.alpha));
+        footprints.push_back(draw.layer ? FootprintOf(*draw.layer, draw.world, draw.alpha) : OcclusionDraw());
     const std::vector<bool> hidden = FindHiddenDraws(footprints, width, height);
     m_hiddenCount = 0;
     for (size_t i = 0; i < m_draws.size(); ++i) {
         const Draw& draw = m_draws[i];
-        if (hidden[i]) {
+        if (!draw.layer) {
+            draw.direct();
+        } else if (hidden[i]) {
             draw.layer->skipDraw(draw.flags);
             ++m_hiddenCount;
         } else {
@@ -122,7 +133,7 @@ bool CFrameRecord::SameDraw(const Draw& a, const Draw& b)
 {
     // Pointers from an earlier frame are compared, never followed; a surface that died and
     // was made again at the same address has a new version.
-    return a.layer == b.layer && a.surface == b.surface && a.surfaceVersion == b.surfaceVersion &&
+    return a.layer == b.layer && a.directKey == b.directKey && a.surface == b.surface && a.surfaceVersion == b.surfaceVersion &&
            a.mask == b.mask && a.maskVersion == b.maskVersion && a.alpha == b.alpha && a.mode == b.mode &&
            a.colorKey == b.colorKey && a.clip == b.clip && SameMatrix(a.world, b.world) && !(a.flags & kStalePixels);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace velmora {
@@ -27,6 +28,10 @@ public:
     void Begin(bool clear);
     void End();
     void Add(CLayer& layer, const CMatrix2D& world, float alpha, int32_t flags);
+    // A draw that is no layer (a movie picture the back end converts while drawing): Replay
+    // calls `draw`, never hides it and hides nothing under it; two are the same when their
+    // keys and matrices are.
+    void AddDirect(std::function<void()> draw, uint64_t key, const CMatrix2D& world);
     // Draws the recorded layers into the renderer's current target (width x height), in order,
     // leaving out those that cannot show there (FindHiddenDraws).
     void Replay(int32_t width, int32_t height);
@@ -43,7 +48,9 @@ public:
 
 private:
     struct Draw {
-        CLayer* layer = nullptr;  // only dereferenced in the recording frame
+        CLayer* layer = nullptr;  // only dereferenced in the recording frame; null: a direct draw
+        std::function<void()> direct;
+        uint64_t directKey = 0;
         CMatrix2D world;
         float alpha = 0.0f;
         int32_t flags = 0;

@@ -63,6 +63,18 @@ void CGraphicRenderer::fillRenderTarget(uint32_t argb)
         backend->renderer->fillRenderTarget(argb);
 }
 
+bool CGraphicRenderer::drawsPlanarPictures() const
+{
+    const Backend* backend = selected();
+    return backend && backend->renderer->drawsPlanarPictures();
+}
+
+bool CGraphicRenderer::drawPlanarPicture(const PlanarPicture& picture, const CMatrix2D& world)
+{
+    const Backend* backend = selected();
+    return !backend || backend->renderer->drawPlanarPicture(picture, world);
+}
+
 int32_t CGraphicRenderer::getWidth() const
 {
     const Backend* backend = selected();

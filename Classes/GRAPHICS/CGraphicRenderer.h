@@ -33,6 +33,8 @@ public:
     void takeWindowPicture(ISurface& surface) override;
     // Given to every back end, the ones added later too.
     void setGamePicture(int32_t width, int32_t height, bool sideCut) override;
+    bool drawsPlanarPictures() const override;
+    bool drawPlanarPicture(const PlanarPicture& picture, const CMatrix2D& world) override;
     std::string getLastError() const override;
     // The selected back end's; empty before one is selected.
     std::string getDescription() const override;

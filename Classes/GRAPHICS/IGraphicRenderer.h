@@ -1,7 +1,9 @@
 // What a renderer back end does for the scene: frames, render targets, surfaces and captures.
 #pragma once
 
+#include "GRAPHICS/CMatrix2D.h"
 #include "GRAPHICS/ISurface.h"
+#include "GRAPHICS/PlanarPicture.h"
 #include "GRAPHICS/RenderWindow.h"
 
 #include <cstdint>
@@ -45,6 +47,17 @@ public:
     {
         if (std::shared_ptr<ISurface> target = getRenderTarget())
             target->fill(argb);
+    }
+    // A back end that converts planar pictures itself (drawPlanarPicture) is handed movie
+    // frames as planes; the others get them as 32-bit pixels.
+    virtual bool drawsPlanarPictures() const { return false; }
+    // Draws `picture`'s whole output (black around the box) through `world` into the current
+    // render target, opaque. Returns true when this back end cannot.
+    virtual bool drawPlanarPicture(const PlanarPicture& picture, const CMatrix2D& world)
+    {
+        (void)picture;
+        (void)world;
+        return true;
     }
     // Copies the back buffer into `surface`, which is re-created as width x height, format 1.
     virtual void takeScreenshot(ISurface& surface) = 0;

@@ -2,6 +2,8 @@
 #include "VIDEO/CVideoPlayer.h"
 
 #include "FILE/CFile.h"
+#include "GRAPHICS/CFrameRecord.h"
+#include "GRAPHICS/IGraphicRenderer.h"
 #include "GRAPHICS/ILayer.h"
 #include "GRAPHICS/ISurface.h"
 #include "SOUND/ISoundPlayer.h"
@@ -37,6 +39,11 @@ void CVideoPlayer::SetVolume(int32_t volume)
         m_soundPlayer->SetVolume(volume);
 }
 
+void CVideoPlayer::SetRenderer(std::shared_ptr<IGraphicRenderer> renderer)
+{
+    m_renderer = std::move(renderer);
+}
+
 CVideoPlayer::Started CVideoPlayer::Start(const std::string& file)
 {
     Stop();
@@ -50,6 +57,11 @@ CVideoPlayer::Started CVideoPlayer::Start(const std::string& file)
     std::unique_ptr<IMovieDecoder> movie = CreateMovieDecoder(m_loadFailure);
     if (!movie)
         return Started::kNoDecoder;
+    m_planar = m_renderer && m_renderer->drawsPlanarPictures();
+    m_picture = PlanarPicture();
+    m_picture.outWidth = m_gameWidth;
+    m_picture.outHeight = m_gameHeight;
+    movie->SetPlanar(m_planar);
     if (movie->Open(std::move(input), m_gameWidth, m_gameHeight, players != nullptr))
         return Started::kUnplayable;
     if (movie->HasSound()) {
@@ -60,7 +72,7 @@ CVideoPlayer::Started CVideoPlayer::Start(const std::string& file)
         if (failed || m_soundPlayer->Play(false))
             m_soundPlayer.reset();  // the pictures play on the engine clock
     }
-    if (m_surfaceFactory && m_layerFactory) {
+    if (m_surfaceFactory && m_layerFactory && !m_planar) {
         m_surface = m_surfaceFactory->createSurface();
         if (m_surface->create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32)) {
             m_surface.reset();
@@ -104,7 +116,9 @@ bool CVideoPlayer::Poll(uint32_t now)
         }
     }
     IMovieDecoder::Step step;
-    if (m_surface) {
+    if (m_planar) {
+        step = m_movie->AdvancePlanes(elapsed, m_picture, m_exact);
+    } else if (m_surface) {
         m_surface->lock();
         step = m_movie->Advance(elapsed, m_surface->getRow(0), m_surface->getPitch(), m_exact);
         m_surface->unlock();
@@ -133,6 +147,7 @@ void CVideoPlayer::Stop()
 {
     m_playing = false;
     m_soundPlayer.reset();
+    m_picture = PlanarPicture();  // its planes go with the decoder
     m_movie.reset();
     m_layer.reset();
     m_surface.reset();
@@ -142,7 +157,15 @@ bool CVideoPlayer::Draw(const CMatrix2D& screen)
 {
     if (!m_playing)
         return false;
-    if (m_layer) {
+    if (m_planar && m_movie) {
+        // Recorded like a layer's draw, so that a frame whose picture did not move is not
+        // composed again and one whose picture did is.
+        if (CFrameRecord* record = CFrameRecord::Active())
+            record->AddDirect([this, screen] { m_renderer->drawPlanarPicture(m_picture, screen); }, m_picture.serial,
+                              screen);
+        else
+            m_renderer->drawPlanarPicture(m_picture, screen);
+    } else if (m_layer) {
         m_layer->update(screen, 255.0f);
         m_layer->draw(screen, 255.0f);
     }

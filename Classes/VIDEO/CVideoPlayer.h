@@ -3,6 +3,7 @@
 #pragma once
 
 #include "GRAPHICS/CMatrix2D.h"
+#include "GRAPHICS/PlanarPicture.h"
 
 #include <cstdint>
 #include <functional>
@@ -16,6 +17,7 @@ class CFileFactory;
 class IMovieDecoder;
 class ISoundPlayer;
 class ISoundPlayerFactory;
+class IGraphicRenderer;
 class ILayer;
 class ILayerFactory;
 class ISurface;
@@ -28,6 +30,9 @@ public:
 
     // The back end's factories, once the renderer exists.
     void SetFactories(std::shared_ptr<ISurfaceFactory> surfaces, std::shared_ptr<ILayerFactory> layers);
+    // A renderer that converts planar pictures itself gets the decoder's planes (movies that
+    // start afterwards); without one, or when it cannot, pictures come as pixels on a layer.
+    void SetRenderer(std::shared_ptr<IGraphicRenderer> renderer);
     // The movie's sound plays through a streaming player of `players` (none: silent movies).
     // With `soundClock` the pictures follow that player's position when the movie has sound,
     // else the engine clock. With `exact`, decoding is waited for so that a run at a fixed
@@ -61,6 +66,9 @@ private:
     int32_t m_gameHeight;
     std::shared_ptr<ISurfaceFactory> m_surfaceFactory;
     std::shared_ptr<ILayerFactory> m_layerFactory;
+    std::shared_ptr<IGraphicRenderer> m_renderer;
+    bool m_planar = false;      // the movie that plays hands over planes
+    PlanarPicture m_picture;    // its picture on screen (no planes before the first)
     std::function<ISoundPlayerFactory*()> m_players;
     bool m_soundClock = false;
     bool m_exact = false;

@@ -2,6 +2,8 @@
 // The decoder lives in a module loaded the first time a movie plays.
 #pragma once
 
+#include "GRAPHICS/PlanarPicture.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -12,7 +14,9 @@ class CFile;
 
 // Open runs on the caller's thread; then one decode thread reads the file, decodes, converts
 // each picture to BGRA at the output size (the movie's aspect, centred, black around it) and
-// resamples the sound. It stays at most kQueuedPictures pictures and about two seconds of sound
+// resamples the sound. A decoder told to keep planes (SetPlanar) converts no colours: it hands
+// over the decoded 8-bit Y, U and V planes at the movie's own size, and only formats of another
+// layout are first turned into 4:2:0 planes. It stays at most kQueuedPictures pictures and about two seconds of sound
 // ahead of the reader. The destructor stops and joins it. Everything else is called from one
 // thread, the engine's.
 class IMovieDecoder {
@@ -21,6 +25,8 @@ public:
 
     virtual ~IMovieDecoder() = default;
 
+    // Before Open: pictures are taken with AdvancePlanes instead of Advance.
+    virtual void SetPlanar(bool planar) = 0;
     // Reads the movie's header from an open file (archives included) and starts decoding into
     // pictures of width x height. With `withSound`, the first sound stream is decoded too.
     // Returns true on failure (no picture stream that can be decoded). The file is only read
@@ -40,6 +46,10 @@ public:
     // so a run at a fixed clock shows the same pictures every time; without, a picture that is
     // not decoded yet is simply not shown in this frame.
     virtual Step Advance(uint32_t elapsed, uint8_t* pixels, int32_t pitch, bool wait) = 0;
+    // The same for a planar decoder: on kNewPicture `picture` describes the new picture, whose
+    // planes stay valid until the next call or the decoder's end (its output size and box are
+    // those Advance would letter-box to).
+    virtual Step AdvancePlanes(uint32_t elapsed, PlanarPicture& picture, bool wait) = 0;
     // Up to `bytes` of sound. Fewer only at the end; -2 when that much is not decoded yet
     // (with `wait`, blocks instead).
     virtual int32_t ReadSound(void* buffer, uint32_t bytes, bool wait) = 0;

@@ -4,6 +4,8 @@
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
 
+#include "../WholeProcess.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -88,18 +90,8 @@ fs::path MakeGame(bool big)
 
 double CpuSeconds(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t name = stat.rfind(')');
-    if (name == std::string::npos)
-        return 0;
-    std::istringstream fields(stat.substr(name + 2));
-    std::string field;
-    for (int i = 3; i < 14 && fields >> field; ++i) {
-    }
-    unsigned long long user = 0, system = 0;
-    fields >> user >> system;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return static_cast<double>(velmora::bench::CpuTicks("/proc/" + std::to_string(pid) + "/stat")) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 struct Measure {
@@ -208,19 +200,9 @@ BENCHMARK_CAPTURE(Startup, small_opengl, false, "opengl")->Apply(Repeated);
 BENCHMARK_CAPTURE(Startup, big_software, true, "software")->Apply(Repeated);
 BENCHMARK_CAPTURE(Startup, big_opengl, true, "opengl")->Apply(Repeated);
 
-// Without an X display the benchmark runs itself again under xvfb-run, which starts one.
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY")) {
-        std::vector<char*> again{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                 const_cast<char*>("-screen 0 1280x720x24")};
-        for (int i = 0; i < argc; ++i)
-            again.push_back(argv[i]);
-        again.push_back(nullptr);
-        execvp("xvfb-run", again.data());
-        std::perror("xvfb-run");
-        return 1;
-    }
+    velmora::bench::EnsureDisplay(argc, argv, "1280x720x24");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -16,13 +16,6 @@
 namespace velmora {
 namespace {
 
-bool LoadPng(const std::string& path, CSurface& surface)
-{
-    CFile file;
-    CPng png;
-    return !file.Open(path) && !png.load(&surface, file);
-}
-
 // A 64 x 16 grey PNG of `depth` bits: four 16-pixel bands of the samples `levels`.
 std::string GreyBands(int depth, const uint32_t (&levels)[4])
 {

@@ -14,13 +14,6 @@ namespace {
 
 std::string Scenario(const std::string& name) { return std::string(VELMORA_TEST_DATA) + "/scenarios/" + name; }
 
-bool LoadPng(const std::string& path, CSurface& surface)
-{
-    CFile file;
-    CPng png;
-    return !file.Open(path) && !png.load(&surface, file);
-}
-
 // The scenario's picture of frame `frame` in `shot`; `input` is a file in the scenario folder.
 test::ProcessResult RunScene(const test::TempDir& work, const std::string& shot, bool software,
                              const std::string& scenario = "render", int frame = 4, const std::string& input = "")

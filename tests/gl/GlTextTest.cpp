@@ -15,13 +15,6 @@
 namespace velmora {
 namespace {
 
-bool LoadPng(const std::string& path, CSurface& surface)
-{
-    CFile file;
-    CPng png;
-    return !file.Open(path) && !png.load(&surface, file);
-}
-
 // A 320 x 64 game running `script`: frame 2's picture on the chosen back end. False when there
 // is none, or when the engine drew it in software though OpenGL was asked for. TakeShot's
 // game prints `text` at (10, 10) in `face` at size 24 and waits.

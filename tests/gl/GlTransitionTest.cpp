@@ -19,13 +19,6 @@ namespace {
 
 std::string Scenario(const std::string& name) { return std::string(VELMORA_TEST_DATA) + "/scenarios/" + name; }
 
-bool LoadPng(const std::string& path, CSurface& surface)
-{
-    CFile file;
-    CPng png;
-    return !file.Open(path) && !png.load(&surface, file);
-}
-
 test::ProcessResult RunGame(const test::TempDir& work, const std::string& scenario, const std::string& shots,
                         bool software)
 {

@@ -1,13 +1,22 @@
 // Comparing the OpenGL back end's pictures with the software back end's.
 #include "gl/PictureCompare.h"
 
+#include "FILE/CFile.h"
 #include "GRAPHICS/Geometry.h"
+#include "GRAPHICS/PNG/CPng.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
 
 namespace velmora {
+
+bool LoadPng(const std::string& path, CSurface& surface)
+{
+    CFile file;
+    CPng png;
+    return !file.Open(path) && !png.load(&surface, file);
+}
 
 ::testing::AssertionResult SamePicture(ISurface& gl, ISurface& sw, int tolerance, double edgeShare)
 {

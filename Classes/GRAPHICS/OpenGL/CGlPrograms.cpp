@@ -59,6 +59,31 @@ void main()
 }
 )";
 
+// Movie pictures: the quad covers the whole output; inside the box the three planes are
+// sampled and put through the colour matrix (rows), outside it is black.
+const char* const kPlanarFragmentShader = R"(#version 330 core
+in vec2 texel;
+uniform sampler2D luma;
+uniform sampler2D blueDifference;
+uniform sampler2D redDifference;
+uniform vec4 box;
+uniform vec3 offset;
+uniform vec3 toRed;
+uniform vec3 toGreen;
+uniform vec3 toBlue;
+out vec4 color;
+void main()
+{
+    vec2 p = (texel - box.xy) / box.zw;
+    if (p.x < 0.0 || p.y < 0.0 || p.x >= 1.0 || p.y >= 1.0) {
+        color = vec4(0.0, 0.0, 0.0, 1.0);
+        return;
+    }
+    vec3 yuv = vec3(texture(luma, p).r, texture(blueDifference, p).r, texture(redDifference, p).r) - offset;
+    color = vec4(clamp(vec3(dot(toRed, yuv), dot(toGreen, yuv), dot(toBlue, yuv)), 0.0, 1.0), 1.0);
+}
+)";
+
 bool Compile(GLenum kind, const char* text, GLuint& shader, std::string& log)
 {
     shader = glCreateShader(kind);
@@ -76,12 +101,48 @@ bool Compile(GLenum kind, const char* text, GLuint& shader, std::string& log)
     return true;
 }
 
+// Compiles and links one program; true on failure with what failed in `name`.
+bool Link(const char* vertexText, const char* fragmentText, GLuint& program, std::string& name,
+          std::string& description)
+{
+    GLuint vertex = 0, fragment = 0;
+    if (Compile(GL_VERTEX_SHADER, vertexText, vertex, description)) {
+        name = "glCompileShader(vertex)";
+        glDeleteShader(vertex);
+        return true;
+    }
+    if (Compile(GL_FRAGMENT_SHADER, fragmentText, fragment, description)) {
+        name = "glCompileShader(fragment)";
+        glDeleteShader(vertex);
+        glDeleteShader(fragment);
+        return true;
+    }
+    program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        char log[1024] = {0};
+        glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+        name = "glLinkProgram";
+        description = log;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 CGlPrograms::~CGlPrograms()
 {
     if (m_program)
         glDeleteProgram(m_program);
+    if (m_planarProgram)
+        glDeleteProgram(m_planarProgram);
     if (m_vertexBuffer)
         glDeleteBuffers(1, &m_vertexBuffer);
     if (m_vertexArray)
@@ -94,33 +155,8 @@ CGlPrograms::~CGlPrograms()
 
 bool CGlPrograms::Create(std::string& name, std::string& description)
 {
-    GLuint vertex = 0, fragment = 0;
-    if (Compile(GL_VERTEX_SHADER, kVertexShader, vertex, description)) {
-        name = "glCompileShader(vertex)";
-        glDeleteShader(vertex);
+    if (Link(kVertexShader, kFragmentShader, m_program, name, description))
         return true;
-    }
-    if (Compile(GL_FRAGMENT_SHADER, kFragmentShader, fragment, description)) {
-        name = "glCompileShader(fragment)";
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        return true;
-    }
-    m_program = glCreateProgram();
-    glAttachShader(m_program, vertex);
-    glAttachShader(m_program, fragment);
-    glLinkProgram(m_program);
-    glDeleteShader(vertex);
-    glDeleteShader(fragment);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(m_program, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        char log[1024] = {0};
-        glGetProgramInfoLog(m_program, sizeof(log), nullptr, log);
-        name = "glLinkProgram";
-        description = log;
-        return true;
-    }
     const auto at = [this](const char* uniform) { return glGetUniformLocation(m_program, uniform); };
     m_uniforms = Uniforms{at("row0"), at("row1"), at("source"), at("textureSize"), at("target"), at("stage"),
                           at("opacity"), at("hasAlpha"), at("hasMask"), at("image"), at("mask")};
@@ -181,6 +217,48 @@ void CGlPrograms::DrawQuad(const Quad& quad) const
     glUniform1i(m_uniforms.hasAlpha, quad.hasAlpha ? 1 : 0);
     glUniform1i(m_uniforms.hasMask, quad.hasMask ? 1 : 0);
     glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+}
+
+bool CGlPrograms::DrawPlanar(const PlanarQuad& quad)
+{
+    // Made on the first movie: a game without one compiles nothing more.
+    if (!m_planarProgram && !m_planarFailed) {
+        std::string name, description;
+        if (Link(kVertexShader, kPlanarFragmentShader, m_planarProgram, name, description)) {
+            if (m_planarProgram)
+                glDeleteProgram(m_planarProgram);
+            m_planarProgram = 0;
+            m_planarFailed = true;
+        } else {
+            const auto at = [this](const char* uniform) { return glGetUniformLocation(m_planarProgram, uniform); };
+            m_planar = PlanarUniforms{at("row0"), at("row1"), at("source"), at("textureSize"), at("target"),
+                                      at("box"), at("offset"), {at("toRed"), at("toGreen"), at("toBlue")}};
+            glUseProgram(m_planarProgram);
+            glUniform1i(at("luma"), 0);
+            glUniform1i(at("blueDifference"), 1);
+            glUniform1i(at("redDifference"), 2);
+        }
+    }
+    if (!m_planarProgram)
+        return true;
+    glUseProgram(m_planarProgram);
+    glBindVertexArray(m_vertexArray);
+    for (GLuint unit = 0; unit < 3; ++unit)
+        glBindSampler(unit, m_linear);
+    const CMatrix2D& w = quad.world;
+    glUniform3f(m_planar.row0, w.m00, w.m01, w.tx);
+    glUniform3f(m_planar.row1, w.m10, w.m11, w.ty);
+    glUniform4f(m_planar.source, 0.0f, 0.0f, quad.outWidth, quad.outHeight);
+    glUniform2f(m_planar.textureSize, quad.outWidth, quad.outHeight);
+    glUniform2f(m_planar.target, quad.targetWidth, quad.targetHeight);
+    glUniform4f(m_planar.box, quad.box[0], quad.box[1], quad.box[2], quad.box[3]);
+    glUniform3f(m_planar.offset, quad.offset[0], quad.offset[1], quad.offset[2]);
+    for (int row = 0; row < 3; ++row)
+        glUniform3f(m_planar.rows[row], quad.rows[row][0], quad.rows[row][1], quad.rows[row][2]);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    glBindSampler(2, 0);
+    Use();
+    return false;
 }
 
 }  // namespace velmora

@@ -33,6 +33,18 @@ public:
         bool hasAlpha = false, hasMask = false;
     };
 
+    // A movie picture: the output rectangle (outWidth x outHeight) through `world`, the planes
+    // bound to units 0-2 sampled inside `box` (fractions of the output) and turned into RGB by
+    // rows . (yuv - offset), black outside.
+    struct PlanarQuad {
+        CMatrix2D world;
+        float outWidth = 0, outHeight = 0;
+        float targetWidth = 0, targetHeight = 0;
+        float box[4] = {0, 0, 0, 0};
+        float offset[3] = {0, 0, 0};
+        float rows[3][3] = {};
+    };
+
     CGlPrograms() = default;
     ~CGlPrograms();
     CGlPrograms(const CGlPrograms&) = delete;
@@ -47,9 +59,12 @@ public:
     void SetFilter(bool linear) const;
     // Sets the draw's uniforms and draws it; the program is in use and the target's size set.
     void DrawQuad(const Quad& quad) const;
+    // Draws a movie picture with the planar program (made on first use), then binds the layer
+    // program again. Returns true when that program cannot be made.
+    bool DrawPlanar(const PlanarQuad& quad);
     const Uniforms& GetUniforms() const { return m_uniforms; }
     // The context went away with the window: forget the objects instead of deleting them.
-    void Abandon() { m_program = m_vertexArray = m_vertexBuffer = m_nearest = m_linear = 0; }
+    void Abandon() { m_planarProgram = m_program = m_vertexArray = m_vertexBuffer = m_nearest = m_linear = 0; }
 
 private:
     uint32_t m_program = 0;
@@ -57,6 +72,13 @@ private:
     uint32_t m_vertexBuffer = 0;
     uint32_t m_nearest = 0, m_linear = 0;
     Uniforms m_uniforms{};
+    struct PlanarUniforms {
+        int32_t row0, row1, source, textureSize, target, box, offset;
+        int32_t rows[3];
+    };
+    uint32_t m_planarProgram = 0;
+    bool m_planarFailed = false;
+    PlanarUniforms m_planar{};
 };
 
 }  // namespace velmora

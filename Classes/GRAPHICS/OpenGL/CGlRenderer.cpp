@@ -115,6 +115,8 @@ CGlRenderer::~CGlRenderer()
     }
     m_textures.clear();
     m_keyedTextures.clear();
+    if (current && m_planes[0])
+        glDeleteTextures(3, m_planes);
     if (m_programs && !current)
         m_programs->Abandon();
     m_programs.reset();
@@ -412,6 +414,76 @@ void CGlRenderer::DrawLayer(const CLayer& layer, const CMatrix2D& world, float a
     quad.hasMask = masked;
     m_programs->DrawQuad(quad);
     target->markDrawn();
+}
+
+bool CGlRenderer::drawPlanarPicture(const PlanarPicture& picture, const CMatrix2D& world)
+{
+    auto* target = dynamic_cast<CGlSurface*>(getRenderTarget().get());
+    if (!m_programs || !target || !target->framebuffer() || picture.outWidth <= 0 || picture.outHeight <= 0)
+        return true;
+    const bool shown = picture.planes[0] && picture.planes[1] && picture.planes[2] && picture.width > 0 &&
+                       picture.height > 0 && picture.box[2] > 0 && picture.box[3] > 0;
+    if (!m_planes[0])
+        glGenTextures(3, m_planes);
+    for (int i = 0; i < 3; ++i) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+        glBindTexture(GL_TEXTURE_2D, m_planes[i]);
+    }
+    if (shown && picture.serial != m_planeSerial) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (int i = 0; i < 3; ++i) {
+            const int32_t shiftX = i ? picture.chromaShiftX : 0, shiftY = i ? picture.chromaShiftY : 0;
+            const int32_t w = (picture.width + (1 << shiftX) - 1) >> shiftX;
+            const int32_t h = (picture.height + (1 << shiftY) - 1) >> shiftY;
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(i));
+            if (w != m_planeWidth[i] || h != m_planeHeight[i]) {
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+                m_planeWidth[i] = w;
+                m_planeHeight[i] = h;
+            }
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, picture.pitches[i]);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RED, GL_UNSIGNED_BYTE, picture.planes[i]);
+        }
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        m_planeSerial = picture.serial;
+    }
+    glActiveTexture(GL_TEXTURE0);
+
+    // Y'CbCr to R'G'B' for the stream's matrix: Kr and Kb of BT.601 or BT.709, studio range
+    // stretched to full.
+    const float kr = picture.bt709 ? 0.2126f : 0.299f, kb = picture.bt709 ? 0.0722f : 0.114f;
+    const float kg = 1.0f - kr - kb;
+    const float ys = picture.fullRange ? 1.0f : 255.0f / 219.0f, cs = picture.fullRange ? 1.0f : 255.0f / 224.0f;
+    CGlPrograms::PlanarQuad quad;
+    quad.world = world;
+    quad.outWidth = static_cast<float>(picture.outWidth);
+    quad.outHeight = static_cast<float>(picture.outHeight);
+    quad.targetWidth = static_cast<float>(target->getWidth());
+    quad.targetHeight = static_cast<float>(target->getHeight());
+    if (shown) {
+        quad.box[0] = static_cast<float>(picture.box[0]) / quad.outWidth;
+        quad.box[1] = static_cast<float>(picture.box[1]) / quad.outHeight;
+        quad.box[2] = static_cast<float>(picture.box[2]) / quad.outWidth;
+        quad.box[3] = static_cast<float>(picture.box[3]) / quad.outHeight;
+    } else {
+        quad.box[0] = quad.box[1] = 2.0f;  // nothing inside: all black
+        quad.box[2] = quad.box[3] = 1.0f;
+    }
+    quad.offset[0] = picture.fullRange ? 0.0f : 16.0f / 255.0f;
+    quad.offset[1] = quad.offset[2] = 128.0f / 255.0f;
+    const float rows[3][3] = {{ys, 0.0f, 2.0f * (1.0f - kr) * cs},
+                              {ys, -2.0f * (1.0f - kb) * kb / kg * cs, -2.0f * (1.0f - kr) * kr / kg * cs},
+                              {ys, 2.0f * (1.0f - kb) * cs, 0.0f}};
+    std::memcpy(quad.rows, rows, sizeof(rows));
+    glDisable(GL_BLEND);
+    const bool failed = m_programs->DrawPlanar(quad);
+    if (!failed) {
+        glUniform2f(m_programs->GetUniforms().target, quad.targetWidth, quad.targetHeight);
+        target->markDrawn();
+    }
+    // The layer draws expect their own texture on unit 0; units 1 and 2 are set per draw.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return failed;
 }
 
 }  // namespace velmora

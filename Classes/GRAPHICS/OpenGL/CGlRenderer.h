@@ -44,6 +44,8 @@ public:
     std::shared_ptr<ISurface> getRenderTarget() const override;
     void setRenderTarget(std::shared_ptr<ISurface> surface) override;
     void takeScreenshot(ISurface& surface) override;
+    bool drawsPlanarPictures() const override { return m_programs != nullptr; }
+    bool drawPlanarPicture(const PlanarPicture& picture, const CMatrix2D& world) override;
     std::string getLastError() const override { return m_lastError; }
     // "OpenGL 4.5 (Core Profile) Mesa 22.3.6, llvmpipe (LLVM 15.0.6, 256 bits)".
     std::string getDescription() const override;
@@ -79,6 +81,10 @@ private:
     // memory), by surface; colour-keyed copies have their own entries.
     std::unordered_map<const ISurface*, std::unique_ptr<Texture>> m_textures;
     std::unordered_map<const ISurface*, std::unique_ptr<Texture>> m_keyedTextures;
+    // The planes of the movie picture on screen, uploaded when its serial moves.
+    uint32_t m_planes[3] = {0, 0, 0};
+    int32_t m_planeWidth[3] = {0, 0, 0}, m_planeHeight[3] = {0, 0, 0};
+    uint64_t m_planeSerial = 0;
 };
 
 }  // namespace velmora

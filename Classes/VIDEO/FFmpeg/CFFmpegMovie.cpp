@@ -9,6 +9,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
 }
@@ -50,10 +51,40 @@ int64_t SeekPacket(void* opaque, int64_t offset, int whence)
     return file->Tell();
 }
 
+struct FrameFree {
+    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
+};
+using FramePointer = std::unique_ptr<AVFrame, FrameFree>;
+
 struct Picture {
-    std::vector<uint8_t> pixels;  // width x height BGRA, tightly packed
+    std::vector<uint8_t> pixels;  // width x height BGRA, tightly packed (not planar)
+    FramePointer frame;           // the planes at the movie's size (planar)
+    int32_t box[4] = {0, 0, 0, 0};
     uint32_t time = 0;            // milliseconds from the start
 };
+
+// Layouts a planar back end takes as they come: three 8-bit planes, chroma at full, half or
+// quarter size.
+bool IsDirectPlanar(int format)
+{
+    switch (format) {
+    case AV_PIX_FMT_YUV420P: case AV_PIX_FMT_YUVJ420P: case AV_PIX_FMT_YUV422P: case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUV444P: case AV_PIX_FMT_YUVJ444P: case AV_PIX_FMT_YUV440P: case AV_PIX_FMT_YUVJ440P:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The colour matrix and range both back ends convert with: BT.709 when the stream says so and
+// BT.601 otherwise (also when it says nothing); full range for the JPEG formats or when flagged.
+void ColourOf(const AVFrame& frame, bool& bt709, bool& fullRange)
+{
+    bt709 = frame.colorspace == AVCOL_SPC_BT709;
+    const int f = frame.format;
+    fullRange = frame.color_range == AVCOL_RANGE_JPEG || f == AV_PIX_FMT_YUVJ420P || f == AV_PIX_FMT_YUVJ422P ||
+                f == AV_PIX_FMT_YUVJ444P || f == AV_PIX_FMT_YUVJ440P;
+}
 
 void FreePackets(std::deque<AVPacket*>& packets)
 {
@@ -72,6 +103,9 @@ struct CFFmpegMovie::Impl {
     AVCodecContext* video = nullptr;
     AVCodecContext* audio = nullptr;
     SwsContext* scaler = nullptr;
+    SwsContext* planeScaler = nullptr;  // to 4:2:0 planes, for layouts a planar reader cannot take
+    int64_t scalerColour = -1;  // the matrix and range `scaler` was set up for, with its formats
+    bool planar = false;
     SwrContext* resampler = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
@@ -102,6 +136,10 @@ struct CFFmpegMovie::Impl {
 
     std::thread thread;
 
+    // The reader's: the planar picture on screen, and how many there were.
+    FramePointer shownFrame;
+    uint64_t serial = 0;
+
     ~Impl()
     {
         if (thread.joinable()) {
@@ -116,6 +154,7 @@ struct CFFmpegMovie::Impl {
         FreePackets(audioPackets);
         swr_free(&resampler);
         sws_freeContext(scaler);
+        sws_freeContext(planeScaler);
         av_frame_free(&frame);
         av_packet_free(&packet);
         avcodec_free_context(&video);
@@ -194,6 +233,55 @@ struct CFFmpegMovie::Impl {
         return ms <= 0.0 ? 0 : static_cast<uint32_t>(ms + 0.5);
     }
 
+    // The scaler converts with the matrix and range a planar back end would use, so both back
+    // ends show the same colours. Set again only when the picture's formats or colours moved.
+    void SetColour(int32_t fw, int32_t fh, int32_t dw, int32_t dh)
+    {
+        bool bt709 = false, fullRange = false;
+        ColourOf(*frame, bt709, fullRange);
+        const int64_t key = ((((static_cast<int64_t>(frame->format) * 2 + bt709) * 2 + fullRange) * 65536 + fw) *
+                                 65536 + fh) * 4096 + (dw ^ (dh << 12));
+        if (key == scalerColour)
+            return;
+        scalerColour = key;
+        int* inverse = nullptr;
+        int* table = nullptr;
+        int sourceRange = 0, range = 0, brightness = 0, contrast = 0, saturation = 0;
+        if (sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &range, &brightness, &contrast,
+                                     &saturation) < 0)
+            return;
+        sws_setColorspaceDetails(scaler, sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601), fullRange ? 1 : 0,
+                                 table, range, brightness, contrast, saturation);
+    }
+
+    // The decoded frame's planes for a planar reader: the frame itself (a new reference, no
+    // copy) when its layout is one the back end takes, else converted to 4:2:0 at its size.
+    FramePointer PlanesOf()
+    {
+        if (IsDirectPlanar(frame->format))
+            return FramePointer(av_frame_clone(frame));
+        FramePointer planes(av_frame_alloc());
+        if (!planes)
+            return nullptr;
+        planes->format = AV_PIX_FMT_YUV420P;
+        planes->width = frame->width;
+        planes->height = frame->height;
+        if (av_frame_get_buffer(planes.get(), 0) < 0)
+            return nullptr;
+        av_frame_copy_props(planes.get(), frame);
+        // Formats with more bits or packed samples keep their matrix; the range becomes studio
+        // range, as the converter writes it.
+        planeScaler = sws_getCachedContext(planeScaler, frame->width, frame->height,
+                                           static_cast<AVPixelFormat>(frame->format), frame->width, frame->height,
+                                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!planeScaler)
+            return nullptr;
+        sws_scale(planeScaler, frame->data, frame->linesize, 0, frame->height, planes->data, planes->linesize);
+        if (planes->color_range == AVCOL_RANGE_JPEG)
+            planes->color_range = AVCOL_RANGE_MPEG;
+        return planes;
+    }
+
     void DecodePicture()
     {
         if (!Receive(video, videoPackets, videoStream, videoDecoderEnded)) {
@@ -228,6 +316,18 @@ struct CFFmpegMovie::Impl {
                 spare.pop_back();
             }
         }
+        std::copy(placed, placed + 4, picture.box);
+        picture.time = FrameTime();
+        if (planar) {
+            picture.frame = PlanesOf();
+            av_frame_unref(frame);
+            if (!picture.frame)
+                return;
+            std::lock_guard<std::mutex> lock(mutex);
+            pictures.push_back(std::move(picture));
+            changed.notify_all();
+            return;
+        }
         if (picture.pixels.empty())
             picture.pixels.assign(static_cast<size_t>(width) * height * 4, 0);
         scaler = sws_getCachedContext(scaler, fw, fh, static_cast<AVPixelFormat>(frame->format), dw, dh,
@@ -236,10 +336,10 @@ struct CFFmpegMovie::Impl {
             av_frame_unref(frame);
             return;
         }
+        SetColour(fw, fh, dw, dh);
         uint8_t* dst[4] = {picture.pixels.data() + (static_cast<size_t>(box[1]) * width + box[0]) * 4};
         int dstStride[4] = {width * 4};
         sws_scale(scaler, frame->data, frame->linesize, 0, fh, dst, dstStride);
-        picture.time = FrameTime();
         av_frame_unref(frame);
         std::lock_guard<std::mutex> lock(mutex);
         pictures.push_back(std::move(picture));
@@ -320,6 +420,11 @@ struct CFFmpegMovie::Impl {
         return false;
     }
 
+    // Takes the newest picture due at `elapsed` into `shown` (false: none), recycling the pixels
+    // of any it passes over; sets `ended` when none is due and none will come.
+    bool TakeDue(uint32_t elapsed, bool wait, Picture& shown);
+    bool ended = false;
+
     void DropSound()
     {
         swr_free(&resampler);
@@ -337,6 +442,8 @@ CFFmpegMovie::CFFmpegMovie() : m_impl(std::make_unique<Impl>())
 }
 
 CFFmpegMovie::~CFFmpegMovie() = default;
+
+void CFFmpegMovie::SetPlanar(bool planar) { m_impl->planar = planar; }
 
 bool CFFmpegMovie::Open(std::unique_ptr<CFile> file, int32_t width, int32_t height, bool withSound)
 {
@@ -403,39 +510,71 @@ uint32_t CFFmpegMovie::GetDurationMs() const
     return static_cast<uint32_t>(std::min<int64_t>(format->duration / 1000, INT32_MAX));
 }
 
+bool CFFmpegMovie::Impl::TakeDue(uint32_t elapsed, bool wait, Picture& shown)
+{
+    bool taken = false;
+    std::unique_lock<std::mutex> lock(mutex);
+    for (;;) {
+        // The newest picture whose time has come; a later one stays queued for its frame.
+        while (!pictures.empty() && pictures.front().time <= elapsed) {
+            if (!shown.pixels.empty())
+                spare.push_back(std::move(shown.pixels));
+            shown = std::move(pictures.front());
+            pictures.pop_front();
+            taken = true;
+        }
+        if (!pictures.empty() || videoDone || !wait)
+            break;
+        changed.notify_all();
+        changed.wait(lock);
+    }
+    ended = !taken && pictures.empty() && videoDone;
+    changed.notify_all();  // room in the queue
+    return taken;
+}
+
 CFFmpegMovie::Step CFFmpegMovie::Advance(uint32_t elapsed, uint8_t* pixels, int32_t pitch, bool wait)
 {
     Impl& m = *m_impl;
     if (!m.thread.joinable())
         return Step::kEnded;
-    std::vector<uint8_t> shown;
-    bool ended = false;
-    {
-        std::unique_lock<std::mutex> lock(m.mutex);
-        for (;;) {
-            // The newest picture whose time has come; a later one stays queued for its frame.
-            while (!m.pictures.empty() && m.pictures.front().time <= elapsed) {
-                if (!shown.empty())
-                    m.spare.push_back(std::move(shown));
-                shown = std::move(m.pictures.front().pixels);
-                m.pictures.pop_front();
-            }
-            if (!m.pictures.empty() || m.videoDone || !wait)
-                break;
-            m.changed.notify_all();
-            m.changed.wait(lock);
-        }
-        ended = shown.empty() && m.pictures.empty() && m.videoDone;
-        m.changed.notify_all();  // room in the queue
-    }
-    if (shown.empty())
-        return ended ? Step::kEnded : Step::kSame;
+    Picture shown;
+    if (!m.TakeDue(elapsed, wait, shown) || shown.pixels.empty())
+        return m.ended ? Step::kEnded : Step::kSame;
     const size_t row = static_cast<size_t>(m.width) * 4;
     for (int32_t y = 0; y < m.height; ++y)
-        std::memcpy(pixels + static_cast<size_t>(y) * pitch, shown.data() + y * row, row);
+        std::memcpy(pixels + static_cast<size_t>(y) * pitch, shown.pixels.data() + y * row, row);
     std::lock_guard<std::mutex> lock(m.mutex);
-    if (shown.size() == row * m.height)
-        m.spare.push_back(std::move(shown));
+    if (shown.pixels.size() == row * m.height)
+        m.spare.push_back(std::move(shown.pixels));
+    return Step::kNewPicture;
+}
+
+CFFmpegMovie::Step CFFmpegMovie::AdvancePlanes(uint32_t elapsed, PlanarPicture& picture, bool wait)
+{
+    Impl& m = *m_impl;
+    if (!m.thread.joinable())
+        return Step::kEnded;
+    Picture shown;
+    if (!m.TakeDue(elapsed, wait, shown) || !shown.frame)
+        return m.ended ? Step::kEnded : Step::kSame;
+    // The frame on screen goes back to the decoder's pool only now, after the new one came.
+    m.shownFrame = std::move(shown.frame);
+    const AVFrame& frame = *m.shownFrame;
+    const AVPixFmtDescriptor* layout = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    for (int i = 0; i < 3; ++i) {
+        picture.planes[i] = frame.data[i];
+        picture.pitches[i] = frame.linesize[i];
+    }
+    picture.width = frame.width;
+    picture.height = frame.height;
+    picture.chromaShiftX = layout ? layout->log2_chroma_w : 1;
+    picture.chromaShiftY = layout ? layout->log2_chroma_h : 1;
+    ColourOf(frame, picture.bt709, picture.fullRange);
+    picture.outWidth = m.width;
+    picture.outHeight = m.height;
+    std::copy(shown.box, shown.box + 4, picture.box);
+    picture.serial = ++m.serial;
     return Step::kNewPicture;
 }
 

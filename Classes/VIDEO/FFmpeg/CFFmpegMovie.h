@@ -1,4 +1,4 @@
-// A movie file decoded through FFmpeg on a thread of its own: letter-boxed BGRA pictures and
+// A movie file decoded through FFmpeg on a thread of its own: letter-boxed BGRA pictures (or their planes) and
 // 16-bit interleaved sound, handed over through two bounded queues. Built into the decoder
 // module, whose entry makes these.
 #pragma once
@@ -15,6 +15,7 @@ public:
     CFFmpegMovie(const CFFmpegMovie&) = delete;
     CFFmpegMovie& operator=(const CFFmpegMovie&) = delete;
 
+    void SetPlanar(bool planar) override;
     bool Open(std::unique_ptr<CFile> file, int32_t width, int32_t height, bool withSound) override;
     int32_t GetWidth() const override;
     int32_t GetHeight() const override;
@@ -23,6 +24,7 @@ public:
     uint32_t GetChannels() const override;
     uint32_t GetDurationMs() const override;
     Step Advance(uint32_t elapsed, uint8_t* pixels, int32_t pitch, bool wait) override;
+    Step AdvancePlanes(uint32_t elapsed, PlanarPicture& picture, bool wait) override;
     int32_t ReadSound(void* buffer, uint32_t bytes, bool wait) override;
 
 private:
