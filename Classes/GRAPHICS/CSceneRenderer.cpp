@@ -1,10 +1,13 @@
 // The scene's drawing: the chosen back end, the screen matrix with its letter-box bars, shots.
 #include "GRAPHICS/CSceneRenderer.h"
 
+#include "GRAPHICS/DrawScale.h"
+
 #include "GRAPHICS/CLayer.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSoftwareLayer.h"
 #include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/DrawScale.h"
 #include "GRAPHICS/PNG/CPng.h"
 
 #include <cmath>
@@ -181,6 +184,9 @@ void CSceneRenderer::DrawVisible(const std::function<void()>& pass, int32_t widt
 
 void CSceneRenderer::DrawLayers(CMainScreen& scene)
 {
+    // Text is rasterised for the pixels this pass composes into: the window's on the hardware
+    // back end, the game's in a shot composed at scale 1 (m_fit is the identity then).
+    const CDrawScaleScope drawScale(m_fit.scale);
     const CTransition& transition = scene.GetTransition();
     if (m_held && (!transition.active || transition.serial != m_heldSerial))
         DropHeldPicture();
@@ -241,7 +247,9 @@ void CSceneRenderer::DrawTransition(CMainScreen& scene)
         std::shared_ptr<ISurface> previous = m_renderer->getRenderTarget();
         m_renderer->setRenderTarget(m_capture);
         m_renderer->fillRenderTarget(0xFF000000u);
-        // What the capture shows: the layers the front would leave out stay out here too.
+        // What the capture shows: the layers the front would leave out stay out here too. It
+        // is game-sized, so its text is drawn at scale 1.
+        const CDrawScaleScope drawScale(1.0f);
         DrawVisible([&scene] { scene.GetRoot()->drawBack(CMatrix2D(), 255.0f); }, m_gameWidth, m_gameHeight);
         m_renderer->setRenderTarget(previous);
         m_transitionLayer->setSurface(m_capture);  // new pixels: what was derived from them goes

@@ -39,6 +39,11 @@ struct SharedTables {
     std::unordered_map<GlyphKey, CFontRenderer::CClippedSurface, GlyphKeyHash> glyphs;
     std::map<int32_t, std::shared_ptr<CFontRenderer::CAtlas>> atlases;  // by size / 8
     std::unordered_map<std::string, uint32_t> faceIds;                 // face bytes -> number
+    // The one scale other than 1 whose images are kept (in 64ths; 0: none), its images by the
+    // scale-1 key, and its atlas pages by size class.
+    int32_t scaledScale = 0;
+    std::unordered_map<GlyphKey, CFontRenderer::CClippedSurface, GlyphKeyHash> scaledGlyphs;
+    std::map<int32_t, std::shared_ptr<CFontRenderer::CAtlas>> scaledAtlases;
     uint32_t generation = 1;
 };
 
@@ -169,6 +174,7 @@ bool CFontRenderer::setFont(bool prerendered, const std::string& face, uint8_t s
     });
     if (known != m_fonts.end()) {
         m_font = *known;
+        m_fontIndex = static_cast<int32_t>(known - m_fonts.begin());
         m_flags = known->flags;
         m_rasterizerReady = false;
         setFlag(kUnderline, underline);
@@ -177,6 +183,7 @@ bool CFontRenderer::setFont(bool prerendered, const std::string& face, uint8_t s
     }
 
     releaseFont();
+    m_fontIndex = -1;
     m_font.face = face;
     m_font.size = size;
     m_font.encoding = m_encoding;
@@ -188,6 +195,7 @@ bool CFontRenderer::setFont(bool prerendered, const std::string& face, uint8_t s
     if (prerendered ? setRenderedFont() : setSystemFont())
         return true;
     m_font.flags = resolved;
+    m_fontIndex = static_cast<int32_t>(m_fonts.size());
     m_fonts.push_back(m_font);
     return false;
 }
@@ -287,7 +295,8 @@ const CFontRenderer::CClippedSurface& CFontRenderer::getGlyph(uint16_t code, uin
     if (!atlas)
         atlas = std::make_shared<CAtlas>(m_surfaces, kAtlasPageSize, kAtlasPageSize);
     CClippedSurface glyph = isPrerendered() ? drawRenderedGlyph(*atlas, code, color, shadowColor, outlineColor)
-                                            : drawSystemGlyph(*atlas, code, color, shadowColor, outlineColor);
+                                            : drawSystemGlyph(*atlas, code, color, shadowColor, outlineColor,
+                                                              m_font.size);
     if (glyph.isEmpty())
         return none;
     const CClippedSurface& kept = tables.glyphs.emplace(key, std::move(glyph)).first->second;
@@ -313,7 +322,8 @@ GlyphCellStyle CFontRenderer::cellStyle(uint32_t color, uint32_t shadowColor, ui
 }
 
 CFontRenderer::CClippedSurface CFontRenderer::drawSystemGlyph(CAtlas& atlas, uint16_t code, uint32_t color,
-                                                              uint32_t shadowColor, uint32_t outlineColor)
+                                                              uint32_t shadowColor, uint32_t outlineColor,
+                                                              int32_t cellSize)
 {
     GlyphBitmap bitmap;
     bool noData = true;
@@ -336,7 +346,7 @@ CFontRenderer::CClippedSurface CFontRenderer::drawSystemGlyph(CAtlas& atlas, uin
     const int32_t x0 = std::max(0, bitmap.originX);
     const int32_t y0 = std::max(0, m_font.ascent - bitmap.originY);
     const int32_t cellWidth = std::max(bitmap.cellIncrement, x0 + bitmap.blackBoxWidth);
-    const int32_t cellHeight = std::max<int32_t>(m_font.size, y0 + bitmap.blackBoxHeight);
+    const int32_t cellHeight = std::max<int32_t>(cellSize, y0 + bitmap.blackBoxHeight);
     if (cellWidth < 1 || cellHeight < 1)
         return {};
     const int32_t s = isShadow() ? 1 : 0;
@@ -433,6 +443,95 @@ CFontRenderer::CClippedSurface CFontRenderer::drawRenderedGlyph(CAtlas& atlas, u
     return area;
 }
 
+CFontRenderer::GlyphSource CFontRenderer::getGlyphSource(uint16_t code, uint32_t color, uint32_t shadowColor,
+                                                         uint32_t outlineColor) const
+{
+    GlyphSource source;
+    if (m_fontIndex < 0 || isPrerendered() || !m_font.selected || code == 0)
+        return source;
+    source.font = m_fontIndex;
+    source.flags = m_flags;
+    source.code = code;
+    source.color = color;
+    source.shadowColor = shadowColor;
+    source.outlineColor = outlineColor;
+    return source;
+}
+
+// The scaled font takes the place of the current one while its glyph is drawn, so the cell is
+// laid out by the same code as at scale 1; the rasteriser is given the current font again on
+// the next glyph of scale 1. The shadow and outline keep their widths in target pixels.
+CFontRenderer::CClippedSurface CFontRenderer::getScaledGlyph(const GlyphSource& source, float scale)
+{
+    const int32_t scale64 = static_cast<int32_t>(scale * 64.0f + 0.5f);
+    if (source.font < 0 || source.font >= static_cast<int32_t>(m_fonts.size()) || scale64 == 64 || scale64 < 1)
+        return {};
+    SharedTables& tables = Tables();
+    if (tables.scaledScale != scale64) {
+        tables.scaledGlyphs.clear();
+        tables.scaledAtlases.clear();
+        tables.scaledScale = scale64;
+    }
+    const CFontState& font = m_fonts[size_t(source.font)];
+    uint32_t flags = source.flags;
+    bool wide = false;
+    if (m_fontSpaces && isSpace(source.code, wide))
+        flags |= kFontSpace;
+    const GlyphKey key{font.faceId, source.color, source.shadowColor, source.outlineColor,
+                       flags << 24 | uint32_t(font.size) << 16 | source.code, font.encoding};
+    auto hit = tables.scaledGlyphs.find(key);
+    if (hit != tables.scaledGlyphs.end())
+        return hit->second;
+
+    if (m_scaledFontsScale != scale64) {
+        m_scaledFonts.clear();
+        m_scaledFontsScale = scale64;
+    }
+    const int32_t cellSize = std::max(1, (int32_t(font.size) * scale64 + 32) / 64);
+    while (m_scaledFonts.size() <= size_t(source.font)) {
+        CFontState scaled = m_fonts[m_scaledFonts.size()];
+        scaled.request.size = std::max(1, (int32_t(scaled.size) * scale64 + 32) / 64);
+        GlyphFontMetrics metrics;
+        scaled.selected = scaled.selected && m_rasterizer && !m_rasterizer->createFont(scaled.request, metrics);
+        m_rasterizerHolds = m_rasterizerHolds || scaled.selected;
+        scaled.averageWidth = metrics.averageWidth;
+        scaled.ascent = metrics.ascent;
+        scaled.strikeoutSize = metrics.strikeoutSize;
+        scaled.strikeoutTop = metrics.ascent - metrics.strikeoutPosition;
+        scaled.underlineSize = metrics.underscoreSize;
+        scaled.underlineTop = metrics.ascent - metrics.underscorePosition;
+        m_scaledFonts.push_back(std::move(scaled));
+        m_rasterizerReady = false;
+    }
+
+    std::shared_ptr<CAtlas>& atlas = tables.scaledAtlases[cellSize / 8];
+    if (!atlas)
+        atlas = std::make_shared<CAtlas>(m_surfaces, kAtlasPageSize, kAtlasPageSize);
+    CFontState current = std::move(m_font);
+    const uint8_t currentFlags = m_flags;
+    m_font = m_scaledFonts[size_t(source.font)];
+    m_flags = source.flags;
+    m_rasterizerReady = false;
+    CClippedSurface glyph =
+        drawSystemGlyph(*atlas, source.code, source.color, source.shadowColor, source.outlineColor, cellSize);
+    m_font = std::move(current);
+    m_flags = currentFlags;
+    m_rasterizerReady = false;
+    if (glyph.isEmpty())
+        return {};
+    return tables.scaledGlyphs.emplace(key, std::move(glyph)).first->second;
+}
+
+size_t CFontRenderer::getScaledGlyphCount()
+{
+    return Tables().scaledGlyphs.size();
+}
+
+int32_t CFontRenderer::getScaledGlyphScale()
+{
+    return Tables().scaledScale;
+}
+
 size_t CFontRenderer::getCachedGlyphCount()
 {
     return Tables().glyphs.size();
@@ -448,6 +547,9 @@ void CFontRenderer::releaseSharedTables()
 {
     Tables().glyphs.clear();
     Tables().atlases.clear();
+    Tables().scaledGlyphs.clear();
+    Tables().scaledAtlases.clear();
+    Tables().scaledScale = 0;
     ++Tables().generation;
     CRenderedFontFile::ReleaseCharsetTable();
 }

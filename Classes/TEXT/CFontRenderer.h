@@ -130,6 +130,26 @@ public:
     // is the cache's entry: it stays valid until releaseSharedTables.
     const CClippedSurface& getGlyph(uint16_t code, uint32_t color, uint32_t shadowColor, uint32_t outlineColor);
 
+    // What drawing a character again at another scale needs: the font, style and colours it
+    // was handed out with. A renderer's fonts are never forgotten, so the source stays good
+    // while the renderer lives.
+    struct GlyphSource {
+        int32_t font = -1;  // in the renderer's fonts; -1: nothing to draw again
+        uint8_t flags = 0;
+        uint16_t code = 0;
+        uint32_t color = 0, shadowColor = 0, outlineColor = 0;
+    };
+    // The source of the character getGlyph would draw now (font -1 for a pre-rendered font,
+    // whose bitmaps are scaled instead, and when no font is selected).
+    GlyphSource getGlyphSource(uint16_t code, uint32_t color, uint32_t shadowColor, uint32_t outlineColor) const;
+    // The character of `source` rasterised at `scale` times its size: a glyph image whose
+    // pixels are target pixels, to be drawn shrunk by 1 / scale where the scale-1 image goes.
+    // Empty at scale 1 (to a 64th), for a source without a font and a character without an
+    // image. These images live beside the scale-1 ones, in atlas pages of their own; only one
+    // scale other than 1 is kept: asking for another drops the old scale's images, so the
+    // pages that stay are those of the scale shown. Each character is drawn once per scale.
+    CClippedSurface getScaledGlyph(const GlyphSource& source, float scale);
+
     int32_t getAverageWidth() const { return m_font.averageWidth; }
     int32_t getAscent() const { return m_font.ascent; }
     int32_t getStrikeoutSize() const { return m_font.strikeoutSize; }
@@ -141,6 +161,9 @@ public:
 
     // The process-wide glyph cache and atlas table (size class = size / 8).
     static size_t getCachedGlyphCount();
+    // Images of the scale other than 1 kept now, and that scale in 64ths (0: none).
+    static size_t getScaledGlyphCount();
+    static int32_t getScaledGlyphScale();
     static std::shared_ptr<CAtlas> getAtlas(int32_t sizeClass);
     // Releases the glyph cache, the atlases and the pre-rendered charset table, at the end
     // of the process (and between tests).
@@ -187,8 +210,9 @@ private:
     bool setRenderedFont();
     bool isSpace(uint16_t code, bool& wide) const;
     GlyphCellStyle cellStyle(uint32_t color, uint32_t shadowColor, uint32_t outlineColor) const;
+    // `cellSize`: the cell height in pixels, the font's size unless drawn at another scale.
     CClippedSurface drawSystemGlyph(CAtlas& atlas, uint16_t code, uint32_t color, uint32_t shadowColor,
-                                    uint32_t outlineColor);
+                                    uint32_t outlineColor, int32_t cellSize);
     CClippedSurface drawRenderedGlyph(CAtlas& atlas, uint16_t code, uint32_t color, uint32_t shadowColor,
                                       uint32_t outlineColor);
 
@@ -200,6 +224,11 @@ private:
     CFontState m_font;               // the current font
     uint8_t m_flags = 0;             // its style flags and the effects
     std::vector<CFontState> m_fonts;  // every font selected so far
+    int32_t m_fontIndex = -1;         // the current font in m_fonts; -1 when none was selected
+    // m_fonts at the scale other than 1 last drawn (request size and metrics scaled; `selected`
+    // false where it could not be had), and that scale in 64ths.
+    std::vector<CFontState> m_scaledFonts;
+    int32_t m_scaledFontsScale = 0;
     bool m_fontSpaces = false;       // spaces take the face's advance (setFontSpaces)
     bool m_rasterizerReady = false;  // the rasteriser got the current font after it was set
     bool m_rasterizerHolds = false;  // the rasteriser holds a font this renderer gave it

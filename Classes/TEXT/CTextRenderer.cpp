@@ -388,6 +388,9 @@ void CTextRenderer::buildChar(COneChar& c, uint16_t code, bool isRuby)
     if (image.isEmpty())
         return;  // takes no room, gets no tween
     const CRect& rect = image.getRect();
+    c.m_source = m_glyphs->getGlyphSource(code, p.color, p.shadowcolor, p.outlinecolor);
+    if (c.m_source.font >= 0)
+        c.m_glyphs = m_glyphs;
     if (m_sprites) {
         c.m_sprite = m_sprites(image.getSurface());
         if (c.m_sprite) {

@@ -113,6 +113,12 @@ public:
                 int32_t m_x = 0, m_y = 0;  // within the block
                 std::shared_ptr<ILayer> m_sprite;
                 int32_t m_advance = 0;  // image width plus kerning; 0 without an image
+                // Where the glyph comes from, to rasterise it again for a draw at another
+                // scale; the sprite showing that image and its scale in 64ths (0: none yet).
+                std::shared_ptr<CFontRenderer> m_glyphs;
+                CFontRenderer::GlyphSource m_source;
+                std::shared_ptr<ILayer> m_scaledSprite;
+                int32_t m_scaledAt = 0;
                 int32_t m_alpha = 255, m_xScale = 65536, m_yScale = 65536, m_rotate = 0;
             };
             using CharPtr = std::shared_ptr<COneChar>;

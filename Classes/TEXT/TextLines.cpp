@@ -2,6 +2,8 @@
 // per-character tweens.
 #include "TEXT/CTextRenderer.h"
 
+#include "GRAPHICS/DrawScale.h"
+
 #include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/DisplayAttributes.h"
 
@@ -89,10 +91,39 @@ void COneChar::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
         m_sprite->update(worldMatrix, alpha);
 }
 
+// At a draw scale other than 1 the glyph is drawn from an image rasterised at that scale,
+// shrunk back to game pixels, so each of its pixels lands on one target pixel. The scale-1
+// sprite stays the character's image for layout and hit tests.
 void COneChar::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)
 {
-    if (m_sprite)
+    if (!m_sprite)
+        return;
+    const float scale = GetDrawScale();
+    const int32_t scale64 = static_cast<int32_t>(scale * 64.0f + 0.5f);
+    if (!m_glyphs || scale64 == 64 || scale64 < 1) {
         m_sprite->draw(worldMatrix, alpha);
+        return;
+    }
+    if (m_scaledAt != scale64) {
+        m_scaledAt = scale64;
+        m_scaledSprite.reset();
+        const CFontRenderer::CClippedSurface image = m_glyphs->getScaledGlyph(m_source, scale);
+        if (!image.isEmpty()) {
+            m_scaledSprite = std::dynamic_pointer_cast<ILayer>(m_sprite->clone(true));
+            if (m_scaledSprite) {
+                m_scaledSprite->setSurface(image.getSurface());
+                m_scaledSprite->setClip(image.getRect());
+            }
+        }
+    }
+    if (!m_scaledSprite) {
+        m_sprite->draw(worldMatrix, alpha);
+        return;
+    }
+    const float inverse = 64.0f / static_cast<float>(scale64);
+    CMatrix2D matrix = worldMatrix;
+    matrix.scale(inverse, inverse);
+    m_scaledSprite->draw(matrix, alpha);
 }
 
 // --- block ---

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -585,6 +586,80 @@ TEST(EventScenario, DownAndEnterChooseALinkAndTheSliderStepsByKeys)
     EngineRun slid;
     RunGame(slid, sliders, 30, "5 key tab\n8 key right\n11 key right\n14 key right\n17 key left\n");
     EXPECT_NE(slid.Vars().find("f.volume=200\n"), std::string::npos) << slid.Vars();
+}
+
+// How soft a picture's text edges are: the pixels between background and ink (grey in some
+// channel) per pixel of solid ink. Stretching a picture twice as large widens every edge, so the
+// figure roughly doubles; text drawn for the larger pixels keeps it where a game of that size has it.
+double EdgeSoftness(CSurface& shot)
+{
+    int64_t edge = 0, ink = 0;
+    for (int32_t y = 0; y < shot.getHeight(); ++y) {
+        for (int32_t x = 0; x < shot.getWidth(); ++x) {
+            const uint32_t green = (static_cast<uint32_t>(shot.getPixel(CPoint(x, y))) >> 8) & 0xFF;
+            edge += green > 16 && green < 240;
+            ink += green >= 240;
+        }
+    }
+    return ink > 0 ? static_cast<double>(edge) / static_cast<double>(ink) : 1e9;
+}
+
+// A 640 x 480 game in a 1280 x 960 window against the same page of a 1280 x 960 game at twice
+// the sizes: on the hardware back end the text is rasterised for the window's pixels, so its
+// edges are as narrow as the large game's; the software back end stretches the finished frame
+// and its edges are about twice as wide. The game-sized shot of the small game stays the same
+// picture on both back ends.
+TEST(WindowFit, TextIsRasterisedForTheWindowsPixelsOnTheHardwareBackEnd)
+{
+    auto page = [](int scale) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "[chgmsg id=m][font size=%d width=%d height=%d left=%d top=%d]"
+                      "Sharp edges: the quick brown fox jumps over 0123456789.[stop]\n",
+                      24 * scale, 600 * scale, 400 * scale, 10 * scale, 20 * scale);
+        return std::string(text);
+    };
+    EventGame small(page(1));
+    TempDir large;
+    large.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=1280\nHEIGHT=960\n");
+    large.Write("main.iet", "[&linetag allow=0]\n" + page(2));
+
+    // `window`: none, or a window of 1280 x 960 whose own picture is shot ("w") or whose shot
+    // keeps the game's size ("g").
+    auto shoot = [](const std::string& folder, const char* backEnd, char window, CSurface& shot) {
+        EngineRun run;
+        std::vector<std::string> args{folder, "-frames", "6", "-log", "2", "-savedir", run.work / "save",
+                                      "-shots", "5:" + run.work / "s.png", "-renderer", backEnd};
+        if (window != 0)
+            args.insert(args.end(), {"-window", "1280x960"});
+        if (window == 'w')
+            args.push_back("-windowshots");
+        args.insert(args.end(), {"-fixedstep", "-headless"});
+        run.process = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + run.work.Path()});
+        EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+        EXPECT_TRUE(LoadPng(run.work / "s.png", shot));
+    };
+    CSurface native, sharp, stretched;
+    shoot(large.Path(), "opengl", 0, native);
+    shoot(small.Folder(), "opengl", 'w', sharp);
+    shoot(small.Folder(), "software", 'w', stretched);
+    ASSERT_EQ(sharp.getWidth(), 1280);
+    ASSERT_EQ(stretched.getWidth(), 1280);
+    const double nativeSoftness = EdgeSoftness(native);
+    EXPECT_LT(EdgeSoftness(sharp), nativeSoftness * 1.3) << "native " << nativeSoftness;
+    EXPECT_GT(EdgeSoftness(stretched), nativeSoftness * 1.6) << "native " << nativeSoftness;
+
+    // Shots at the game's size are composed at scale 1 whatever the window.
+    CSurface gameSized, fromWindow;
+    shoot(small.Folder(), "opengl", 0, gameSized);
+    shoot(small.Folder(), "opengl", 'g', fromWindow);
+    ASSERT_EQ(fromWindow.getWidth(), 640);
+    ASSERT_EQ(gameSized.getWidth(), 640);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x)
+            differing += gameSized.getPixel(CPoint(x, y)) != fromWindow.getPixel(CPoint(x, y));
+    EXPECT_EQ(differing, 0);
 }
 
 }  // namespace
