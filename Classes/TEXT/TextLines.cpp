@@ -6,6 +6,7 @@
 
 #include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/DisplayAttributes.h"
+#include "GRAPHICS/DrawScale.h"
 
 #include <algorithm>
 #include <cmath>

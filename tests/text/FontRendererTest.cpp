@@ -249,6 +249,50 @@ TEST_F(FontRendererTest, EachDistinctGlyphIsDrawnOnceForEveryRenderer)
     EXPECT_EQ(CFontRenderer::getCachedGlyphCount(), 6u);
 }
 
+// A glyph drawn again at the window's scale: the face is asked for at the scaled size, each
+// character once per scale, into pages apart from the scale-1 ones; another scale drops the
+// old one's images, and the renderer's own font and its scale-1 glyphs are as they were.
+TEST_F(FontRendererTest, ScaledGlyphsAreDrawnOncePerScaleAndOnlyTheShownScaleIsKept)
+{
+    auto renderer = Make();
+    ASSERT_FALSE(renderer->setFont(false, "face", 24, false, false, false, false));
+    const auto plain = renderer->getGlyph('A', 0xFFFFFF, 0, 0);
+    const CFontRenderer::GlyphSource source = renderer->getGlyphSource('A', 0xFFFFFF, 0, 0);
+    ASSERT_GE(source.font, 0);
+    ASSERT_FALSE(renderer->setFont(false, "other", 12, false, false, false, false));
+
+    const auto doubled = renderer->getScaledGlyph(source, 2.0f);
+    ASSERT_FALSE(doubled.isEmpty());
+    EXPECT_EQ(rasterizer->lastRequest.size, 48);
+    EXPECT_EQ(rasterizer->lastRequest.face, "face");
+    EXPECT_NE(doubled.getSurface(), plain.getSurface()) << "scaled images have pages of their own";
+    EXPECT_EQ(doubled.getRect().getHeight(), 48) << "the cell is the scaled size high";
+    const size_t asked = rasterizer->asked.size();
+    EXPECT_EQ(renderer->getScaledGlyph(source, 2.0f).getSurface(), doubled.getSurface());
+    EXPECT_EQ(rasterizer->asked.size(), asked) << "drawn once per scale";
+    EXPECT_EQ(CFontRenderer::getScaledGlyphCount(), 1u);
+    EXPECT_EQ(CFontRenderer::getScaledGlyphScale(), 128);
+
+    renderer->getScaledGlyph(source, 1.5f);
+    EXPECT_EQ(rasterizer->lastRequest.size, 36);
+    EXPECT_EQ(CFontRenderer::getScaledGlyphCount(), 1u) << "the 2x image went with its scale";
+    EXPECT_EQ(CFontRenderer::getScaledGlyphScale(), 96);
+
+    // Nothing to draw again at scale 1, for a pre-rendered font, or without a font.
+    EXPECT_TRUE(renderer->getScaledGlyph(source, 1.0f).isEmpty());
+    EXPECT_TRUE(renderer->getScaledGlyph(CFontRenderer::GlyphSource(), 2.0f).isEmpty());
+    ASSERT_TRUE(renderer->setFont(true, "missing", 24, false, false, false, false));
+    EXPECT_LT(renderer->getGlyphSource('A', 0xFFFFFF, 0, 0).font, 0);
+
+    // The renderer's font is its own again: its glyphs come from the face at scale 1.
+    ASSERT_FALSE(renderer->setFont(false, "other", 12, false, false, false, false));
+    const size_t before = CFontRenderer::getCachedGlyphCount();
+    renderer->getGlyph('A', 0xFFFFFF, 0, 0);
+    EXPECT_EQ(rasterizer->lastRequest.face, "other");
+    EXPECT_EQ(rasterizer->lastRequest.size, 12);
+    EXPECT_EQ(CFontRenderer::getCachedGlyphCount(), before + 1);
+}
+
 TEST_F(FontRendererTest, AReleasedCacheIsDrawnAgainByEveryRenderer)
 {
     auto renderer = Make();
