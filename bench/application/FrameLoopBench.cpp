@@ -140,7 +140,8 @@ BENCHMARK(IdleAt2160)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benc
 
 // A page of text resized every frame between 2560 x 1440 and 3840 x 2160, against the same
 // frames unresized: the wall time one resize adds (the back buffer, the fit, a full redraw;
-// the text keeps appearing in both runs alike).
+// the text keeps appearing in both runs alike). On the hardware back end (arg 0) every resize
+// also rasterises the page's glyphs again at the new scale; target 20 ms.
 void ResizeWithAPageOfText(benchmark::State& state)
 {
     static const std::string folder = [] {
@@ -158,11 +159,13 @@ void ResizeWithAPageOfText(benchmark::State& state)
     }();
     const uint32_t frames = 210;
     for (auto _ : state) {
-        ProcessCost still = RunEngine(frames, true, {"-window", "2560x1440"}, folder);
-        ProcessCost resized = RunEngine(frames, true, {"-window", "2560x1440", "-input", folder + "/resize.txt"}, folder);
+        const std::string backEnd = state.range(0) ? "software" : "opengl";
+        ProcessCost still = RunEngine(frames, true, {"-window", "2560x1440", "-renderer", backEnd}, folder);
+        ProcessCost resized = RunEngine(
+            frames, true, {"-window", "2560x1440", "-renderer", backEnd, "-input", folder + "/resize.txt"}, folder);
         state.SetIterationTime((resized.wallSeconds - still.wallSeconds) / 200);
     }
 }
-BENCHMARK(ResizeWithAPageOfText)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ResizeWithAPageOfText)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

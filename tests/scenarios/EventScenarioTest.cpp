@@ -620,33 +620,40 @@ TEST(WindowFit, TextIsRasterisedForTheWindowsPixelsOnTheHardwareBackEnd)
         return std::string(text);
     };
     EventGame small(page(1));
+    small.Window("RESIZABLE=1\n");
     TempDir large;
     large.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=1280\nHEIGHT=960\n");
     large.Write("main.iet", "[&linetag allow=0]\n" + page(2));
 
     // `window`: none, or a window of 1280 x 960 whose own picture is shot ("w") or whose shot
-    // keeps the game's size ("g").
+    // keeps the game's size ("g"), or the game's own window resized to that size by the
+    // player, then shot ("r").
     auto shoot = [](const std::string& folder, const char* backEnd, char window, CSurface& shot) {
         EngineRun run;
         std::vector<std::string> args{folder, "-frames", "6", "-log", "2", "-savedir", run.work / "save",
                                       "-shots", "5:" + run.work / "s.png", "-renderer", backEnd};
-        if (window != 0)
+        if (window == 'w' || window == 'g')
             args.insert(args.end(), {"-window", "1280x960"});
-        if (window == 'w')
+        if (window == 'w' || window == 'r')
             args.push_back("-windowshots");
+        if (window == 'r')
+            args.insert(args.end(), {"-input", run.work.Write("input.txt", "2 resize 1280 960\n")});
         args.insert(args.end(), {"-fixedstep", "-headless"});
         run.process = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + run.work.Path()});
         EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
         EXPECT_TRUE(LoadPng(run.work / "s.png", shot));
     };
-    CSurface native, sharp, stretched;
+    CSurface native, sharp, resized, stretched;
     shoot(large.Path(), "opengl", 0, native);
     shoot(small.Folder(), "opengl", 'w', sharp);
+    shoot(small.Folder(), "opengl", 'r', resized);
     shoot(small.Folder(), "software", 'w', stretched);
     ASSERT_EQ(sharp.getWidth(), 1280);
+    ASSERT_EQ(resized.getWidth(), 1280);
     ASSERT_EQ(stretched.getWidth(), 1280);
     const double nativeSoftness = EdgeSoftness(native);
     EXPECT_LT(EdgeSoftness(sharp), nativeSoftness * 1.3) << "native " << nativeSoftness;
+    EXPECT_LT(EdgeSoftness(resized), nativeSoftness * 1.3) << "native " << nativeSoftness;
     EXPECT_GT(EdgeSoftness(stretched), nativeSoftness * 1.6) << "native " << nativeSoftness;
 
     // Shots at the game's size are composed at scale 1 whatever the window.
