@@ -47,6 +47,10 @@ struct SharedTables {
     uint32_t generation = 1;
 };
 
+// Fonts given to any rasteriser so far: a renderer that finds the count where it left it knows
+// that the font it gave is still the selected one, even where renderers share a rasteriser.
+uint64_t g_fontSelections = 0;
+
 SharedTables& Tables()
 {
     static SharedTables tables;
@@ -157,6 +161,7 @@ bool CFontRenderer::selectRasterizerFont()
     if (m_rasterizerReady)
         return false;
     GlyphFontMetrics metrics;
+    ++g_fontSelections;
     m_rasterizerReady = m_rasterizer && !m_rasterizer->createFont(m_font.request, metrics);
     m_rasterizerHolds = m_rasterizerReady;
     return !m_rasterizerReady;
@@ -210,6 +215,7 @@ bool CFontRenderer::setSystemFont()
     request.bold = isBold();
     request.italic = isItalic();
     GlyphFontMetrics metrics;
+    ++g_fontSelections;
     if (m_rasterizer->createFont(request, metrics))
         return true;
     m_rasterizerReady = m_rasterizerHolds = true;
@@ -486,12 +492,14 @@ CFontRenderer::CClippedSurface CFontRenderer::getScaledGlyph(const GlyphSource& 
     if (m_scaledFontsScale != scale64) {
         m_scaledFonts.clear();
         m_scaledFontsScale = scale64;
+        m_scaledHeld = -1;
     }
     const int32_t cellSize = std::max(1, (int32_t(font.size) * scale64 + 32) / 64);
     while (m_scaledFonts.size() <= size_t(source.font)) {
         CFontState scaled = m_fonts[m_scaledFonts.size()];
         scaled.request.size = std::max(1, (int32_t(scaled.size) * scale64 + 32) / 64);
         GlyphFontMetrics metrics;
+        ++g_fontSelections;
         scaled.selected = scaled.selected && m_rasterizer && !m_rasterizer->createFont(scaled.request, metrics);
         m_rasterizerHolds = m_rasterizerHolds || scaled.selected;
         scaled.averageWidth = metrics.averageWidth;
@@ -511,9 +519,13 @@ CFontRenderer::CClippedSurface CFontRenderer::getScaledGlyph(const GlyphSource& 
     const uint8_t currentFlags = m_flags;
     m_font = m_scaledFonts[size_t(source.font)];
     m_flags = source.flags;
-    m_rasterizerReady = false;
+    m_rasterizerReady = m_scaledHeld == source.font && m_scaledSelection == g_fontSelections;
     CClippedSurface glyph =
         drawSystemGlyph(*atlas, source.code, source.color, source.shadowColor, source.outlineColor, cellSize);
+    if (m_rasterizerReady) {
+        m_scaledHeld = source.font;
+        m_scaledSelection = g_fontSelections;
+    }
     m_font = std::move(current);
     m_flags = currentFlags;
     m_rasterizerReady = false;

@@ -229,6 +229,10 @@ private:
     // false where it could not be had), and that scale in 64ths.
     std::vector<CFontState> m_scaledFonts;
     int32_t m_scaledFontsScale = 0;
+    // The scaled font the rasteriser got last from this renderer, and the selection count
+    // right after (it still holds that font while the count stays).
+    int32_t m_scaledHeld = -1;
+    uint64_t m_scaledSelection = 0;
     bool m_fontSpaces = false;       // spaces take the face's advance (setFontSpaces)
     bool m_rasterizerReady = false;  // the rasteriser got the current font after it was set
     bool m_rasterizerHolds = false;  // the rasteriser holds a font this renderer gave it

@@ -1,6 +1,7 @@
 // Glyph rendering: 2,000 distinct kanji of the installed Japanese font at 24 pixels drawn cold
 // (rasterised and painted into fresh atlases), plain and with shadow and outline, and the same
-// 2,000 glyphs requested again from the glyph cache.
+// 2,000 glyphs requested again from the glyph cache; and a window resize on the hardware back end,
+// which draws a full page of glyphs again at the new scale (target 20 ms).
 #include "BASE/Encoding.h"
 #include "FILE/CFile.h"
 #include "GRAPHICS/CSurface.h"
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace velmora;
@@ -78,5 +80,33 @@ void Warm(benchmark::State& state)
     CFontRenderer::releaseSharedTables();
 }
 BENCHMARK(Warm)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A 1280 x 720 page of 24-pixel text holds about 1,000 characters; here none repeats, so each is
+// rasterised again, as after a resize between 2560 x 1440 and 3840 x 2160 (scales 2 and 3).
+void ResizedPage(benchmark::State& state)
+{
+    Setup setup(false);
+    const auto& all = Kanji();
+    const std::vector<uint16_t> codes(all.begin(), all.begin() + std::min<size_t>(1000, all.size()));
+    CFontRenderer::releaseSharedTables();
+    std::vector<CFontRenderer::GlyphSource> page;
+    for (uint16_t code : codes) {
+        setup.renderer.getGlyph(code, 0xFFFFFF, 0x000000, 0x404040);
+        page.push_back(setup.renderer.getGlyphSource(code, 0xFFFFFF, 0x000000, 0x404040));
+    }
+    bool larger = false;
+    for (auto _ : state) {
+        larger = !larger;
+        for (const auto& source : page)
+            benchmark::DoNotOptimize(setup.renderer.getScaledGlyph(source, larger ? 3.0f : 2.0f));
+    }
+    state.counters["glyphs"] = double(page.size());
+    CFontRenderer::releaseSharedTables();
+}
+BENCHMARK(ResizedPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -151,6 +151,8 @@ CGlPrograms::~CGlPrograms()
         glDeleteSamplers(1, &m_nearest);
     if (m_linear)
         glDeleteSamplers(1, &m_linear);
+    if (m_mipmapped)
+        glDeleteSamplers(1, &m_mipmapped);
 }
 
 bool CGlPrograms::Create(std::string& name, std::string& description)
@@ -177,9 +179,10 @@ bool CGlPrograms::Create(std::string& name, std::string& description)
     // Edges clamp: a quad never shows the opposite border of its image.
     glGenSamplers(1, &m_nearest);
     glGenSamplers(1, &m_linear);
-    for (GLuint sampler : {m_nearest, m_linear}) {
-        const GLint filter = sampler == m_linear ? GL_LINEAR : GL_NEAREST;
-        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, filter);
+    glGenSamplers(1, &m_mipmapped);
+    for (GLuint sampler : {m_nearest, m_linear, m_mipmapped}) {
+        const GLint filter = sampler == m_nearest ? GL_NEAREST : GL_LINEAR;
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, sampler == m_mipmapped ? GL_LINEAR_MIPMAP_LINEAR : filter);
         glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, filter);
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
@@ -203,6 +206,12 @@ void CGlPrograms::SetFilter(bool linear) const
     const GLuint sampler = linear ? m_linear : m_nearest;
     glBindSampler(0, sampler);
     glBindSampler(1, sampler);
+}
+
+void CGlPrograms::SetMipmapFilter() const
+{
+    glBindSampler(0, m_mipmapped);
+    glBindSampler(1, m_linear);  // masks keep their single level
 }
 
 void CGlPrograms::DrawQuad(const Quad& quad) const

@@ -57,6 +57,9 @@ public:
     void Use() const;
     // Samples images and masks nearest, or linearly when `linear`.
     void SetFilter(bool linear) const;
+    // Linear between the two nearest mipmap levels: for images drawn below half their size,
+    // whose texture has its mipmaps.
+    void SetMipmapFilter() const;
     // Sets the draw's uniforms and draws it; the program is in use and the target's size set.
     void DrawQuad(const Quad& quad) const;
     // Draws a movie picture with the planar program (made on first use), then binds the layer
@@ -64,13 +67,13 @@ public:
     bool DrawPlanar(const PlanarQuad& quad);
     const Uniforms& GetUniforms() const { return m_uniforms; }
     // The context went away with the window: forget the objects instead of deleting them.
-    void Abandon() { m_planarProgram = m_program = m_vertexArray = m_vertexBuffer = m_nearest = m_linear = 0; }
+    void Abandon() { m_planarProgram = m_program = m_vertexArray = m_vertexBuffer = m_nearest = m_linear = m_mipmapped = 0; }
 
 private:
     uint32_t m_program = 0;
     uint32_t m_vertexArray = 0;
     uint32_t m_vertexBuffer = 0;
-    uint32_t m_nearest = 0, m_linear = 0;
+    uint32_t m_nearest = 0, m_linear = 0, m_mipmapped = 0;
     Uniforms m_uniforms{};
     struct PlanarUniforms {
         int32_t row0, row1, source, textureSize, target, box, offset;

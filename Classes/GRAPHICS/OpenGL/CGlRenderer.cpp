@@ -312,6 +312,19 @@ void CGlRenderer::ForgetDeadTextures()
     }
 }
 
+void CGlRenderer::PrepareMipmaps(uint32_t texture, const ISurface& image, uint32_t key)
+{
+    const std::pair<uint64_t, uint32_t> made(image.getVersion(), key);
+    auto found = m_mipmaps.find(texture);
+    // An image without versions may have changed at any draw.
+    if (found != m_mipmaps.end() && found->second == made && made.first != 0)
+        return;
+    if (m_mipmaps.size() >= 4096)
+        m_mipmaps.clear();  // textures long gone: those still shrunk make theirs again
+    glGenerateMipmap(GL_TEXTURE_2D);
+    m_mipmaps[texture] = made;
+}
+
 uint32_t CGlRenderer::TextureOf(const std::shared_ptr<ISurface>& surface, int32_t flags, bool keyed, uint32_t key)
 {
     auto* own = dynamic_cast<CGlSurface*>(surface.get());
@@ -386,7 +399,9 @@ void CGlRenderer::DrawLayer(const CLayer& layer, const CMatrix2D& world, float a
     const std::shared_ptr<ISurface> mask = layer.getMask();
     const bool masked = mask && TextureOf(mask, flags, false, 0) != 0;
     glActiveTexture(GL_TEXTURE0);
-    if (!TextureOf(image, flags, keyed, keyed ? static_cast<uint32_t>(layer.getColorKey()) & 0xFFFFFFu : 0))
+    const uint32_t key = keyed ? static_cast<uint32_t>(layer.getColorKey()) & 0xFFFFFFu : 0;
+    const uint32_t texture = TextureOf(image, flags, keyed, key);
+    if (!texture)
         return;
     const bool hasAlpha = keyed || image->getFormat() == ISurface::PIXEL_ARGB32;
 
@@ -399,7 +414,14 @@ void CGlRenderer::DrawLayer(const CLayer& layer, const CMatrix2D& world, float a
         glEnable(GL_BLEND);
         glBlendFuncSeparate(blend.source, blend.destination, GL_ZERO, GL_ONE);
     }
-    m_programs->SetFilter(world.hasLinearPart());
+    // Below half size along both axes linear sampling skips texels: the mipmaps average them.
+    const float xScale = std::hypot(world.m00, world.m10), yScale = std::hypot(world.m01, world.m11);
+    if (xScale < 0.5f && yScale < 0.5f) {
+        PrepareMipmaps(texture, *image, key);
+        m_programs->SetMipmapFilter();
+    } else {
+        m_programs->SetFilter(world.hasLinearPart());
+    }
     CGlPrograms::Quad quad;
     quad.world = world;
     quad.sourceX = static_cast<float>(sx);

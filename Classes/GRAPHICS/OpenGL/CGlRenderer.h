@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 namespace velmora {
 
@@ -68,6 +69,9 @@ private:
     uint32_t TextureOf(const std::shared_ptr<ISurface>& surface, int32_t flags, bool keyed, uint32_t key);
     void BindTarget();
     void ForgetDeadTextures();
+    // Makes the mipmaps of the texture bound on unit 0 (the image's) unless they were made
+    // from these pixels already.
+    void PrepareMipmaps(uint32_t texture, const ISurface& image, uint32_t key);
 
     std::shared_ptr<CGlContext> m_context;
     std::unique_ptr<CGlPrograms> m_programs;
@@ -85,6 +89,9 @@ private:
     uint32_t m_planes[3] = {0, 0, 0};
     int32_t m_planeWidth[3] = {0, 0, 0}, m_planeHeight[3] = {0, 0, 0};
     uint64_t m_planeSerial = 0;
+    // By texture: the image version and colour key its mipmaps were made from. Versions are
+    // unique in the process, so a texture name used again for another image never matches.
+    std::unordered_map<uint32_t, std::pair<uint64_t, uint32_t>> m_mipmaps;
 };
 
 }  // namespace velmora
