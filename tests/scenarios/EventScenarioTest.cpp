@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -586,6 +587,38 @@ TEST(EventScenario, DownAndEnterChooseALinkAndTheSliderStepsByKeys)
     EngineRun slid;
     RunGame(slid, sliders, 30, "5 key tab\n8 key right\n11 key right\n14 key right\n17 key left\n");
     EXPECT_NE(slid.Vars().find("f.volume=200\n"), std::string::npos) << slid.Vars();
+}
+
+// An image of one-pixel black and white columns shrunk to 30 % about its centre on the hardware
+// back end: sampled from its mipmaps, every pixel of it is the mean grey; sampled from the full
+// image alone the columns alias into bands of dark, mid and light grey.
+TEST(WindowFit, AnImageShrunkBelowHalfSizeIsSampledFromItsMipmaps)
+{
+    EventGame game("[lyc id=bg file=black][lyc id=s file=stripes][lyprop id=s xscale=30 yscale=30][flip][stop]\n");
+    game.Image("black", 640, 480, 0xFF000000u);
+    {
+        CSurface stripes;
+        ASSERT_FALSE(stripes.create(256, 256, ISurface::PIXEL_XRGB32));
+        for (int32_t y = 0; y < 256; ++y)
+            for (int32_t x = 0; x < 256; ++x)
+                reinterpret_cast<uint32_t*>(stripes.getRow(y))[x] = x % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+        std::string png;
+        ASSERT_FALSE(CPng().saveSimple(stripes, png, -1));
+        std::ofstream(game.Folder() + "/stripes.png", std::ios::binary) << png;
+    }
+    EngineRun run;
+    RunGame(run, game, 6, "", {"-shots", "5:" + run.work / "s.png", "-renderer", "opengl"});
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+    CSurface shot;
+    ASSERT_TRUE(LoadPng(run.work / "s.png", shot));
+    int32_t far = 0;
+    for (int32_t y = 96; y < 160; ++y) {
+        for (int32_t x = 96; x < 160; ++x) {
+            const int32_t green = (shot.getPixel(CPoint(x, y)) >> 8) & 0xFF;
+            far += green < 96 || green > 160;
+        }
+    }
+    EXPECT_EQ(far, 0);
 }
 
 // How soft a picture's text edges are: the pixels between background and ink (grey in some
