@@ -128,6 +128,16 @@ CFontRenderer::CClippedSurface CFontRenderer::CAtlas::allocate(int32_t width, in
 
 // --- renderer ---
 
+void CFontRenderer::CFontState::takeMetrics(const GlyphFontMetrics& metrics)
+{
+    averageWidth = metrics.averageWidth;
+    ascent = metrics.ascent;
+    strikeoutSize = metrics.strikeoutSize;
+    strikeoutTop = metrics.ascent - metrics.strikeoutPosition;
+    underlineSize = metrics.underscoreSize;
+    underlineTop = metrics.ascent - metrics.underscorePosition;
+}
+
 CFontRenderer::CFontRenderer(std::shared_ptr<ISurfaceFactory> surfaces, std::shared_ptr<CGraphicLoaders> loaders,
                              const CFileFactory& files, std::shared_ptr<IGlyphRasterizer> rasterizer)
     : m_surfaces(std::move(surfaces)),
@@ -220,12 +230,7 @@ bool CFontRenderer::setSystemFont()
         return true;
     m_rasterizerReady = m_rasterizerHolds = true;
     m_font.selected = true;
-    m_font.averageWidth = metrics.averageWidth;
-    m_font.ascent = metrics.ascent;
-    m_font.strikeoutSize = metrics.strikeoutSize;
-    m_font.strikeoutTop = metrics.ascent - metrics.strikeoutPosition;
-    m_font.underlineSize = metrics.underscoreSize;
-    m_font.underlineTop = metrics.ascent - metrics.underscorePosition;
+    m_font.takeMetrics(metrics);
     m_glyphBuffer.resize(std::max(m_glyphBuffer.size(), size_t(2) * m_font.size * m_font.size));
     return false;
 }
@@ -502,12 +507,7 @@ CFontRenderer::CClippedSurface CFontRenderer::getScaledGlyph(const GlyphSource& 
         ++g_fontSelections;
         scaled.selected = scaled.selected && m_rasterizer && !m_rasterizer->createFont(scaled.request, metrics);
         m_rasterizerHolds = m_rasterizerHolds || scaled.selected;
-        scaled.averageWidth = metrics.averageWidth;
-        scaled.ascent = metrics.ascent;
-        scaled.strikeoutSize = metrics.strikeoutSize;
-        scaled.strikeoutTop = metrics.ascent - metrics.strikeoutPosition;
-        scaled.underlineSize = metrics.underscoreSize;
-        scaled.underlineTop = metrics.ascent - metrics.underscorePosition;
+        scaled.takeMetrics(metrics);
         m_scaledFonts.push_back(std::move(scaled));
         m_rasterizerReady = false;
     }

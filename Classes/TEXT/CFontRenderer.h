@@ -190,6 +190,9 @@ private:
         int32_t strikeoutTop = 0;
         int32_t underlineSize = 0;
         int32_t underlineTop = 0;
+
+        // The rasteriser's metrics of a system font, the bands' tops as rows of the cell.
+        void takeMetrics(const GlyphFontMetrics& metrics);
     };
 
     // The glyphs this renderer handed out last, by a quick mix of code, size, face and colour:
