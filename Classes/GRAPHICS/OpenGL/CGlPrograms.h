@@ -67,7 +67,11 @@ public:
     bool DrawPlanar(const PlanarQuad& quad);
     const Uniforms& GetUniforms() const { return m_uniforms; }
     // The context went away with the window: forget the objects instead of deleting them.
-    void Abandon() { m_planarProgram = m_program = m_vertexArray = m_vertexBuffer = m_nearest = m_linear = m_mipmapped = 0; }
+    void Abandon()
+    {
+        m_planarProgram = m_program = m_vertexArray = m_vertexBuffer = 0;
+        m_nearest = m_linear = m_mipmapped = 0;
+    }
 
 private:
     uint32_t m_program = 0;
