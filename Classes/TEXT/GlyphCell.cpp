@@ -19,7 +19,15 @@ struct Bgr {
 
 class CAreaPixels {
 public:
-    CAreaPixels(ISurface& surface, const CRect& area) : m_surface(surface), m_area(area) {}
+    // The area's rows are looked up once: a cell touches each pixel several times.
+    CAreaPixels(ISurface& surface, const CRect& area) : m_area(area)
+    {
+        m_rows.reserve(size_t(std::max(0, area.getHeight())));
+        for (int32_t y = 0; y < area.getHeight(); ++y) {
+            uint8_t* row = surface.getRow(area.getTop() + y);
+            m_rows.push_back(row ? row + 4 * area.getLeft() : nullptr);
+        }
+    }
     int32_t width() const { return m_area.getWidth(); }
     int32_t height() const { return m_area.getHeight(); }
     // Bytes B, G, R, A of the area's pixel, or null outside the area.
@@ -27,8 +35,8 @@ public:
     {
         if (x < 0 || y < 0 || x >= width() || y >= height())
             return nullptr;
-        uint8_t* row = m_surface.getRow(m_area.getTop() + y);
-        return row ? row + 4 * (m_area.getLeft() + x) : nullptr;
+        uint8_t* row = m_rows[size_t(y)];
+        return row ? row + 4 * x : nullptr;
     }
     void set(uint8_t* p, int32_t b, int32_t g, int32_t r, int32_t a)
     {
@@ -49,8 +57,8 @@ public:
     }
 
 private:
-    ISurface& m_surface;
     const CRect& m_area;
+    std::vector<uint8_t*> m_rows;  // from the area's left edge; null where the surface has none
 };
 
 void PaintShadow(CAreaPixels& pixels, const GlyphInk& ink, int32_t x0, int32_t y0, const GlyphCellStyle& style)
