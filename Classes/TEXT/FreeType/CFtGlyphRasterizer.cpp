@@ -197,11 +197,15 @@ bool CFtGlyphRasterizer::getGlyph(char32_t character, GlyphBitmap& bitmap, std::
     if (buffer.size() < bytes)
         buffer.resize(bytes);
     const int levels = source.num_grays > 1 ? source.num_grays - 1 : 255;
+    // Grey level to 0..64 through a table: a division per pixel costs more than the rest.
+    uint8_t toCoverage[256];
+    for (int level = 0; level < 256; ++level)
+        toCoverage[level] = static_cast<uint8_t>(std::min(64, (level * 64 + levels / 2) / levels));
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* in = source.buffer + std::ptrdiff_t(y) * source.pitch;
         uint8_t* out = buffer.data() + size_t(y) * size_t(pitch);
         for (int32_t x = 0; x < width; ++x)
-            out[x] = static_cast<uint8_t>((in[x] * 64 + levels / 2) / levels);  // 0..64
+            out[x] = toCoverage[in[x]];
         for (int32_t x = width; x < pitch; ++x)
             out[x] = 0;
     }
