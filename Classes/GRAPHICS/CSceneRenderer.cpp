@@ -1,8 +1,6 @@
 // The scene's drawing: the chosen back end, the screen matrix with its letter-box bars, shots.
 #include "GRAPHICS/CSceneRenderer.h"
 
-#include "GRAPHICS/DrawScale.h"
-
 #include "GRAPHICS/CLayer.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSoftwareLayer.h"

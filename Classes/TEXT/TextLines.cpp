@@ -2,8 +2,6 @@
 // per-character tweens.
 #include "TEXT/CTextRenderer.h"
 
-#include "GRAPHICS/DrawScale.h"
-
 #include "GRAPHICS/CTweenRegistry.h"
 #include "GRAPHICS/DisplayAttributes.h"
 #include "GRAPHICS/DrawScale.h"
