@@ -196,7 +196,19 @@ CKelLayer::Ptr CMessageLayers::FindTreeLayer(const std::string& path) const
 
 void CMessageLayers::ShowGlyph()
 {
-    if (!m_shownGlyph.empty() || !m_current)
+    if (!m_current)
+        return;
+    // The wait begins once the text has appeared: self-voicing says what the page added since
+    // the last wait, once (a page restored shorter is said again from its start). While it is
+    // off nothing counts as said, so turning it on in a wait says the page.
+    PageHistory& history = m_current->history;
+    if (m_current->spoken > history.size())
+        m_current->spoken = 0;
+    if (m_current->spoken < history.size() && m_script.GetSpeech().IsOn()) {
+        m_script.GetSpeech().Say(CSpeech::ReadBlocks(history, m_current->spoken));
+        m_current->spoken = history.size();
+    }
+    if (!m_shownGlyph.empty())
         return;
     const CGlyphInfo& info = m_current->glyph;
     const bool page = NextIsTag("rp");

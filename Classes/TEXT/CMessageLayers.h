@@ -67,6 +67,7 @@ public:
         FontStack fonts;           // the current font is the top
         FontStack pageStartFonts;  // the stack as the page began
         PageHistory history;       // the blocks the page shows, in order
+        size_t spoken = 0;         // the blocks of history self-voicing has said
         CGlyphInfo glyph;          // its click-wait indicator
         AnimationLists animations;
         // The layer shown while automode is on (`automode` `layer`); off when not enabled.
