@@ -272,6 +272,9 @@ bool CMainScript::RunLoop()
         case CLICK:
         case STOP:
         case WAIT: {
+            // A stop offers the page's links: once they have appeared, self-voicing says them.
+            if (m_caret.state == STOP && m_textOutput->IsAppearFinished())
+                m_textOutput->SayPage();
             CPlayModes::INPUT play = m_playModes->HandleInput();
             if (play == CPlayModes::INPUT_END_FRAME)
                 return false;

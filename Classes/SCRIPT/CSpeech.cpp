@@ -62,7 +62,7 @@ std::string CSpeech::ReadBlocks(const std::vector<CScriptBlock>& blocks, size_t 
                 text += block.GetAttribute("text");
             } else if (block.text == "/ruby") {
                 inRuby = false;
-            } else if (block.text == "rt") {
+            } else if (block.text == "rt" || block.text == "/link") {
                 text += ' ';
             }
         }

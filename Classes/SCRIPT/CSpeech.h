@@ -38,7 +38,7 @@ public:
     void Say(const std::string& text);
 
     // What a page's blocks read as, in order: its text, a ruby group's reading in place of the
-    // text it stands over, a line wait as a space.
+    // text it stands over, a new line and a link's end as a pause (a space).
     static std::string ReadBlocks(const std::vector<CScriptBlock>& blocks, size_t from = 0);
 
 private:

@@ -96,6 +96,7 @@ public:
     void FinishAppearTweens() override;
     void ShowGlyph() override;
     void HideGlyph() override;
+    void SayPage() override;
 
     // Creates the layer when missing and makes it current.
     CLinkableTextRenderer& selectMessageLayer(const std::string& name);

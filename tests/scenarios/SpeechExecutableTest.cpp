@@ -1,5 +1,6 @@
-// Self-voicing through the engine executable: the V key, what each click wait says (in order,
-// once, ruby read as its reading) in the -tts transcript, and the notice without a speech service.
+// Self-voicing through the engine executable: the V key, what each click wait and a stop's links
+// say (in order, once, ruby read as its reading) in the -tts transcript, and the notice without
+// a speech service.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,10 +27,18 @@ struct SpeechRun {
     ProcessResult process;
 };
 
-SpeechRun RunGame(TempDir& dir, const std::string& input, bool transcript)
+// A page, then a choice of two links at a stop; each link leads to a page of its own.
+const char kChoice[] =
+    "[&linetag allow=0]\n"
+    "[rp]The road forks.@\n"
+    "[rp]Which way?[rt][link label=L]左へ[/link][link label=R]右へ[/link][stop]\n"
+    "*L\n[rp]Went left.@\n[stop]\n"
+    "*R\n[rp]Went right.@\n[stop]\n";
+
+SpeechRun RunGame(TempDir& dir, const std::string& input, bool transcript, const char* script = kThreePages)
 {
     dir.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
-    dir.Write("game/main.iet", kThreePages);
+    dir.Write("game/main.iet", script);
     std::vector<std::string> args{dir / "game", "-frames", "24", "-vars", dir / "vars.txt", "-log", "1",
                                   "-savedir", dir / "save", "-input", dir.Write("input.txt", input),
                                   "-fixedstep", "-headless"};
@@ -68,6 +77,14 @@ TEST(SpeechExecutable, EachWaitSaysWhatAppearedOnceAndInOrder)
         EXPECT_EQ(run.lines, c.lines) << c.name;
         EXPECT_EQ(run.vars["s.pref.selfvoicing"], c.setting) << c.name;
     }
+}
+
+TEST(SpeechExecutable, AStopSaysItsLinksOnceTheyHaveAppeared)
+{
+    TempDir dir;
+    SpeechRun run = RunGame(dir, "1 key v\n4 click 5 5\n", true, kChoice);
+    const std::vector<std::string> lines{"The road forks.", "Which way? 左へ 右へ"};
+    EXPECT_EQ(run.lines, lines);
 }
 
 TEST(SpeechExecutable, WithoutASpeechServiceTurningItOnSaysWhyOnce)
