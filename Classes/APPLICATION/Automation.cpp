@@ -45,6 +45,7 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     if (value("httptimeout", text) && StrToInt(text) > 0)
         options.httpTimeout = static_cast<uint32_t>(StrToInt(text));
     value("audio", options.audioFile);
+    value("tts", options.ttsFile);
     value("debugchannel", options.debugChannel);
     value("dap", options.dap);
     if (value("debugport", text) && StrToInt(text) >= 1 && StrToInt(text) <= 65535)
@@ -65,7 +66,7 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
 
 void AutomationOptions::ResolvePaths(const std::string& folder)
 {
-    for (std::string* path : {&inputFile, &varsFile, &audioFile, &tagsFile, &extractFile, &checkSaves}) {
+    for (std::string* path : {&inputFile, &varsFile, &audioFile, &ttsFile, &tagsFile, &extractFile, &checkSaves}) {
         if (!path->empty() && (*path)[0] != '/')
             *path = folder + "/" + *path;
     }
@@ -108,7 +109,7 @@ namespace {
 // The switches the engine knows, without their leading "-" or "/": every name FromArguments and
 // Boot read is here, or the command line that gives it is refused.
 const char* const kSwitches[] = {"headless", "fixedstep", "frames", "fsr", "renderer", "seed", "input", "log", "vars",
-    "httptimeout", "audio", "shots", "windowshots", "check", "tags", "extract", "verbose", "checksaves", "warp",
+    "httptimeout", "audio", "tts", "shots", "windowshots", "check", "tags", "extract", "verbose", "checksaves", "warp",
     "savedir", "debugchannel", "debugport", "dap", "window", "h", "help", "-help", "version"};
 
 // The screen-saver start modes: /s, /p HANDLE, /c or /c:HANDLE, in either case.
@@ -189,6 +190,7 @@ const char* CommandLineUsage()
            "  -input FILE       scripted input, one event a line: FRAME click X Y, down KEY [X Y], ...\n"
            "  -vars FILE        write every variable as name=value at exit\n"
            "  -audio FILE.wav   write the mix as a WAV file instead of playing it\n"
+           "  -tts FILE         write what self-voicing says, one utterance a line, instead of speaking\n"
            "  -shots LIST       FRAME:FILE.png,...: the game picture of those frames (one never\n"
            "                    reached: exit status 1)\n"
            "  -windowshots      the shots are the window's picture at its size, bars included\n"
@@ -207,7 +209,7 @@ const char* CommandLineUsage()
            "  -warp FILE:LABEL  start at a label\n"
            "  -window WxH       open the window with a client area of W x H (the game is fitted in)\n"
            "  /s, /p, /c        screen-saver start modes\n"
-           "Paths of -input, -vars, -audio, -shots, -tags, -extract and -checksaves are relative to the directory the engine\n"
+           "Paths of -input, -vars, -audio, -tts, -shots, -tags, -extract and -checksaves are relative to the directory the engine\n"
            "was started from. A refused command line exits with status 2.\n";
 }
 

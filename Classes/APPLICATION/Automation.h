@@ -29,6 +29,7 @@ struct AutomationOptions {
     std::optional<uint16_t> debugPort;  // -debugport N: the debug server's port instead of the setting
     std::string dap;  // -dap PORT|stdio: serve a debugger (DAP) on 127.0.0.1:PORT or on stdin/stdout
     std::string audioFile;   // the mix, one frame period per frame, as a WAV file
+    std::string ttsFile;     // -tts FILE: self-voicing's utterances, one a line, instead of speech
     // Frame index to PNG file: the composed game picture of that frame (game resolution).
     std::map<uint32_t, std::string> shots;
     bool windowShots = false;  // -windowshots: the shots are the window's picture, bars and all
@@ -47,7 +48,7 @@ struct AutomationOptions {
     static AutomationOptions FromArguments(const StringMap& arguments);
     // An author switch (-check, -tags, -extract) replaces play.
     bool AuthorTool() const { return check || !tagsFile.empty() || !extractFile.empty(); }
-    // Makes the relative paths of the files the switches name (-shots, -vars, -input, -audio,
+    // Makes the relative paths of the files the switches name (-shots, -vars, -input, -audio, -tts,
     // -tags, -extract, -checksaves) relative to `folder`, the directory the engine was started from: boot enters
     // the game folder before they are used.
     void ResolvePaths(const std::string& folder);

@@ -214,6 +214,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
         if (m_script)
             m_script->Log(1, "image: %s", reason.c_str());
     });
+    if (!m_options.ttsFile.empty() && m_script->GetSpeech().SetTranscript(m_options.ttsFile))
+        ReportOutputFailure("cannot write the utterances to " + m_options.ttsFile);
     m_saveData = std::make_unique<CSaveData>(*m_script);
     m_script->SetSaveData(*m_saveData);
     m_saveData->SetWriteFailureNotice(

@@ -98,6 +98,7 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
     RegisterControlTags(m_tags);
     RegisterDebugTags(m_tags);
     m_playModes = std::make_unique<CPlayModes>(*this);
+    m_speech.SetNotice([this](const std::string& text) { Log(1, "%s", text.c_str()); });
     m_playModeTags = std::make_unique<CPlayModeTags>(*this, *m_playModes);
     m_playModeTags->RegisterTags(m_tags);
     // The page records the text `print` hands on, never the tag.
@@ -271,6 +272,9 @@ bool CMainScript::RunLoop()
         case CLICK:
         case STOP:
         case WAIT: {
+            // A stop offers the page's links: once they have appeared, self-voicing says them.
+            if (m_caret.state == STOP && m_textOutput->IsAppearFinished())
+                m_textOutput->SayPage();
             CPlayModes::INPUT play = m_playModes->HandleInput();
             if (play == CPlayModes::INPUT_END_FRAME)
                 return false;

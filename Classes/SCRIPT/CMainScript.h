@@ -5,6 +5,7 @@
 #include "SCRIPT/CScriptBlock.h"
 #include "SCRIPT/CScriptCache.h"
 #include "SCRIPT/CScriptLog.h"
+#include "SCRIPT/CSpeech.h"
 #include "SCRIPT/CTagTable.h"
 #include "SCRIPT/CTextRecorder.h"
 #include "SCRIPT/CTranslation.h"
@@ -252,6 +253,8 @@ public:
 
     // Automode, skipping, hiding, the rclick script and the backlog.
     CPlayModes& GetPlayModes() { return *m_playModes; }
+    // Self-voicing: what is said for the player, and the player's switch.
+    CSpeech& GetSpeech() { return m_speech; }
     // What ends the `wait` in progress besides its time: the characters' appearance or the
     // page's disappearance.
     void SetWaitFlags(bool appear, bool disappear) { m_waitAppear = appear; m_waitDisappear = disappear; }
@@ -368,6 +371,7 @@ private:
     uint32_t m_now = 0;
 
     std::unique_ptr<CPlayModes> m_playModes;
+    CSpeech m_speech{m_variables};  // after m_variables, which it reads
     std::unique_ptr<CPlayModeTags> m_playModeTags;  // bound to the play modes
     bool m_waitAppear = false;  // see SetWaitFlags
     bool m_waitDisappear = false;

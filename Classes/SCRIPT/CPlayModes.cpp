@@ -185,6 +185,11 @@ CPlayModes::INPUT CPlayModes::HandleInput()
         EnterHide();
         return INPUT_END_FRAME;
     }
+    // Self-voicing is the player's own: it switches in the game's menus too.
+    if (TakePressed(input, variables, PlayerAction::kSelfVoicing)) {
+        m_script.GetSpeech().Toggle();
+        return INPUT_END_FRAME;
+    }
     IScriptSaveData& save = m_script.GetSaveData();
     if (!m_rclickMode && m_playerKeys) {
         if (TakePressed(input, variables, PlayerAction::kQuickSave)) {

@@ -30,6 +30,7 @@ const std::vector<PlayerKeyRow>& PlayerKeyRows()
         {A::kRollForward, "rollforward", {vk::kWheelDown, vk::kNext}, "one step on (with the rollback tag)"},
         {A::kQuickSave, "quicksave", {vk::kF1 + 5}, "F6: saves to quicksave.dat (with PLAYER_KEYS)"},
         {A::kQuickLoad, "quickload", {vk::kF1 + 8}, "F9: loads quicksave.dat (with PLAYER_KEYS)"},
+        {A::kSelfVoicing, "selfvoicing", {vk::kA + ('V' - 'A')}, "V: turns self-voicing on or off"},
     };
     return rows;
 }

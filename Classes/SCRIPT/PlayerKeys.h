@@ -29,6 +29,7 @@ enum class PlayerAction : int32_t {
     kRollForward,  // one step on (while the game has rollback on)
     kQuickSave,    // saves to the quick slot (with PLAYER_KEYS)
     kQuickLoad,    // loads the quick slot (with PLAYER_KEYS)
+    kSelfVoicing,  // turns self-voicing on or off
     kCount
 };
 

@@ -83,6 +83,9 @@ public:
     // The click-wait indicator.
     virtual void ShowGlyph() = 0;
     virtual void HideGlyph() = 0;
+    // Self-voicing says what the current page added since it last spoke (a wait whose text has
+    // appeared asks); nothing while the player has it off.
+    virtual void SayPage() {}
 };
 
 // Where log lines go in debug mode 1.

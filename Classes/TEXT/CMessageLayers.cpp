@@ -194,8 +194,26 @@ CKelLayer::Ptr CMessageLayers::FindTreeLayer(const std::string& path) const
     return root ? root->findLayerRaw(path) : nullptr;
 }
 
+// What the page added since the last wait, once (a page restored shorter is said again from its
+// start). While self-voicing is off nothing counts as said, so turning it on in a wait says the
+// page.
+void CMessageLayers::SayPage()
+{
+    if (!m_current)
+        return;
+    PageHistory& history = m_current->history;
+    if (m_current->spoken > history.size())
+        m_current->spoken = 0;
+    if (m_current->spoken < history.size() && m_script.GetSpeech().IsOn()) {
+        m_script.GetSpeech().Say(CSpeech::ReadBlocks(history, m_current->spoken));
+        m_current->spoken = history.size();
+    }
+}
+
 void CMessageLayers::ShowGlyph()
 {
+    // The click wait begins once the text has appeared.
+    SayPage();
     if (!m_shownGlyph.empty() || !m_current)
         return;
     const CGlyphInfo& info = m_current->glyph;

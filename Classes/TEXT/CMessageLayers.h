@@ -67,6 +67,7 @@ public:
         FontStack fonts;           // the current font is the top
         FontStack pageStartFonts;  // the stack as the page began
         PageHistory history;       // the blocks the page shows, in order
+        size_t spoken = 0;         // the blocks of history self-voicing has said
         CGlyphInfo glyph;          // its click-wait indicator
         AnimationLists animations;
         // The layer shown while automode is on (`automode` `layer`); off when not enabled.
@@ -95,6 +96,7 @@ public:
     void FinishAppearTweens() override;
     void ShowGlyph() override;
     void HideGlyph() override;
+    void SayPage() override;
 
     // Creates the layer when missing and makes it current.
     CLinkableTextRenderer& selectMessageLayer(const std::string& name);

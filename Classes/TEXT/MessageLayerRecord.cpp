@@ -239,6 +239,7 @@ void CMessageLayerRecord::Apply(CMessageLayers& layers, CMainScript& script,
     for (const auto& [name, blocks] : pages) {
         CMessageLayers::MessageLayer& layer = settle(name);
         layer.history = blocks;
+        layer.spoken = 0;  // a page loaded is said whole at its wait
         for (const CScriptBlock& block : blocks) {
             if (!replayable(block)) {
                 skipped(block);

@@ -221,6 +221,7 @@ bool CMessageLayers::NewPage(const CScriptBlock& block, bool replay)
     if (m_pageEnd)
         m_pageEnd(block, *m_current);
     m_current->history.clear();
+    m_current->spoken = 0;
     m_current->pageStartFonts = m_current->fonts;
     return false;
 }
