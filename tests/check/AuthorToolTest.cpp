@@ -255,7 +255,8 @@ TEST(Checker, CleanGamesExitZero)
     }
 }
 
-// The README's first game: the starter folder copied, played with clicks to its choice, which
+// The README's first game: the starter folder copied, started from its title and played with
+// clicks to its choice, which
 // the keys answer: once more from the start (Down shows the focus on the first link, Enter
 // picks it), then with Tab, Down and Enter the end.
 TEST(Starter, CopiedStarterRunsToItsEndWithoutMessages)
@@ -264,7 +265,7 @@ TEST(Starter, CopiedStarterRunsToItsEndWithoutMessages)
     const std::string game = work / "mygame";
     std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
                           std::filesystem::copy_options::recursive);
-    std::string input;
+    std::string input = "10 click 640 270\n";  // the title's Start
     for (int frame = 30; frame <= 300; frame += 30)
         input += std::to_string(frame) + " click 640 360\n";
     input += "330 key down\n340 key enter\n";
@@ -280,6 +281,53 @@ TEST(Starter, CopiedStarterRunsToItsEndWithoutMessages)
     EXPECT_NE(test::ReadFileBytes(work / "vars.txt").find("f.visits=2"), std::string::npos)
         << test::ReadFileBytes(work / "vars.txt");
     EXPECT_EQ(Check(game).exitCode, 0);
+}
+
+// The starter's title and preferences: opened, used and closed with the mouse, with keys alone
+// and with the pad alone; each run turns the master volume down, leaves the preferences for the
+// title, starts the story and reads on to the line after the first page.
+TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
+{
+    std::string pad = "10 pad down\n20 pad down\n30 pad a\n60 pad down\n70 pad left\n";
+    for (int frame = 80; frame <= 125; frame += 5)
+        pad += std::to_string(frame) + " pad down\n";  // from the first slider down to Back
+    pad += "130 pad a\n160 pad down\n170 pad a\n200 pad a\n230 pad a\n";
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* mute;
+    } cases[] = {
+        // Preferences, the mute link, the master slider's left end pressed, a click where the
+        // title's Quit was (the title's links are gone under the page), Back.
+        {"mouse",
+         "30 click 640 334\n60 click 200 369\n90 click 562 105\n100 click 640 398\n120 click 190 545\n"
+         "150 click 640 270\n180 click 640 360\n210 click 640 360\n",
+         "s.pref.mute=1"},
+        // Down to Preferences, the first slider one step left, Escape; Start; Enter reads on.
+        {"keys", "10 key tab\n20 key down\n30 key enter\n60 key tab\n70 key left\n80 key escape\n110 key tab\n"
+                 "120 key enter\n150 key enter\n180 key enter\n",
+         "s.pref.mute=0"},
+        {"pad", pad, "s.pref.mute=0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        const std::string game = work / "mygame";
+        std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
+                              std::filesystem::copy_options::recursive);
+        test::ProcessResult result = test::RunProcess(
+            VELMORA_EXECUTABLE, {game, "-frames", "260", "-input", work.Write("input.txt", c.input), "-vars",
+                                 work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fixedstep", "-headless"},
+            {"XDG_DATA_HOME=" + work.Path()});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        const std::string vars = test::ReadFileBytes(work / "vars.txt");
+        EXPECT_NE(vars.find(std::string("s.pref.mastervol=") + (c.name == std::string("mouse") ? "0\n" : "900\n")),
+                  std::string::npos)
+            << vars;
+        EXPECT_NE(vars.find(std::string(c.mute) + "\n"), std::string::npos) << vars;
+        EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << vars;
+    }
 }
 
 // The README's system.ini example, copied as it stands, boots a game.
