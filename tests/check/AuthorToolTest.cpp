@@ -288,7 +288,7 @@ TEST(Starter, CopiedStarterRunsToItsEndWithoutMessages)
 // title, starts the story and reads on to the line after the first page.
 TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
 {
-    std::string pad = "10 pad down\n20 pad down\n30 pad a\n60 pad down\n70 pad left\n";
+    std::string pad = "10 pad down\n20 pad down\n25 pad down\n30 pad a\n60 pad down\n70 pad left\n";
     for (int frame = 80; frame <= 125; frame += 5)
         pad += std::to_string(frame) + " pad down\n";  // from the first slider down to Back
     pad += "130 pad a\n160 pad down\n170 pad a\n200 pad a\n230 pad a\n";
@@ -300,11 +300,11 @@ TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
         // Preferences, the mute link, the master slider's left end pressed, a click where the
         // title's Quit was (the title's links are gone under the page), Back.
         {"mouse",
-         "30 click 640 334\n60 click 200 369\n90 click 562 105\n100 click 640 398\n120 click 190 545\n"
+         "30 click 640 398\n60 click 200 369\n90 click 562 105\n100 click 640 462\n120 click 190 545\n"
          "150 click 640 270\n180 click 640 360\n210 click 640 360\n",
          "s.pref.mute=1"},
-        // Down to Preferences, the first slider one step left, Escape; Start; Enter reads on.
-        {"keys", "10 key tab\n20 key down\n30 key enter\n60 key tab\n70 key left\n80 key escape\n110 key tab\n"
+        // Down twice to Preferences, the first slider one step left, Escape; Start; Enter reads on.
+        {"keys", "10 key tab\n20 key down\n25 key down\n30 key enter\n60 key tab\n70 key left\n80 key escape\n110 key tab\n"
                  "120 key enter\n150 key enter\n180 key enter\n",
          "s.pref.mute=0"},
         {"pad", pad, "s.pref.mute=0"},
@@ -328,6 +328,33 @@ TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
         EXPECT_NE(vars.find(std::string(c.mute) + "\n"), std::string::npos) << vars;
         EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << vars;
     }
+}
+
+// The starter's menu and save screens with the mouse: Escape opens the menu and closes it; the
+// right button opens it, Save, page 2, its first slot (No.7); a click reads on; then the menu's
+// Load, page 2, slot 7 goes back to the saved line, and a click reads on from there. The slot
+// keeps the scene's thumbnail and the line that was being read.
+TEST(Starter, MenuSavesOnAPageAndLoadsItBack)
+{
+    test::TempDir work;
+    const std::string game = work / "mygame";
+    std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
+                          std::filesystem::copy_options::recursive);
+    const std::string input = "10 click 640 270\n40 key escape\n60 key escape\n80 click 640 360\n"
+                              "100 rclick 640 360\n120 click 640 194\n150 click 258 493\n180 click 300 80\n"
+                              "210 click 640 360\n240 rclick 640 360\n260 click 640 254\n290 click 258 493\n"
+                              "320 click 300 80\n370 click 640 360\n";
+    test::ProcessResult result = test::RunProcess(
+        VELMORA_EXECUTABLE, {game, "-frames", "420", "-input", work.Write("input.txt", input), "-vars",
+                             work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fixedstep", "-headless"},
+        {"XDG_DATA_HOME=" + work.Path()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    const std::string vars = test::ReadFileBytes(work / "vars.txt");
+    EXPECT_NE(vars.find("g.slot7.line=こんにちは。はじめてのゲームへようこそ。\n"), std::string::npos) << vars;
+    EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << vars;
+    EXPECT_TRUE(std::filesystem::exists(work / "save/slot7.dat"));
+    EXPECT_TRUE(std::filesystem::exists(work / "save/slot7.png"));
 }
 
 // The README's system.ini example, copied as it stands, boots a game.
