@@ -330,31 +330,49 @@ TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
     }
 }
 
-// The starter's menu and save screens with the mouse: Escape opens the menu and closes it; the
-// right button opens it, Save, page 2, its first slot (No.7); a click reads on; then the menu's
-// Load, page 2, slot 7 goes back to the saved line, and a click reads on from there. The slot
-// keeps the scene's thumbnail and the line that was being read.
+// The starter's menu and save screens with the mouse. In the story: Escape opens the menu and
+// closes it; the right button opens it, Save, page 2, its first slot (No.7); a click reads on;
+// then the menu's Load, page 2, slot 7 goes back to the saved line. From the title: slot 1
+// saved, the menu's Title starts over, the title's Load, slot 1; the right button and Escape
+// open and close the menu again. Either way a click then reads on from the saved line, and the
+// slot keeps the scene's thumbnail and the line that was being read.
 TEST(Starter, MenuSavesOnAPageAndLoadsItBack)
 {
-    test::TempDir work;
-    const std::string game = work / "mygame";
-    std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
-                          std::filesystem::copy_options::recursive);
-    const std::string input = "10 click 640 270\n40 key escape\n60 key escape\n80 click 640 360\n"
-                              "100 rclick 640 360\n120 click 640 194\n150 click 258 493\n180 click 300 80\n"
-                              "210 click 640 360\n240 rclick 640 360\n260 click 640 254\n290 click 258 493\n"
-                              "320 click 300 80\n370 click 640 360\n";
-    test::ProcessResult result = test::RunProcess(
-        VELMORA_EXECUTABLE, {game, "-frames", "420", "-input", work.Write("input.txt", input), "-vars",
-                             work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fixedstep", "-headless"},
-        {"XDG_DATA_HOME=" + work.Path()});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "");
-    const std::string vars = test::ReadFileBytes(work / "vars.txt");
-    EXPECT_NE(vars.find("g.slot7.line=こんにちは。はじめてのゲームへようこそ。\n"), std::string::npos) << vars;
-    EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << vars;
-    EXPECT_TRUE(std::filesystem::exists(work / "save/slot7.dat"));
-    EXPECT_TRUE(std::filesystem::exists(work / "save/slot7.png"));
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* slot;
+        const char* line;
+    } cases[] = {
+        {"in the story",
+         "10 click 640 270\n40 key escape\n60 key escape\n80 click 640 360\n100 rclick 640 360\n"
+         "120 click 640 194\n150 click 258 493\n180 click 300 80\n210 click 640 360\n240 rclick 640 360\n"
+         "260 click 640 254\n290 click 258 493\n320 click 300 80\n370 click 640 360\n",
+         "slot7", "こんにちは。はじめてのゲームへようこそ。"},
+        {"from the title",
+         "10 click 640 270\n40 rclick 640 360\n60 click 640 194\n90 click 300 80\n120 rclick 640 360\n"
+         "140 click 640 374\n220 click 640 334\n250 click 300 80\n300 click 640 360\n330 click 640 360\n"
+         "360 rclick 640 360\n380 key escape\n",
+         "slot1", "Hello! This is your first Velmora game."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        const std::string game = work / "mygame";
+        std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
+                              std::filesystem::copy_options::recursive);
+        test::ProcessResult result = test::RunProcess(
+            VELMORA_EXECUTABLE, {game, "-frames", "420", "-input", work.Write("input.txt", c.input), "-vars",
+                                 work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fixedstep", "-headless"},
+            {"XDG_DATA_HOME=" + work.Path()});
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(result.err, "");
+        const std::string vars = test::ReadFileBytes(work / "vars.txt");
+        EXPECT_NE(vars.find("g." + std::string(c.slot) + ".line=" + c.line + "\n"), std::string::npos) << vars;
+        EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << vars;
+        EXPECT_TRUE(std::filesystem::exists(work / ("save/" + std::string(c.slot) + ".dat")));
+        EXPECT_TRUE(std::filesystem::exists(work / ("save/" + std::string(c.slot) + ".png")));
+    }
 }
 
 // The README's system.ini example, copied as it stands, boots a game.
