@@ -334,8 +334,8 @@ TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
 // closes it; the right button opens it, Save, page 2, its first slot (No.7); a click reads on;
 // then the menu's Load, page 2, slot 7 goes back to the saved line. From the title: slot 1
 // saved, the menu's Title starts over, the title's Load, slot 1; the right button and Escape
-// open and close the menu again. Either way a click then reads on from the saved line, and the
-// slot keeps the scene's thumbnail and the line that was being read.
+// open and close the menu again; a click then reads on from the saved line. The quick slot from
+// the menu, loaded again. A slot keeps the scene's thumbnail and the line that was being read.
 TEST(Starter, MenuSavesOnAPageAndLoadsItBack)
 {
     struct Case {
@@ -346,14 +346,20 @@ TEST(Starter, MenuSavesOnAPageAndLoadsItBack)
     } cases[] = {
         {"in the story",
          "10 click 640 270\n40 key escape\n60 key escape\n80 click 640 360\n100 rclick 640 360\n"
-         "120 click 640 194\n150 click 258 493\n180 click 300 80\n210 click 640 360\n240 rclick 640 360\n"
-         "260 click 640 254\n290 click 258 493\n320 click 300 80\n370 click 640 360\n",
+         "120 click 640 63\n150 click 258 493\n180 click 300 80\n210 click 640 360\n240 rclick 640 360\n"
+         "260 click 640 119\n290 click 258 493\n320 click 300 80\n370 click 640 360\n",
          "slot7", "こんにちは。はじめてのゲームへようこそ。"},
         {"from the title",
-         "10 click 640 270\n40 rclick 640 360\n60 click 640 194\n90 click 300 80\n120 rclick 640 360\n"
-         "140 click 640 374\n220 click 640 334\n250 click 300 80\n300 click 640 360\n330 click 640 360\n"
+         "10 click 640 270\n40 rclick 640 360\n60 click 640 63\n90 click 300 80\n120 rclick 640 360\n"
+         "140 click 640 511\n220 click 640 334\n250 click 300 80\n300 click 640 360\n330 click 640 360\n"
          "360 rclick 640 360\n380 key escape\n",
          "slot1", "Hello! This is your first Velmora game."},
+        // The menu's Quick save on the first line, two clicks on past the visit's count, the
+        // menu's Quick load: the count is gone again with the line it was saved on.
+        {"quick slot",
+         "10 click 640 270\n40 rclick 640 360\n60 click 640 175\n90 click 640 360\n110 click 640 360\n"
+         "140 rclick 640 360\n160 click 640 231\n",
+         "quicksave", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -368,10 +374,14 @@ TEST(Starter, MenuSavesOnAPageAndLoadsItBack)
         EXPECT_EQ(result.exitCode, 0);
         EXPECT_EQ(result.err, "");
         const std::string vars = test::ReadFileBytes(work / "vars.txt");
-        EXPECT_NE(vars.find("g." + std::string(c.slot) + ".line=" + c.line + "\n"), std::string::npos) << vars;
-        EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << vars;
         EXPECT_TRUE(std::filesystem::exists(work / ("save/" + std::string(c.slot) + ".dat")));
-        EXPECT_TRUE(std::filesystem::exists(work / ("save/" + std::string(c.slot) + ".png")));
+        if (!c.line) {
+            EXPECT_EQ(vars.find("f.visits="), std::string::npos) << vars;
+        } else {
+            EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << vars;
+            EXPECT_NE(vars.find("g." + std::string(c.slot) + ".line=" + c.line + "\n"), std::string::npos) << vars;
+            EXPECT_TRUE(std::filesystem::exists(work / ("save/" + std::string(c.slot) + ".png")));
+        }
     }
 }
 
