@@ -283,6 +283,23 @@ TEST(Starter, CopiedStarterRunsToItsEndWithoutMessages)
     EXPECT_EQ(Check(game).exitCode, 0);
 }
 
+// The starter copied into WORK/mygame and played headless with INPUT for FRAMES frames, its
+// saves in WORK/save; it must end cleanly and silently. Returns the variables at its end.
+static std::string PlayCopiedStarter(const test::TempDir& work, const std::string& input, int frames)
+{
+    const std::string game = work / "mygame";
+    std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
+                          std::filesystem::copy_options::recursive);
+    test::ProcessResult result = test::RunProcess(
+        VELMORA_EXECUTABLE, {game, "-frames", std::to_string(frames), "-input", work.Write("input.txt", input),
+                             "-vars", work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fixedstep",
+                             "-headless"},
+        {"XDG_DATA_HOME=" + work.Path()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    return test::ReadFileBytes(work / "vars.txt");
+}
+
 // The starter's title and preferences: opened, used and closed with the mouse, with keys alone
 // and with the pad alone; each run turns the master volume down, leaves the preferences for the
 // title, starts the story and reads on to the line after the first page.
@@ -312,16 +329,7 @@ TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir work;
-        const std::string game = work / "mygame";
-        std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
-                              std::filesystem::copy_options::recursive);
-        test::ProcessResult result = test::RunProcess(
-            VELMORA_EXECUTABLE, {game, "-frames", "260", "-input", work.Write("input.txt", c.input), "-vars",
-                                 work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fixedstep", "-headless"},
-            {"XDG_DATA_HOME=" + work.Path()});
-        EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.err, "");
-        const std::string vars = test::ReadFileBytes(work / "vars.txt");
+        const std::string vars = PlayCopiedStarter(work, c.input, 260);
         EXPECT_NE(vars.find(std::string("s.pref.mastervol=") + (c.name == std::string("mouse") ? "0\n" : "900\n")),
                   std::string::npos)
             << vars;
@@ -364,16 +372,7 @@ TEST(Starter, MenuSavesOnAPageAndLoadsItBack)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir work;
-        const std::string game = work / "mygame";
-        std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
-                              std::filesystem::copy_options::recursive);
-        test::ProcessResult result = test::RunProcess(
-            VELMORA_EXECUTABLE, {game, "-frames", "420", "-input", work.Write("input.txt", c.input), "-vars",
-                                 work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fixedstep", "-headless"},
-            {"XDG_DATA_HOME=" + work.Path()});
-        EXPECT_EQ(result.exitCode, 0);
-        EXPECT_EQ(result.err, "");
-        const std::string vars = test::ReadFileBytes(work / "vars.txt");
+        const std::string vars = PlayCopiedStarter(work, c.input, 420);
         EXPECT_TRUE(std::filesystem::exists(work / ("save/" + std::string(c.slot) + ".dat")));
         if (!c.line) {
             EXPECT_EQ(vars.find("f.visits="), std::string::npos) << vars;
