@@ -63,9 +63,10 @@ void CDisplayObject::render(const CMatrix2D& parentMatrix, float parentAlpha, bo
         onUpdate(m_world, alpha, flags);
         m_undrawnFlags |= flags;
     } else if (alpha >= CMatrix2D::kEpsilon) {
-        // Invisible objects keep their content flag until they are really drawn.
+        // Invisible objects keep their content flags until they are really drawn; a drawn
+        // object has consumed them, or a back end would derive its pixels again every frame.
         onDraw(m_world, alpha, flags);
-        m_flags &= ~CHANGE_CONTENT;
+        m_flags &= ~(CHANGE_CONTENT | CHANGE_COLORKEY);
         m_undrawnFlags = 0;
     }
 }

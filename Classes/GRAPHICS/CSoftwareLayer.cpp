@@ -327,7 +327,8 @@ std::shared_ptr<IDisplayObject> CSoftwareLayer::clone(bool withValues) const
 
 void CSoftwareLayer::prepareImage(const CMatrix2D& world, int32_t flags)
 {
-    if (!getSurface() || getRenderFlags() == 0)
+    // What changed comes in `flags`: the stored ones were consumed when the draw was recorded.
+    if (!getSurface())
         return;
     // A new image drops the cache (CLayer::setSurface): prepare again then too.
     const bool stale = !m_prepareValid || !getImageCache();

@@ -188,6 +188,37 @@ TEST(DisplayObject, NewObjectsStartChangedAndAFrameSettlesThem)
     EXPECT_EQ(o.draws.back().flags, 0);
 }
 
+// What a draw is told has changed, it consumes: a back end that derives pixels from a flag
+// (a texture upload, a keyed copy) must not see it again on the next frame, or it would redo
+// that work every frame; an object that is not drawn keeps the flag for its first real draw.
+TEST(DisplayObject, TheDrawPassConsumesContentAndColourKeyChangesOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(CDisplayObject&)> change;
+        int32_t flags;
+    };
+    const Case cases[] = {
+        {"colour key mode", [](CDisplayObject& o) { o.setLayerMode(LAYERMODE_COLORKEY); }, CHANGE_COLORKEY},
+        {"clip", [](CDisplayObject& o) { o.setClip(CRect(1, 2, 3, 4, true)); }, CHANGE_CONTENT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe o;
+        o.frame();
+        c.change(o);
+        o.setAlpha(0);
+        o.frame();
+        EXPECT_EQ(o.getRenderFlags(), 0);
+        o.setAlpha(255);
+        o.frame();
+        EXPECT_EQ(o.draws.back().flags & (CHANGE_CONTENT | CHANGE_COLORKEY), c.flags) << "kept while undrawn";
+        o.frame();
+        EXPECT_EQ(o.draws.back().flags, 0);
+        EXPECT_EQ(o.getChangeFlags(), 0);
+    }
+}
+
 // Moves happen between frames (tweens, tags); the update pass recomputes the world matrix,
 // and the draw pass must still be told, or cached placements would stay where they were.
 TEST(DisplayObject, AMoveSeenByTheUpdatePassReachesTheDrawPass)
