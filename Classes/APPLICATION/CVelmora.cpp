@@ -216,6 +216,9 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     });
     if (!m_options.ttsFile.empty() && m_script->GetSpeech().SetTranscript(m_options.ttsFile))
         ReportOutputFailure("cannot write the utterances to " + m_options.ttsFile);
+    m_script->GetSpeech().SetClipboard([this](const std::string& text) {
+        m_windowSystem.SetClipboardText(m_script->GetLog().ToUtf8(text));
+    });
     m_saveData = std::make_unique<CSaveData>(*m_script);
     m_script->SetSaveData(*m_saveData);
     m_saveData->SetWriteFailureNotice(

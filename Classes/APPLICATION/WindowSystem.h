@@ -167,6 +167,8 @@ public:
     virtual void StopTextInput() {}
     // The desktop clipboard's text in UTF-8; empty when it holds none.
     virtual std::string GetClipboardText() const { return std::string(); }
+    // Puts `utf8` on the desktop clipboard.
+    virtual void SetClipboardText(const std::string& utf8) {}
     // Game controllers: more mappings from a file in SDL's controller database format (a
     // missing file adds none; the number added, -1 for an unreadable file), and a rumble of
     // every connected controller for `ms` (the number that rumbled).

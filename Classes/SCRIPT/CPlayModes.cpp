@@ -190,6 +190,13 @@ CPlayModes::INPUT CPlayModes::HandleInput()
         m_script.GetSpeech().Toggle();
         return INPUT_END_FRAME;
     }
+    // Shift+C: the Shift that begins the chord turned skipping on; the copy turns it off again
+    // so that the page copied stays.
+    if (input.isDown(vk::kShift) && TakePressed(input, variables, PlayerAction::kCopyPage)) {
+        SetCommandSkip(false);
+        m_script.GetSpeech().Copy(m_script.GetTextOutput().PageText());
+        return INPUT_END_FRAME;
+    }
     IScriptSaveData& save = m_script.GetSaveData();
     if (!m_rclickMode && m_playerKeys) {
         if (TakePressed(input, variables, PlayerAction::kQuickSave)) {

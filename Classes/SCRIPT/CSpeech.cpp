@@ -23,10 +23,11 @@ void CSpeech::Toggle()
     }
 }
 
-void CSpeech::Say(const std::string& text)
+namespace {
+
+// Runs of white space as one space, none at either end.
+std::string OneLine(const std::string& text)
 {
-    if (!IsOn() || !m_toTranscript)
-        return;
     std::string line;
     for (char c : text) {
         const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -39,12 +40,35 @@ void CSpeech::Say(const std::string& text)
     }
     if (!line.empty() && line.back() == ' ')
         line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+void CSpeech::Say(const std::string& text)
+{
+    if (!IsOn() || !m_toTranscript)
+        return;
+    const std::string line = OneLine(text);
     if (line.empty())
         return;
     // One line an utterance, flushed so that a reader sees it while the engine runs; a new
     // line stands for cutting the one before off.
     m_transcript << line << '\n';
     m_transcript.flush();
+}
+
+void CSpeech::Copy(const std::string& text)
+{
+    const std::string line = OneLine(text);
+    if (line.empty())
+        return;
+    if (m_clipboard)
+        m_clipboard(line);
+    if (m_toTranscript) {
+        m_transcript << "[clipboard] " << line << '\n';
+        m_transcript.flush();
+    }
 }
 
 std::string CSpeech::ReadBlocks(const std::vector<CScriptBlock>& blocks, size_t from)

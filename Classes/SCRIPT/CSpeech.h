@@ -36,6 +36,11 @@ public:
     // Says `text` while self-voicing is on; a new utterance cuts the one still being spoken.
     // Runs of white space become one space; an empty text says nothing.
     void Say(const std::string& text);
+    // Where a copied page goes: the desktop clipboard, in UTF-8.
+    void SetClipboard(Notice clipboard) { m_clipboard = std::move(clipboard); }
+    // Copies `text` (white space as in Say) to the clipboard, whether self-voicing is on or
+    // not; the transcript records it as a line "[clipboard] TEXT". An empty text copies nothing.
+    void Copy(const std::string& text);
 
     // What a page's blocks read as, in order: its text, a ruby group's reading in place of the
     // text it stands over, a new line and a link's end as a pause (a space).
@@ -47,6 +52,7 @@ private:
     bool m_toTranscript = false;
     bool m_noticeGiven = false;
     Notice m_notice;
+    Notice m_clipboard;
 };
 
 }  // namespace velmora

@@ -31,6 +31,8 @@ const std::vector<PlayerKeyRow>& PlayerKeyRows()
         {A::kQuickSave, "quicksave", {vk::kF1 + 5}, "F6: saves to quicksave.dat (with PLAYER_KEYS)"},
         {A::kQuickLoad, "quickload", {vk::kF1 + 8}, "F9: loads quicksave.dat (with PLAYER_KEYS)"},
         {A::kSelfVoicing, "selfvoicing", {vk::kA + ('V' - 'A')}, "V: turns self-voicing on or off"},
+        {A::kCopyPage, "copypage", {vk::kA + ('C' - 'A')},
+         "Shift+C: copies the current page's text to the clipboard"},
     };
     return rows;
 }

@@ -30,6 +30,7 @@ enum class PlayerAction : int32_t {
     kQuickSave,    // saves to the quick slot (with PLAYER_KEYS)
     kQuickLoad,    // loads the quick slot (with PLAYER_KEYS)
     kSelfVoicing,  // turns self-voicing on or off
+    kCopyPage,     // with Shift: copies the current page's text to the clipboard
     kCount
 };
 

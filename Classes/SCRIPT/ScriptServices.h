@@ -86,6 +86,8 @@ public:
     // Self-voicing says what the current page added since it last spoke (a wait whose text has
     // appeared asks); nothing while the player has it off.
     virtual void SayPage() {}
+    // The current page's whole text as self-voicing reads it (game encoding); empty without one.
+    virtual std::string PageText() { return std::string(); }
 };
 
 // Where log lines go in debug mode 1.

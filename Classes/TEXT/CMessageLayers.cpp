@@ -210,6 +210,11 @@ void CMessageLayers::SayPage()
     }
 }
 
+std::string CMessageLayers::PageText()
+{
+    return m_current ? CSpeech::ReadBlocks(m_current->history) : std::string();
+}
+
 void CMessageLayers::ShowGlyph()
 {
     // The click wait begins once the text has appeared.

@@ -97,6 +97,7 @@ public:
     void ShowGlyph() override;
     void HideGlyph() override;
     void SayPage() override;
+    std::string PageText() override;
 
     // Creates the layer when missing and makes it current.
     CLinkableTextRenderer& selectMessageLayer(const std::string& name);

@@ -1,6 +1,6 @@
 // Self-voicing through the engine executable: the V key, what each click wait and a stop's links
-// say (in order, once, ruby read as its reading) in the -tts transcript, and the notice without
-// a speech service.
+// say (in order, once, ruby read as its reading) in the -tts transcript, the notice without a
+// speech service, and Shift+C's copy of the page.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -85,6 +85,31 @@ TEST(SpeechExecutable, AStopSaysItsLinksOnceTheyHaveAppeared)
     SpeechRun run = RunGame(dir, "1 key v\n4 click 5 5\n", true, kChoice);
     const std::vector<std::string> lines{"The road forks.", "Which way? 左へ 右へ"};
     EXPECT_EQ(run.lines, lines);
+}
+
+// Shift+C copies the whole page (the transcript records each copy), self-voicing on or off; the
+// chord leaves skipping off, and C alone copies nothing.
+TEST(SpeechExecutable, ShiftCCopiesTheCurrentPage)
+{
+    struct Case {
+        const char* name;
+        const char* input;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"self-voicing off: the page so far, ruby as its reading",
+         "3 click 5 5\n6 down shift\n6 key c\n7 up shift\n",
+         {"[clipboard] First line. かんじを読む。More of page one."}},
+        {"self-voicing on: what is said, then the copy",
+         "1 key v\n5 down shift\n5 key c\n6 up shift\n8 click 5 5\n",
+         {"First line. かんじを読む。", "[clipboard] First line. かんじを読む。", "More of page one."}},
+        {"C without Shift copies nothing", "3 key c\n", {}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SpeechRun run = RunGame(dir, c.input, true);
+        EXPECT_EQ(run.lines, c.lines) << c.name;
+    }
 }
 
 TEST(SpeechExecutable, WithoutASpeechServiceTurningItOnSaysWhyOnce)

@@ -236,6 +236,8 @@ std::string CSdlWindowSystem::GetClipboardText() const
     return text;
 }
 
+void CSdlWindowSystem::SetClipboardText(const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); }
+
 bool CSdlWindowSystem::PeekMessage(WindowMessage& out)
 {
     if (!m_posted.empty()) {

@@ -30,6 +30,7 @@ public:
     void StartTextInput(const WindowRect& area) override;
     void StopTextInput() override;
     std::string GetClipboardText() const override;
+    void SetClipboardText(const std::string& utf8) override;
     int AddControllerMappings(const std::string& path) override;
     int Rumble(uint32_t ms) override;
 
