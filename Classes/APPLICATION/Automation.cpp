@@ -190,7 +190,7 @@ const char* CommandLineUsage()
            "  -input FILE       scripted input, one event a line: FRAME click X Y, down KEY [X Y], ...\n"
            "  -vars FILE        write every variable as name=value at exit\n"
            "  -audio FILE.wav   write the mix as a WAV file instead of playing it\n"
-           "  -tts FILE         write what self-voicing says, one utterance a line, instead of speaking\n"
+           "  -tts FILE         write what self-voicing says (and each page copied), one a line, instead of speaking\n"
            "  -shots LIST       FRAME:FILE.png,...: the game picture of those frames (one never\n"
            "                    reached: exit status 1)\n"
            "  -windowshots      the shots are the window's picture at its size, bars included\n"
