@@ -143,6 +143,11 @@ CommandLineRequest CheckCommandLine(const StringMap& arguments, std::string& err
             return CommandLineRequest::kRefuse;
         }
     }
+    auto timeout = arguments.find("httptimeout");
+    if (timeout != arguments.end() && (!ParseCount(timeout->second, count) || count < 1 || count > INT32_MAX)) {
+        error = "-httptimeout takes milliseconds from 1 to 2147483647, not \"" + timeout->second + "\"";
+        return CommandLineRequest::kRefuse;
+    }
     auto port = arguments.find("debugport");
     if (port != arguments.end() && (!ParseCount(port->second, count) || count < 1 || count > 65535)) {
         error = "-debugport takes a port from 1 to 65535, not \"" + port->second + "\"";

@@ -85,6 +85,9 @@ TEST(CommandLine, RefusedSwitchesExitWithTwoBeforeBooting)
         {{"-debugport", "4294967296"}, "-debugport takes a port"},
         {{"-debugport", "80x"}, "-debugport takes a port"},
         {{"-debugport", "-1"}, "-debugport takes a port from 1 to 65535, not \"\""},  // "-1" is a switch
+        {{"-httptimeout", "fast"}, "-httptimeout takes milliseconds from 1 to 2147483647, not \"fast\""},
+        {{"-httptimeout", "0"}, "-httptimeout takes milliseconds"},
+        {{"-httptimeout", "3000000000"}, "-httptimeout takes milliseconds"},
         {{"-renderer", "gl"}, "-renderer takes auto, opengl or software, not \"gl\""},
         {{"-window", "800"}, "-window takes a size WIDTHxHEIGHT from 1x1 to 16384x16384, not \"800\""},
         {{"-window", "0x600"}, "-window takes a size"},
