@@ -9,10 +9,37 @@
 #include <SDL2/SDL_scancode.h>
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace velmora {
 namespace {
+
+// A window of the headless window system that takes the input, with the messages its opening
+// posted already taken off the queue; `window` stays null when either could not be made.
+struct InputWindow {
+    InputWindow() : system(CSdlWindowSystem::Create(true, error))
+    {
+        if (!system)
+            return;
+        window = std::make_unique<CWindow>(*system);
+        if (window->Create(0, 0, 64, 48, 0, "Velmora", "t", style::kCaption, show::kNormal, nullptr)) {
+            error = "the window could not be made";
+            window.reset();
+            return;
+        }
+        id = window->getHandle()->GetId();
+        system->SetInputWindow(id);
+        WindowMessage out;
+        while (system->PeekMessage(out)) {
+        }
+    }
+    std::string error;
+    std::unique_ptr<CSdlWindowSystem> system;
+    std::unique_ptr<CWindow> window;  // made after the system and gone before it
+    uint32_t id = 0;
+};
 
 TEST(SdlKeyTable, ScancodesBecomeVirtualKeys)
 {
@@ -65,16 +92,11 @@ TEST(SdlWindowSystem, HeadlessWindowsGetTheirSizeAndPostedMessagesComeFirst)
 // sees a press, the next a release; a key's auto-repeat is no new press.
 TEST(SdlWindowSystem, APressReleasedWithinOneFrameStillCounts)
 {
-    std::string error;
-    auto system = CSdlWindowSystem::Create(true, error);
-    ASSERT_NE(system, nullptr) << error;
-    CWindow window(*system);
-    ASSERT_FALSE(window.Create(0, 0, 64, 48, 0, "Velmora", "t", style::kCaption, show::kNormal, nullptr));
-    const uint32_t id = window.getHandle()->GetId();
-    system->SetInputWindow(id);
+    InputWindow opened;
+    ASSERT_NE(opened.window, nullptr) << opened.error;
+    const std::unique_ptr<CSdlWindowSystem>& system = opened.system;
+    const uint32_t id = opened.id;
     WindowMessage out;
-    while (system->PeekMessage(out)) {
-    }
 
     auto push = [id](Uint32 type, bool repeat = false) {
         SDL_Event event{};
@@ -123,16 +145,11 @@ TEST(SdlWindowSystem, APressReleasedWithinOneFrameStillCounts)
 // do not, and the asking takes nothing the frame loop would then miss.
 TEST(SdlWindowSystem, ACloseWaitingIsSeenWithoutTakingIt)
 {
-    std::string error;
-    auto system = CSdlWindowSystem::Create(true, error);
-    ASSERT_NE(system, nullptr) << error;
-    CWindow window(*system);
-    ASSERT_FALSE(window.Create(0, 0, 64, 48, 0, "Velmora", "t", style::kCaption, show::kNormal, nullptr));
-    const uint32_t id = window.getHandle()->GetId();
-    system->SetInputWindow(id);
+    InputWindow opened;
+    ASSERT_NE(opened.window, nullptr) << opened.error;
+    const std::unique_ptr<CSdlWindowSystem>& system = opened.system;
+    const uint32_t id = opened.id;
     WindowMessage out;
-    while (system->PeekMessage(out)) {
-    }
     auto close = [](uint32_t windowId) {
         SDL_Event event{};
         event.type = SDL_WINDOWEVENT;
@@ -174,16 +191,11 @@ TEST(SdlWindowSystem, ACloseWaitingIsSeenWithoutTakingIt)
 // plain presses, so holding Alt+Enter toggles full screen once.
 TEST(SdlWindowSystem, AltCombinationsAreSystemKeysOnceWhileHeld)
 {
-    std::string error;
-    auto system = CSdlWindowSystem::Create(true, error);
-    ASSERT_NE(system, nullptr) << error;
-    CWindow window(*system);
-    ASSERT_FALSE(window.Create(0, 0, 64, 48, 0, "Velmora", "t", style::kCaption, show::kNormal, nullptr));
-    const uint32_t id = window.getHandle()->GetId();
-    system->SetInputWindow(id);
+    InputWindow opened;
+    ASSERT_NE(opened.window, nullptr) << opened.error;
+    const std::unique_ptr<CSdlWindowSystem>& system = opened.system;
+    const uint32_t id = opened.id;
     WindowMessage out;
-    while (system->PeekMessage(out)) {
-    }
     struct Case {
         Uint16 mod;
         bool repeat;

@@ -189,48 +189,29 @@ TEST(MessageScenario, RubyGroupsShowAtTheirEndAndDoNotNest)
 // (a line is 32 high with the room for ruby).
 const char* const kSmallLayer = "[chgmsg id=m][font width=96 height=70]\n";
 
-TEST(MessageScenario, OverflowingTextContinuesOnANewPageAfterAClick)
+// Text that overflows the page, and a text block that finds the page already full (nothing of
+// it placed), both wait for a click and go on on the next page: the block goes there whole.
+TEST(MessageScenario, TextWithoutRoomContinuesOnANewPageAfterAClick)
 {
-    MessageRun game(std::string(kSmallLayer) +
-                    "あいうえかきくけさしすせ[var name=f.done data=1]\n"
-                    "[stop]\n");
-    game.run.input = "20 click 5 5\n";
-    std::vector<std::string> pages;
-    game.run.observe = [&](CMainScript& script, CMainScreen&, int frame) {
-        if (frame == 10 || frame == 30)
-            pages.push_back(History(MessageLayers(script).FindLayer("m")->history) + " @" +
-                            std::to_string(script.GetState()));
-    };
-    LayerResult result = game.Run();
-    EXPECT_EQ(LogLines(result.result),
-              (std::vector<std::string>{"main.iet(2): [chgmsg] メッセージレイヤが m に変更されました。",
-                                        "main.iet(3): メッセージレイヤがあふれました。(さしすせ)"}));
-    EXPECT_EQ(result.result.Var("s.overflowed"), "1");
-    EXPECT_EQ(result.result.Var("f.done"), "1");
-    EXPECT_EQ(pages, (std::vector<std::string>{"font height=70 width=96; あいうえかきくけ @1", "さしすせ @3"}));
-}
-
-// A text block that finds the page without room (the page is full, nothing of the block is
-// placed) waits for a click like an overflowing one and goes whole onto the next page.
-TEST(MessageScenario, TextArrivingOnAFullPageContinuesOnTheNextPage)
-{
-    MessageRun game(std::string(kSmallLayer) +
-                    "あいうえかきくけ[var name=f.between data=1]さしすせ[var name=f.done data=1]\n"
-                    "[stop]\n");
-    game.run.input = "20 click 5 5\n";
-    std::vector<std::string> pages;
-    game.run.observe = [&](CMainScript& script, CMainScreen&, int frame) {
-        if (frame == 10 || frame == 30)
-            pages.push_back(History(MessageLayers(script).FindLayer("m")->history) + " @" +
-                            std::to_string(script.GetState()));
-    };
-    LayerResult result = game.Run();
-    EXPECT_EQ(LogLines(result.result),
-              (std::vector<std::string>{"main.iet(2): [chgmsg] メッセージレイヤが m に変更されました。",
-                                        "main.iet(3): メッセージレイヤがあふれました。(さしすせ)"}));
-    EXPECT_EQ(result.result.Var("s.overflowed"), "1");
-    EXPECT_EQ(result.result.Var("f.done"), "1");
-    EXPECT_EQ(pages, (std::vector<std::string>{"font height=70 width=96; あいうえかきくけ @1", "さしすせ @3"}));
+    for (const char* text : {"あいうえかきくけさしすせ[var name=f.done data=1]\n",
+                             "あいうえかきくけ[var name=f.between data=1]さしすせ[var name=f.done data=1]\n"}) {
+        SCOPED_TRACE(text);
+        MessageRun game(std::string(kSmallLayer) + text + "[stop]\n");
+        game.run.input = "20 click 5 5\n";
+        std::vector<std::string> pages;
+        game.run.observe = [&](CMainScript& script, CMainScreen&, int frame) {
+            if (frame == 10 || frame == 30)
+                pages.push_back(History(MessageLayers(script).FindLayer("m")->history) + " @" +
+                                std::to_string(script.GetState()));
+        };
+        LayerResult result = game.Run();
+        EXPECT_EQ(LogLines(result.result),
+                  (std::vector<std::string>{"main.iet(2): [chgmsg] メッセージレイヤが m に変更されました。",
+                                            "main.iet(3): メッセージレイヤがあふれました。(さしすせ)"}));
+        EXPECT_EQ(result.result.Var("s.overflowed"), "1");
+        EXPECT_EQ(result.result.Var("f.done"), "1");
+        EXPECT_EQ(pages, (std::vector<std::string>{"font height=70 width=96; あいうえかきくけ @1", "さしすせ @3"}));
+    }
 }
 
 // A layer lower than one line of its font holds nothing on any page: the text (or the ruby
