@@ -1,11 +1,13 @@
-// What the whole-process benchmarks share: an X display to run the engine on, and the CPU time
-// a process or thread used, read from /proc.
+// What the whole-process benchmarks share: an X display to run the engine on, the CPU time a
+// process or thread used, read from /proc, and their main.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -48,6 +50,19 @@ inline unsigned long long CpuTicks(const std::string& statPath)
     unsigned long long user = 0, system = 0;
     fields >> user >> system;
     return user + system;
+}
+
+// The benchmarks' main: on a display of `screen`, every benchmark asked for, then the games
+// they wrote into `work` removed.
+inline int RunOnDisplay(int argc, char** argv, const char* screen, const std::filesystem::path& work)
+{
+    EnsureDisplay(argc, argv, screen);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(work, ignored);
+    return 0;
 }
 
 }  // namespace velmora::bench

@@ -171,11 +171,5 @@ BENCHMARK_CAPTURE(Movie720p, software, "software")->Apply(Repeated);
 
 int main(int argc, char** argv)
 {
-    velmora::bench::EnsureDisplay(argc, argv, "1920x1080x24");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(WorkFolder(), ignored);
-    return 0;
+    return velmora::bench::RunOnDisplay(argc, argv, "1920x1080x24", WorkFolder());
 }

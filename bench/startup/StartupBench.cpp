@@ -202,11 +202,5 @@ BENCHMARK_CAPTURE(Startup, big_opengl, true, "opengl")->Apply(Repeated);
 
 int main(int argc, char** argv)
 {
-    velmora::bench::EnsureDisplay(argc, argv, "1280x720x24");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ignored;
-    fs::remove_all(WorkFolder(), ignored);
-    return 0;
+    return velmora::bench::RunOnDisplay(argc, argv, "1280x720x24", WorkFolder());
 }
