@@ -247,10 +247,16 @@ bool CFontRenderer::setRenderedFont()
             CIni header;
             header.Parse(text);
             m_font.colorGlyphs = header.GetInt("FONT", "COLOR_32") != 0;
-            m_font.strikeoutSize = header.GetInt("FONT", "STRIKEOUT_SIZE");
-            m_font.strikeoutTop = header.GetInt("FONT", "STRIKEOUT_POSITION");
-            m_font.underlineSize = header.GetInt("FONT", "UNDERSCORE_SIZE");
-            m_font.underlineTop = header.GetInt("FONT", "UNDERSCORE_POSITION");
+            // Bands lie within a glyph cell: a header asking for more is held to what any cell
+            // could show, so that rows counted from them cannot overflow.
+            static constexpr int32_t kBandLimit = 4096;
+            auto read = [&header](const char* key, int32_t low) {
+                return std::clamp(header.GetInt("FONT", key), low, kBandLimit);
+            };
+            m_font.strikeoutSize = read("STRIKEOUT_SIZE", 0);
+            m_font.strikeoutTop = read("STRIKEOUT_POSITION", -kBandLimit);
+            m_font.underlineSize = read("UNDERSCORE_SIZE", 0);
+            m_font.underlineTop = read("UNDERSCORE_POSITION", -kBandLimit);
         }
         return false;
     }
