@@ -6,7 +6,7 @@ FUZZ_SECONDS ?= 20
 JOBS ?= $(shell nproc)
 GAME ?=
 ARGS ?=
-HEADLESS_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+HEADLESS_ENV = SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null SPEECHD_ADDRESS=unix_socket:/nonexistent/velmora-speech
 
 .PHONY: all deps build run test bench sanitize fuzz clean tags check
 

@@ -99,6 +99,8 @@ CMainScript::CMainScript(const CFileFactory& files, ScriptStart start)
     RegisterDebugTags(m_tags);
     m_playModes = std::make_unique<CPlayModes>(*this);
     m_speech.SetNotice([this](const std::string& text) { Log(1, "%s", text.c_str()); });
+    m_speech.SetClock([this] { return m_now; });
+    m_speech.SetToUtf8([this](const std::string& text) { return m_log.ToUtf8(text); });
     m_playModeTags = std::make_unique<CPlayModeTags>(*this, *m_playModes);
     m_playModeTags->RegisterTags(m_tags);
     // The page records the text `print` hands on, never the tag.
@@ -200,6 +202,7 @@ const CScriptCache::Blocks* CMainScript::CurrentBlocks(size_t upTo)
 void CMainScript::Step(uint32_t now)
 {
     m_now = now;
+    m_speech.Update();
     std::vector<std::function<void()>> actions;
     actions.swap(m_nextFrame);
     for (const auto& action : actions)
@@ -335,6 +338,9 @@ bool CMainScript::HandleClick()
     if (IsSkipping() || ClickPressed()) {
         if (m_textOutput->IsAppearFinished()) {
             m_caret.wakeTime = 0;
+            // The player went on: what is still being said of this wait is cut off.
+            if (!IsSkipping())
+                m_speech.Cut();
             m_textOutput->HideGlyph();
             SetState(RUN);
             return true;

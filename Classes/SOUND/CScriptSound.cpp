@@ -34,7 +34,34 @@ CScriptSound::~CScriptSound()
     }
 }
 
-int32_t CScriptSound::BgmVolume() const { return PlayerVolume(m_script.GetVariables().GetInt("s.bgmvol")); }
+int32_t CScriptSound::BgmVolume() const
+{
+    const int32_t volume = PlayerVolume(m_script.GetVariables().GetInt("s.bgmvol"));
+    return m_duck >= 1000 ? volume : static_cast<int32_t>(int64_t(volume) * m_duck / 1000);
+}
+
+namespace {
+
+// How fast the music and effects go down when self-voicing starts to speak, and back up after.
+constexpr int32_t kDuckDownMs = 150;
+constexpr int32_t kDuckUpMs = 300;
+
+}  // namespace
+
+void CScriptSound::UpdateDuck(uint32_t now)
+{
+    CSpeech& speech = m_script.GetSpeech();
+    const int32_t target = speech.IsSpeaking(now) ? speech.DuckLevel() : 1000;
+    // A fade that went without reaching its end (the tweens were cleared) lands there now.
+    if (m_duck != m_duckTarget && !m_fades.IsRunning(m_duckFade))
+        m_duck = m_duckTarget;
+    if (target == m_duckTarget)
+        return;
+    m_duckTarget = target;
+    m_fades.Stop(m_duckFade);
+    m_duckFade = m_fades.Start([this](int32_t level) { m_duck = level; }, m_duck, target,
+                               target < m_duck ? kDuckDownMs : kDuckUpMs, CSoundFades::kEaseOutSine);
+}
 
 // The player's settings sit on top of the game's volumes: a game's own sliders for s.bgmvol and
 // s.sevol keep working, and muting never changes what the game set.
@@ -50,8 +77,9 @@ int32_t CScriptSound::PlayerVolume(int32_t volume) const
 }
 
 // The fades moved in the frame's tween sweep, before this.
-void CScriptSound::Update(uint32_t)
+void CScriptSound::Update(uint32_t now)
 {
+    UpdateDuck(now);
     for (Bgm& bgm : m_bgm) {
         bgm.player->Update();
         // The refill just read to the end of an intro whose loop part did not fit.
@@ -76,6 +104,8 @@ void CScriptSound::ApplyVolumes()
     const int32_t master = PlayerVolume(variables.GetInt("s.sevol"));
     if (master != m_manager->GetMasterVolume())
         m_manager->SetMasterVolume(master);
+    if (m_duck != m_manager->GetDuck())
+        m_manager->SetDuck(m_duck);
 
     // Effects follow their s.segain. variable; finished ones leave the table, unless a fade
     // still runs for them.

@@ -72,6 +72,9 @@ public:
     CSoundManager& GetManager() { return *m_manager; }
     const std::map<std::string, int32_t>& GetChannels() const { return m_channels; }
     CSoundFades& GetFades() { return m_fades; }
+    // What the music and effects keep of their volume now, 0 … 1000: less while self-voicing
+    // speaks (the player's s.pref.speech.duck), moving there and back in a short fade.
+    int32_t GetDuck() const { return m_duck; }
     // The players' maker (the output chosen at start-up), for other streams such as movies.
     ISoundPlayerFactory& GetPlayers() { return *m_players; }
 
@@ -97,6 +100,8 @@ private:
     void FinishSeFade(const std::string& id);
     void StopChannel(const std::string& id);
     int32_t BgmVolume() const;
+    // Follows whether self-voicing speaks at `now`.
+    void UpdateDuck(uint32_t now);
     // `volume` (0 … 1000) as the player's master volume and mute leave it.
     int32_t PlayerVolume(int32_t volume) const;
 
@@ -109,6 +114,10 @@ private:
     std::map<std::string, int32_t> m_channels;  // effect id to manager handle
     std::map<std::string, int32_t> m_seFades;   // effect id to its fade
     CSoundFades m_fades;
+    // Never written to a variable, so no saved setting can keep the music lowered.
+    int32_t m_duck = 1000;
+    int32_t m_duckTarget = 1000;
+    int32_t m_duckFade = CSoundFades::kNone;
 
     bool m_bgmPlaying = false;
     CScriptBlock m_bgmTag;

@@ -5,7 +5,14 @@
 
 namespace velmora {
 
-int32_t CSoundManager::Play(const std::string& file, bool isStatic, bool loop, int32_t volume, PlayFailure* failure)
+int32_t CSoundManager::PlayerVolume(const Entry& entry) const
+{
+    const int64_t volume = int64_t(entry.volume) * m_master / 1000;
+    return static_cast<int32_t>(entry.voice || m_duck >= 1000 ? volume : volume * m_duck / 1000);
+}
+
+int32_t CSoundManager::Play(const std::string& file, bool isStatic, bool loop, int32_t volume, PlayFailure* failure,
+                            bool voice)
 {
     auto fail = [&](PlayFailure reason) {
         if (failure)
@@ -24,13 +31,14 @@ int32_t CSoundManager::Play(const std::string& file, bool isStatic, bool loop, i
     std::unique_ptr<ISoundPlayer> player = m_players.Create();
     if (!player || player->Open(std::move(sound), isStatic))
         return fail(kNoPlayer);
-    player->SetVolume(static_cast<int32_t>(int64_t(volume) * m_master / 1000));
-    if (player->Play(loop))
+    Entry entry{std::move(player), volume, voice};
+    entry.player->SetVolume(PlayerVolume(entry));
+    if (entry.player->Play(loop))
         return fail(kNoPlayer);
     const int32_t handle = m_nextHandle++;
     if (m_nextHandle <= 0)
         m_nextHandle = 1;
-    m_entries[handle] = Entry{std::move(player), volume};
+    m_entries[handle] = std::move(entry);
     if (failure)
         *failure = kNone;
     return handle;
@@ -55,15 +63,24 @@ void CSoundManager::SetVolume(int32_t handle, int32_t volume)
     auto it = m_entries.find(handle);
     if (it == m_entries.end())
         return;
-    it->second.player->SetVolume(static_cast<int32_t>(int64_t(volume) * m_master / 1000));
     it->second.volume = volume;
+    it->second.player->SetVolume(PlayerVolume(it->second));
 }
 
 void CSoundManager::SetMasterVolume(int32_t volume)
 {
     m_master = volume;
     for (auto& [handle, entry] : m_entries)
-        entry.player->SetVolume(static_cast<int32_t>(int64_t(entry.volume) * m_master / 1000));
+        entry.player->SetVolume(PlayerVolume(entry));
+}
+
+void CSoundManager::SetDuck(int32_t level)
+{
+    m_duck = level;
+    for (auto& [handle, entry] : m_entries) {
+        if (!entry.voice)
+            entry.player->SetVolume(PlayerVolume(entry));
+    }
 }
 
 void CSoundManager::Update()

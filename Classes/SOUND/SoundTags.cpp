@@ -179,7 +179,8 @@ bool CScriptSound::PlaySe(const CScriptBlock& block, bool replay)
     if (const CVariant* gain = m_script.GetVariables().Find("s.segain." + id))
         volume = gain->ToInt();
     CSoundManager::PlayFailure failure = CSoundManager::kNone;
-    const int32_t handle = m_manager->Play(block.GetAttribute("file"), true, loop, time != 0 ? 1 : volume, &failure);
+    const int32_t handle =
+        m_manager->Play(block.GetAttribute("file"), true, loop, time != 0 ? 1 : volume, &failure, block.text == "voice");
     if (handle == 0) {
         if (failure == CSoundManager::kNotLoaded)
             ReportNotFound(block);

@@ -16,6 +16,7 @@ bool CMessageLayers::Link(const CScriptBlock& block, bool replay)
     CMainScript& script = m_script;
     Current().beginLink([&script, action] {
         script.Consume(CMainScript::CONSUMED_CLICK_HANDLED);
+        script.GetSpeech().Cut();
         script.RunEventHandler(action);
     });
     Record(action, replay);

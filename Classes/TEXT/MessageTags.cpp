@@ -218,6 +218,7 @@ bool CMessageLayers::NewPage(const CScriptBlock& block, bool replay)
         Current().clearPage(m_current->animations.out);
     if (replay)
         return false;
+    m_script.GetSpeech().Cut();
     if (m_pageEnd)
         m_pageEnd(block, *m_current);
     m_current->history.clear();

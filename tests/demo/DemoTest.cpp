@@ -75,7 +75,8 @@ void InstallLayout(const test::TempDir& prefix)
     fs::copy_file(VELMORA_EXECUTABLE, prefix / "bin/velmora");
     fs::create_directories(prefix / "lib/velmora");
     for (const char* module :
-         {"velmora-ffmpeg.so", "velmora-curl.so", "velmora-opus.so", "velmora-webp.so", "velmora-avif.so"})
+         {"velmora-ffmpeg.so", "velmora-curl.so", "velmora-opus.so", "velmora-webp.so", "velmora-avif.so",
+          "velmora-speechd.so"})
         fs::copy_file(fs::path(VELMORA_EXECUTABLE).parent_path() / module, fs::path(prefix / "lib/velmora") / module);
     const fs::path demo = prefix / "share/velmora/demo";
     fs::create_directories(demo);

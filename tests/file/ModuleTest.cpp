@@ -80,7 +80,8 @@ TEST(Module, EngineModulesFoundFromAnotherFolder)
                                          std::pair{"velmora-curl.so", "VelmoraCreateHttpTransport"},
                                          std::pair{"velmora-opus.so", "VelmoraCreateOpusDecoder"},
                                          std::pair{"velmora-webp.so", "VelmoraCreateWebpDecoder"},
-                                         std::pair{"velmora-avif.so", "VelmoraCreateAvifDecoder"}}) {
+                                         std::pair{"velmora-avif.so", "VelmoraCreateAvifDecoder"},
+                                         std::pair{"velmora-speechd.so", "VelmoraCreateSpeechService"}}) {
         SCOPED_TRACE(file);
         CModule module(file, function);
         EXPECT_NE(module.Resolve(), nullptr) << module.TakeFailure();
@@ -99,7 +100,7 @@ TEST(Module, ExecutablesDoNotLinkTheModulesLibraries)
         ASSERT_THAT(dynamic.out, HasSubstr("(NEEDED)"));
         for (const char* library : {"[libavformat", "[libavcodec", "[libavutil", "[libswscale", "[libswresample",
                                     "[libcurl", "[libopus", "[libwebp", "[libsharpyuv", "[libavif", "[libdav1d",
-                                    "[libaom"})
+                                    "[libaom", "[libspeechd"})
             EXPECT_THAT(dynamic.out, Not(HasSubstr(library)));
     }
 }

@@ -66,10 +66,12 @@ TEST(SpeechExecutable, EachWaitSaysWhatAppearedOnceAndInOrder)
         {"off by default: nothing is said", "3 click 5 5\n6 click 5 5\n", {}, ""},
         {"on from the first wait: every wait once, ruby as its reading",
          "1 key v\n4 click 5 5\n7 click 5 5\n10 click 5 5\n",
-         {"First line. かんじを読む。", "More of page one.", "Second page.", "Third page."}, "1"},
+         {"First line. かんじを読む。", "[cancel]", "More of page one.", "[cancel]", "Second page.", "[cancel]",
+          "Third page."},
+         "1"},
         {"turned off, then on again in a wait: that wait's page is said then",
          "1 key v\n4 click 5 5\n6 key v\n8 click 5 5\n10 click 5 5\n12 key v\n",
-         {"First line. かんじを読む。", "More of page one.", "Third page."}, "1"},
+         {"First line. かんじを読む。", "[cancel]", "More of page one.", "[cancel]", "Third page."}, "1"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -83,7 +85,7 @@ TEST(SpeechExecutable, AStopSaysItsLinksOnceTheyHaveAppeared)
 {
     TempDir dir;
     SpeechRun run = RunGame(dir, "1 key v\n4 click 5 5\n", true, kChoice);
-    const std::vector<std::string> lines{"The road forks.", "Which way? 左へ 右へ"};
+    const std::vector<std::string> lines{"The road forks.", "[cancel]", "Which way? 左へ 右へ"};
     EXPECT_EQ(run.lines, lines);
 }
 
@@ -102,7 +104,7 @@ TEST(SpeechExecutable, ShiftCCopiesTheCurrentPage)
          {"[clipboard] First line. かんじを読む。More of page one."}},
         {"self-voicing on: what is said, then the copy",
          "1 key v\n5 down shift\n5 key c\n6 up shift\n8 click 5 5\n",
-         {"First line. かんじを読む。", "[clipboard] First line. かんじを読む。", "More of page one."}},
+         {"First line. かんじを読む。", "[clipboard] First line. かんじを読む。", "[cancel]", "More of page one."}},
         {"C without Shift copies nothing", "3 key c\n", {}},
     };
     for (const Case& c : cases) {

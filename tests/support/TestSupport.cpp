@@ -97,7 +97,9 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                   env.end());
         env.push_back(entry);
     };
-    for (const char* headless : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"})
+    // No run reaches (or starts) the desktop's speech service: one that needs it starts its own.
+    for (const char* headless : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+                                 "SPEECHD_ADDRESS=unix_socket:/nonexistent/velmora-speech"})
         set(headless);
     // In a sanitizer build the run is leak-checked as the environment says (`make sanitize`
     // turns the check on, with tests/lsan.supp). The libraries SDL, Mesa and OpenAL load and
