@@ -330,5 +330,63 @@ TEST(SoundCapture, ThePlayersMuteAndMasterVolumeScaleTheMix)
     }
 }
 
+// While self-voicing speaks a page (with -tts, for the length estimated from its text and rate),
+// the music and the effects keep s.pref.speech.duck percent of their level and the voice all of
+// it; afterwards every level is back exactly. The transcript shows the settings applied.
+TEST(SoundCapture, SelfVoicingLowersTheMusicAndEffectsWhileItSpeaks)
+{
+    struct Case {
+        const char* name;
+        const char* settings;
+        // Music and effect levels (of the full level) at 0.5, 1.9, 2.8 and 4.6 s; the voice stays.
+        std::vector<double> levels;
+        const char* transcriptStart;
+    } cases[] = {
+        // 28 characters: 0.3 + 28 / 14 s after the text at 1.0 s, then 0.3 s back up.
+        {"the default keeps half", "", {1.0, 0.5, 0.5, 1.0}, "Twenty-eight letters of text"},
+        {"100 leaves the mix alone", "[var name=s.pref.speech.duck data=100]", {1.0, 1.0, 1.0, 1.0},
+         "Twenty-eight letters of text"},
+        {"0 silences the music while it speaks", "[var name=s.pref.speech.duck data=0]", {1.0, 0.0, 0.0, 1.0},
+         "Twenty-eight letters of text"},
+        // Three times as fast: the utterance is over before 2.8 s.
+        {"a faster rate ends it sooner", "[var name=s.pref.speech.rate data=100]", {1.0, 0.5, 1.0, 1.0},
+         "[settings] rate=100 volume=100 voice=\nTwenty-eight letters of text"},
+    };
+    const double times[] = {0.5, 1.9, 2.8, 4.6};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir game;
+        game.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+        game.Write("game/main.iet", std::string("[&linetag allow=0]\n") + c.settings +
+                                        "[var name=s.pref.selfvoicing data=1]\n[splay file=bgm/tone]\n"
+                                        "[seplay id=hum file=se/hum loop=1]\n[voice id=v file=vo/line loop=1]\n"
+                                        "[wait time=1000]\nTwenty-eight letters of text@\n[stop]\n");
+        game.Write("game/bgm/tone.ogg", test::EncodeVorbis(test::Tone(440, 2.0, 44100, 1, 0.2)));
+        game.Write("game/se/hum.wav", test::Wave(test::Tone(2000, 0.5, 44100, 1, 0.2)));
+        game.Write("game/vo/line.wav", test::Wave(test::Tone(1300, 0.5, 44100, 1, 0.2)));
+        const test::ProcessResult process = test::RunProcess(
+            VELMORA_EXECUTABLE, {game / "game", "-frames", "300", "-log", "2", "-savedir", game / "save", "-audio",
+                                 game / "mix.wav", "-tts", game / "tts.txt", "-vars", game / "vars.txt", "-fixedstep",
+                                 "-headless"},
+            {"XDG_DATA_HOME=" + game.Path()});
+        ASSERT_EQ(process.exitCode, 0) << process.err;
+        EXPECT_EQ(test::ReadFileBytes(game / "tts.txt"), std::string(c.transcriptStart) + "\n");
+        uint32_t channels = 0;
+        const std::vector<float> mix = LeftChannel(test::ReadFileBytes(game / "mix.wav"), channels);
+        const double full = Level(mix, 0.5, 440);
+        ASSERT_GT(full, 0.05);
+        for (size_t i = 0; i < std::size(times); ++i) {
+            const double t = times[i];
+            EXPECT_NEAR(Level(mix, t, 440) / full, c.levels[i], 0.08) << "music at " << t;
+            EXPECT_NEAR(Level(mix, t, 2000) / full, c.levels[i], 0.08) << "effect at " << t;
+            EXPECT_NEAR(Level(mix, t, 1300) / full, 1.0, 0.08) << "voice at " << t;
+        }
+        // Nothing of the lowering is kept as a setting.
+        const std::string vars = test::ReadFileBytes(game / "vars.txt");
+        EXPECT_NE(vars.find("s.pref.mastervol=1000\n"), std::string::npos) << vars;
+        EXPECT_NE(vars.find("s.bgmvol=1000\n"), std::string::npos) << vars;
+    }
+}
+
 }  // namespace
 }  // namespace velmora
