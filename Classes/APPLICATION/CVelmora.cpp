@@ -245,6 +245,8 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
             return m_script->GetState() == CMainScript::CLICK;
         return false;
     });
+    // Self-voicing reads the item the focus comes to.
+    m_scene->GetFocus().SetFocusMoved([this](const std::string& text) { m_script->GetSpeech().Say(text); });
     m_scene->GetFocus().SetKeyBound([this](int key) { return m_script->GetKeyBindings().count(key) != 0; });
     m_messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
     CMessageLayers& messageLayers = *m_messageLayers;

@@ -25,6 +25,7 @@ void CFocusNavigator::Hide()
 {
     m_shown = false;
     m_focused = nullptr;
+    m_told = nullptr;
 }
 
 int CFocusNavigator::Pressed(IInput& input, PlayerAction action) const
@@ -131,6 +132,11 @@ void CFocusNavigator::Begin(IInput& input, uint32_t now, LayerPointer& pointer)
         Apply(move, pointer);
     }
     const LayerPointer::Focusable& item = m_items[static_cast<size_t>(IndexOfFocused())];
+    if (m_focused != m_told) {
+        m_told = m_focused;
+        if (m_focusMoved && !item.text.empty())
+            m_focusMoved(item.text);
+    }
     // A slider has nothing to click: Enter goes on to the wait, so a page with sliders still
     // reads on by keys.
     const int activate = item.stepper ? -1 : Pressed(input, PlayerAction::kActivate);

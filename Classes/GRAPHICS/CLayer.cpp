@@ -131,7 +131,8 @@ void CLayer::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
     const void* item = m_focusGroup ? m_focusGroup : this;
     if (m_handlers[LAYER_EVENT_CLICK] && pointer->focusables && getWidth() > 0 && getHeight() > 0 &&
         (m_focusGroup || alpha >= 1.0f))
-        pointer->Offer(item, WorldBounds(worldMatrix, getWidth(), getHeight()), bool(m_handlers[LAYER_EVENT_ROLLOVER]));
+        pointer->Offer(item, WorldBounds(worldMatrix, getWidth(), getHeight()), bool(m_handlers[LAYER_EVENT_ROLLOVER]),
+                       false, m_spokenText);
     const bool inside = pointer->Inside(item, !pointer->focusShown && hitTest(pointer->x, pointer->y));
     if (inside && !m_draggable && pointer->pressed)
         fire(LAYER_EVENT_CLICK);

@@ -39,6 +39,7 @@ public:
     void setDraggable(bool draggable) override { m_draggable = draggable; }
     void setHandler(LAYER_EVENT event, LayerHandler handler) override;
     void setFocusGroup(const void* group) override { m_focusGroup = group; }
+    void setSpokenText(std::string text) override { m_spokenText = std::move(text); }
 
     // The image as the software back end blits it (scaled, rotated, clipped, masked); kept by
     // the back end, dropped with every new image.
@@ -88,6 +89,7 @@ private:
     int32_t m_clickableThreshold = 0;
     bool m_draggable = false;
     const void* m_focusGroup = nullptr;
+    std::string m_spokenText;
     std::array<LayerHandler, LAYER_EVENT_COUNT> m_handlers;
     CMatrix2D m_inverse;
     std::shared_ptr<ISurface> m_imageCache;

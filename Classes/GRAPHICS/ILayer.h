@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace velmora {
 
@@ -46,6 +47,9 @@ public:
     // their rectangles join, and the focus on the group is on each of them. Null: the layer is
     // an item of its own.
     virtual void setFocusGroup(const void* group) {}
+    // What self-voicing says when the layer takes the keyboard focus (its alternative text, a
+    // link's text); empty: nothing.
+    virtual void setSpokenText(std::string text) {}
 
     LayerHandler getOnClick() const { return getHandler(LAYER_EVENT_CLICK); }
     LayerHandler getOnRollover() const { return getHandler(LAYER_EVENT_ROLLOVER); }

@@ -20,7 +20,8 @@ CLayerPointerScope::CLayerPointerScope(const LayerPointer& pointer) : m_previous
 
 CLayerPointerScope::~CLayerPointerScope() { g_current = m_previous; }
 
-void LayerPointer::Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper) const
+void LayerPointer::Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper,
+                         const std::string& text) const
 {
     if (!focusables)
         return;
@@ -35,9 +36,11 @@ void LayerPointer::Offer(const void* object, const FocusRect& rect, bool ownHigh
         known.rect.right = std::max(known.rect.right, rect.right);
         known.rect.bottom = std::max(known.rect.bottom, rect.bottom);
         known.ownHighlight = known.ownHighlight || ownHighlight;
+        if (known.text.empty())
+            known.text = text;
         return;
     }
-    focusables->push_back(Focusable{object, rect, ownHighlight, stepper});
+    focusables->push_back(Focusable{object, rect, ownHighlight, stepper, text});
 }
 
 FocusRect WorldBounds(const CMatrix2D& world, float width, float height)

@@ -4,6 +4,7 @@
 #include "GRAPHICS/FocusSearch.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace velmora {
@@ -30,12 +31,15 @@ struct LayerPointer {
         FocusRect rect;       // in the coordinates of x and y
         bool ownHighlight;    // the object shows the focus itself (a roll-over handler)
         bool stepper;         // Left and Right step it (a slider) instead of moving the focus
+        std::string text;     // what self-voicing says when it takes the focus; empty: nothing
     };
     std::vector<Focusable>* focusables = nullptr;
     // The object is visible to the focus and collected, and whether it counts as under the
     // pointer when focus rules the pointer; `inside` is its own hit test otherwise.
-    // An object offered again (a group's next layer) widens its rectangle.
-    void Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper = false) const;
+    // An object offered again (a group's next layer) widens its rectangle, and gives it a text
+    // when it had none.
+    void Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper = false,
+               const std::string& text = {}) const;
     bool Inside(const void* object, bool hit) const { return focusShown ? object == focused : hit; }
 
     // The pointer of the update pass that runs now; null outside one (nothing is tested then).

@@ -106,6 +106,7 @@ bool CLayerTags::CreateLayer(const CScriptBlock& block, bool replay)
     if (!layer)
         return false;
 
+    layer->setSpokenText(block.GetAttribute("alt"));
     DeleteLayer(id, replay);
     CKelLayer::Ptr node = CKelLayer::CreateImage(m_scene.GetSurfaceManager(), m_scene.GetTweens(), layer);
     m_scene.GetRoot()->set(id, node);
@@ -221,7 +222,9 @@ void CLayerTags::RegisterTags(CTagTable& table)
                  "that shows a picture has no layers under it)",
            kRequired | kPictureLayer},
           {"file", "the image (.png, .jpg and .jpeg are tried after the name)", kRequired | kImageFile},
-          {"mask", "a grey image of the same size whose levels become the layer's opacity", kImageFile}},
+          {"mask", "a grey image of the same size whose levels become the layer's opacity", kImageFile},
+          {"alt", "the layer's alternative text: what self-voicing says when the layer, made a button by its "
+                  "events, takes the keyboard or pad focus (a button without it is not read)"}},
          kHistoryLayer | kSafeFromSave},
         {"lydel", &CLayerTags::LayerDelete, "Deletes a layer and the layers under it",
          {{"id", layer.meaning, kRequired | kDeletesLayer}}, kHistoryLayer | kSafeFromSave},

@@ -220,6 +220,15 @@ void CLinkableTextRenderer::refreshLayout()
     CTextRenderer::refreshLayout();
 }
 
+void CLinkableTextRenderer::COneLink::setSpokenText(std::string text)
+{
+    m_spokenText = std::move(text);
+    for (const auto& weak : m_chars)
+        if (auto c = weak.lock())
+            if (c->hitArea())
+                c->hitArea()->setSpokenText(m_spokenText);
+}
+
 void CLinkableTextRenderer::beginLink(std::function<void()> action)
 {
     if (m_linkOpen)

@@ -78,10 +78,15 @@ public:
         // link as one item.
         void addChar(const std::shared_ptr<CLinkableOneChar>& c)
         {
-            if (c->hitArea())
+            if (c->hitArea()) {
                 c->hitArea()->setFocusGroup(this);
+                c->hitArea()->setSpokenText(m_spokenText);
+            }
             m_chars.push_back(c);
         }
+        // What self-voicing says when the link takes the focus: given to every character's hit
+        // area, those to come too.
+        void setSpokenText(std::string text);
         const std::vector<std::weak_ptr<CLinkableOneChar>>& chars() const { return m_chars; }
         bool isHighlighted() const { return m_highlighted; }
 
@@ -90,6 +95,7 @@ public:
         CLinkableTextRenderer& m_renderer;
         std::function<void()> m_action;
         bool m_highlighted = false;
+        std::string m_spokenText;
     };
 
     CLinkableTextRenderer(CTweenRegistry& tweens, std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites);
@@ -109,6 +115,12 @@ public:
     // Ends an open link, then opens one that runs `action` when clicked.
     virtual void beginLink(std::function<void()> action);
     virtual void endLink() { m_linkOpen = false; }
+    // The spoken text of the link begun last (see COneLink::setSpokenText).
+    void setLinkSpokenText(std::string text)
+    {
+        if (!m_links.empty())
+            m_links.back()->setSpokenText(std::move(text));
+    }
     virtual void enableLinks();
     virtual void disableLinks();
     // While the window is hidden or the backlog shown, no link reacts; resuming gives each

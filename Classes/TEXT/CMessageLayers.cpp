@@ -114,6 +114,8 @@ PrintResult CMessageLayers::Print(const std::string& text)
         m_rubyBase += text;  // laid out as one group by /ruby
         return PrintResult{text.size()};
     }
+    if (m_linkCollecting)
+        m_linkText += text;
     const char* begin = text.c_str();
     const char* stop = nullptr;
     Current().addText(begin, stop);

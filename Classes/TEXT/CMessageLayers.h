@@ -185,6 +185,10 @@ private:
 
     bool m_rubyCollecting = false;
     std::string m_rubyBase;
+    // The text printed since a link began (what a link without alt says when focused).
+    bool m_linkCollecting = false;
+    std::string m_linkText;
+    std::string m_linkAlt;
     std::string m_rubyText;
 
     // The indicator on show: its path, whether it homes, and the renderer it follows.

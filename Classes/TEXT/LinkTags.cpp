@@ -20,11 +20,19 @@ bool CMessageLayers::Link(const CScriptBlock& block, bool replay)
         script.RunEventHandler(action);
     });
     Record(action, replay);
+    m_linkCollecting = true;
+    m_linkText.clear();
+    m_linkAlt = block.GetAttribute("alt");
+    Current().setLinkSpokenText(m_linkAlt);
     return false;
 }
 
 bool CMessageLayers::LinkEnd(const CScriptBlock& block, bool replay)
 {
+    // A link without its own alternative text is read by what it shows.
+    if (m_linkCollecting && m_linkAlt.empty() && Current().isLinkOpen())
+        Current().setLinkSpokenText(m_linkText);
+    m_linkCollecting = false;
     Current().endLink();
     Record(block, replay);
     return false;

@@ -118,7 +118,9 @@ void CMessageLayers::RegisterTags(CTagTable& table)
            kScenarioFile},
           {"label", "label of the handler"},
           {"call", "not 0: calls the label, and return comes back to the link's wait"},
-          {"handler", "a tag run when the link is clicked, with the link's other attributes as its own", kHandlerTag}},
+          {"handler", "a tag run when the link is clicked, with the link's other attributes as its own", kHandlerTag},
+          {"alt", "what self-voicing says when the link takes the keyboard or pad focus (the link's own text "
+                  "without it)"}},
          kHistoryPage | kSafeFromSave, {}, "/link"},
         {"/link", &CMessageLayers::LinkEnd, "Ends the link", {}, kHistoryPage | kSafeFromSave},
         {"linkenable", &CMessageLayers::LinkEnable, "Lets the links of the current message layer react again", {},

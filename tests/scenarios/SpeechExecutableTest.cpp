@@ -1,10 +1,13 @@
 // Self-voicing through the engine executable: the V key, what each click wait and a stop's links
 // say (in order, once, ruby read as its reading) in the -tts transcript, the notice without a
 // speech service, and Shift+C's copy of the page.
+#include "GRAPHICS/PNG/CPng.h"
+#include "GRAPHICS/CSurface.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -35,11 +38,13 @@ const char kChoice[] =
     "*L\n[rp]Went left.@\n[stop]\n"
     "*R\n[rp]Went right.@\n[stop]\n";
 
-SpeechRun RunGame(TempDir& dir, const std::string& input, bool transcript, const char* script = kThreePages)
+SpeechRun RunGame(TempDir& dir, const std::string& input, bool transcript, const char* script = kThreePages,
+                  const char* systemLines = "", int frames = 24)
 {
-    dir.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
+    dir.Write("game/system.ini", std::string("[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n") + systemLines +
+                                     "[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
     dir.Write("game/main.iet", script);
-    std::vector<std::string> args{dir / "game", "-frames", "24", "-vars", dir / "vars.txt", "-log", "1",
+    std::vector<std::string> args{dir / "game", "-frames", std::to_string(frames), "-vars", dir / "vars.txt", "-log", "1",
                                   "-savedir", dir / "save", "-input", dir.Write("input.txt", input),
                                   "-fixedstep", "-headless"};
     if (transcript)
@@ -123,6 +128,79 @@ TEST(SpeechExecutable, WithoutASpeechServiceTurningItOnSaysWhyOnce)
     ASSERT_NE(first, std::string::npos) << run.process.err;
     EXPECT_EQ(run.process.err.find(notice, first + 1), std::string::npos) << run.process.err;
     EXPECT_EQ(run.vars["s.pref.selfvoicing"], "1");
+}
+
+// Three buttons under a choice of two links: the focus reads each item's alternative text, a link
+// without one by its own text, and skips the button that has neither.
+const char kFocus[] =
+    "[&linetag allow=0]\n"
+    "[lyc id=ok file=red alt=決定ボタン][lyprop id=ok left=10 top=180]\n"
+    "[lyc id=plain file=red][lyprop id=plain left=100 top=180]\n"
+    "[lyc id=back file=red alt=\"Back to the title\"][lyprop id=back left=200 top=180]\n"
+    "[flip]\n"
+    "[setonclick id=ok handler=debugprint data=ok][setonclick id=plain handler=debugprint data=plain]\n"
+    "[setonclick id=back handler=debugprint data=back]\n"
+    "[rp]Choose.[rt][link label=L alt=\"Go left\"]左へ[/link][link label=R]右へ[/link][stop]\n"
+    "*L\n[rp]Went left.@\n[stop]\n"
+    "*R\n[rp]Went right.@\n[stop]\n";
+
+void WriteButtonImage(TempDir& dir)
+{
+    CSurface surface;
+    ASSERT_FALSE(surface.create(40, 30, ISurface::PIXEL_ARGB32));
+    surface.fill(0xFFFF0000u);
+    std::string png;
+    ASSERT_FALSE(CPng().saveSimple(surface, png, -1));
+    dir.Write("game/red.png", png);
+}
+
+TEST(SpeechExecutable, TheFocusReadsEachItemsAlternativeTextOrALinksOwnText)
+{
+    TempDir dir;
+    WriteButtonImage(dir);
+    SpeechRun run = RunGame(dir, "1 key v\n4 key tab\n6 key tab\n8 key tab\n10 key tab\n12 key tab\n14 key tab\n", true,
+                            kFocus);
+    const std::vector<std::string> lines{"Choose. 左へ 右へ", "Go left", "右へ", "決定ボタン", "Back to the title",
+                                         "Go left"};
+    EXPECT_EQ(run.lines, lines);
+}
+
+// The alternative texts come back with the layers and links of a loaded save: the first run
+// saves at the choice after an opening page, the second loads it while on that page.
+TEST(SpeechExecutable, ALoadedSaveKeepsTheAlternativeTexts)
+{
+    TempDir dir;
+    WriteButtonImage(dir);
+    const std::string script = std::string("[&linetag allow=0]\n[rp]Opening.@\n") + (kFocus + 19);
+    RunGame(dir, "2 click 5 5\n6 key f6\n", false, script.c_str(), "PLAYER_KEYS=1\n");
+    ASSERT_TRUE(std::filesystem::exists(dir / "save/quicksave.dat"));
+    // The load fades in over 500 ms (30 frames).
+    SpeechRun second = RunGame(dir, "2 key f9\n40 key v\n44 key tab\n46 key tab\n48 key tab\n50 key tab\n52 key tab\n",
+                               true, script.c_str(), "PLAYER_KEYS=1\n", 58);
+    const std::vector<std::string> lines{"Choose. 左へ 右へ", "Go left", "右へ", "決定ボタン", "Back to the title"};
+    EXPECT_EQ(second.lines, lines);
+}
+
+// A click while a page is being said cuts it off ("[cancel]"), and the next page is said; the
+// first utterance lasts 0.3 s and 25 units at 14 a second (2.1 s, 128 frames), so a click after
+// that cuts nothing.
+TEST(SpeechExecutable, AClickDuringSpeechCutsItAndTheNextPageIsSaid)
+{
+    struct Case {
+        const char* name;
+        const char* input;
+        int frames;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a click while it lasts", "1 key v\n4 click 5 5\n", 24, {"First line. かんじを読む。", "[cancel]", "More of page one."}},
+        {"a click after it ended", "1 key v\n140 click 5 5\n", 150, {"First line. かんじを読む。", "More of page one."}},
+        {"turning self-voicing off", "1 key v\n4 key v\n", 24, {"First line. かんじを読む。", "[cancel]"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        SpeechRun run = RunGame(dir, c.input, true, kThreePages, "", c.frames);
+        EXPECT_EQ(run.lines, c.lines) << c.name;
+    }
 }
 
 }  // namespace
