@@ -18,7 +18,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # fonts, asset tools, headless graphics
-  fonts-ipaexfont-gothic fonts-ipaexfont-mincho fonts-dejavu-core fontconfig
+  fonts-ipaexfont-gothic fonts-ipaexfont-mincho fonts-dejavu-core fonts-opendyslexic fontconfig
   ffmpeg sox vorbis-tools imagemagick openssl
   # translations: msgmerge and msgfmt for authors and the translation tests
   gettext

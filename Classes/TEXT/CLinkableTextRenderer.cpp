@@ -196,7 +196,7 @@ CTextRenderer::CharPtr CLinkableTextRenderer::createChar(uint16_t code, bool isR
     if (!m_linkOpen || !getSpriteFactory())
         return c;
     // The hit area covers the character's row with the spaces around it.
-    const CProperty& p = getProperty();
+    const CProperty& p = layoutProperty();
     const int32_t height = isRuby ? p.rubysize + p.spacetop : p.size + p.spacemiddle + p.spacebottom;
     if (c->advance() <= 0 || height <= 0)
         return c;

@@ -7,6 +7,10 @@
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSurface.h"
 #include "SCRIPT/CMainScript.h"
+#include "TEXT/IGlyphRasterizer.h"
+
+#include <algorithm>
+#include <cmath>
 
 namespace velmora {
 
@@ -47,12 +51,63 @@ CMessageLayers::CMessageLayers(CMainScript& script, CMainScreen& scene, const CF
 {
     // The player's text speed starts at the game's own (the system file may replace it).
     m_script.GetVariables().SetInt("s.pref.textspeed", 0);
+    m_script.GetVariables().SetString("s.pref.text.font", "");
+    m_script.GetVariables().SetInt("s.pref.text.scale", 100);
+    m_script.GetVariables().SetInt("s.pref.text.contrast", 0);
 }
 
 // The scene may be gone already: nothing here touches it.
 CMessageLayers::~CMessageLayers() = default;
 
-CMessageLayers::Renderer CMessageLayers::CreateRenderer() const
+namespace {
+
+// The families behind the player's font choices.
+struct ReaderFont {
+    const char* choice;
+    const char* family;
+};
+constexpr ReaderFont kReaderFonts[] = {{"dejavu", "DejaVu Sans"}, {"opendyslexic", "OpenDyslexic"}};
+
+}  // namespace
+
+CTextRenderer::ReaderOptions CMessageLayers::ReaderOptionsNow()
+{
+    CKelVariables& variables = m_script.GetVariables();
+    const std::string choice = variables.GetString("s.pref.text.font");
+    if (choice != m_readerChoice) {
+        m_readerChoice = choice;
+        m_readerFace.clear();
+        const ReaderFont* font = nullptr;
+        for (const ReaderFont& f : kReaderFonts)
+            if (EqualsIgnoreCase(choice, f.choice))
+                font = &f;
+        const bool game = choice.empty() || EqualsIgnoreCase(choice, "game");
+        if (font && IsFaceInstalled(font->family)) {
+            m_readerFace = font->family;
+            // Its letters as tall as those of the engine's own face at the same size.
+            const double own = FaceCellPerEm(""), chosen = FaceCellPerEm(font->family);
+            m_readerFaceSize = own > 0 && chosen > 0 ? static_cast<int32_t>(std::lround(100 * chosen / own)) : 100;
+        }
+        else if (!game && m_readerRefused.insert(choice).second) {
+            if (font)
+                m_script.Log(2, "s.pref.text.font=%s: the font %s is not installed; the game's font stays",
+                             choice.c_str(), font->family);
+            else
+                m_script.Log(2, "s.pref.text.font=%s is not a font choice (game, dejavu, opendyslexic); the game's "
+                                "font stays",
+                             choice.c_str());
+        }
+    }
+    CTextRenderer::ReaderOptions options;
+    options.face = m_readerFace;
+    options.faceSize = m_readerFaceSize;
+    const int32_t scale = variables.GetInt("s.pref.text.scale");
+    options.scale = scale == 0 ? 100 : std::clamp(scale, 100, 200);
+    options.contrast = variables.GetInt("s.pref.text.contrast") != 0;
+    return options;
+}
+
+CMessageLayers::Renderer CMessageLayers::CreateRenderer()
 {
     // Glyph images are plain memory surfaces, which every back end's layers can show.
     auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), m_scene.GetSharedLoaders(), m_files);
@@ -60,6 +115,8 @@ CMessageLayers::Renderer CMessageLayers::CreateRenderer() const
     auto renderer = std::make_shared<CLinkableTextRenderer>(
         m_scene.GetTweens(), std::move(glyphs), MakeLayerSpriteFactory(m_scene.GetSharedLayerFactory()));
     renderer->setEncoding(m_script.GetEncodingKind() == kEncodingUtf8 ? kEncodingUtf8 : kEncodingShiftJis);
+    // The renderers go with this object (Reset and the scene's end); no page begins after it.
+    renderer->setReaderSource([this] { return ReaderOptionsNow(); });
     return renderer;
 }
 

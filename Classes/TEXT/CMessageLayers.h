@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,7 +127,7 @@ public:
 private:
     friend class CMessageLayerRecord;  // what a game save keeps and restores
 
-    Renderer CreateRenderer() const;
+    Renderer CreateRenderer();
     void Record(const CScriptBlock& block, bool replay);
     // Gives the current layer a font stack of the default font when it has none.
     void EnsureFontStack();
@@ -182,6 +183,15 @@ private:
     // the game's own; N > 0 N characters a second, each staggered rule's delay and duration
     // scaled alike; below 0 none, every character at once as in skipping.
     TweenList PlayerPaced(const TweenList& rules) const;
+    // The player's reading options, s.pref.text.font (game, dejavu, opendyslexic), .scale (100 to
+    // 200 percent) and .contrast (0, 1): what every layer takes when a page of it begins. A font
+    // that is not installed, or a choice there is not, is said once and leaves the game's.
+    CTextRenderer::ReaderOptions ReaderOptionsNow();
+
+    std::string m_readerChoice;  // s.pref.text.font as last read
+    std::string m_readerFace;    // the family it chose; empty: the game's font
+    int32_t m_readerFaceSize = 100;  // ReaderOptions::faceSize for it
+    std::set<std::string> m_readerRefused;  // choices already said to be unusable
 
     bool m_rubyCollecting = false;
     std::string m_rubyBase;

@@ -2,6 +2,7 @@
 #include "TEXT/CTextRenderer.h"
 
 #include "BASE/Encoding.h"
+#include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/CTweenRegistry.h"
 #include "TEXT/GlyphCodes.h"
 
@@ -131,6 +132,22 @@ std::vector<uint64_t> ProhibitTable(const ProhibitSet& head, const ProhibitSet& 
     return table;
 }
 
+// `p` with its sizes at `sizes` per 10,000 and its spaces and kerning at `spaces` percent.
+CTextRenderer::CProperty Scaled(const CTextRenderer::CProperty& p, int64_t sizes, int32_t spaces)
+{
+    auto size = [sizes](uint8_t v) { return static_cast<uint8_t>(std::min<int64_t>(v * sizes / 10000, 255)); };
+    auto length = [spaces](int32_t v) { return RowPosition(int64_t(v) * spaces / 100); };
+    CTextRenderer::CProperty s = p;
+    s.size = size(p.size);
+    s.rubysize = size(p.rubysize);
+    s.spacetop = length(p.spacetop);
+    s.spacemiddle = length(p.spacemiddle);
+    s.spacebottom = length(p.spacebottom);
+    s.kerning = length(p.kerning);
+    s.rubykerning = length(p.rubykerning);
+    return s;
+}
+
 }  // namespace
 
 SpriteFactory MakeLayerSpriteFactory(std::shared_ptr<ILayerFactory> layers)
@@ -168,6 +185,9 @@ std::shared_ptr<IDisplayObject> CTextRenderer::clone(bool withValues) const
         copy->m_footProhibit = m_footProhibit;
         copy->m_prohibitTable = m_prohibitTable;
         copy->m_encoding = m_encoding;
+        copy->m_readerSource = m_readerSource;
+        copy->m_reader = m_reader;
+        copy->m_readerActive = m_readerActive;
     }
     return copy;
 }
@@ -282,9 +302,52 @@ void CTextRenderer::classify(COneLine::COneBlock& block, std::string_view base)
         block.m_class = COneBlock::PROHIBIT_FOOT;
 }
 
+void CTextRenderer::beginPageOptions()
+{
+    if (!m_readerSource || m_charCount != 0)
+        return;
+    m_reader = m_readerSource();
+    m_readerActive = !m_reader.face.empty() || m_reader.scale != 100 || m_reader.contrast;
+}
+
+const CTextRenderer::CProperty& CTextRenderer::refreshLayoutProperty()
+{
+    if (!m_readerActive)
+        return m_property;
+    CProperty& p = m_readerProperty;
+    p = m_property;
+    const int32_t faceSize = m_reader.face.empty() ? 100 : std::clamp(m_reader.faceSize, 50, 400);
+    if (!m_reader.face.empty()) {
+        p.face = m_reader.face;
+        p.rubyface = m_reader.face;
+        p.rendered = false;
+    }
+    if (m_reader.scale != 100 || faceSize != 100) {
+        p.rendered = false;  // a pre-rendered font has its one size
+        // A box that holds a line of the game's font keeps holding one: the scale shrinks to fit
+        // (down to the game's letter size), or the layer would drop all its text.
+        const int32_t least = std::min(100, 10000 / faceSize);
+        int32_t scale = std::max(m_reader.scale, least);
+        CProperty scaled = Scaled(p, int64_t(scale) * faceSize, scale);
+        while (scale > least && scaled.lineHeight() > p.height) {
+            --scale;
+            scaled = Scaled(p, int64_t(scale) * faceSize, scale);
+        }
+        p = std::move(scaled);
+    }
+    if (m_reader.contrast) {
+        p.color = kContrastText;
+        p.shadowcolor = kContrastEdge;
+        p.outlinecolor = kContrastEdge;
+        p.layermode = 0;  // an added or multiplied colour would not stay light on the plate
+    }
+    return p;
+}
+
 CTextRenderer::BlockPtr CTextRenderer::createBlock(const char* base, const char* ruby)
 {
-    const CProperty& p = m_property;
+    beginPageOptions();
+    const CProperty& p = refreshLayoutProperty();
     auto block = makeObject<COneBlock>();
     block->m_alpha = p.entirealpha;
     block->m_xScale = p.entirexscale;
@@ -340,7 +403,7 @@ int32_t CTextRenderer::makeRow(std::string_view text, bool isRuby, int32_t y, st
 {
     if (text.empty())
         return 0;
-    const CProperty& p = m_property;
+    const CProperty& p = layoutProperty();
     if (m_glyphs) {
         const std::string& face = isRuby ? p.rubyface : p.face;
         const uint8_t size = isRuby ? p.rubysize : p.size;
@@ -376,7 +439,7 @@ CTextRenderer::CharPtr CTextRenderer::createChar(uint16_t code, bool isRuby)
 
 void CTextRenderer::buildChar(COneChar& c, uint16_t code, bool isRuby)
 {
-    const CProperty& p = m_property;
+    const CProperty& p = layoutProperty();
     c.m_index = m_charCount++;
     c.m_alpha = p.alpha;
     c.m_xScale = p.xscale;
@@ -413,7 +476,7 @@ std::shared_ptr<CTextRenderer::COneLine> CTextRenderer::createLine() { return st
 void CTextRenderer::closeLine()
 {
     COneLine& line = *m_lines[m_currentLine];
-    line.align(m_property);
+    line.align(refreshLayoutProperty());
     m_penY += line.m_height;
     ++m_currentLine;
     m_lines.push_back(createLine());
@@ -483,6 +546,7 @@ bool CTextRenderer::addBlock(BlockPtr block)
 
 void CTextRenderer::newLine()
 {
+    beginPageOptions();
     invalidate();
     m_skipNextClassification = true;
     closeLine();
@@ -598,7 +662,7 @@ void CTextRenderer::refreshLayout()
     CProperty& p = m_property;
     COneLine& current = *m_lines[m_currentLine];
     if (!current.m_blocks.empty())
-        current.align(p);
+        current.align(refreshLayoutProperty());
     int32_t y = 0;
     int32_t widest = 0;
     for (const auto& line : m_lines) {
@@ -623,9 +687,53 @@ void CTextRenderer::refreshLayout()
 
 // Retiring lines first, so the new page is drawn over the old one fading out. The update pass
 // walks copies: an input handler on a character may clear the page.
+ILayer* CTextRenderer::contrastPlate()
+{
+    if (!m_readerActive || !m_reader.contrast || !m_sprites)
+        return nullptr;
+    // As opaque as the most opaque character: the plate comes and goes with the text, as it
+    // appears, hides with the window or fades out with its page.
+    int32_t shown = 0;
+    for (const auto* lines : {&m_lines, &m_retiringLines}) {
+        for (const auto& line : *lines) {
+            for (const BlockPtr& b : line->m_blocks) {
+                int32_t chars = 0;
+                for (const auto* row : {&b->m_body, &b->m_ruby})
+                    for (const CharPtr& c : *row)
+                        chars = std::max(chars, std::clamp(c->getAlpha(), 0, 255));
+                shown = std::max(shown, chars * std::clamp(b->getAlpha(), 0, 255) / 255);
+            }
+        }
+    }
+    const CProperty& p = m_property;
+    if (shown <= 0 || p.width < 1 || p.height < 1)
+        return nullptr;
+    if (!m_plate || m_plateWidth != p.width || m_plateHeight != p.height) {
+        m_plate.reset();
+        auto surface = std::make_shared<CSurface>();
+        if (surface->create(p.width, p.height, ISurface::PIXEL_ARGB32))
+            return nullptr;
+        surface->fill(kContrastPlate);
+        surface->upload();
+        m_plate = m_sprites(std::move(surface));
+        if (!m_plate)
+            return nullptr;
+        m_plateWidth = p.width;
+        m_plateHeight = p.height;
+    }
+    // The box turns about the text origin with vertical writing, as the lines do.
+    m_plate->setLeft(p.left);
+    m_plate->setTop(p.top);
+    m_plate->setRotate(p.vertical ? 90 : 0);
+    m_plate->setAlpha(shown);
+    return m_plate.get();
+}
+
 void CTextRenderer::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
 {
     refreshLayout();
+    if (ILayer* plate = contrastPlate())
+        plate->update(worldMatrix, alpha);
     const auto retiring = m_retiringLines;
     for (const auto& line : retiring)
         line->update(worldMatrix, alpha);
@@ -637,6 +745,8 @@ void CTextRenderer::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
 void CTextRenderer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)
 {
     refreshLayout();
+    if (ILayer* plate = contrastPlate())
+        plate->draw(worldMatrix, alpha);
     for (const auto& line : m_retiringLines)
         line->draw(worldMatrix, alpha);
     for (const auto& line : m_lines)

@@ -72,6 +72,24 @@ public:
         int32_t lineHeight() const;
     };
 
+    // What the player asked for to read a message layer more easily, laid over the game's
+    // property without changing it: another face for text and ruby (empty: the game's), the
+    // sizes and line spacing in percent (reduced where one line would not fit the box), and
+    // high contrast: light text with dark shadows and outlines on an opaque dark plate that
+    // fills the box while the page shows text. Pre-rendered fonts are drawn as system fonts
+    // under another face or size.
+    struct ReaderOptions {
+        std::string face;
+        int32_t faceSize = 100;  // percent on the sizes under `face`, so its letters stand as tall
+        int32_t scale = 100;
+        bool contrast = false;
+    };
+    // Asked whenever a page begins, so options change from the next page on.
+    using ReaderSource = std::function<ReaderOptions()>;
+    static constexpr uint32_t kContrastPlate = 0xFF000000u;  // the plate, opaque
+    static constexpr uint32_t kContrastText = 0xFFFFFFu;
+    static constexpr uint32_t kContrastEdge = 0x000000u;  // shadows and outlines
+
     // One animation rule for text (the defaults are those of a fresh record).
     struct CTweenInfo {
         int32_t param = 6;   // 0 left, 1 top, 2 alpha, 3 xscale, 4 yscale, 5 rotate; else none
@@ -248,6 +266,11 @@ public:
     virtual CharPtr createChar(uint16_t code, bool isRuby);
     virtual void refreshLayout();
 
+    void setReaderSource(ReaderSource source) { m_readerSource = std::move(source); }
+    // The options the page on show was laid out with.
+    const ReaderOptions& getReaderOptions() const { return m_reader; }
+    // The property the page is laid out with: the game's, with the reader options over it.
+    const CProperty& layoutProperty() const { return m_readerActive ? m_readerProperty : m_property; }
     const CProperty& getProperty() const { return m_property; }
     CProperty& getProperty() { return m_property; }
     void setProperty(const CProperty& property) { m_property = property; }
@@ -278,6 +301,12 @@ protected:
 private:
     void closeLine();
     void invalidate() { m_layoutValid = false; }
+    // Takes the reader options from the source when nothing of the page has been made yet.
+    void beginPageOptions();
+    // layoutProperty made current for the game's property as it is now.
+    const CProperty& refreshLayoutProperty();
+    // The plate behind the box while high contrast shows text; null otherwise.
+    ILayer* contrastPlate();
     void classify(COneLine::COneBlock& block, std::string_view base);
     // addGroup's placing of a made block: charCount, or -1 (charCount back to `charCountBefore`).
     int32_t placeBlock(BlockPtr block, int32_t charCountBefore);
@@ -307,6 +336,12 @@ private:
     std::vector<std::shared_ptr<COneLine>> m_retiringLines;
     std::set<int32_t> m_appearTweens;
     std::set<int32_t> m_disappearTweens;
+    ReaderSource m_readerSource;
+    ReaderOptions m_reader;          // in force for the page
+    bool m_readerActive = false;     // m_reader changes anything
+    CProperty m_readerProperty;      // m_property as the reader options lay it out
+    std::shared_ptr<ILayer> m_plate;  // a sprite of the plate's colour as large as the box
+    int32_t m_plateWidth = 0, m_plateHeight = 0;
 };
 
 }  // namespace velmora

@@ -69,6 +69,10 @@ public:
 // The platform's rasteriser (FreeType, faces found through fontconfig).
 std::shared_ptr<IGlyphRasterizer> CreateGlyphRasterizer();
 
+// The height of the cell the installed face serving `face` has for an em of one pixel (sizes are
+// cell heights, so faces with tall cells draw smaller letters at one size); 0 when there is none.
+double FaceCellPerEm(const std::string& face);
+
 // The installed face that serves a face name. Names of Windows fonts that are not installed
 // fall back to a Japanese face of the same kind (Mincho names to a serif face, every other
 // name to a sans-serif face). Returns true when nothing at all is found.

@@ -142,5 +142,22 @@ TEST(GlText, TheFontsLeftPlacesTheWholePageAndALabelNeedsALayerOfItsOwn)
     }
 }
 
+// The player's text options draw alike on both back ends: the box's black plate, white text at
+// 150 % in DejaVu Sans with its black outline, and the Japanese character from the Japanese face.
+TEST(GlText, ThePlayersTextOptionsLookAlikeOnBothBackEnds)
+{
+    const std::string script =
+        "[&linetag allow=0][var name=s.pref.text.font data=dejavu][var name=s.pref.text.scale data=150]"
+        "[var name=s.pref.text.contrast data=1][chgmsg id=m][font face=IPAexGothic size=24 rubysize=0 left=10 top=6 "
+        "width=300 height=52 color=ff0000 style=outline outlinecolor=0000ff]Hafo \xE6\xB0\xB8@\n";
+    CSurface sw, gl;
+    ASSERT_TRUE(TakeScriptShot(script, "", true, sw));
+    const uint8_t* inside = sw.getRow(56) + 4 * 300;
+    EXPECT_EQ(inside[0] | inside[1] | inside[2], 0) << "the plate's corner is black";
+    if (!TakeScriptShot(script, "", false, gl))
+        GTEST_SKIP() << "OpenGL did not start here";
+    EXPECT_TRUE(SamePicture(gl, sw, 4, 0.01));
+}
+
 }  // namespace
 }  // namespace velmora

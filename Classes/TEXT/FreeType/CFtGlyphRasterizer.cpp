@@ -225,4 +225,21 @@ std::shared_ptr<IGlyphRasterizer> CreateGlyphRasterizer()
     return std::make_shared<CFtGlyphRasterizer>();
 }
 
+double FaceCellPerEm(const std::string& face)
+{
+    GlyphFontFace resolved;
+    FT_Library library = nullptr;
+    if (ResolveGlyphFontFace(face, false, false, resolved) || FT_Init_FreeType(&library) != 0)
+        return 0;
+    double ratio = 0;
+    FT_Face opened = nullptr;
+    if (FT_New_Face(library, resolved.file.c_str(), resolved.index, &opened) == 0) {
+        double cellUnits = 0, ascentUnits = 0;
+        if (opened->units_per_EM > 0 && CellUnits(opened, cellUnits, ascentUnits))
+            ratio = cellUnits / opened->units_per_EM;
+    }
+    FT_Done_FreeType(library);  // closes the face
+    return ratio;
+}
+
 }  // namespace velmora
