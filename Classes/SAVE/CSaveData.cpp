@@ -126,7 +126,7 @@ struct CSaveData::GameImage {
 
 bool CSaveData::Refuse(const GameImage& image, bool scriptsMustExist, std::string& why) const
 {
-    const CSaveCheck check(m_script.GetFiles(), m_script.GetTags());
+    const CSaveCheck check(m_script.GetFiles(), m_script.GetTags(), m_script.GetEncodingKind());
     const CScriptRecord& script = image.script;
     auto caret = [&](const CMainScript::CCaret& at) {
         if (check.RefuseScenario(at.file, scriptsMustExist, why))

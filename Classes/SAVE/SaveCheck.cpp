@@ -6,6 +6,7 @@
 #include "SAVE/SaveFile.h"
 #include "SCRIPT/CScriptBlock.h"
 #include "SCRIPT/CTagTable.h"
+#include "SCRIPT/CTranslation.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -116,6 +117,19 @@ bool CSaveCheck::RefuseTargets(const CScriptBlock& block, std::string& why) cons
     return false;
 }
 
+bool CSaveCheck::RefuseKeptLine(const CScriptBlock& block, std::string& why) const
+{
+    if (!IsKeptLine(block))
+        return false;
+    bool refused = false;
+    ParseLineText(block.GetAttribute(kKeptLineSource), m_encoding, block.line, [&](const CScriptBlock& tag) {
+        if (!refused)
+            why = "a kept line holds [" + tag.text + "]";
+        refused = true;
+    });
+    return refused;
+}
+
 bool CSaveCheck::RefuseRecorded(const CScriptBlock& block, unsigned record, std::string& why) const
 {
     const bool held = block.type == CScriptBlock::kText
@@ -126,7 +140,7 @@ bool CSaveCheck::RefuseRecorded(const CScriptBlock& block, unsigned record, std:
         return true;
     }
     if (block.type != CScriptBlock::kTag)
-        return false;
+        return RefuseKeptLine(block, why);
     // A block kept by an attribute has it: a video block without its layer would start a movie.
     for (const TagAttribute& attribute : m_tags.Info(block.text).attributes) {
         if ((attribute.flags & kHistoryKey) && !block.HasAttribute(attribute.name)) {
@@ -153,7 +167,7 @@ bool CSaveCheck::RefuseHandler(const CScriptBlock& block, unsigned record, int32
 bool CSaveCheck::RefusePending(const CScriptBlock& block, std::string& why) const
 {
     if (block.type == CScriptBlock::kText)
-        return false;
+        return RefuseKeptLine(block, why);
     if (block.type != CScriptBlock::kTag || !m_tags.SafeFromSave(block.text) ||
         (m_tags.Info(block.text).save & kMovesScript)) {
         why = "the queued blocks hold " + Shown(block);

@@ -1,6 +1,7 @@
 // What a game save may hold: the scenarios it names and the blocks its records keep.
 #pragma once
 
+#include "BASE/Encoding.h"
 #include "SCRIPT/CTagTable.h"
 
 #include <string>
@@ -27,16 +28,20 @@ enum SaveRecordKind : unsigned {
 class CSaveCheck final {
 public:
     // `files` opens the game's files as the script cache does (loose, then the archives);
-    // `tags` says which records keep each tag.
-    CSaveCheck(const CFileFactory& files, const CTagTable& tags) : m_files(files), m_tags(tags) {}
+    // `tags` says which records keep each tag; `encoding` is the game's, that of kept lines.
+    CSaveCheck(const CFileFactory& files, const CTagTable& tags, EncodingKind encoding = kEncodingUtf8)
+        : m_files(files), m_tags(tags), m_encoding(encoding)
+    {
+    }
 
     // `name` must be a scenario of the game: a relative name that does not climb out, found
     // loose under the game folder or in its archives, and neither a save file nor a file of
     // the save folder (when that is a folder of its own). Without `mustExist` a name that opens
     // nothing passes: it can run nothing (a game without a right-click file keeps its name).
     bool RefuseScenario(const std::string& name, bool mustExist, std::string& why) const;
-    // A block of a record of kind `record`: a text run (pages only) or a tag whose row keeps it
-    // there, with the attribute the row keeps it by; its targets as RefuseTargets.
+    // A block of a record of kind `record`: a text run (pages only; a kept line's source may hold
+    // only the tags that stay inside a line) or a tag whose row keeps it there, with the attribute
+    // the row keeps it by; its targets as RefuseTargets.
     bool RefuseRecorded(const CScriptBlock& block, unsigned record, std::string& why) const;
     // A handler of the interpreter in record `record` (kRecordKeys, or kRecordEvents at the
     // event `entry`): empty, or a block of the tag whose row keeps it there, whose targets pass
@@ -50,9 +55,12 @@ private:
     // What a tag block runs later: every attribute its row marks a scenario names one, and
     // every attribute its row marks a tag name (a `handler`) names one a save may start.
     bool RefuseTargets(const CScriptBlock& block, std::string& why) const;
+    // A text run that keeps a line (IsKeptLine) whose source holds any other tag.
+    bool RefuseKeptLine(const CScriptBlock& block, std::string& why) const;
 
     const CFileFactory& m_files;
     const CTagTable& m_tags;
+    EncodingKind m_encoding;
 };
 
 }  // namespace velmora

@@ -141,6 +141,7 @@ bool CMainScript::Init()
     m_macroFiles.assign(1, "macro.iet");
     m_caret = CCaret();
     m_caret.file = boot;
+    m_keptLine.reset();
     m_callStack.clear();
     m_failedJump.reset();
     while (!m_variables.PopScope()) {
@@ -262,6 +263,7 @@ bool CMainScript::RunLoop()
                 // A translated line runs from the pending blocks.
                 stop = !Translate(*blocks, index, block) && Execute(block, false);
             }
+            CheckKeptLine();
             if (m_caret.state == EXIT)
                 return true;
             // Skipping goes through click waits without ending the frame.
@@ -432,6 +434,11 @@ void CMainScript::Trace(const CScriptBlock& block, const CScriptBlock& resolved,
 
 bool CMainScript::Execute(const CScriptBlock& block, bool replay)
 {
+    // A kept line of a record: its attributes are data, never resolved.
+    if (IsKeptLine(block)) {
+        RunKeptLine(block, replay);
+        return false;
+    }
     // Most blocks need no copy: nothing to resolve and no trace.
     // Error blocks are always traced: with -log an author sees them whatever the debug mode.
     bool copy = !replay && (m_log.GetMode() != 0 || block.type == CScriptBlock::kError);
@@ -441,6 +448,8 @@ bool CMainScript::Execute(const CScriptBlock& block, bool replay)
     if (copy)
         prepared = Prepare(block, replay);
     const CScriptBlock& target = copy ? prepared : block;
+    if (copy && m_keptLine && !replay)
+        NoteKeptValues(block, target);
 
     switch (target.type) {
     case CScriptBlock::kText:
@@ -485,9 +494,11 @@ void CMainScript::HandOffText(const CScriptBlock& block, bool replay)
     Log(2, kMessageTextOverflow, FileName(), block.line, rest.c_str());
     m_variables.SetInt("s.overflowed", 1);
     // Wait for a click, clear the page, then print the rest.
-    m_caret.pending.emplace_back(CScriptBlock::kTag, block.line, "@");
-    m_caret.pending.emplace_back(CScriptBlock::kTag, block.line, "rp");
-    m_caret.pending.emplace_back(CScriptBlock::kText, block.line, rest);
+    // Before anything else queued: the rest of a translated line comes after it.
+    auto& pending = m_caret.pending;
+    pending.emplace_front(CScriptBlock::kText, block.line, rest);
+    pending.emplace_front(CScriptBlock::kTag, block.line, "rp");
+    pending.emplace_front(CScriptBlock::kTag, block.line, "@");
     if (!replay && printed > 0)
         m_textOutput->RecordPage(CScriptBlock(CScriptBlock::kText, block.line, text.substr(0, printed)));
 }

@@ -251,6 +251,11 @@ public:
     int32_t DrawRandom() { return static_cast<int32_t>((m_random() >> 15) % 65536); }
     std::mt19937& GetRandom() { return m_random; }
 
+    // A kept line (IsKeptLine) as the blocks it shows in the language chosen now, with the `$`
+    // values it was read with; and the blocks of a record from `from` on, each kept line so shown.
+    std::vector<CScriptBlock> ShownLine(const CScriptBlock& line);
+    std::vector<CScriptBlock> ShownBlocks(const std::vector<CScriptBlock>& blocks, size_t from = 0);
+
     // Automode, skipping, hiding, the rclick script and the backlog.
     CPlayModes& GetPlayModes() { return *m_playModes; }
     // Self-voicing: what is said for the player, and the player's switch.
@@ -294,6 +299,13 @@ private:
     void ChooseDefaultLanguage();
     void UpdateLanguage();
     bool Translate(const CScriptFile& blocks, uint32_t index, CScriptBlock& block);
+    // A line of text runs with its records held (ITextOutput::HoldRecords): once its last block
+    // has run without a wait, the page keeps it as one kept line. Values its tags resolve are
+    // noted in it as they run.
+    void KeepLine(std::string id, std::string source, uint32_t end, int32_t line);
+    void CheckKeptLine();
+    void NoteKeptValues(const CScriptBlock& block, const CScriptBlock& resolved);
+    void RunKeptLine(const CScriptBlock& line, bool replay);
     bool CallMacro(const CScriptBlock& block);
     // The file ran out: the level-2 line of a failed jump before it, if one is noted.
     void ReportRunOff();
@@ -384,6 +396,13 @@ private:
     CTranslation m_translation;
     std::string m_language;  // whose tl/LANG.po m_translation holds; empty: the script's own text
     CTextLocator m_textLocator;
+    struct KeptLineRun {
+        std::string file;
+        uint32_t end = 0;   // past the line's last block in the file
+        size_t depth = 0;   // the pending queue's size without the line's blocks
+        CScriptBlock line;  // the record the page keeps
+    };
+    std::optional<KeptLineRun> m_keptLine;
 };
 
 // The player setting that chooses the language of the game's text.

@@ -17,7 +17,19 @@ public:
         m_printed.push_back(text);
         return PrintResult{text.size()};
     }
-    void RecordPage(const CScriptBlock& block) override { m_page.push_back(block); }
+    void RecordPage(const CScriptBlock& block) override { (m_holding ? m_held : m_page).push_back(block); }
+    void HoldRecords() override { m_holding = true; }
+    void ReleaseRecords(const CScriptBlock* line) override
+    {
+        if (!m_holding)
+            return;
+        m_holding = false;
+        if (line)
+            m_page.push_back(*line);
+        else
+            m_page.insert(m_page.end(), m_held.begin(), m_held.end());
+        m_held.clear();
+    }
     void StartTextAnimation(bool skipping) override { ++m_animations; }
     bool IsAppearFinished() override { return true; }
     bool IsDisappearFinished() override { return true; }
@@ -34,6 +46,8 @@ public:
 private:
     std::vector<std::string> m_printed;
     std::vector<CScriptBlock> m_page;
+    std::vector<CScriptBlock> m_held;
+    bool m_holding = false;
     int m_animations = 0;
     bool m_glyphShown = false;
 };

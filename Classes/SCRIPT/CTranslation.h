@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BASE/Encoding.h"
+#include "SCRIPT/CScriptBlock.h"
 
 #include <cstdint>
 #include <functional>
@@ -88,6 +89,21 @@ size_t TextLineEnd(const CScriptFile& blocks, size_t i);
 // Blocks [begin, end) as script text in `encoding`: text runs with '[', '@' and '\' escaped, tags with their
 // attributes (quoted where a value needs it).
 std::string ScriptSource(const CScriptFile& blocks, size_t begin, size_t end, EncodingKind encoding);
+
+// Script text of one line (a translation, or the source a kept line holds) as the blocks it shows:
+// text runs and the tags that stay inside a line, each with line number `line`. Any other tag is
+// left out and handed to `dropped` (when set), so that such text only ever changes what is read.
+std::vector<CScriptBlock> ParseLineText(std::string_view text, EncodingKind encoding, int32_t line,
+                                        const std::function<void(const CScriptBlock&)>& dropped = nullptr);
+
+// A line of text as a page record and the backlog keep it: one text block whose attributes hold
+// the line's id and its source (script text in the game's encoding), and, under each `$`
+// expression its tags had, the value it had when the line was read. Its text is the words as they
+// were shown, for whatever reads the record without showing it again. Shown again, the line is
+// looked up in the language chosen then, so that a save or a backlog page reads in either.
+constexpr const char* kKeptLineId = "textid";
+constexpr const char* kKeptLineSource = "source";
+bool IsKeptLine(const CScriptBlock& block);
 
 // The attributes of tag `name` whose values the player reads (a dialog's title and message, the
 // window caption); null for a tag without any.

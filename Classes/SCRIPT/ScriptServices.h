@@ -73,6 +73,11 @@ public:
     virtual PrintResult Print(const std::string& text) = 0;
     // Appends a printed block to the page history (what a save restores).
     virtual void RecordPage(const CScriptBlock& block) = 0;
+    // A line of text is about to run: what it records is held back until ReleaseRecords, which
+    // puts `line` (the line as one block, see IsKeptLine) in its place, or, when null (the line
+    // was cut by a wait or a new page), the held blocks as they ran. A new page releases them.
+    virtual void HoldRecords() {}
+    virtual void ReleaseRecords(const CScriptBlock* line) {}
     // Starts the appearance of the characters printed since the last start; `skipping`
     // selects the rules that show them at once.
     virtual void StartTextAnimation(bool skipping) = 0;

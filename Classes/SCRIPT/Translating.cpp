@@ -6,6 +6,7 @@
 #include "FILE/MediaSearch.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CPlayModes.h"
+#include "SCRIPT/CScriptFile.h"
 
 #include <memory>
 
@@ -116,11 +117,12 @@ bool CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBl
     if (ReadableCount(blocks, index) == 0)
         return false;
     UpdateLanguage();
-    if (m_translation.empty())
+    const bool attributes = block.type == CScriptBlock::kTag && ReadableAttributes(block.text);
+    if (attributes && m_translation.empty())
         return false;
     TextPlace place = m_textLocator.Locate(m_caret.file, blocks, index);
     const EncodingKind encoding = m_scripts.GetEncodingKind();
-    if (block.type == CScriptBlock::kTag && ReadableAttributes(block.text)) {
+    if (attributes) {
         for (std::string_view name : *ReadableAttributes(block.text)) {
             auto found = block.attributes.find(name);
             if (found == block.attributes.end())
@@ -132,34 +134,20 @@ bool CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBl
         }
         return false;
     }
+    // Every line of text is kept by its id and source, whether or not it is translated now, so
+    // that a page read in one language shows in another.
     const size_t end = TextLineEnd(blocks, index);
-    const std::string_view* shown = m_translation.Find(TextId(m_caret.file, place.label, place.ordinal),
-                                                  ScriptSource(blocks, index, end, encoding));
+    std::string id = TextId(m_caret.file, place.label, place.ordinal);
+    std::string source = ScriptSource(blocks, index, end, encoding);
+    const std::string_view* shown = m_translation.empty() ? nullptr : m_translation.Find(id, source);
+    const int32_t sourceLine = blocks.Line(index);
+    KeepLine(std::move(id), std::move(source), static_cast<uint32_t>(end), sourceLine);
     if (!shown)
         return false;
-    // The translation is script text of the same kind: text runs and the tags that stay in a
-    // line. Any other tag in it is dropped, so that a translation only ever changes what is read.
-    CKelParser parser{std::shared_ptr<const CIni>()};
-    parser.SetEncodingKind(encoding);
-    parser.SetLineTags(false);
-    // A blank after a tag is the text's, as the translator sees it in the entry; the parser
-    // would skip it as space between elements. A backslash before a blank stands for the blank
-    // in text and in quoted values alike, so this changes nothing else.
-    parser.Parse(ReplaceAll(ReplaceAll(std::string(*shown), "] ", "]\\ ", encoding), "]\t", "]\\\t", encoding).c_str());
-    const CScriptFile& line = parser.GetFile();
-    const int32_t sourceLine = blocks.Line(index);
-    std::deque<CScriptBlock> queued;
-    for (size_t i = 0; i < line.size(); ++i) {
-        CScriptBlock translated = line.Block(i);
-        if (translated.type == CScriptBlock::kTag && !IsInlineTag(translated.text)) {
-            Log(2, kMessageTranslationTag, m_language.c_str(), FileName(), sourceLine, translated.text.c_str());
-            continue;
-        }
-        if (translated.type != CScriptBlock::kText && translated.type != CScriptBlock::kTag)
-            continue;
-        translated.line = sourceLine;
-        queued.push_back(std::move(translated));
-    }
+    std::vector<CScriptBlock> queued =
+        ParseLineText(*shown, encoding, sourceLine, [this, sourceLine](const CScriptBlock& dropped) {
+            Log(2, kMessageTranslationTag, m_language.c_str(), FileName(), sourceLine, dropped.text.c_str());
+        });
     // The line's own blocks count as read as they would have when run.
     for (uint32_t i = index + 1; i < end; ++i) {
         if (m_view.read->insert(i).second)
@@ -168,6 +156,151 @@ bool CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBl
     m_caret.index = static_cast<uint32_t>(end);
     m_caret.pending.insert(m_caret.pending.begin(), queued.begin(), queued.end());
     return true;
+}
+
+std::vector<CScriptBlock> ParseLineText(std::string_view text, EncodingKind encoding, int32_t line,
+                                        const std::function<void(const CScriptBlock&)>& dropped)
+{
+    CKelParser parser{std::shared_ptr<const CIni>()};
+    parser.SetEncodingKind(encoding);
+    parser.SetLineTags(false);
+    // A blank after a tag is the text's, as the translator sees it in the entry; the parser
+    // would skip it as space between elements. A backslash before a blank stands for the blank
+    // in text and in quoted values alike, so this changes nothing else.
+    parser.Parse(ReplaceAll(ReplaceAll(std::string(text), "] ", "]\\ ", encoding), "]\t", "]\\\t", encoding).c_str());
+    const CScriptFile& parsed = parser.GetFile();
+    std::vector<CScriptBlock> blocks;
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        CScriptBlock block = parsed.Block(i);
+        if (block.type == CScriptBlock::kTag && !IsInlineTag(block.text)) {
+            if (dropped)
+                dropped(block);
+            continue;
+        }
+        if (block.type != CScriptBlock::kText && block.type != CScriptBlock::kTag)
+            continue;
+        block.line = line;
+        blocks.push_back(std::move(block));
+    }
+    return blocks;
+}
+
+bool IsKeptLine(const CScriptBlock& block)
+{
+    return block.type == CScriptBlock::kText && block.HasAttribute(kKeptLineId);
+}
+
+void CMainScript::KeepLine(std::string id, std::string source, uint32_t end, int32_t line)
+{
+    if (m_keptLine) {
+        // Whatever held it did not end it: its blocks stand as they ran.
+        m_keptLine.reset();
+        m_textOutput->ReleaseRecords(nullptr);
+    }
+    KeptLineRun& run = m_keptLine.emplace();
+    run.file = m_caret.file;
+    run.end = end;
+    run.depth = m_caret.pending.size();
+    run.line = CScriptBlock(CScriptBlock::kText, line, std::string());
+    run.line.attributes[kKeptLineId] = std::move(id);
+    run.line.attributes[kKeptLineSource] = std::move(source);
+    m_textOutput->HoldRecords();
+}
+
+void CMainScript::CheckKeptLine()
+{
+    if (!m_keptLine)
+        return;
+    const bool running = m_caret.state == RUN && m_caret.file == m_keptLine->file;
+    if (running && (m_caret.pending.size() > m_keptLine->depth || m_caret.index < m_keptLine->end))
+        return;  // more of the line to run
+    // A line a wait cut (its text overflowed the page) stays as it was shown.
+    KeptLineRun run = std::move(*m_keptLine);
+    m_keptLine.reset();
+    m_textOutput->ReleaseRecords(running ? &run.line : nullptr);
+}
+
+void CMainScript::NoteKeptValues(const CScriptBlock& block, const CScriptBlock& resolved)
+{
+    if (block.type != CScriptBlock::kTag || !IsInlineTag(block.text))
+        return;
+    for (const auto& [name, value] : block.attributes) {
+        if (!value.empty() && value[0] == '$')
+            m_keptLine->line.attributes[value] = resolved.GetAttribute(name);
+    }
+}
+
+std::vector<CScriptBlock> CMainScript::ShownLine(const CScriptBlock& line)
+{
+    UpdateLanguage();
+    const std::string& source = line.GetAttribute(kKeptLineSource);
+    const std::string_view* shown =
+        m_translation.empty() ? nullptr : m_translation.Find(line.GetAttribute(kKeptLineId), source);
+    std::vector<CScriptBlock> blocks =
+        ParseLineText(shown ? *shown : std::string_view(source), m_scripts.GetEncodingKind(), line.line);
+    const std::string* annotation = nullptr;
+    if (auto found = line.attributes.find("annotation"); found != line.attributes.end())
+        annotation = &found->second;
+    std::vector<CScriptBlock> out;
+    out.reserve(blocks.size());
+    for (CScriptBlock& block : blocks) {
+        // Values are the ones read then; an expression the line was not read with shows nothing
+        // (nothing in a record is ever evaluated).
+        bool known = true;
+        for (auto it = block.attributes.begin(); it != block.attributes.end();) {
+            if (it->second.empty() || it->second[0] != '$') {
+                ++it;
+                continue;
+            }
+            auto value = line.attributes.find(it->second);
+            if (value == line.attributes.end()) {
+                known = known && it->first != "data";
+                it = block.attributes.erase(it);
+                continue;
+            }
+            it->second = value->second;
+            ++it;
+        }
+        // `print` shows its text as a text run, as a page records it.
+        if (block.type == CScriptBlock::kTag && block.text == "print") {
+            if (!known)
+                continue;
+            block = CScriptBlock(CScriptBlock::kText, block.line, block.GetAttribute("data"));
+        }
+        if (block.type == CScriptBlock::kText && annotation)
+            block.attributes["annotation"] = *annotation;
+        out.push_back(std::move(block));
+    }
+    return out;
+}
+
+std::vector<CScriptBlock> CMainScript::ShownBlocks(const std::vector<CScriptBlock>& blocks, size_t from)
+{
+    std::vector<CScriptBlock> out;
+    for (size_t i = from; i < blocks.size(); ++i) {
+        if (!IsKeptLine(blocks[i])) {
+            out.push_back(blocks[i]);
+            continue;
+        }
+        std::vector<CScriptBlock> shown = ShownLine(blocks[i]);
+        out.insert(out.end(), std::make_move_iterator(shown.begin()), std::make_move_iterator(shown.end()));
+    }
+    return out;
+}
+
+void CMainScript::RunKeptLine(const CScriptBlock& line, bool replay)
+{
+    if (!replay)
+        m_textOutput->HoldRecords();
+    // Each block as its handler saw it when read: its values are resolved already.
+    for (const CScriptBlock& block : ShownLine(line)) {
+        if (block.type == CScriptBlock::kText)
+            HandOffText(block, replay);
+        else if (const TagHandler* handler = m_tags.Find(block.text))
+            (*handler)(*this, block, replay);
+    }
+    if (!replay)
+        m_textOutput->ReleaseRecords(&line);
 }
 
 }  // namespace velmora

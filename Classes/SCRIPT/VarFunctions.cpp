@@ -313,7 +313,8 @@ void CVarFunctions::StorePage(const std::string& name, const PageRecord& page, b
         for (const std::string& font : page.fonts)
             add(font);
     }
-    for (const CScriptBlock& block : page.blocks)
+    // Kept lines as they show now, in the language chosen.
+    for (const CScriptBlock& block : m_script.ShownBlocks(page.blocks))
         add(ToTagData(block));
     store.SetInt(name + ".size", count);
 }

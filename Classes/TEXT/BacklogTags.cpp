@@ -16,6 +16,7 @@ CBacklogTags::CBacklogTags(CMainScript& script, CMainScreen& scene, CMessageLaye
     CMessageLayers::BacklogAnimationLists& tweens = layers.BacklogAnimations();
     m_backlog.SetTweens({&tweens.downIn, &tweens.downOut, &tweens.upIn, &tweens.upOut});
     m_backlog.SetVoicePlayer([&script](const CScriptBlock& voice) { script.Execute(voice, true); });
+    m_backlog.SetLineShower([&script](const CScriptBlock& line) { return script.ShownLine(line); });
     layers.SetPageEnd([this](const CScriptBlock& rp, CMessageLayers::MessageLayer& layer) { PageEnded(rp, layer); });
 }
 

@@ -1,6 +1,7 @@
 // The backlog: storing pages at each new page, laying a stored page out, scrolling the view.
 #include "TEXT/CBackLog.h"
 
+#include "SCRIPT/CTranslation.h"
 #include "SCRIPT/ScriptServices.h"
 #include "SCRIPT/VirtualKeys.h"
 
@@ -137,14 +138,14 @@ void CBackLog::renderPage(const FontStack& fonts, const Blocks& blocks, CLinkabl
             renderer.setProperty(stack.back());
         }
     };
-    for (const CScriptBlock& block : blocks) {
+    auto draw = [&](const CScriptBlock& block) {
         if (block.type == CScriptBlock::kText) {
             if (collecting)
                 base += block.text;
             else
                 renderer.addText(block.text.c_str());
         } else if (block.type != CScriptBlock::kTag) {
-            continue;
+            return;
         } else if (block.text == "rt") {
             renderer.newLine();
         } else if (block.text == "font") {
@@ -177,6 +178,14 @@ void CBackLog::renderPage(const FontStack& fonts, const Blocks& blocks, CLinkabl
             renderer.endLink();
             popFont();
         }
+    };
+    for (const CScriptBlock& block : blocks) {
+        if (!IsKeptLine(block) || !m_lineShower) {
+            draw(block);
+            continue;
+        }
+        for (const CScriptBlock& shown : m_lineShower(block))
+            draw(shown);
     }
     renderer.finishAppearTweensAndInvalidate();
 }

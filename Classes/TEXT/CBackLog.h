@@ -50,6 +50,10 @@ public:
     void SetInput(IInput* input) { m_input = input; }
     void SetTweens(const Tweens& tweens) { m_tweens = tweens; }
     void SetVoicePlayer(VoicePlayer player) { m_voice = std::move(player); }
+    // The blocks a kept line of a page shows now (see IsKeptLine): in the language chosen when
+    // the page is laid out.
+    using LineShower = std::function<Blocks(const CScriptBlock&)>;
+    void SetLineShower(LineShower shower) { m_lineShower = std::move(shower); }
 
     // Stores a page ended by `rp`: `fonts` is the stack as the page began. A page without a
     // text block is not stored. With `includeFonts` off the font tags stay out and no stack
@@ -83,6 +87,7 @@ private:
     IInput* m_input = nullptr;
     Tweens m_tweens;
     VoicePlayer m_voice;
+    LineShower m_lineShower;
 };
 
 }  // namespace velmora

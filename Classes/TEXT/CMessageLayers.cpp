@@ -131,6 +131,9 @@ void CMessageLayers::Reset()
     m_previousNames.clear();
     m_defaultFont = CFontProperty();
     m_rubyCollecting = false;
+    m_holding = false;
+    m_heldCut = false;
+    m_held.clear();
     m_rubyBase.clear();
     m_rubyText.clear();
     m_homingHolder = CKelLayer::CreateContainer(m_scene.GetSurfaceManager(), m_scene.GetTweens());
@@ -180,6 +183,7 @@ PrintResult CMessageLayers::Print(const std::string& text)
         return PrintResult{text.size()};
     PrintResult result = Refused();
     result.placed = static_cast<size_t>(stop - begin);
+    m_heldCut = m_heldCut || m_holding;
     return result;
 }
 
@@ -200,7 +204,35 @@ PrintResult CMessageLayers::Refused() const
     return result;
 }
 
-void CMessageLayers::RecordPage(const CScriptBlock& block) { m_current->history.push_back(block); }
+void CMessageLayers::RecordPage(const CScriptBlock& block) { Records().push_back(block); }
+
+CMessageLayers::PageHistory CMessageLayers::Shown(const PageHistory& history) { return m_script.ShownBlocks(history); }
+
+void CMessageLayers::HoldRecords()
+{
+    ReleaseRecords(nullptr);
+    m_holding = true;
+}
+
+void CMessageLayers::ReleaseRecords(const CScriptBlock* line)
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    PageHistory& history = m_current->history;
+    // A line whose text did not all find room keeps what the page shows of it.
+    if (line && !m_heldCut) {
+        CScriptBlock& kept = history.emplace_back(*line);
+        kept.text.clear();
+        for (const CScriptBlock& block : m_held)
+            if (block.type == CScriptBlock::kText)
+                kept.text += block.text;
+    } else {
+        history.insert(history.end(), m_held.begin(), m_held.end());
+    }
+    m_held.clear();
+    m_heldCut = false;
+}
 
 void CMessageLayers::Record(const CScriptBlock& block, bool replay)
 {
@@ -264,14 +296,14 @@ void CMessageLayers::SayPage()
     if (m_current->spoken > history.size())
         m_current->spoken = 0;
     if (m_current->spoken < history.size() && m_script.GetSpeech().IsOn()) {
-        m_script.GetSpeech().Say(CSpeech::ReadBlocks(history, m_current->spoken));
+        m_script.GetSpeech().Say(CSpeech::ReadBlocks(m_script.ShownBlocks(history, m_current->spoken)));
         m_current->spoken = history.size();
     }
 }
 
 std::string CMessageLayers::PageText()
 {
-    return m_current ? CSpeech::ReadBlocks(m_current->history) : std::string();
+    return m_current ? CSpeech::ReadBlocks(m_script.ShownBlocks(m_current->history)) : std::string();
 }
 
 void CMessageLayers::ShowGlyph()

@@ -91,6 +91,8 @@ public:
     void Reset() override;
     PrintResult Print(const std::string& text) override;
     void RecordPage(const CScriptBlock& block) override;
+    void HoldRecords() override;
+    void ReleaseRecords(const CScriptBlock* line) override;
     void StartTextAnimation(bool skipping) override;
     bool IsAppearFinished() override;
     bool IsDisappearFinished() override;
@@ -109,6 +111,8 @@ public:
     MessageLayer* FindLayer(const std::string& name);
     const LayerTable& Layers() const { return m_layers; }
     BacklogAnimationLists& BacklogAnimations() { return m_backlogAnimations; }
+    // A page's records as the page shows them now: each kept line in the language chosen.
+    PageHistory Shown(const PageHistory& history);
     // Told of every page `rp` ends (not when replaying), before the layer's history is emptied:
     // the tag and the layer, whose history the receiver may take.
     using PageEnd = std::function<void(const CScriptBlock& rp, MessageLayer& layer)>;
@@ -129,6 +133,8 @@ private:
 
     Renderer CreateRenderer();
     void Record(const CScriptBlock& block, bool replay);
+    // Where records go now: the current page's history, or the blocks a line holds back.
+    PageHistory& Records() { return m_holding ? m_held : m_current->history; }
     // Gives the current layer a font stack of the default font when it has none.
     void EnsureFontStack();
     // Whether the block the interpreter runs next is the tag `name`.
@@ -194,6 +200,9 @@ private:
     std::set<std::string> m_readerRefused;  // choices already said to be unusable
 
     bool m_rubyCollecting = false;
+    bool m_holding = false;  // see HoldRecords
+    bool m_heldCut = false;  // a held line's text found no room: it stays as shown
+    PageHistory m_held;
     std::string m_rubyBase;
     // The text printed since a link began (what a link without alt says when focused).
     bool m_linkCollecting = false;

@@ -221,6 +221,7 @@ bool CMessageLayers::NewPage(const CScriptBlock& block, bool replay)
     if (replay)
         return false;
     m_script.GetSpeech().Cut();
+    ReleaseRecords(nullptr);
     if (m_pageEnd)
         m_pageEnd(block, *m_current);
     m_current->history.clear();
@@ -256,8 +257,9 @@ bool CMessageLayers::RubyEnd(const CScriptBlock& block, bool replay)
     // The group leaves this page: its record goes, so that each page's history holds exactly
     // what the page shows.
     m_rubyCollecting = false;
+    m_heldCut = m_heldCut || m_holding;
     if (!replay) {
-        PageHistory& history = m_current->history;
+        PageHistory& history = Records();
         for (size_t i = history.size(); i-- > 0;) {
             if (history[i].type == CScriptBlock::kTag && history[i].text == "ruby") {
                 history.erase(history.begin() + static_cast<std::ptrdiff_t>(i), history.end());

@@ -161,6 +161,28 @@ TEST(SaveAnchorsExecutable, ASaveFromBeforeAnchorsLoadsAsItDidThen)
     EXPECT_EQ(report.out, "old.dat: unanchored\n");
 }
 
+TEST(SaveAnchorsExecutable, ASaveOfShownPagesLoadsAsItWasShownAndTheGameGoesOnInTheLanguageNow)
+{
+    // Made by the engine before pages kept their lines by id and source, playing the game with
+    // LANG=en_US.UTF-8 and a click at frame 5: its page and its backlog hold the words as they
+    // were shown, which stay as they are (the game afresh in Japanese reads 二ページ目です。).
+    TempDir dir;
+    const std::string fixture = std::string(VELMORA_SOURCE_DIR) + "/tests/save/fixtures/shownpages";
+    std::filesystem::copy(fixture, dir.Path(), std::filesystem::copy_options::recursive);
+    auto run = RunProcess(VELMORA_EXECUTABLE,
+                          {dir / "game", "-savedir", dir / "saves", "-vars", dir / "vars.txt", "-input",
+                           dir.Write("input.txt", "10 click 5 5\n"), "-frames", "30", "-log", "2", "-fixedstep",
+                           "-headless"},
+                          {"LANG=C.UTF-8", "LC_ALL=", "LC_MESSAGES=", "LANGUAGE=", "XDG_DATA_HOME=" + dir.Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    auto vars = ReadVarsFile(dir / "vars.txt");
+    EXPECT_EQ(Get(vars, "s.pref.language"), "<unset>");
+    EXPECT_EQ(Get(vars, "t.page.0"), "\\,Page two.");
+    EXPECT_EQ(Get(vars, "t.log.0"), "\\,Page one.");
+    EXPECT_EQ(Get(vars, "t.next.0"), "\\,三ページ目です。");
+}
+
 TEST(SaveAnchorsExecutable, ReadMarksSurviveInsertedLinesAndSkipStopsAtTheFirstNewOne)
 {
     auto lines = [](int from, int to) {

@@ -263,6 +263,16 @@ std::string Crafted(Game& game, const std::function<void(CScriptRecord&, CSerial
 
 using Pages = std::map<std::string, std::vector<CScriptBlock>>;
 
+// A line of text as a page keeps it: its id, its source, and the values its tags were read with.
+CScriptBlock KeptLine(const std::string& source, std::map<std::string, std::string> values = {})
+{
+    CScriptBlock block(CScriptBlock::kText, 1, "shown");
+    block.attributes = std::move(values);
+    block.attributes[kKeptLineId] = "main.iet::0";
+    block.attributes[kKeptLineSource] = source;
+    return block;
+}
+
 // Every file name a save holds must name a scenario of the game, and every block only what its
 // record can hold. Anything else refuses the whole load: the game stays where it was, and one
 // line names the save and what it holds.
@@ -334,6 +344,8 @@ TEST(SaveGameFiles, ASaveNamesOnlyTheGamesScenariosAndHoldsOnlyWhatItsRecordsCan
         {"a key deleting a file", key(Tag("setonpush", {{"handler", "file"}, {"command", "delete"}})), "[file]"},
         {"a page holding a jump", record(24, {{"", {Tag("jump", {{"label", "a"}})}}}), "[jump]"},
         {"a page holding a link to lua", record(24, {{"", {Tag("link", {{"handler", "lua"}})}}}), "[lua]"},
+        {"a page holding a line that jumps", record(24, {{"", {KeptLine("x[jump label=a]")}}}), "[jump]"},
+        {"a pending line that runs lua", pending(KeptLine("[lua]os.exit()[/lua]")), "[lua]"},
         {"a layer history holding exit", record(26, {{"ly", {Tag("exit")}}}), "[exit]"},
         {"a layer history holding text", record(26, {{"ly", {CScriptBlock(CScriptBlock::kText, 1, "x")}}}), "text"},
         {"a click handler of a layer starting save",
@@ -389,6 +401,8 @@ TEST(SaveGameFiles, ASaveNamesOnlyTheGamesScenariosAndHoldsOnlyWhatItsRecordsCan
         record(24, {{"", {CScriptBlock(CScriptBlock::kText, 1, "page"), Tag("link", {{"file", "ok.iet"}, {"label", "a"}}),
                           Tag("/link"), Tag("voice", {{"file", "v1"}})}}}),
         [](CScriptRecord& r, CSerializer&) { r.rclickFile = "menu/rclick.iet"; },
+        record(24, {{"", {KeptLine("[ruby text=a]x[/ruby][font size=30]y[/font][print data=$f.name]",
+                                   {{"$f.name", "[jump label=a]"}})}}}),
     };
     for (const Change& change : good) {
         dir.Write("saves/good.dat", Crafted(game, change));

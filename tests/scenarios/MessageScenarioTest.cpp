@@ -45,7 +45,7 @@ std::string FontState(CMessageLayers& layers)
     return out.str();
 }
 
-// The blocks of a page history as tag text, "; " between them.
+// The blocks of a page history as tag text, "; " between them (lines as the page shows them).
 std::string History(const CMessageLayers::PageHistory& blocks)
 {
     std::string text;
@@ -117,7 +117,7 @@ TEST(MessageScenario, ChgmsgSelectsLayersAndSlashChgmsgReturns)
     std::map<std::string, std::string> histories;
     game.run.observe = [&](CMainScript& script, CMainScreen&, int) {
         for (const auto& [name, layer] : MessageLayers(script).Layers())
-            histories[name] = History(layer.history);
+            histories[name] = History(MessageLayers(script).Shown(layer.history));
     };
     LayerResult result = game.Run();
     // b was chosen without remembering a: the first /chgmsg goes back to "", the second finds
@@ -157,7 +157,7 @@ TEST(MessageScenario, PageHistoryRecordsThePageUntilRp)
         std::string starts;
         for (const CFontProperty& font : layers.FindLayer("m")->pageStartFonts)
             starts += std::to_string(font.size) + " ";
-        return History(layers.FindLayer("m")->history) + " | " + starts;
+        return History(layers.Shown(layers.FindLayer("m")->history)) + " | " + starts;
     };
     game.run.logLevel = 2;
     LayerResult result = game.Run();
@@ -200,8 +200,9 @@ TEST(MessageScenario, TextWithoutRoomContinuesOnANewPageAfterAClick)
         game.run.input = "20 click 5 5\n";
         std::vector<std::string> pages;
         game.run.observe = [&](CMainScript& script, CMainScreen&, int frame) {
+            CMessageLayers& layers = MessageLayers(script);
             if (frame == 10 || frame == 30)
-                pages.push_back(History(MessageLayers(script).FindLayer("m")->history) + " @" +
+                pages.push_back(History(layers.Shown(layers.FindLayer("m")->history)) + " @" +
                                 std::to_string(script.GetState()));
         };
         LayerResult result = game.Run();
@@ -247,7 +248,7 @@ TEST(MessageScenario, TextWiderThanALineIsDropped)
     MessageRun game("[chgmsg id=m][font width=10]\nあ[probe]\n[stop]\n");
     game.run.logLevel = 2;
     game.probe = [](CMessageLayers& layers) {
-        return History(layers.FindLayer("m")->history) + "|" + std::to_string(layers.Current().getCharCount());
+        return History(layers.Shown(layers.FindLayer("m")->history)) + "|" + std::to_string(layers.Current().getCharCount());
     };
     LayerResult result = game.Run();
     EXPECT_EQ(LogLines(result.result),
@@ -264,7 +265,7 @@ TEST(MessageScenario, RubyGroupThatOverflowsMovesToTheNextPage)
                     "[stop]\n");
     game.run.input = "20 click 5 5\n";
     game.probe = [](CMessageLayers& layers) {
-        return History(layers.CurrentLayer().history) + "|" + std::to_string(layers.IsCollectingRuby());
+        return History(layers.Shown(layers.CurrentLayer().history)) + "|" + std::to_string(layers.IsCollectingRuby());
     };
     LayerResult result = game.Run();
     EXPECT_EQ(result.result.Var("s.overflowed"), "1");

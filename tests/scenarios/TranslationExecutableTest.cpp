@@ -213,43 +213,163 @@ TEST(TranslationExecutable, AnEntryForALineThatIsGoneIsReported)
                           "tl/en.po: gone: main.iet:gone:0\n");
 }
 
-// A save made in English loads in a Japanese game: its page shows as it was read, and the game
-// goes on in the language chosen now. The save itself holds no language.
+// A game that saves on its second page (a line with ruby and a printed name, and a link) and, when
+// the save is there, loads it first. The name changes after the save, so that a page shown again
+// shows the name it was read with.
+const char* const kSavingScript =
+    "[&linetag allow=0]\n"
+    "[chgmsg id=m]\n"
+    "[backlog allow=1]\n"
+    "[var name=s.pref.selfvoicing data=1]\n"
+    "[var name=t.saved system=file_exist file=slot1.dat save=1]\n"
+    "[if estimate=\"t.saved == 1\"]\n"
+    "[load file=slot1.dat]\n"
+    "[/if]\n"
+    "*start\n"
+    "[var name=f.name data=太郎]\n"
+    "一ページ目です。@\n"
+    "[rp]\n"
+    "[ruby text=に]二[/ruby]ページ目、[print data=$f.name]さん。[rt]\n"
+    "[link label=yes]はい[/link][save file=slot1.dat]\n"
+    "[var name=f.name data=花子]\n"
+    "[var name=t.page system=get_message_tags id=m]\n"
+    "[var name=t.log system=get_backlog_tags page=0]\n"
+    "[stop]\n"
+    "*yes\n"
+    "[exit]\n";
+
+const std::map<std::string, std::string> kSavingEnglish = {
+    {"一ページ目です。", "Page one."},
+    {"[ruby text=に]二[/ruby]ページ目、[print data=$f.name]さん。", "Page [ruby text=two]2[/ruby], [print data=$f.name]-san."},
+    {"はい", "Yes"},
+};
+
+// The text runs of a page that get_message_tags or get_backlog_tags stored under `name`, joined.
+std::string TextOf(const Played& run, const std::string& name)
+{
+    std::string text;
+    for (int i = 0; run.vars.count(name + "." + std::to_string(i)); ++i) {
+        const std::string& block = run.vars.at(name + "." + std::to_string(i));
+        if (block.rfind("\\,", 0) == 0)
+            text += block.substr(2);
+    }
+    return text;
+}
+
+// Whether one of the blocks stored under `name` is `block`.
+bool Holds(const Played& run, const std::string& name, const std::string& block)
+{
+    for (int i = 0; run.vars.count(name + "." + std::to_string(i)); ++i) {
+        if (run.vars.at(name + "." + std::to_string(i)) == block)
+            return true;
+    }
+    return false;
+}
+
+// A save holds each line by its id and source: made in English it loads and reads in Japanese, and
+// the other way. The restored page, the backlog and what self-voicing says are in the language of
+// the load; the page looks exactly as the same page read in that language; printed values are the
+// ones the line was read with.
 TEST(TranslationExecutable, ASaveMadeInOneLanguageLoadsAndReadsInTheOther)
 {
-    const std::string body = "[&linetag allow=0]\n[chgmsg id=m]\n*start\n一行目です。@\n[save file=slot1]\n"
-                             "[var name=t.restored system=get_message_tags id=m]\n[rp]\n二行目です。@\n"
-                             "[var name=t.page system=get_message_tags id=m]\n[exit]\n";
-    const std::string po = "msgid \"一行目です。\"\nmsgstr \"Line one.\"\n\nmsgid \"二行目です。\"\nmsgstr \"Line two.\"\n";
-    // Two blocks above the label in both, so that the saved place is found exactly.
-    test::TempDir english;
-    english.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
-    english.Write("main.iet", "[var name=s.pref.language data=en]\n[var name=t.start data=1]\n" + body);
-    english.Write("tl/en.po", po);
-    test::TempDir japanese;
-    japanese.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
-    japanese.Write("main.iet", "[var name=s.pref.language data=ja]\n[load file=slot1]\n" + body);
-    japanese.Write("tl/en.po", po);
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("main.iet", kSavingScript);
+    ASSERT_EQ(Extract(game, "tl/en.po").exitCode, 0);
+    Translate(game / "tl/en.po", kSavingEnglish);
 
-    test::TempDir work;
-    auto play = [&](const test::TempDir& game) {
+    struct Reading {
+        const char* page;
+        const char* ruby;
+        const char* backlog;
+        const char* said;
+    };
+    const std::map<std::string, Reading> readings = {
+        {"C.UTF-8", {"二ページ目、太郎さん。はい", "ruby,text,に", "一ページ目です。", "にページ目、太郎さん。"}},
+        {"en_US.UTF-8", {"Page 2, 太郎-san.Yes", "ruby,text,two", "Page one.", "Page two, 太郎-san."}},
+    };
+    std::map<std::string, std::string> readShots, loadedShots;
+    for (const auto& [saved, loaded] : {std::pair<std::string, std::string>{"en_US.UTF-8", "C.UTF-8"},
+                                        std::pair<std::string, std::string>{"C.UTF-8", "en_US.UTF-8"}}) {
+        SCOPED_TRACE("saved in " + saved + ", loaded in " + loaded);
+        test::TempDir work;
+        auto play = [&](const std::string& lang, const std::string& saves, const std::string& shot) {
+            Played run;
+            run.process = test::RunProcess(
+                VELMORA_EXECUTABLE,
+                {game.Path(), "-frames", "50", "-input", work.Write("input.txt", "10 click 5 5\n"), "-vars",
+                 work / "vars.txt", "-log", "2", "-savedir", saves, "-shots", "45:" + shot, "-tts", work / "tts.txt",
+                 "-fsr", "-fixedstep", "-headless"},
+                Locale(lang, work));
+            run.vars = test::ReadVarsFile(work / "vars.txt");
+            return run;
+        };
+        Played first = play(saved, work / "first", work / "read.png");
+        EXPECT_EQ(first.process.err, "");
+        EXPECT_EQ(TextOf(first, "t.page"), readings.at(saved).page);
+        readShots[saved] = test::ReadFileBytes(work / "read.png");
+
+        fs::create_directories(work / "second");
+        fs::copy_file(work / "first/slot1.dat", work / "second/slot1.dat");
+        Played second = play(loaded, work / "second", work / "loaded.png");
+        EXPECT_EQ(second.process.err, "");
+        const Reading& reading = readings.at(loaded);
+        EXPECT_EQ(TextOf(second, "t.page"), reading.page);
+        EXPECT_TRUE(Holds(second, "t.page", reading.ruby));
+        EXPECT_EQ(TextOf(second, "t.log"), reading.backlog);
+        EXPECT_NE(test::ReadFileBytes(work / "tts.txt").find(reading.said), std::string::npos)
+            << test::ReadFileBytes(work / "tts.txt");
+        EXPECT_EQ(second.Var("f.name"), "花子");
+        loadedShots[loaded] = test::ReadFileBytes(work / "loaded.png");
+    }
+    for (const char* lang : {"C.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        EXPECT_FALSE(readShots[lang].empty());
+        EXPECT_TRUE(readShots[lang] == loadedShots[lang]) << "the restored page differs from the page read";
+    }
+    EXPECT_NE(readShots["C.UTF-8"], readShots["en_US.UTF-8"]);
+}
+
+// Pages read before the player switches the language show in the new one when the backlog opens:
+// the view looks exactly as it does for a player who read them in that language.
+TEST(TranslationExecutable, TheBacklogShowsEarlierPagesInTheLanguageChosenSince)
+{
+    const std::string head = "[&linetag allow=0]\n[chgmsg id=backlog][font left=0 top=120][/chgmsg]\n"
+                             "[backlog allow=1]\n[chgmsg id=m]\n*start\n一ページ目です。@\n[rp]\n";
+    const std::string tail = "[var name=t.log system=get_backlog_tags page=0]\n二ページ目です。@\n[stop]\n";
+    const std::string po = "msgid \"一ページ目です。\"\nmsgstr \"Page one.\"\n\nmsgid \"二ページ目です。\"\nmsgstr \"Page two.\"\n";
+    struct Case {
+        const char* name;
+        const char* lang;
+        std::string between;
+        const char* backlog;
+    } cases[] = {
+        {"switched", "C.UTF-8", "[var name=s.pref.language data=en]\n", "Page one."},
+        {"english", "en_US.UTF-8", "", "Page one."},
+        {"japanese", "C.UTF-8", "", "一ページ目です。"},
+    };
+    std::map<std::string, std::string> shots;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir game;
+        game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
+        game.Write("main.iet", head + c.between + tail);
+        game.Write("tl/en.po", po);
+        test::TempDir work;
         test::ProcessResult process = test::RunProcess(
             VELMORA_EXECUTABLE,
-            {game.Path(), "-frames", "60", "-input", work.Write("input.txt", "20 click 5 5\n40 click 5 5\n"), "-vars",
-             work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fsr", "-fixedstep", "-headless"},
-            Locale("C.UTF-8", work));
+            {game.Path(), "-frames", "45", "-input", work.Write("input.txt", "10 click 5 5\n30 wheel up\n"), "-vars",
+             work / "vars.txt", "-log", "2", "-savedir", work / "save", "-shots", "40:" + work / "backlog.png", "-fsr",
+             "-fixedstep", "-headless"},
+            Locale(c.lang, work));
         EXPECT_EQ(process.err, "");
         Played run;
         run.vars = test::ReadVarsFile(work / "vars.txt");
-        return run;
-    };
-    Played saved = play(english);
-    EXPECT_EQ(saved.Var("t.restored.0"), "\\,Line one.");
-    EXPECT_EQ(saved.PageText(), "Line two.");
-    Played loaded = play(japanese);
-    EXPECT_EQ(loaded.Var("s.pref.language"), "ja");
-    EXPECT_EQ(loaded.Var("t.restored.0"), "\\,Line one.");
-    EXPECT_EQ(loaded.PageText(), "二行目です。");
+        EXPECT_EQ(TextOf(run, "t.log"), c.backlog);
+        shots[c.name] = test::ReadFileBytes(work / "backlog.png");
+    }
+    EXPECT_TRUE(shots["switched"] == shots["english"]) << "the backlog differs from one read in English";
+    EXPECT_NE(shots["switched"], shots["japanese"]);
 }
 
 // A picture under tl/LANG/ with the game's own path stands in for it while that language is
