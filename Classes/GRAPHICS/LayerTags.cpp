@@ -141,8 +141,8 @@ bool CLayerTags::LayerDelete(const CScriptBlock& block, bool replay)
     return false;
 }
 
-// `lyprop`: display attributes go to the back generation; the threshold and the draggable
-// flag, which only input reads, to both.
+// `lyprop`: display attributes go to the back generation (to both with `now`); the threshold
+// and the draggable flag, which only input reads, to both.
 bool CLayerTags::LayerProperties(const CScriptBlock& block, bool replay)
 {
     const std::string& id = block.GetAttribute("id");
@@ -153,7 +153,12 @@ bool CLayerTags::LayerProperties(const CScriptBlock& block, bool replay)
         return false;
     }
     if (node) {
-        node->applyAttributes(block.attributes);
+        // `now`: the node's own setters change the shown generation too (a roll-over look
+        // that cannot wait for the script's next flip).
+        if (block.HasAttribute("now") && IsSwitchOn(block.GetAttribute("now")))
+            ApplyDisplayAttributes(*node, block.attributes);
+        else
+            node->applyAttributes(block.attributes);
         if (block.HasAttribute("clickablethreshold"))
             node->setClickableThreshold(StrToInt(block.GetAttribute("clickablethreshold")));
         if (block.HasAttribute("draggable"))
@@ -231,7 +236,8 @@ void CLayerTags::RegisterTags(CTagTable& table)
         {"lyprop", &CLayerTags::LayerProperties, "Sets a layer's position, scale, rotation, opacity, clip and blend mode",
          {{"id", "the layer's path, or ~ and a message layer's name", kRequired},
           {"clickablethreshold", "the opacity from which a pixel takes clicks, 0 to 255", kNumber},
-          {"draggable", "not 0: the player can drag the layer"}},
+          {"draggable", "not 0: the player can drag the layer"},
+          {"now", "not 0: the change shows at once instead of at the next flip (a button's roll-over look)"}},
          kHistoryLayer | kSafeFromSave, DisplayTagAttributes()},
         {"lyedit", &CLayerTags::EditLayer, "Edits an image layer's pixels (mode=negative inverts the colours)",
          {{"id", "the image layer's path"}, {"mode", "negative: inverts the colours"}}, kHistoryLayer | kSafeFromSave},

@@ -101,6 +101,10 @@ CVarFunctions::CVarFunctions(CMainScript& script, const CFileFactory& files)
         {"get_backlog_size", &CVarFunctions::GetBacklogSize, "The number of pages in the backlog", {}},
         {"get_backlog_tags", &CVarFunctions::GetBacklogTags, "The blocks of a backlog page as an array of tag data",
          {{"page", "the page, from 0"}, allfont}},
+        {"get_backlog_text", &CVarFunctions::GetBacklogText,
+         "A backlog page's text line by line (name.size, name.0...) and its first voice: the file in "
+         "name.voice and the channel in name.voiceid, both empty when the page has none",
+         {{"page", "the page, from 0 (the oldest)"}}},
         {"get_layer_info", &CVarFunctions::GetLayerInfo,
          "Every layer's id, position, size, opacity, scales, rotation, blend mode and visibility",
          {{"style", "map: under name.ID. instead of name.0., name.1..."}}},
@@ -339,6 +343,38 @@ void CVarFunctions::GetBacklogTags(const std::string& name, const CScriptBlock& 
     if (index < 0 || !m_backlog || index >= m_backlog->GetPageCount() || m_backlog->GetPage(index, page))
         return;
     StorePage(name, page, IsOn(block, "allfont"));
+}
+
+// What a history screen prints: the text blocks (a ruby's base included, its reading left out)
+// split into lines at each rt, without the empty lines the page ends with.
+void CVarFunctions::GetBacklogText(const std::string& name, const CScriptBlock& block)
+{
+    int32_t index = StrToInt(block.GetAttribute("page"));
+    PageRecord page;
+    if (index < 0 || !m_backlog || index >= m_backlog->GetPageCount() || m_backlog->GetPage(index, page))
+        return;
+    std::vector<std::string> lines(1);
+    std::string voice, voiceId;
+    bool voiced = false;
+    for (const CScriptBlock& item : page.blocks) {
+        if (item.type == CScriptBlock::kText) {
+            lines.back() += item.text;
+        } else if (item.type == CScriptBlock::kTag && item.text == "rt") {
+            lines.emplace_back();
+        } else if (item.type == CScriptBlock::kTag && item.text == "voice" && !voiced) {
+            voiced = true;
+            voice = item.GetAttribute("file");
+            voiceId = item.GetAttribute("id");
+        }
+    }
+    while (lines.size() > 1 && lines.back().empty())
+        lines.pop_back();
+    CKelVariables& store = m_script.GetVariables();
+    for (size_t i = 0; i < lines.size(); ++i)
+        store.SetString(name + "." + std::to_string(i), lines[i]);
+    store.SetInt(name + ".size", static_cast<int32_t>(lines.size()));
+    store.SetString(name + ".voice", voice);
+    store.SetString(name + ".voiceid", voiceId);
 }
 
 void CVarFunctions::GetLayerInfo(const std::string& name, const CScriptBlock& block)

@@ -68,6 +68,7 @@ private:
     void GetMessageTags(const std::string& name, const CScriptBlock& block);
     void GetBacklogSize(const std::string& name, const CScriptBlock& block);
     void GetBacklogTags(const std::string& name, const CScriptBlock& block);
+    void GetBacklogText(const std::string& name, const CScriptBlock& block);
     void GetLayerInfo(const std::string& name, const CScriptBlock& block);
     void FileExist(const std::string& name, const CScriptBlock& block);
     void FileUpdateTime(const std::string& name, const CScriptBlock& block);

@@ -256,9 +256,8 @@ TEST(Checker, CleanGamesExitZero)
 }
 
 // The README's first game: the starter folder copied, started from its title and played with
-// clicks to its choice, which
-// the keys answer: once more from the start (Down shows the focus on the first link, Enter
-// picks it), then with Tab, Down and Enter the end.
+// clicks to its choice, which the keys answer: once more from the start (Down shows the focus
+// on the first button, Enter picks it), then with Tab, Down and Enter the end.
 TEST(Starter, CopiedStarterRunsToItsEndWithoutMessages)
 {
     test::TempDir work;

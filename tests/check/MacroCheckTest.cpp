@@ -72,6 +72,10 @@ TEST(Checker, FollowsLiteralArgumentsIntoMacroBodies)
          "drawn in IPAexGothic (through [say] at macro.iet line 2)\n"
          "main.iet(5): [font] rubyface NoSuchRubyFace is not an installed font: fontconfig finds none, and the text "
          "is drawn in IPAexGothic\n"},
+        {"a macro file that the setup macro adds",
+         "*setup\n[macroadd file=widgets.iet]\n[return]\n", "[setup]\n[widget file=image/none]\n[widget file=image/there]\n",
+         "main.iet(3): [lyc] image image/none not found (through [widget] at widgets.iet line 2)\n",
+         {{"widgets.iet", "*widget\n[lyc id=w file=$file]\n[return]\n"}}},
         {"values that play decides are not judged",
          "*pic\n[lyc id=a file=\"$f.dir + file\"]\n[lyc id=b file=$$file]\n[return]\n", "[pic file=none]\n", ""},
         {"a sound or a movie in a format the engine cannot play",

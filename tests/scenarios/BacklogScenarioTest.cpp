@@ -207,5 +207,29 @@ TEST(BacklogScenario, KeepsTheNewestHundredAndOnePagesWithTextAndTheirAnnotation
     EXPECT_EQ(run.Var("f.newest.0"), "\\,s,annotation,Mio");
 }
 
+// A history screen's reading of a page: its lines as the player read them (a ruby's base, not
+// its reading; no empty last line), and the first of its voices to replay; a page without a
+// voice, and one the backlog does not hold.
+TEST(BacklogScenario, ThePageTextComesLineByLineWithItsFirstVoice)
+{
+    const char* const script =
+        "[voice id=hana file=v1]one [ruby text=yomi]kan[/ruby]ji[/voice][rt]\n"
+        "[voice id=ren file=v2]two[/voice][rt]\n[rp]\n"
+        "plain[rt]\n[rt]\n[rp]\n"
+        "[var name=f.a system=get_backlog_text page=0]\n"
+        "[var name=f.b system=get_backlog_text page=1]\n"
+        "[var name=f.c system=get_backlog_text page=2]\n"
+        "[stop]\n";
+    EngineRun run;
+    RunGame(run, script, 3, "");
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+    const std::pair<const char*, const char*> expected[] = {
+        {"f.a.size", "2"}, {"f.a.0", "one kanji"}, {"f.a.1", "two"}, {"f.a.voice", "v1"}, {"f.a.voiceid", "hana"},
+        {"f.b.size", "1"}, {"f.b.0", "plain"}, {"f.b.voice", ""}, {"f.b.voiceid", ""}, {"f.c.size", "<unset>"},
+    };
+    for (const auto& [name, value] : expected)
+        EXPECT_EQ(run.Var(name), value) << name;
+}
+
 }  // namespace
 }  // namespace velmora::test

@@ -160,6 +160,30 @@ TEST(EventScenario, TheTopLayerTakesTheClickAndDragsFollowThePointer)
     EXPECT_EQ(Pixel(shot, 405, 105), 0x000000u);
 }
 
+// A roll-over look: a handler's lyprop with now=1 shows in the frame it runs, like a tween;
+// without it the change waits in the back generation for the script's next flip. Both layers
+// move right when the pointer comes; only a's move shows while the script stops.
+TEST(EventScenario, AHandlersLypropWithNowShowsWithoutAFlip)
+{
+    EventGame game("[lyc id=0bg file=black]\n"
+                   "[lyc id=a file=red][lyprop id=a left=100 top=100]\n"
+                   "[lyc id=b file=green][lyprop id=b left=100 top=300]\n"
+                   "[flip]\n"
+                   "[setonrollover id=a handler=lyprop now=1 left=300]\n"
+                   "[setonrollover id=b handler=lyprop left=300]\n"
+                   "[stop]\n");
+    game.Image("red", 64, 64, 0xFFFF0000u).Image("green", 64, 64, 0xFF00FF00u).Image("black", 640, 480, 0xFF000000u);
+    EngineRun run;
+    RunGame(run, game, 20, "5 move 110 110\n10 move 110 310\n", {"-shots", "15:" + run.work / "shot.png", "-fsr"});
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    CSurface shot;
+    ASSERT_TRUE(LoadPng(run.work / "shot.png", shot));
+    EXPECT_EQ(Pixel(shot, 310, 110), 0xFF0000u) << "a shows where its handler put it";
+    EXPECT_EQ(Pixel(shot, 110, 110), 0x000000u);
+    EXPECT_EQ(Pixel(shot, 110, 310), 0x00FF00u) << "b waits for a flip";
+    EXPECT_EQ(Pixel(shot, 310, 310), 0x000000u);
+}
+
 // A drag written the short way: the press and the release carry their points. The layer follows
 // the pointer: the drag begins once, runs its handler each frame of the drag, ends at the drop.
 TEST(EventScenario, APressMovesAndAReleaseAtPointsDragALayer)

@@ -191,6 +191,12 @@ std::vector<std::string> CChecker::Run()
     }
     for (const std::string& name : ListScenarioFiles(".", m_files))
         m_queue.push_back(name);
+    // A macro file added in the boot script or a macro file (the setup macro adding the game's
+    // widgets) is known before the first call of its macros is checked.
+    for (const std::string& name : m_queue) {
+        if (const CScriptCache::Blocks* blocks = m_scripts.FindBlocks(name))
+            AddMacroFiles(*blocks);
+    }
     while (!m_queue.empty()) {
         std::string name = m_queue.front();
         m_queue.pop_front();
@@ -242,13 +248,10 @@ bool CChecker::IsMacro(const std::string& name)
     return false;
 }
 
-void CChecker::CheckFile(const std::string& name)
+// Macro files added by a literal macroadd count for every file, wherever they are added.
+void CChecker::AddMacroFiles(const CScriptCache::Blocks& blocks)
 {
-    const CScriptCache::Blocks* blocks = m_scripts.FindBlocks(name);
-    if (!blocks || CheckDecoding(name))
-        return;
-    // Macro files added by a literal macroadd count for every file, wherever they are added.
-    for (const CScriptBlock& block : *blocks) {
+    for (const CScriptBlock& block : blocks) {
         if (block.type == CScriptBlock::kTag && block.text == "macroadd") {
             const std::string& file = block.GetAttribute("file");
             if (!IsExpression(file) && !file.empty() &&
@@ -256,6 +259,14 @@ void CChecker::CheckFile(const std::string& name)
                 m_macroFiles.push_back(file);
         }
     }
+}
+
+void CChecker::CheckFile(const std::string& name)
+{
+    const CScriptCache::Blocks* blocks = m_scripts.FindBlocks(name);
+    if (!blocks || CheckDecoding(name))
+        return;
+    AddMacroFiles(*blocks);
     for (const CScriptBlock& block : *blocks) {
         if (block.type == CScriptBlock::kError)
             Report(name, block.line, block.text);  // the engine's own message, in UTF-8

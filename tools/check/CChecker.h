@@ -36,6 +36,7 @@ private:
         std::string message;  // UTF-8
     };
 
+    void AddMacroFiles(const CScriptCache::Blocks& blocks);
     void CheckFile(const std::string& name);
     // A file whose bytes do not decode in the game's encoding gets that one finding only: the
     // parse of such a text is no guide to what the author wrote.
