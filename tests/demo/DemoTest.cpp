@@ -121,22 +121,19 @@ TEST(Demo, AnEnglishEnvironmentPlaysTheDemoInEnglish)
 TEST(Demo, TheConfigPagesLanguageSwitchIsKeptForTheNextStart)
 {
     test::TempDir work;
-    std::string clicks;
-    for (int frame = 100; frame <= 300; frame += 10)
-        clicks += std::to_string(frame) + " click 400 375\n";  // the third link, English
     const std::vector<std::string> environment = {"XDG_DATA_HOME=" + work.Path(), "LANG=C.UTF-8", "LC_ALL=",
                                                   "LC_MESSAGES=", "LANGUAGE="};
-    auto run = [&](const std::string& label, const std::string& input) {
+    auto run = [&](const std::string& place, const std::string& input) {
         return test::RunProcess(VELMORA_EXECUTABLE,
-                                {VELMORA_DEMO_DIR, "-warp", "config.iet:" + label, "-frames", "400", "-input",
+                                {VELMORA_DEMO_DIR, "-warp", place, "-frames", "200", "-input",
                                  work.Write("input.txt", input), "-vars", work / "vars.txt", "-savedir", work / "save",
                                  "-fsr", "-fixedstep", "-headless"},
                                 environment);
     };
-    test::ProcessResult choose = run("config", clicks);
+    test::ProcessResult choose = run("prefs.iet:prefs", "100 click 487 591\n");  // English
     EXPECT_EQ(choose.exitCode, 0) << choose.err;
     EXPECT_EQ(test::ReadVarsFile(work / "vars.txt")["s.pref.language"], "en");
-    test::ProcessResult quit = run("quit", "0 answer yes\n");
+    test::ProcessResult quit = run("title.iet:quit", "0 answer yes\n");
     EXPECT_EQ(quit.err, "Velmora: Quit the demo? [yes/no]\n");
 }
 
@@ -160,8 +157,8 @@ double Brightness(const std::string& path, int32_t left, int32_t top, int32_t wi
 TEST(Demo, TheTitleConfigAndBackAreDrivenByKeysAloneAndByThePadAlone)
 {
     // The movie skipped, the focus shown on Start, down twice to Config (shot), into Config;
-    // the focus shown again on the first volume slider, one step down; the pages read on, the
-    // language kept with its first link; on the title again the focus is shown on Start, which
+    // the focus shown again on the first slider, the master volume, one step down; Escape (or
+    // the pad's B) leaves the page; on the title again the focus is shown on Start, which
     // starts the game.
     struct Case {
         const char* name;
@@ -169,25 +166,21 @@ TEST(Demo, TheTitleConfigAndBackAreDrivenByKeysAloneAndByThePadAlone)
         const char* down;
         const char* left;
         const char* click;
-    } cases[] = {{"keys", "key tab", "key down", "key left", "key enter"},
-                 {"pad", "pad down", "pad down", "pad left", "pad a"}};
+        const char* back;
+    } cases[] = {{"keys", "key tab", "key down", "key left", "key enter", "key escape"},
+                 {"pad", "pad down", "pad down", "pad left", "pad a", "pad b"}};
     for (const Case& c : cases) {
         test::TempDir shots;
         const std::string on = std::string(" ") + c.show + "\n", down = std::string(" ") + c.down + "\n";
         const std::string click = std::string(" ") + c.click + "\n";
         std::string input = "5" + click + "60" + on + "70" + down + "80" + down + "90" + click + "140" + on + "150 " +
-                            c.left + "\n";
-        for (int frame = 160; frame <= 1000; frame += 30)
+                            c.left + "\n" + "170 " + c.back + "\n" + "240" + on + "250" + click;
+        for (int frame = 280; frame <= 400; frame += 30)
             input += std::to_string(frame) + click;
-        // The language page's links: the first (keep the language) by Down (or the D-pad) and a click.
-        input += "1100" + down + "1110" + click;
-        for (int frame = 1140; frame <= 1500; frame += 30)
-            input += std::to_string(frame) + click;
-        input += "1600" + on + "1610" + click;
         Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", input,
-                               "88:" + shots / "config.png" + ",1608:" + shots / "start.png");
+                               "88:" + shots / "config.png" + ",248:" + shots / "start.png");
         EXPECT_TRUE(run.HasVar("f.route=start,title,morning")) << c.name << "\n" << run.vars << run.process.err;
-        EXPECT_TRUE(run.HasVar("s.bgmvol=900")) << c.name << "\n" << run.vars;
+        EXPECT_TRUE(run.HasVar("s.pref.mastervol=900")) << c.name << "\n" << run.vars;
         // The focused button has the hover art: its label is brighter than in the other shot.
         const double configFocused = Brightness(shots / "config.png", 340, 425, 140, 30);
         const double configNot = Brightness(shots / "start.png", 340, 425, 140, 30);
