@@ -34,7 +34,13 @@ CScriptSound::~CScriptSound()
     }
 }
 
-int32_t CScriptSound::BgmVolume() const { return PlayerVolume(m_script.GetVariables().GetInt("s.bgmvol")); }
+// The game's own share (sgain) scales the player's music volume without touching s.bgmvol, so a
+// scene that turns the music down for a while never leaves that in the player's setting.
+int32_t CScriptSound::BgmVolume() const
+{
+    const int64_t volume = m_script.GetVariables().GetInt("s.bgmvol");
+    return PlayerVolume(static_cast<int32_t>(volume * m_bgmGain / 1000));
+}
 
 // The player's settings sit on top of the game's volumes: a game's own sliders for s.bgmvol and
 // s.sevol keep working, and muting never changes what the game set.
@@ -102,6 +108,7 @@ void CScriptSound::ApplyVolumes()
 
 void CScriptSound::Reset()
 {
+    m_bgmGain = 1000;
     // The fades end first, so their completions act on what they were made for.
     FinishBgmFade(0);
     FinishBgmFade(1);
