@@ -1,10 +1,7 @@
 // The bundled demo games played through the engine, headless, from the first screen to the
 // exit on their last label, with a click every few frames.
+#include "DemoPlay.h"
 #include "support/TestSupport.h"
-
-#include "FILE/CFile.h"
-#include "GRAPHICS/CSurface.h"
-#include "GRAPHICS/PNG/CPng.h"
 
 #include <gtest/gtest.h>
 
@@ -17,54 +14,9 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The playthroughs end long before this: the demo exits after about 1,000 frames.
-constexpr int kFrameLimit = 3000;
-
-struct Playthrough {
-    test::ProcessResult process;  // its err without the line of the limit's shot
-    std::string vars;           // the -vars file: one "name=value" line per variable
-    // The limit's last frame has a shot: a game that exits by itself never gets there, which
-    // the engine says on stderr, with exit status 1 for the missing shot.
-    bool endedBeforeTheLimit = false;
-
-    bool HasVar(const std::string& line) const { return vars.find(line + "\n") != std::string::npos; }
-};
-
-// Runs `program` (the game folder first in `args`, or none for the default game) with the
-// software renderer and the fixed-step clock, clicking in the middle of the screen every
-// five frames: every click wait passes, and the tweens the scenes wait for still run their
-// course in frame time. Log lines at level 2 and below go to the process's stderr.
-// The environment's locale is `lang` alone, whatever the test runner has: it chooses the
-// demo's language (tl/en.po for English, the script's own Japanese otherwise). With `input`,
-// that input instead of the clicks, and `shots` (FRAME:FILE,...) taken besides.
-Playthrough Play(const std::string& program, std::vector<std::string> args, const std::string& lang = "C.UTF-8",
-                 std::string input = "", const std::string& shots = "")
-{
-    test::TempDir work;
-    if (input.empty()) {
-        for (int frame = 10; frame < kFrameLimit; frame += 5)
-            input += std::to_string(frame) + " click 400 300\n";
-    }
-    input += "0 answer yes\n";  // the demo's quit question
-    const std::string lastShot = work / "last.png";
-    args.insert(args.end(), {"-frames", std::to_string(kFrameLimit), "-input", work.Write("input.txt", input),
-                             "-vars", work / "vars.txt", "-shots",
-                             shots + (shots.empty() ? "" : ",") + std::to_string(kFrameLimit - 1) + ":" + lastShot,
-                             "-savedir", work / "save", "-log", "2", "-fsr", "-fixedstep", "-headless"});
-    Playthrough run;
-    run.process = test::RunProcess(program, args,
-                                   {"XDG_DATA_HOME=" + work.Path(), "LANG=" + lang, "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="});
-    run.vars = test::ReadFileBytes(work / "vars.txt");
-    const std::string unreached = "velmora: no shot " + lastShot + ": frame " + std::to_string(kFrameLimit - 1) +
-                                  " was never reached";
-    const size_t line = run.process.err.find(unreached);
-    if (line != std::string::npos && !fs::exists(lastShot)) {
-        run.endedBeforeTheLimit = true;
-        run.process.err.erase(line, run.process.err.find('\n', line) + 1 - line);
-    }
-    return run;
-}
+using test::Brightness;
+using test::Play;
+using test::Playthrough;
 
 // The layout `cmake --install` makes: <prefix>/bin/velmora, its modules in <prefix>/lib/velmora
 // and <prefix>/share/velmora/demo, with the demo's art tools left out (a player's copy need not
@@ -135,23 +87,6 @@ TEST(Demo, TheConfigPagesLanguageSwitchIsKeptForTheNextStart)
     EXPECT_EQ(test::ReadVarsFile(work / "vars.txt")["s.pref.language"], "en");
     test::ProcessResult quit = run("title.iet:quit", "0 answer yes\n");
     EXPECT_EQ(quit.err, "Velmora: Quit the demo? [yes/no]\n");
-}
-
-// The brightest pixel's mean of red, green and blue over a rectangle of a shot: a button's
-// label, which its hover art draws at full opacity.
-double Brightness(const std::string& path, int32_t left, int32_t top, int32_t width, int32_t height)
-{
-    CFile file;
-    CSurface surface;
-    if (file.Open(path) || CPng().load(&surface, file))
-        return -1.0;
-    double brightest = 0.0;
-    for (int32_t y = top; y < top + height; ++y)
-        for (int32_t x = left; x < left + width; ++x) {
-            const uint32_t v = static_cast<uint32_t>(surface.getPixel(CPoint(x, y)));
-            brightest = std::max(brightest, (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF)) / 3.0);
-        }
-    return brightest;
 }
 
 TEST(Demo, TheTitleConfigAndBackAreDrivenByKeysAloneAndByThePadAlone)
