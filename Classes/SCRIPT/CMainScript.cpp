@@ -170,7 +170,10 @@ bool CMainScript::Init()
     m_variables.SetInt("s.opengles2capable", 0);
     m_variables.SetString("s.datapath", m_start.gameFolder);
     m_variables.SetString("s.savepath", m_start.saveFolder);
+    // Games compare s.engineversion against a fixed number; the engine's own release, the one
+    // -version prints, is s.velmoraversion.
     m_variables.SetString("s.engineversion", "1.40.0.1169");
+    m_variables.SetString("s.velmoraversion", VELMORA_RELEASE);
     m_variables.SetInt("s.savedataversion", 1000);
     m_variables.SetString("s.builddate", "Fri Jun 17 04:56:07 2011");
     m_saveData->ClearTemporaryRecords();

@@ -34,9 +34,13 @@ CScriptSound::~CScriptSound()
     }
 }
 
+// The game's own share (sgain) scales the player's music volume without touching s.bgmvol, so a
+// scene that turns the music down for a while never leaves that in the player's setting; while
+// self-voicing speaks, the duck lowers it further.
 int32_t CScriptSound::BgmVolume() const
 {
-    const int32_t volume = PlayerVolume(m_script.GetVariables().GetInt("s.bgmvol"));
+    const int64_t setting = m_script.GetVariables().GetInt("s.bgmvol");
+    const int32_t volume = PlayerVolume(static_cast<int32_t>(setting * m_bgmGain / 1000));
     return m_duck >= 1000 ? volume : static_cast<int32_t>(int64_t(volume) * m_duck / 1000);
 }
 
@@ -132,6 +136,7 @@ void CScriptSound::ApplyVolumes()
 
 void CScriptSound::Reset()
 {
+    m_bgmGain = 1000;
     // The fades end first, so their completions act on what they were made for.
     FinishBgmFade(0);
     FinishBgmFade(1);

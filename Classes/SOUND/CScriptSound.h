@@ -40,8 +40,8 @@ public:
                  std::unique_ptr<ISoundPlayerFactory> players);
     ~CScriptSound() override;
 
-    // splay sfadein sfadeout sstop sxfade seplay sefadein sefadeout sestop voice /voice, and
-    // the `var` function get_sound_info.
+    // splay sfadein sfadeout sstop sxfade seplay sefadein sefadeout sestop voice /voice sgain,
+    // and the `var` function get_sound_info.
     void Register();
 
     // IScriptSound
@@ -92,6 +92,7 @@ private:
     bool StopSe(const CScriptBlock& block, bool replay);       // sefadeout, sestop
     bool Voice(const CScriptBlock& block, bool replay);
     bool VoiceEnd(const CScriptBlock& block, bool replay);     // /voice
+    bool SetBgmGain(const CScriptBlock& block, bool replay);   // sgain
 
     void ReportNotFound(const CScriptBlock& block);
     // True, with the message, when no output can play the sound's rate.
@@ -110,6 +111,7 @@ private:
     CSoundLoaders m_loaders;
     std::array<Bgm, 2> m_bgm;
     int m_active = 0;  // 0 = A, 1 = B
+    int32_t m_bgmGain = 1000;  // sgain: per mille of s.bgmvol; 1000 after every reset and load
     std::unique_ptr<CSoundManager> m_manager;
     std::map<std::string, int32_t> m_channels;  // effect id to manager handle
     std::map<std::string, int32_t> m_seFades;   // effect id to its fade

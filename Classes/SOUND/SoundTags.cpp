@@ -1,9 +1,11 @@
 // The sound tags: splay, sfadein, sfadeout, sstop, sxfade, seplay, sefadein, sefadeout, sestop,
-// voice, /voice.
+// voice, /voice, sgain.
 #include "BASE/StringUtil.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/CTagTable.h"
 #include "SOUND/CScriptSound.h"
+
+#include <algorithm>
 
 namespace velmora {
 
@@ -51,6 +53,12 @@ void CScriptSound::Register()
           {"time", "milliseconds of fade-in (none when 0)", kNumber}, skippable},
          kHistoryPage | kHistoryLoop | kSafeFromSave},
         {"/voice", &CScriptSound::VoiceEnd, "Ends the text a voice belongs to", {}, kHistoryPage | kSafeFromSave},
+        {"sgain", &CScriptSound::SetBgmGain,
+         "Plays the music at a share of the player's music volume, leaving that setting (s.bgmvol) as it is",
+         {{"vol", "per mille of the player's music volume, 0 to 1000: 250 a quarter, 1000 as the player set it; "
+                  "kept until the next sgain, a reset or a load, never in a save or the system data",
+           kRequired | kNumber}},
+         kSafeFromSave},
     };
     m_script.GetTags().Register(*this, kTags, "SOUND");
     m_script.SetVarFunction(
@@ -233,6 +241,12 @@ bool CScriptSound::VoiceEnd(const CScriptBlock& block, bool replay)
 {
     if (!replay)
         m_script.GetTextOutput().RecordPage(block);
+    return false;
+}
+
+bool CScriptSound::SetBgmGain(const CScriptBlock& block, bool)
+{
+    m_bgmGain = std::clamp<int32_t>(StrToInt(block.GetAttribute("vol")), 0, 1000);
     return false;
 }
 

@@ -219,11 +219,7 @@ smallbutton() {
 }
 smallbutton auto Auto
 smallbutton skip Skip
-button return Return
-button backlog Backlog
-button save Save
-button title Title
-# The plate behind the menu and behind the backlog's pages.
+# The plate behind the menu's links and behind the backlog's pages.
 panel() {
     local name=$1 width=$2 height=$3
     convert -size "${width}x${height}" xc:none \
@@ -232,7 +228,10 @@ panel() {
         "$work/$name.png"
     save_png "$work/$name.png" "$out/$name.png"
 }
-panel menu_panel 320 384
+panel menu_panel 360 580
+# The plate under every screen (menu, config, saves): it dims the whole scene, and takes its clicks.
+convert -size 1280x720 xc:'rgba(8,10,28,0.82)' "$work/menu_plate.png"
+save_png "$work/menu_plate.png" "$out/menu_plate.png"
 panel log_panel 1040 520
 
 # --- The Shift_JIS game's pictures (800 x 600). --------------------------------------------------

@@ -1,10 +1,7 @@
 // The bundled demo games played through the engine, headless, from the first screen to the
 // exit on their last label, with a click every few frames.
+#include "DemoPlay.h"
 #include "support/TestSupport.h"
-
-#include "FILE/CFile.h"
-#include "GRAPHICS/CSurface.h"
-#include "GRAPHICS/PNG/CPng.h"
 
 #include <gtest/gtest.h>
 
@@ -17,54 +14,9 @@ namespace velmora {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The playthroughs end long before this: the demo exits after about 1,000 frames.
-constexpr int kFrameLimit = 3000;
-
-struct Playthrough {
-    test::ProcessResult process;  // its err without the line of the limit's shot
-    std::string vars;           // the -vars file: one "name=value" line per variable
-    // The limit's last frame has a shot: a game that exits by itself never gets there, which
-    // the engine says on stderr, with exit status 1 for the missing shot.
-    bool endedBeforeTheLimit = false;
-
-    bool HasVar(const std::string& line) const { return vars.find(line + "\n") != std::string::npos; }
-};
-
-// Runs `program` (the game folder first in `args`, or none for the default game) with the
-// software renderer and the fixed-step clock, clicking in the middle of the screen every
-// five frames: every click wait passes, and the tweens the scenes wait for still run their
-// course in frame time. Log lines at level 2 and below go to the process's stderr.
-// The environment's locale is `lang` alone, whatever the test runner has: it chooses the
-// demo's language (tl/en.po for English, the script's own Japanese otherwise). With `input`,
-// that input instead of the clicks, and `shots` (FRAME:FILE,...) taken besides.
-Playthrough Play(const std::string& program, std::vector<std::string> args, const std::string& lang = "C.UTF-8",
-                 std::string input = "", const std::string& shots = "")
-{
-    test::TempDir work;
-    if (input.empty()) {
-        for (int frame = 10; frame < kFrameLimit; frame += 5)
-            input += std::to_string(frame) + " click 400 300\n";
-    }
-    input += "0 answer yes\n";  // the demo's quit question
-    const std::string lastShot = work / "last.png";
-    args.insert(args.end(), {"-frames", std::to_string(kFrameLimit), "-input", work.Write("input.txt", input),
-                             "-vars", work / "vars.txt", "-shots",
-                             shots + (shots.empty() ? "" : ",") + std::to_string(kFrameLimit - 1) + ":" + lastShot,
-                             "-savedir", work / "save", "-log", "2", "-fsr", "-fixedstep", "-headless"});
-    Playthrough run;
-    run.process = test::RunProcess(program, args,
-                                   {"XDG_DATA_HOME=" + work.Path(), "LANG=" + lang, "LC_ALL=", "LC_MESSAGES=", "LANGUAGE="});
-    run.vars = test::ReadFileBytes(work / "vars.txt");
-    const std::string unreached = "velmora: no shot " + lastShot + ": frame " + std::to_string(kFrameLimit - 1) +
-                                  " was never reached";
-    const size_t line = run.process.err.find(unreached);
-    if (line != std::string::npos && !fs::exists(lastShot)) {
-        run.endedBeforeTheLimit = true;
-        run.process.err.erase(line, run.process.err.find('\n', line) + 1 - line);
-    }
-    return run;
-}
+using test::Brightness;
+using test::Play;
+using test::Playthrough;
 
 // The layout `cmake --install` makes: <prefix>/bin/velmora, its modules in <prefix>/lib/velmora
 // and <prefix>/share/velmora/demo, with the demo's art tools left out (a player's copy need not
@@ -122,47 +74,27 @@ TEST(Demo, AnEnglishEnvironmentPlaysTheDemoInEnglish)
 TEST(Demo, TheConfigPagesLanguageSwitchIsKeptForTheNextStart)
 {
     test::TempDir work;
-    std::string clicks;
-    for (int frame = 100; frame <= 300; frame += 10)
-        clicks += std::to_string(frame) + " click 400 375\n";  // the third link, English
     const std::vector<std::string> environment = {"XDG_DATA_HOME=" + work.Path(), "LANG=C.UTF-8", "LC_ALL=",
                                                   "LC_MESSAGES=", "LANGUAGE="};
-    auto run = [&](const std::string& label, const std::string& input) {
+    auto run = [&](const std::string& place, const std::string& input) {
         return test::RunProcess(VELMORA_EXECUTABLE,
-                                {VELMORA_DEMO_DIR, "-warp", "config.iet:" + label, "-frames", "400", "-input",
+                                {VELMORA_DEMO_DIR, "-warp", place, "-frames", "200", "-input",
                                  work.Write("input.txt", input), "-vars", work / "vars.txt", "-savedir", work / "save",
                                  "-fsr", "-fixedstep", "-headless"},
                                 environment);
     };
-    test::ProcessResult choose = run("config", clicks);
+    test::ProcessResult choose = run("prefs.iet:prefs", "100 click 487 591\n");  // English
     EXPECT_EQ(choose.exitCode, 0) << choose.err;
     EXPECT_EQ(test::ReadVarsFile(work / "vars.txt")["s.pref.language"], "en");
-    test::ProcessResult quit = run("quit", "0 answer yes\n");
+    test::ProcessResult quit = run("title.iet:quit", "0 answer yes\n");
     EXPECT_EQ(quit.err, "Velmora: Quit the demo? [yes/no]\n");
-}
-
-// The brightest pixel's mean of red, green and blue over a rectangle of a shot: a button's
-// label, which its hover art draws at full opacity.
-double Brightness(const std::string& path, int32_t left, int32_t top, int32_t width, int32_t height)
-{
-    CFile file;
-    CSurface surface;
-    if (file.Open(path) || CPng().load(&surface, file))
-        return -1.0;
-    double brightest = 0.0;
-    for (int32_t y = top; y < top + height; ++y)
-        for (int32_t x = left; x < left + width; ++x) {
-            const uint32_t v = static_cast<uint32_t>(surface.getPixel(CPoint(x, y)));
-            brightest = std::max(brightest, (((v >> 16) & 0xFF) + ((v >> 8) & 0xFF) + (v & 0xFF)) / 3.0);
-        }
-    return brightest;
 }
 
 TEST(Demo, TheTitleConfigAndBackAreDrivenByKeysAloneAndByThePadAlone)
 {
     // The movie skipped, the focus shown on Start, down twice to Config (shot), into Config;
-    // the focus shown again on the first volume slider, one step down; the pages read on, the
-    // language kept with its first link; on the title again the focus is shown on Start, which
+    // the focus shown again on the first slider, the master volume, one step down; Escape (or
+    // the pad's B) leaves the page; on the title again the focus is shown on Start, which
     // starts the game.
     struct Case {
         const char* name;
@@ -170,25 +102,21 @@ TEST(Demo, TheTitleConfigAndBackAreDrivenByKeysAloneAndByThePadAlone)
         const char* down;
         const char* left;
         const char* click;
-    } cases[] = {{"keys", "key tab", "key down", "key left", "key enter"},
-                 {"pad", "pad down", "pad down", "pad left", "pad a"}};
+        const char* back;
+    } cases[] = {{"keys", "key tab", "key down", "key left", "key enter", "key escape"},
+                 {"pad", "pad down", "pad down", "pad left", "pad a", "pad b"}};
     for (const Case& c : cases) {
         test::TempDir shots;
         const std::string on = std::string(" ") + c.show + "\n", down = std::string(" ") + c.down + "\n";
         const std::string click = std::string(" ") + c.click + "\n";
         std::string input = "5" + click + "60" + on + "70" + down + "80" + down + "90" + click + "140" + on + "150 " +
-                            c.left + "\n";
-        for (int frame = 160; frame <= 1000; frame += 30)
+                            c.left + "\n" + "170 " + c.back + "\n" + "240" + on + "250" + click;
+        for (int frame = 280; frame <= 400; frame += 30)
             input += std::to_string(frame) + click;
-        // The language page's links: the first (keep the language) by Down (or the D-pad) and a click.
-        input += "1100" + down + "1110" + click;
-        for (int frame = 1140; frame <= 1500; frame += 30)
-            input += std::to_string(frame) + click;
-        input += "1600" + on + "1610" + click;
         Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", input,
-                               "88:" + shots / "config.png" + ",1608:" + shots / "start.png");
+                               "88:" + shots / "config.png" + ",248:" + shots / "start.png");
         EXPECT_TRUE(run.HasVar("f.route=start,title,morning")) << c.name << "\n" << run.vars << run.process.err;
-        EXPECT_TRUE(run.HasVar("s.bgmvol=900")) << c.name << "\n" << run.vars;
+        EXPECT_TRUE(run.HasVar("s.pref.mastervol=900")) << c.name << "\n" << run.vars;
         // The focused button has the hover art: its label is brighter than in the other shot.
         const double configFocused = Brightness(shots / "config.png", 340, 425, 140, 30);
         const double configNot = Brightness(shots / "start.png", 340, 425, 140, 30);

@@ -290,7 +290,8 @@ TEST(SoundCapture, AnOpusTrackMixesLikeItsOpusdecReference)
 }
 
 // The player's mute and master volume scale the music and the effects on top of the game's
-// own volumes; a mute given in the middle silences what already plays.
+// own volumes (s.bgmvol and the share sgain gives the music); a mute given in the middle
+// silences what already plays.
 TEST(SoundCapture, ThePlayersMuteAndMasterVolumeScaleTheMix)
 {
     struct Case {
@@ -303,6 +304,9 @@ TEST(SoundCapture, ThePlayersMuteAndMasterVolumeScaleTheMix)
         {"[var name=s.pref.mastervol data=500]", 0.5, 0.5},
         {"[var name=s.pref.mute data=1]", 0.0, 0.0},
         {"[var name=s.pref.mastervol data=500][var name=s.bgmvol data=500]", 0.25, 0.5},
+        // The game's own share of the music leaves the effects alone, and stacks with the master.
+        {"[sgain vol=250]", 0.25, 1.0},
+        {"[var name=s.pref.mastervol data=500][sgain vol=500]", 0.25, 0.5},
     };
     double full = 0.0;
     for (const Case& c : cases) {

@@ -1,0 +1,171 @@
+// The demo's screens driven headless as a player drives them, and what the player trying the demo
+// first tripped over: each case shows, in shots, variables or the page copied, that it no longer
+// happens.
+#include "DemoPlay.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+using test::Brightness;
+using test::CopiedPages;
+using test::MeanDifference;
+using test::Play;
+using test::Playthrough;
+
+// The movie skipped at frame 5 and the title's Start at 60: the first line of the story is
+// whole on the screen by frame 150.
+const std::string kToTheStory = "5 click 400 300\n60 click 400 300\n";
+// The text of the message window, and its top edge where no slot or link of a screen lies.
+constexpr int32_t kTextLeft = 90, kTextTop = 530, kTextWidth = 1100, kTextHeight = 160;
+
+// Shift+C at FRAME: the page on show is copied, and the -tts file records it.
+std::string CopyPageAt(int frame)
+{
+    const std::string f = std::to_string(frame);
+    return f + " down shift\n" + f + " key c\n" + std::to_string(frame + 1) + " up shift\n";
+}
+
+std::string Shot(const test::TempDir& dir, int frame, const std::string& name)
+{
+    return std::to_string(frame) + ":" + (dir / (name + ".png"));
+}
+
+// The menu's Save opens the save screen over the story; it closes with Escape, the right
+// button, the pad's B or its Back link, also after turning to another page. The story is then
+// as it was (the text where it stood, shot against the shot before the menu), the window no
+// longer under the slots while the screen shows, and the next click prints the next line
+// alone on the page.
+TEST(DemoScreens, TheSaveScreenClosesCleanlyAndTheStoryGoesOnWhereItWas)
+{
+    struct Case {
+        const char* name;
+        const char* close;  // at frame 250
+        const char* before = "";
+    } cases[] = {
+        {"escape", "key escape"},
+        {"right button", "rclick 640 360"},
+        {"pad b", "pad b"},
+        {"back link", "click 85 566"},
+        {"escape on page 2", "key escape", "230 click 298 507\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir shots;
+        const std::string input = kToTheStory + "160 rclick 640 360\n200 click 640 107\n" + c.before + "250 " +
+                                  c.close + "\n300 click 640 360\n" + CopyPageAt(360);
+        Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", input,
+                               Shot(shots, 150, "before") + "," + Shot(shots, 240, "open") + "," +
+                                   Shot(shots, 290, "after"),
+                               "", 400);
+        EXPECT_EQ(run.process.err, "");
+        const std::vector<std::string> pages = CopiedPages(run.tts);
+        ASSERT_EQ(pages.size(), 1u) << run.tts;
+        EXPECT_EQ(pages[0], "ハナ 「おはよう！　わたしはハナ。このデモのあんないやくだよ。」");
+        EXPECT_LT(MeanDifference(shots / "before.png", shots / "after.png", kTextLeft, kTextTop, kTextWidth,
+                                 kTextHeight),
+                  1.0);
+        // The window's bright top edge, right of the screen's links: gone under the screen.
+        EXPECT_LT(Brightness(shots / "open.png", 700, 512, 500, 6), Brightness(shots / "before.png", 700, 512, 500, 6) - 40);
+    }
+}
+
+// Config from the title: a click where Start was does nothing while the page is open, Back
+// comes to the title, and the story then starts exactly as it does without a visit to Config:
+// no slider, no text of the page stays over its scenes.
+TEST(DemoScreens, ConfigFromTheTitleLeavesNothingBehind)
+{
+    test::TempDir shots;
+    Playthrough visit = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8",
+                             "5 click 400 300\n60 click 400 440\n100 click 400 300\n130 click 387 635\n"
+                             "200 click 400 300\n",
+                             Shot(shots, 330, "visit"), "", 340);
+    Playthrough straight = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", "5 click 400 300\n200 click 400 300\n",
+                                Shot(shots, 330, "straight"), "", 340);
+    EXPECT_EQ(visit.process.err, "");
+    EXPECT_TRUE(visit.HasVar("f.route=start,title,morning")) << visit.vars;
+    EXPECT_LT(MeanDifference(shots / "visit.png", shots / "straight.png", 0, 0, 1280, 720), 0.5);
+}
+
+// Exit and then No: the title stays as it was, drawn once (a title printed again lands a second
+// name below the first, where the shot before Exit shows only the sky).
+TEST(DemoScreens, ExitAndNoLeaveTheTitleAsItWas)
+{
+    test::TempDir shots;
+    Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8",
+                           "5 click 400 300\n60 answer no\n70 click 400 510\n", Shot(shots, 65, "before") + "," +
+                                                                                   Shot(shots, 130, "after"),
+                           "", 140);
+    EXPECT_EQ(run.process.err, "Velmora: デモを終了しますか？ [yes/no]\n");
+    EXPECT_TRUE(run.HasVar("f.route=start")) << run.vars;
+    EXPECT_LT(MeanDifference(shots / "before.png", shots / "after.png", 830, 400, 320, 200), 0.5);
+}
+
+// Scene 5 turns the music down for two lines. The game closed on the quiet line keeps the
+// player's music volume as it was, for the next start too.
+TEST(DemoScreens, ClosingWhileTheMusicIsDownKeepsThePlayersVolume)
+{
+    test::TempDir save;
+    Playthrough quiet = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR, "-warp", "scene5.iet:quiet"}, "C.UTF-8",
+                             "60 close\n", "", save.Path(), 100);
+    EXPECT_TRUE(quiet.HasVar("s.bgmvol=1000")) << quiet.vars;
+    Playthrough next = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", "", "", save.Path(), 3);
+    EXPECT_TRUE(next.HasVar("s.bgmvol=1000")) << next.vars;
+}
+
+// A slot saved from the menu shows the scene in its thumbnail: its colours are the scene's
+// (kept before the menu showed), not those of the dimmed menu.
+TEST(DemoScreens, TheSlotsThumbnailShowsTheSceneNotTheMenu)
+{
+    test::TempDir shots, save;
+    Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8",
+                           kToTheStory + "160 rclick 640 360\n200 click 640 107\n240 click 300 74\n",
+                           Shot(shots, 150, "scene") + "," + Shot(shots, 190, "menu"), save.Path(), 300);
+    EXPECT_EQ(run.process.err, "");
+    ASSERT_TRUE(std::filesystem::exists(save / "slot1.png"));
+    const double scene = test::MeanLevel(shots / "scene.png"), menu = test::MeanLevel(shots / "menu.png");
+    const double thumbnail = test::MeanLevel(save / "slot1.png");
+    EXPECT_NEAR(thumbnail, scene, 6.0);
+    EXPECT_GT(std::abs(thumbnail - menu), 40.0);
+}
+
+// With Auto on, a line with a voice stays until the voice has ended (the demo's voices play
+// on the channel automode waits for), and then the page turns. The mix is in frame time
+// (-audio), so the voice of 3.8 s from about frame 151 ends near frame 377.
+TEST(DemoScreens, AutoWaitsForTheVoiceBeforeTurningThePage)
+{
+    test::TempDir shots;
+    Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR, "-audio", shots / "mix.wav"}, "C.UTF-8",
+                           kToTheStory + "150 click 640 360\n200 key a\n",
+                           Shot(shots, 210, "start") + "," + Shot(shots, 360, "late") + "," + Shot(shots, 480, "after"),
+                           "", 490);
+    EXPECT_EQ(run.process.err, "");
+    EXPECT_LT(MeanDifference(shots / "start.png", shots / "late.png", kTextLeft, kTextTop, kTextWidth, kTextHeight),
+              0.5);
+    EXPECT_GT(MeanDifference(shots / "start.png", shots / "after.png", kTextLeft, kTextTop, kTextWidth, kTextHeight),
+              2.0);
+}
+
+// The about page names the engine by its own version, the one -version prints; the version
+// games compare against stays as it was.
+TEST(DemoScreens, TheAboutPageShowsTheEnginesOwnVersion)
+{
+    const test::ProcessResult version = test::RunProcess(VELMORA_EXECUTABLE, {"-version"});
+    const std::string number = version.out.substr(8, version.out.find(' ', 8) - 8);  // "velmora 0.1.0 (build ...)"
+    Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR, "-warp", "prefs.iet:prefs"}, "en_GB.UTF-8",
+                           "60 click 250 635\n" + CopyPageAt(100), "", "", 110);
+    EXPECT_TRUE(run.HasVar("s.velmoraversion=" + number)) << run.vars;
+    EXPECT_TRUE(run.HasVar("s.engineversion=1.40.0.1169")) << run.vars;
+    const std::vector<std::string> pages = CopiedPages(run.tts);
+    ASSERT_EQ(pages.size(), 1u) << run.tts;
+    EXPECT_NE(pages[0].find("Engine: Velmora " + number), std::string::npos) << pages[0];
+}
+
+}  // namespace
+}  // namespace velmora
