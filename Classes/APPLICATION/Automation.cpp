@@ -61,6 +61,8 @@ AutomationOptions AutomationOptions::FromArguments(const StringMap& arguments)
     value("warp", options.warp);
     if (value("window", text))
         ParseWindowSize(text, options.windowWidth, options.windowHeight);
+    if (value("desktop", text))
+        ParseWindowSize(text, options.desktopWidth, options.desktopHeight);
     return options;
 }
 
@@ -110,7 +112,7 @@ namespace {
 // Boot read is here, or the command line that gives it is refused.
 const char* const kSwitches[] = {"headless", "fixedstep", "frames", "fsr", "renderer", "seed", "input", "log", "vars",
     "httptimeout", "audio", "tts", "shots", "windowshots", "check", "tags", "extract", "verbose", "checksaves", "warp",
-    "savedir", "debugchannel", "debugport", "dap", "window", "h", "help", "-help", "version"};
+    "savedir", "debugchannel", "debugport", "dap", "window", "desktop", "h", "help", "-help", "version"};
 
 // The screen-saver start modes: /s, /p HANDLE, /c or /c:HANDLE, in either case.
 bool IsScreenSaverSwitch(const std::string& key)
@@ -213,6 +215,7 @@ const char* CommandLineUsage()
            "                    are now, instead of playing (exit status 1 when one is lost)\n"
            "  -warp FILE:LABEL  start at a label\n"
            "  -window WxH       open the window with a client area of W x H (the game is fitted in)\n"
+           "  -desktop WxH      with -headless: the desktop's usable area is W x H\n"
            "  /s, /p, /c        screen-saver start modes\n"
            "Paths of -input, -vars, -audio, -tts, -shots, -tags, -extract and -checksaves are relative to the directory the engine\n"
            "was started from. A refused command line exits with status 2.\n";

@@ -42,6 +42,8 @@ struct AutomationOptions {
     // -window WxH: the window's first client size instead of the game's (the game keeps its own
     // size and is fitted into it); 0 x 0 without the switch.
     int32_t windowWidth = 0, windowHeight = 0;
+    // -desktop WxH: the usable desktop a headless run has (0: one where any window fits).
+    int32_t desktopWidth = 0, desktopHeight = 0;
 
     // The switches of the parsed command line (ApplicationArguments); the one place they are
     // read.

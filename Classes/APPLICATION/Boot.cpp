@@ -188,6 +188,7 @@ void ReadConfiguration(const CFileFactory& files, std::vector<std::string>* note
         {"WINDOW", "SIDECUT", "ini.SideCut", kBool, "0"},
         {"WINDOW", "SCREEN_SAVER", "ini.ScreenSaver", kBool, "0"},
         {"WINDOW", "SCREEN_SAVER_TITLE", "ini.ScreenSaverTitle", kString, ""},
+        {"WINDOW", "SCALE_MODE", "ini.ScaleMode", kString, "smooth"},
         {"SYSTEM", "FORCE_SOFTWARE_RENDER", "ini.ForceSoftwareRender", kBool, "0"},
         {"SYSTEM", "RENDERER", "ini.Renderer", kString, "auto"},
         {"SYSTEM", "PLAYER_KEYS", "ini.PlayerKeys", kBool, "0"},
@@ -241,6 +242,10 @@ void CheckConfiguration(const CIni& ini, std::vector<std::string>& notes)
     if (!renderer.empty() && ParseBackendRequest(renderer, request))
         notes.push_back("system.ini: RENDERER \"" + renderer +
                         "\" is none of auto, opengl and software; the machine decides");
+    const std::string scaleMode = ini.GetString("WINDOW", "SCALE_MODE", "");
+    if (!scaleMode.empty() && !EqualsIgnoreCase(scaleMode, "smooth") && !EqualsIgnoreCase(scaleMode, "integer"))
+        notes.push_back("system.ini: SCALE_MODE \"" + scaleMode +
+                        "\" is neither smooth nor integer; the picture is scaled smoothly");
     const std::string spaceWidth = ini.GetString("TEXT", "SPACE_WIDTH", "");
     if (!spaceWidth.empty() && !EqualsIgnoreCase(spaceWidth, "font") && !EqualsIgnoreCase(spaceWidth, "average"))
         notes.push_back("system.ini: SPACE_WIDTH \"" + spaceWidth +
@@ -273,6 +278,7 @@ GameSettings GameSettings::FromRegistry()
     settings.sideCut = registry.GetBool("ini.SideCut");
     settings.screenSaver = registry.GetBool("ini.ScreenSaver");
     settings.forceSoftwareRender = registry.GetBool("ini.ForceSoftwareRender");
+    settings.integerScaling = EqualsIgnoreCase(registry.GetString("ini.ScaleMode"), "integer");
     if (ParseBackendRequest(registry.GetString("ini.Renderer"), settings.renderer))
         settings.renderer = BackendRequest::kAuto;
     settings.playerKeys = registry.GetBool("ini.PlayerKeys");

@@ -40,7 +40,8 @@ BootOutcome Boot(const BootOptions& options, const CFileFactory& files);
 // goes to `notes`.
 void ReadConfiguration(const CFileFactory& files, std::vector<std::string>* notes = nullptr);
 // Warnings about settings the engine cannot use as written: a CHARSET other than utf-8 and
-// Shift_JIS, a WIDTH or HEIGHT that is not a number or is negative.
+// Shift_JIS, a WIDTH or HEIGHT that is not a number or is negative, an unknown RENDERER,
+// SCALE_MODE or SPACE_WIDTH.
 void CheckConfiguration(const CIni& ini, std::vector<std::string>& notes);
 
 // What the engine itself acts on of system.ini and of boot's folders: read from the registry
@@ -50,6 +51,8 @@ struct GameSettings {
     bool frameless = false, resizable = false, fixedAspectRatio = false, sideCut = false;
     bool screenSaver = false, forceSoftwareRender = false;
     BackendRequest renderer = BackendRequest::kAuto;  // RENDERER: auto follows the machine
+    // SCALE_MODE=integer: the software back end shows the game at whole factors where one fits.
+    bool integerScaling = false;
     // The player's quick save, quick load and screenshot keys (off: those keys do nothing).
     bool playerKeys = false;
     std::string bootFile, charset, gameFolder, saveFolder;

@@ -114,7 +114,7 @@ bool CVelmora::Create(int32_t x, int32_t y, int32_t clientWidth, int32_t clientH
     if (CreateFitted(x, y, clientWidth, clientHeight, icon, className, title, windowStyle, showCommand, parent))
         return true;
     TraceStartup(("window opened, titled \"" + title + "\"").c_str());
-    return WireSubsystems(clientWidth, clientHeight);
+    return WireSubsystems();
 }
 
 std::string CVelmora::DescribeRenderer() const
@@ -162,7 +162,7 @@ void CVelmora::ReadSettings()
     m_softwareRendering = !m_backend.openGl;
 }
 
-bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
+bool CVelmora::WireSubsystems()
 {
     setFixedAspectRatio(m_settings.fixedAspectRatio);
 
@@ -195,8 +195,10 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     // Images come through the pack-aware files: loose first, then the archives.
     m_scene = std::make_unique<CMainScreen>(*m_files, m_tweens);
     // The renderer back end: its layers draw the scene, its screen fit maps the input.
-    m_sceneRenderer = std::make_unique<CSceneRenderer>(CreateGraphicRenderer(m_backend), m_gameWidth,
-                                                       m_gameHeight, m_settings.sideCut);
+    std::shared_ptr<CGraphicRenderer> renderer = CreateGraphicRenderer(m_backend);
+    renderer->setWholeFactorScaling(m_settings.integerScaling);
+    m_sceneRenderer =
+        std::make_unique<CSceneRenderer>(std::move(renderer), m_gameWidth, m_gameHeight, m_settings.sideCut);
     if (m_sceneRenderer->Init(getHandle()->DescribeForRenderer(), *m_scene)) {
         m_failure = m_sceneRenderer->GetRenderer().getLastError();
         return true;
@@ -324,15 +326,6 @@ bool CVelmora::WireSubsystems(int32_t clientWidth, int32_t clientHeight)
     for (const std::string& failure : m_sceneRenderer->GetRenderer().getFailures())
         m_script->Log(3, "renderer fallback: %s", failure.c_str());
 
-    if (m_softwareRendering) {
-        // The software renderer draws at the window's size: a fitted window cannot show the game.
-        bool shrunk = clientWidth > 0 && clientHeight > 0 &&
-                      (getClientWidth() != clientWidth || getClientHeight() != clientHeight);
-        if (shrunk) {
-            ShowMessageBox("", kDesktopTooSmall, MessageBoxIcon::kNone);
-            return true;
-        }
-    }
     TraceStartup("subsystems wired");
     if (m_script->Init()) {
         m_failure = DescribeBootScriptProblem(*m_files, m_settings.bootFile, m_settings.gameFolder);
@@ -595,7 +588,7 @@ void CVelmora::UpdateMapping()
         return;
     const ScreenFit& fit = m_sceneRenderer->GetWindowFit();
     m_input->setMapping(fit.inputScale);
-    m_input->setOffset(fit.offsetX, fit.offsetY);
+    m_input->setOffset(fit.inputOffsetX, fit.inputOffsetY);
 }
 
 void CVelmora::RestorePlacement()

@@ -46,7 +46,6 @@ constexpr const char* kControllerDatabase = "gamecontrollerdb.txt";
 
 class CVelmora final : public CGameApplication, public CGameWindow {
 public:
-    static constexpr const char* kDesktopTooSmall = "デスクトップ解像度が不足しているため起動できません。";
     static constexpr int32_t kMaxGameSide = 16384;  // WIDTH and HEIGHT of system.ini
 
     // `systemInput` reports the player's keys and pointer; scripted input replaces it.
@@ -93,7 +92,7 @@ private:
     // The start-up trace's line for the back end that started, and why the other did not.
     std::string DescribeRenderer() const;
     // Everything after the window: input, scene and renderer, interpreter and their services.
-    bool WireSubsystems(int32_t clientWidth, int32_t clientHeight);
+    bool WireSubsystems();
     void PostToSelf(MessageType type);
     void UpdateMapping();
     void Relayout();

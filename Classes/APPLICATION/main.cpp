@@ -83,6 +83,8 @@ int RunGame(const AutomationOptions& options)
 
     std::string error;
     std::unique_ptr<CSdlWindowSystem> system = CSdlWindowSystem::Create(options.headless, error);
+    if (system && options.headless && options.desktopWidth > 0)
+        system->SetHeadlessDesktop(WindowSize{options.desktopWidth, options.desktopHeight});
     TraceStartup("window system started");
     if (!system) {
         std::fprintf(stderr, "velmora: no window system: %s\n", error.c_str());

@@ -14,6 +14,7 @@ bool CGraphicRenderer::addBackend(std::shared_ptr<IGraphicRenderer> renderer, st
     }
     if (m_gameWidth > 0)
         renderer->setGamePicture(m_gameWidth, m_gameHeight, m_sideCut);
+    renderer->setWholeFactorScaling(m_wholeFactors);
     m_backends.push_back({std::move(renderer), std::move(layers), std::move(surfaces)});
     return false;
 }
@@ -118,6 +119,19 @@ void CGraphicRenderer::setGamePicture(int32_t width, int32_t height, bool sideCu
     m_sideCut = sideCut;
     for (const Backend& backend : m_backends)
         backend.renderer->setGamePicture(width, height, sideCut);
+}
+
+void CGraphicRenderer::setWholeFactorScaling(bool on)
+{
+    m_wholeFactors = on;
+    for (const Backend& backend : m_backends)
+        backend.renderer->setWholeFactorScaling(on);
+}
+
+bool CGraphicRenderer::scalesByWholeFactors() const
+{
+    const Backend* backend = selected();
+    return backend && backend->renderer->scalesByWholeFactors();
 }
 
 std::string CGraphicRenderer::getLastError() const

@@ -33,6 +33,9 @@ public:
     void takeWindowPicture(ISurface& surface) override;
     // Given to every back end, the ones added later too.
     void setGamePicture(int32_t width, int32_t height, bool sideCut) override;
+    void setWholeFactorScaling(bool on) override;
+    // The selected back end's answer.
+    bool scalesByWholeFactors() const override;
     bool drawsPlanarPictures() const override;
     bool drawPlanarPicture(const PlanarPicture& picture, const CMatrix2D& world) override;
     std::string getLastError() const override;
@@ -61,6 +64,7 @@ private:
     int32_t m_selected = -1;
     int32_t m_gameWidth = 0, m_gameHeight = 0;
     bool m_sideCut = false;
+    bool m_wholeFactors = false;
 };
 
 }  // namespace velmora

@@ -8,17 +8,46 @@
 #include "GRAPHICS/DrawScale.h"
 #include "GRAPHICS/PNG/CPng.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
 
 namespace velmora {
 
-ScreenFit ComputeScreenFit(int32_t backWidth, int32_t backHeight, int32_t gameWidth, int32_t gameHeight, bool sideCut)
+ScreenFit ComputeScreenFit(int32_t backWidth, int32_t backHeight, int32_t gameWidth, int32_t gameHeight, bool sideCut,
+                           bool wholeFactors)
 {
     ScreenFit fit;
     if (backWidth <= 0 || backHeight <= 0 || gameWidth <= 0 || gameHeight <= 0)
         return fit;
+    const int32_t whole = std::min(backWidth / gameWidth, backHeight / gameHeight);
+    if (wholeFactors && !sideCut && whole >= 1 && (backWidth != gameWidth || backHeight != gameHeight)) {
+        const int32_t left = (backWidth - whole * gameWidth) / 2, top = (backHeight - whole * gameHeight) / 2;
+        fit.wholeFactor = whole;
+        fit.scale = static_cast<float>(whole);
+        fit.offsetX = static_cast<float>(left);
+        fit.offsetY = static_cast<float>(top);
+        fit.inputScale = 1.0f / fit.scale;
+        // floor((x - left + 1/4) / k) through the mapping's floor((x - offset) / k + 1/2): window
+        // pixel left + k g + j (0 <= j < k) lands on g with a quarter pixel to spare either way.
+        fit.inputOffsetX = fit.offsetX + fit.scale / 2.0f - 0.25f;
+        fit.inputOffsetY = fit.offsetY + fit.scale / 2.0f - 0.25f;
+        fit.matrix.translate(fit.offsetX, fit.offsetY);
+        fit.matrix.scale(fit.scale, fit.scale);
+        // The bands the scene's bars would cover: the wider pair (the others stay the back end's).
+        const int32_t right = backWidth - left - whole * gameWidth, bottom = backHeight - top - whole * gameHeight;
+        if (left > 0 && left * backHeight >= top * backWidth) {
+            fit.bars[0] = CRect(0, 0, left, backHeight, true);
+            fit.bars[1] = CRect(backWidth - right, 0, right, backHeight, true);
+            fit.barsVisible = true;
+        } else if (top > 0) {
+            fit.bars[0] = CRect(0, 0, backWidth, top, true);
+            fit.bars[1] = CRect(0, backHeight - bottom, backWidth, bottom, true);
+            fit.barsVisible = true;
+        }
+        return fit;
+    }
     const float rw = static_cast<float>(backWidth), rh = static_cast<float>(backHeight);
     const float gw = static_cast<float>(gameWidth), gh = static_cast<float>(gameHeight);
     const float g = rw / gw, l = rh / gh;
@@ -38,6 +67,8 @@ ScreenFit ComputeScreenFit(int32_t backWidth, int32_t backHeight, int32_t gameWi
         fit.offsetX = band;
         fit.inputScale = gh / rh;
     }
+    fit.inputOffsetX = fit.offsetX;
+    fit.inputOffsetY = fit.offsetY;
     fit.matrix.translate(fit.offsetX, fit.offsetY);
     fit.matrix.scale(fit.scale, fit.scale);
     fit.barsVisible = !sideCut && g != l;
@@ -68,7 +99,8 @@ bool CSceneRenderer::Init(const RenderWindow& window, CMainScreen& scene)
 {
     if (m_renderer->Init(window))
         return true;
-    m_windowFit = ComputeScreenFit(window.width, window.height, m_gameWidth, m_gameHeight, m_sideCut);
+    m_windowFit = ComputeScreenFit(window.width, window.height, m_gameWidth, m_gameHeight, m_sideCut,
+                                   m_renderer->scalesByWholeFactors());
     scene.SetLayerFactory(m_renderer->getLayerFactory());
     m_scene = &scene;
     m_screenshot = m_renderer->getSurfaceFactory()->createSurface();
@@ -80,7 +112,8 @@ void CSceneRenderer::Resize(const RenderWindow& window, CMainScreen& scene)
 {
     if (m_renderer->getSelectedIndex() < 0 || m_renderer->Init(window))
         return;
-    m_windowFit = ComputeScreenFit(window.width, window.height, m_gameWidth, m_gameHeight, m_sideCut);
+    m_windowFit = ComputeScreenFit(window.width, window.height, m_gameWidth, m_gameHeight, m_sideCut,
+                                   m_renderer->scalesByWholeFactors());
     m_clearCount = 2;  // the bands change: old pixels there would stay
     m_shown.Invalidate();
     DropHeldPicture();  // a picture of the old size

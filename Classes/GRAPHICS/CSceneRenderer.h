@@ -21,17 +21,27 @@ class CMainScreen;
 // translate(offset) x scale(s, s). Without side cut and g != l, two bars cover the bands beside
 // the picture: the whole back-buffer length along the band, floor(band + 0.5) across it, one
 // at (0, 0), one against the opposite edge.
+//
+// With `wholeFactors` (and no side cut) the scale is instead the largest whole number k with
+// k x gw <= rw and k x gh <= rh, when there is one: the picture is k x gw by k x gh at
+// (floor((rw - k x gw) / 2), floor((rh - k x gh) / 2)), bars on every side it leaves free (only
+// a back end that scales the finished frame itself draws those). The input offset then points
+// the rounding of the pointer mapping at the game pixel a window pixel replicates. Below 1x
+// the fit is the plain one.
 struct ScreenFit {
     CMatrix2D matrix;       // game pixels to back-buffer pixels
     float scale = 1.0f;     // back-buffer pixels per game pixel
     float offsetX = 0.0f;   // back-buffer pixels before the picture starts
     float offsetY = 0.0f;
     float inputScale = 1.0f;  // game pixels per back-buffer pixel, for the input mapping
+    float inputOffsetX = 0.0f;  // what the input mapping subtracts before it scales and rounds
+    float inputOffsetY = 0.0f;
+    int32_t wholeFactor = 0;  // k of a whole-factor fit, else 0
     bool barsVisible = false;
     std::array<CRect, 2> bars;  // back-buffer rectangles, when visible
 };
 ScreenFit ComputeScreenFit(int32_t backWidth, int32_t backHeight, int32_t gameWidth, int32_t gameHeight,
-                           bool sideCut);
+                           bool sideCut, bool wholeFactors = false);
 
 // Owns the composite renderer and what the scene draws besides its layers. The scene's layers
 // and surfaces come from the selected back end's factories once Init succeeded.

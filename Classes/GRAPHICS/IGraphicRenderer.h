@@ -69,6 +69,12 @@ public:
     // finished frame to the window itself (its back buffer then has the game's size, whatever
     // the window's); others draw the fit through the screen matrix and ignore this.
     virtual void setGamePicture(int32_t width, int32_t height, bool sideCut) {}
+    // Such a back end may scale by whole factors: at the largest whole factor that fits the
+    // window each game pixel becomes a square block of window pixels, centred between bars;
+    // below 1x it scales smoothly. True when this back end does so (the pointer maps back
+    // through the same fit); the others ignore it and answer false.
+    virtual void setWholeFactorScaling(bool on) { (void)on; }
+    virtual bool scalesByWholeFactors() const { return false; }
 
     // Why the last Init failed, for the log; empty when it did not.
     virtual std::string getLastError() const { return std::string(); }

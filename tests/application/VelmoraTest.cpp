@@ -295,14 +295,21 @@ TEST(Velmora, LogicalSizeZeroTakesTheWindowsSize)
     EXPECT_EQ(f.app->GetGameHeight(), 1080);
 }
 
-TEST(Velmora, SoftwareRenderingNeedsTheFullWindowAndGoesFullScreenLetterBoxed)
+TEST(Velmora, SoftwareRenderingShrinksIntoAFittedWindowAndGoesFullScreenLetterBoxed)
 {
     Settings small;
     small.software = true;
     small.width = 1280;
     small.height = 720;
     small.desktop = WindowSize{1024, 768};
-    EXPECT_TRUE(VelmoraFixture(small).failed);  // the window had to be fitted
+    {
+        // The window had to be fitted: the frame is composed at the game's size and shrunk.
+        VelmoraFixture fitted(small);
+        ASSERT_FALSE(fitted.failed);
+        EXPECT_LT(fitted.app->getClientWidth(), 1024);
+        EXPECT_EQ(fitted.app->GetSceneRenderer()->GetRenderer().getWidth(), 1280);
+        EXPECT_FLOAT_EQ(CInput::Instance().getScale(), 1280.0f / static_cast<float>(fitted.app->getClientWidth()));
+    }
 
     Settings roomy;
     roomy.software = true;

@@ -149,9 +149,6 @@ TEST(ExecutableScenario, StartUpFailuresAreReportedAndEndTheRun)
          "velmora: the boot script missing.iet was found neither in the game folder @ nor in an archive "
          "(no root.pfs or archive named like the engine there)\n"},
         {"bad input file", "", "1 jump\n", {}, "velmora: input line 1: 1 jump\n"},
-        // The software renderer cannot show a game larger than the desktop.
-        {"desktop too small", "[WINDOW]\nWIDTH=5000\nHEIGHT=3000\n", "", {"-fsr"},
-         "デスクトップ解像度が不足しているため起動できません。\n"},
     };
     for (const Case& c : cases) {
         test::TempDir game;
@@ -167,14 +164,17 @@ TEST(ExecutableScenario, StartUpFailuresAreReportedAndEndTheRun)
     }
 }
 
-TEST(ExecutableScenario, AGameLargerThanTheDesktopStillStartsWithHardwareRendering)
+TEST(ExecutableScenario, AGameLargerThanTheDesktopStartsOnBothBackEnds)
 {
-    test::TempDir game;
-    game.Write("system.ini", "[SYSTEM]\nRENDERER=opengl\n[WINDOW]\nWIDTH=5000\nHEIGHT=3000\n");
-    game.Write("main.iet", "[var name=f.ran data=1]\n");
-    EngineRun run = RunEngine(game.Path(), 5);
-    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
-    EXPECT_EQ(run.Var("f.ran"), "1");
+    for (const char* renderer : {"opengl", "software"}) {
+        SCOPED_TRACE(renderer);
+        test::TempDir game;
+        game.Write("system.ini", std::string("[SYSTEM]\nRENDERER=") + renderer + "\n[WINDOW]\nWIDTH=5000\nHEIGHT=3000\n");
+        game.Write("main.iet", "[var name=f.ran data=1]\n");
+        EngineRun run = RunEngine(game.Path(), 5);
+        EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+        EXPECT_EQ(run.Var("f.ran"), "1");
+    }
 }
 
 // An endless tween on left, then a second one on left: the second one's value is what the

@@ -143,9 +143,14 @@ int CSdlWindowSystem::Rumble(uint32_t ms) { return m_pads->Rumble(ms); }
 
 WindowSize CSdlWindowSystem::GetDesktopSize() const
 {
+    if (m_headless && m_headlessDesktop.width > 0 && m_headlessDesktop.height > 0)
+        return m_headlessDesktop;
     SDL_DisplayMode mode{};
+    SDL_Rect usable{};
     WindowSize size{1024, 768};
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+        size = WindowSize{usable.w, usable.h};
+    else if (SDL_GetDesktopDisplayMode(0, &mode) == 0)
         size = WindowSize{mode.w, mode.h};
     if (m_headless)
         size = WindowSize{std::max(size.width, kHeadlessDesktop.width), std::max(size.height, kHeadlessDesktop.height)};

@@ -21,7 +21,10 @@ public:
     static std::unique_ptr<CSdlWindowSystem> Create(bool headless, std::string& error);
     ~CSdlWindowSystem() override;
 
+    // The usable area of the first display (without the desktop's panels).
     WindowSize GetDesktopSize() const override;
+    // A headless run's desktop, in place of one where every window fits (tests of small desktops).
+    void SetHeadlessDesktop(WindowSize size) { m_headlessDesktop = size; }
     WindowSize GetFrameSize(uint32_t windowStyle) const override;
     std::unique_ptr<INativeWindow> CreateNativeWindow(const NativeWindowParams& params) override;
     bool PeekMessage(WindowMessage& out) override;
@@ -49,6 +52,7 @@ private:
     void RefreshKeys() const;
 
     bool m_headless;
+    WindowSize m_headlessDesktop;
     std::deque<WindowMessage> m_posted;
     uint32_t m_inputWindow = 0;
     WindowSize m_lastFrame;                   // borders the window manager gave the last window

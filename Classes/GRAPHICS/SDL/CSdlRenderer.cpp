@@ -43,6 +43,13 @@ void CSdlRenderer::setGamePicture(int32_t width, int32_t height, bool sideCut)
     }
 }
 
+void CSdlRenderer::setWholeFactorScaling(bool on)
+{
+    m_wholeFactors = on;
+    if (m_windowWidth > 0)
+        PrepareScale();
+}
+
 bool CSdlRenderer::Scales() const
 {
     return m_gameWidth > 0 && (m_windowWidth != m_gameWidth || m_windowHeight != m_gameHeight);
@@ -79,6 +86,31 @@ void PrepareAxis(std::vector<CSdlRenderer::Tap>& taps, int32_t windowLength, int
     }
 }
 
+// The boxes along one axis when the picture shrinks below half: window pixel i averages the
+// sources its span [(i - offset) / scale, (i + 1 - offset) / scale) starts in up to where it
+// ends, at least one.
+void PrepareBoxes(std::vector<CSdlRenderer::Tap>& taps, int32_t windowLength, int32_t pictureLength, float scale,
+                  float offset, int32_t barStart, int32_t barEnd)
+{
+    taps.assign(static_cast<size_t>(windowLength), {});
+    for (int32_t i = barStart; i < barEnd; ++i) {
+        const double from = (static_cast<double>(i) - offset) / scale;
+        const double to = (static_cast<double>(i) + 1.0 - offset) / scale;
+        int32_t first = std::clamp(static_cast<int32_t>(std::floor(from + 1e-6)), 0, pictureLength - 1);
+        const int32_t end = std::clamp(static_cast<int32_t>(std::floor(to + 1e-6)), first + 1, pictureLength);
+        taps[static_cast<size_t>(i)] = {first, static_cast<uint32_t>(end - first)};
+    }
+}
+
+// Whole factor k: window pixel start + k g + j shows source g.
+void PrepareBlocks(std::vector<CSdlRenderer::Tap>& taps, int32_t windowLength, int32_t pictureLength, int32_t k,
+                   int32_t start)
+{
+    taps.assign(static_cast<size_t>(windowLength), {});
+    for (int32_t i = std::max(start, 0); i < std::min(start + k * pictureLength, windowLength); ++i)
+        taps[static_cast<size_t>(i)] = {(i - start) / k, 0};
+}
+
 }  // namespace
 
 void CSdlRenderer::PrepareScale()
@@ -88,25 +120,37 @@ void CSdlRenderer::PrepareScale()
         m_rows.clear();
         return;
     }
-    const ScreenFit fit = ComputeScreenFit(m_windowWidth, m_windowHeight, m_gameWidth, m_gameHeight, m_sideCut);
-    // The bars as the scene's fit rounds them: each band floor(band + 0.5) across.
-    int32_t left = 0, right = m_windowWidth, top = 0, bottom = m_windowHeight;
-    if (fit.barsVisible) {
-        if (fit.bars[0].getWidth() < m_windowWidth) {
-            left = fit.bars[0].getWidth();
-            right = m_windowWidth - left;
-        } else {
-            top = fit.bars[0].getHeight();
-            bottom = m_windowHeight - top;
+    const ScreenFit fit =
+        ComputeScreenFit(m_windowWidth, m_windowHeight, m_gameWidth, m_gameHeight, m_sideCut, m_wholeFactors);
+    if (fit.wholeFactor > 0) {
+        m_filter = Filter::kReplicate;
+        const int32_t left = static_cast<int32_t>(fit.offsetX), top = static_cast<int32_t>(fit.offsetY);
+        PrepareBlocks(m_columns, m_windowWidth, m_gameWidth, fit.wholeFactor, left);
+        PrepareBlocks(m_rows, m_windowHeight, m_gameHeight, fit.wholeFactor, top);
+    } else {
+        // The bars as the scene's fit rounds them: each band floor(band + 0.5) across.
+        int32_t left = 0, right = m_windowWidth, top = 0, bottom = m_windowHeight;
+        if (fit.barsVisible) {
+            if (fit.bars[0].getWidth() < m_windowWidth) {
+                left = fit.bars[0].getWidth();
+                right = m_windowWidth - left;
+            } else {
+                top = fit.bars[0].getHeight();
+                bottom = m_windowHeight - top;
+            }
         }
+        // Below half size bilinear taps skip source pixels: boxes average all of them.
+        m_filter = fit.scale < 0.5f ? Filter::kBox : Filter::kBilinear;
+        auto prepare = m_filter == Filter::kBox ? PrepareBoxes : PrepareAxis;
+        prepare(m_columns, m_windowWidth, m_gameWidth, fit.scale, fit.offsetX, left, right);
+        prepare(m_rows, m_windowHeight, m_gameHeight, fit.scale, fit.offsetY, top, bottom);
     }
-    PrepareAxis(m_columns, m_windowWidth, m_gameWidth, fit.scale, fit.offsetX, left, right);
-    PrepareAxis(m_rows, m_windowHeight, m_gameHeight, fit.scale, fit.offsetY, top, bottom);
     if (m_windowPicture.getWidth() != m_windowWidth || m_windowPicture.getHeight() != m_windowHeight)
         m_windowPicture.create(m_windowWidth, m_windowHeight, ISurface::PIXEL_XRGB32);
     if (m_lastPicture.getWidth() != m_gameWidth || m_lastPicture.getHeight() != m_gameHeight)
         m_lastPicture.create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32);
     m_changedRows.assign(static_cast<size_t>(m_gameHeight), true);
+    m_sums.assign(m_filter == Filter::kBox ? static_cast<size_t>(m_windowWidth) * 3 : 0, 0);
     m_scaledOnce = false;  // new sizes: every row and the bars again
 }
 
@@ -149,25 +193,77 @@ void CSdlRenderer::ScaleToWindow()
                 std::fill(out, out + width, 0xFF000000u);
             continue;
         }
-        if (!m_changedRows[static_cast<size_t>(row.first)] &&
-            !(row.weight != 0 && m_changedRows[static_cast<size_t>(row.first) + 1]))
+        const size_t first = static_cast<size_t>(row.first);
+        const size_t sources = m_filter == Filter::kBox ? row.weight : row.weight != 0 ? 2 : 1;
+        if (std::find(m_changedRows.begin() + first, m_changedRows.begin() + first + sources, true) ==
+            m_changedRows.begin() + first + sources)
             continue;
-        const uint32_t* upper = reinterpret_cast<const uint32_t*>(m_backBuffer->getRow(row.first));
-        const uint32_t* lower = row.weight != 0
-            ? reinterpret_cast<const uint32_t*>(m_backBuffer->getRow(row.first + 1)) : upper;
-        const uint32_t wy = row.weight;
+        // A replicated row repeats the one above it, made this frame from the same source row.
+        if (m_filter == Filter::kReplicate && y > 0 && m_rows[static_cast<size_t>(y) - 1].first == row.first) {
+            std::memcpy(out, m_windowPicture.getRow(y - 1), width * 4);
+            continue;
+        }
+        ScaleRow(out, row);
+    }
+    m_scaledOnce = true;
+}
+
+void CSdlRenderer::ScaleRow(uint32_t* out, const Tap& row)
+{
+    const size_t width = static_cast<size_t>(m_windowWidth);
+    const uint32_t* upper = reinterpret_cast<const uint32_t*>(m_backBuffer->getRow(row.first));
+    switch (m_filter) {
+    case Filter::kReplicate:
         for (size_t x = 0; x < width; ++x) {
+            const int32_t column = m_columns[x].first;
+            out[x] = column < 0 ? 0xFF000000u : 0xFF000000u | upper[column];
+        }
+        return;
+    case Filter::kBox: {
+        // Channel sums over the box's rows, then each column's sum divided by the box's area.
+        std::fill(m_sums.begin(), m_sums.end(), 0u);
+        for (uint32_t r = 0; r < row.weight; ++r) {
+            const uint32_t* source =
+                reinterpret_cast<const uint32_t*>(m_backBuffer->getRow(row.first + static_cast<int32_t>(r)));
+            uint32_t* sum = m_sums.data();
+            for (size_t x = 0; x < width; ++x, sum += 3) {
+                const Tap column = m_columns[x];
+                for (uint32_t c = 0; c < (column.first < 0 ? 0u : column.weight); ++c) {
+                    const uint32_t p = source[static_cast<uint32_t>(column.first) + c];
+                    sum[0] += p & 0xFF;
+                    sum[1] += (p >> 8) & 0xFF;
+                    sum[2] += (p >> 16) & 0xFF;
+                }
+            }
+        }
+        const uint32_t* sum = m_sums.data();
+        for (size_t x = 0; x < width; ++x, sum += 3) {
             const Tap column = m_columns[x];
             if (column.first < 0) {
                 out[x] = 0xFF000000u;
                 continue;
             }
-            const int32_t second = column.weight != 0 ? column.first + 1 : column.first;
-            const uint32_t a = upper[column.first], b = upper[second], c = lower[column.first], d = lower[second];
-            out[x] = 0xFF000000u | Mix(Mix(a, b, column.weight), Mix(c, d, column.weight), wy);
+            const uint32_t area = column.weight * row.weight;
+            out[x] = 0xFF000000u | ((sum[2] + area / 2) / area) << 16 | ((sum[1] + area / 2) / area) << 8 |
+                     (sum[0] + area / 2) / area;
         }
+        return;
     }
-    m_scaledOnce = true;
+    case Filter::kBilinear: break;
+    }
+    const uint32_t* lower =
+        row.weight != 0 ? reinterpret_cast<const uint32_t*>(m_backBuffer->getRow(row.first + 1)) : upper;
+    const uint32_t wy = row.weight;
+    for (size_t x = 0; x < width; ++x) {
+        const Tap column = m_columns[x];
+        if (column.first < 0) {
+            out[x] = 0xFF000000u;
+            continue;
+        }
+        const int32_t second = column.weight != 0 ? column.first + 1 : column.first;
+        const uint32_t a = upper[column.first], b = upper[second], c = lower[column.first], d = lower[second];
+        out[x] = 0xFF000000u | Mix(Mix(a, b, column.weight), Mix(c, d, column.weight), wy);
+    }
 }
 
 void CSdlRenderer::resize(int32_t width, int32_t height)

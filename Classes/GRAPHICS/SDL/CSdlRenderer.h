@@ -14,10 +14,12 @@ namespace velmora {
 // The back buffer is a format-2 composing surface of the window's client size, or of the game's
 // size once setGamePicture gave one: the frame's clear and blends run band by band when
 // RenderEnd copies it to the window's SDL surface, or when anything reads it earlier. A game
-// picture of another size than the window is scaled bilinearly into a window-sized picture
-// (kept between frames, made again only when a size changes) with black letter-box bars; only
-// the rows whose game rows changed since the last frame are scaled again. Without an SDL window behind the native window (a test's fake
-// window) it still draws, and showing does nothing. Init never fails.
+// picture of another size than the window is scaled into a window-sized picture (kept between
+// frames, made again only when a size changes) with black letter-box bars: bilinearly, by
+// averaging the boxes of game pixels each window pixel covers when it shrinks below half, or
+// by replicating pixels at a whole factor when asked to. Only the rows whose game rows changed
+// since the last frame are scaled again. Without an SDL window behind the native window (a
+// test's fake window) it still draws, and showing does nothing. Init never fails.
 class CSdlRenderer final : public IGraphicRenderer {
 public:
     CSdlRenderer();
@@ -36,6 +38,8 @@ public:
     void takeScreenshot(ISurface& surface) override;
     void takeWindowPicture(ISurface& surface) override;
     void setGamePicture(int32_t width, int32_t height, bool sideCut) override;
+    void setWholeFactorScaling(bool on) override;
+    bool scalesByWholeFactors() const override { return m_wholeFactors; }
     std::string getDescription() const override { return "software"; }
 
     // Re-sizes the back buffer without a window (tests and benchmarks draw this way).
@@ -45,14 +49,18 @@ public:
     // One window pixel's source along an axis of the scale.
     struct Tap {
         int32_t first = -1;   // source index of the left (upper) neighbour; -1: a bar
-        uint32_t weight = 0;  // of the right (lower) neighbour, 0..255
+        uint32_t weight = 0;  // of the right (lower) neighbour, 0..255; a box: how many sources
     };
 
 private:
     // Whether the finished frame is scaled: a game size is known and the window's differs.
     bool Scales() const;
-    // The back buffer into m_windowPicture: bars, then the picture's rows, bilinearly.
+    // How the picture is scaled into the window.
+    enum class Filter { kBilinear, kBox, kReplicate };
+    // The back buffer into m_windowPicture: bars, then the picture's rows that changed.
     void ScaleToWindow();
+    // One window row from the game rows of its tap (a box: the rows it covers).
+    void ScaleRow(uint32_t* out, const Tap& row);
     // The per-column and per-row sources and weights of the scale, for the current sizes.
     void PrepareScale();
 
@@ -60,6 +68,9 @@ private:
     int32_t m_windowWidth = 0, m_windowHeight = 0;
     int32_t m_gameWidth = 0, m_gameHeight = 0;
     bool m_sideCut = false;
+    bool m_wholeFactors = false;  // replicate pixels where a whole factor fits
+    Filter m_filter = Filter::kBilinear;
+    std::vector<uint32_t> m_sums;  // a box row's channel sums per window column
     CSurface m_windowPicture;
     CSurface m_lastPicture;           // the game picture last scaled, to find the rows that changed
     std::vector<bool> m_changedRows;  // per game row, this frame
