@@ -7,7 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <map>
 #include <sstream>
 #include <string>
@@ -201,6 +210,100 @@ TEST(SpeechExecutable, AClickDuringSpeechCutsItAndTheNextPageIsSaid)
         SpeechRun run = RunGame(dir, c.input, true, kThreePages, "", c.frames);
         EXPECT_EQ(run.lines, c.lines) << c.name;
     }
+}
+
+// A speech-dispatcher of the test's own, on a socket in `dir`: its one output module writes each
+// utterance's text and settings as a line of dir/spoken.txt instead of making sound (libao's null
+// driver takes the audio it never gets). Stopped when the object goes.
+class PrivateSpeechService {
+public:
+    static constexpr const char* kDaemon = "/usr/bin/speech-dispatcher";
+    static constexpr const char* kModules = "/usr/lib/speech-dispatcher-modules";
+
+    static bool Installed()
+    {
+        return access(kDaemon, X_OK) == 0 && access((std::string(kModules) + "/sd_generic").c_str(), X_OK) == 0;
+    }
+
+    explicit PrivateSpeechService(TempDir& dir) : m_socket(dir / "speechd.sock")
+    {
+        dir.Write("speechd/speechd.conf", "LogLevel 4\nLogDir \"" + dir / "log" +
+                                              "\"\nAudioOutputMethod \"libao\"\n"
+                                              "AddModule \"record\" \"sd_generic\" \"record.conf\"\n"
+                                              "DefaultModule record\n");
+        dir.Write("speechd/modules/record.conf",
+                  "GenericExecuteSynth \"echo \\'$DATA\\' rate=$RATE >> " + dir / "spoken.txt" +
+                      "\"\nGenericLanguage \"en\" \"en\" \"utf-8\"\nAddVoice \"en\" \"MALE1\" \"en\"\n");
+        dir.Write("home/.libao", "default_driver=null\n");
+        std::filesystem::create_directories(dir / "log");
+        const std::vector<std::string> args{kDaemon, "-s", "-t", "10", "-c", "unix_socket", "-S", m_socket,
+                                            "-C", dir / "speechd", "-m", kModules, "-L", dir / "log"};
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::string home = "HOME=" + dir / "home", path = "PATH=/usr/bin:/bin";
+        char* envp[] = {home.data(), path.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string out = dir / "log/daemon.txt";
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&m_pid, kDaemon, &actions, nullptr, argv.data(), envp) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~PrivateSpeechService()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+    // Whether the socket appeared within `seconds`.
+    bool Ready(double seconds) const { return WaitFor(seconds, [this] { return std::filesystem::exists(m_socket); }); }
+    const std::string& Socket() const { return m_socket; }
+
+    static bool WaitFor(double seconds, const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+private:
+    std::string m_socket;
+    pid_t m_pid = -1;
+};
+
+// With a speech service to talk to, the page reaches it with the player's rate, and nothing is
+// said about a missing service.
+TEST(SpeechExecutable, ARealSpeechServiceHearsThePage)
+{
+    if (!PrivateSpeechService::Installed())
+        GTEST_SKIP() << "speech-dispatcher is not installed: nothing to speak to";
+    TempDir dir;
+    PrivateSpeechService service(dir);
+    ASSERT_TRUE(service.Ready(5.0)) << ReadFileBytes(dir / "log/daemon.txt");
+    dir.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
+    dir.Write("game/main.iet", "[&linetag allow=0][var name=s.pref.selfvoicing data=1][var name=s.pref.speech.rate data=50]\n"
+                               "[rp]Spoken for real.@\n[stop]\n");
+    // Paced frames (no fixed step): the service has half a second to take the utterance.
+    const ProcessResult run = RunProcess(
+        VELMORA_EXECUTABLE,
+        {dir / "game", "-frames", "30", "-log", "1", "-savedir", dir / "save", "-headless"},
+        {"XDG_DATA_HOME=" + dir.Path(), "SPEECHD_ADDRESS=unix_socket:" + service.Socket()});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("no speech service"), std::string::npos) << run.err;
+    const std::string spoken = dir / "spoken.txt";
+    EXPECT_TRUE(PrivateSpeechService::WaitFor(5.0, [&] {
+        return ReadFileBytes(spoken).find("Spoken for real.") != std::string::npos;
+    })) << ReadFileBytes(spoken) << ReadFileBytes(dir / "log/speech-dispatcher.log");
+    EXPECT_EQ(ReadFileBytes(spoken).find("rate=0"), std::string::npos) << ReadFileBytes(spoken);
 }
 
 }  // namespace
