@@ -175,6 +175,9 @@ bool CSpeech::IsSpeaking(uint32_t now)
 {
     if (!m_speaking)
         return false;
+    // Nothing is heard before the service has answered, nor when it never does.
+    if (m_worker && m_worker->GetState() == CSpeechWorker::kConnecting)
+        return false;
     // Compared as a signed distance, so that the millisecond clock may wrap.
     if (static_cast<int32_t>(now - m_speakingUntil) >= 0 || (m_worker && m_worker->HasEnded(m_number)))
         m_speaking = false;

@@ -16,6 +16,7 @@ struct CSpeechWorker::Shared {
     State state = kConnecting;
     std::string failure;
     bool quit = false;
+    bool finished = false;  // the thread has closed the connection and ends
     // The request waiting for the thread.
     bool hasText = false;
     bool cancel = false;
@@ -44,14 +45,16 @@ CSpeechWorker::~CSpeechWorker()
     m_shared->quit = true;
     m_shared->hasText = false;
     m_shared->cancel = true;
-    const bool connecting = m_shared->state == kConnecting;
-    lock.unlock();
     m_shared->changed.notify_all();
-    // A service that does not answer must not hold the game open: that thread ends by itself.
-    if (connecting)
-        m_shared->thread.detach();
-    else
+    // A service that does not answer must not hold the game open: a thread still waiting on it
+    // after a moment is left to end by itself (it holds what it uses).
+    const bool finished = m_shared->changed.wait_for(lock, std::chrono::milliseconds(kCloseWaitMs),
+                                                     [this] { return m_shared->finished; });
+    lock.unlock();
+    if (finished)
         m_shared->thread.join();
+    else
+        m_shared->thread.detach();
 }
 
 void CSpeechWorker::Run(std::shared_ptr<Shared> shared)
@@ -103,6 +106,9 @@ void CSpeechWorker::Run(std::shared_ptr<Shared> shared)
     }
     // The connection closes here, on the thread that used it.
     shared->service.reset();
+    std::lock_guard<std::mutex> lock(shared->mutex);
+    shared->finished = true;
+    shared->changed.notify_all();
 }
 
 CSpeechWorker::State CSpeechWorker::GetState() const

@@ -16,9 +16,12 @@ namespace velmora {
 class CSpeechWorker final {
 public:
     enum State { kConnecting, kReady, kFailed };
+    // How long closing waits for the thread to let the service go.
+    static constexpr uint32_t kCloseWaitMs = 500;
 
     explicit CSpeechWorker(std::unique_ptr<ISpeechService> service);
-    // Cuts off what is being said. A thread still connecting is left to end on its own.
+    // Cuts off what is being said and closes the connection; a thread still waiting on the
+    // service after kCloseWaitMs is left to end on its own.
     ~CSpeechWorker();
     CSpeechWorker(const CSpeechWorker&) = delete;
     CSpeechWorker& operator=(const CSpeechWorker&) = delete;
