@@ -1,8 +1,11 @@
 // The captions file's table: which line a sound's name finds.
 #include "SOUND/SoundCaptions.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,30 @@ TEST(SoundCaptions, ANameFindsItsOwnLineThenOneOfTheSameStem)
     for (const Case& c : cases) {
         const std::string* found = captions.Find(c.name);
         EXPECT_EQ(found ? *found : std::string("(none)"), c.caption ? c.caption : "(none)") << c.name;
+    }
+}
+
+// The captions files the demo and the starter ship: every line is read, and each of the demo's
+// names a sound it has.
+TEST(SoundCaptions, TheShippedFilesReadWhole)
+{
+    for (const std::string game : {"demo", "templates/starter"}) {
+        SCOPED_TRACE(game);
+        const std::string folder = std::string(VELMORA_SOURCE_DIR) + "/" + game + "/";
+        const std::string text = test::ReadFileBytes(folder + CSoundCaptions::kFileName);
+        ASSERT_FALSE(text.empty());
+        CSoundCaptions captions;
+        EXPECT_EQ(captions.Parse(text), std::vector<int32_t>{});
+        EXPECT_FALSE(captions.Empty());
+        if (game != "demo")
+            continue;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            const std::string name = line.substr(0, line.find('\t'));
+            EXPECT_TRUE(std::ifstream(folder + name).good()) << name;
+        }
     }
 }
 
