@@ -22,12 +22,6 @@ constexpr uint32_t kFocusColour = 0xFF3A6EA5u;
 constexpr uint32_t kInk = 0xFFFFFFu;
 constexpr const char* kTitle = "Accessibility";
 
-bool Inside(const CRect& rect, int32_t x, int32_t y)
-{
-    return x >= rect.getLeft() && x < rect.getLeft() + rect.getWidth() && y >= rect.getTop() &&
-           y < rect.getTop() + rect.getHeight();
-}
-
 bool IsNumber(const std::string& text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
@@ -120,8 +114,7 @@ void CAccessMenu::Step(size_t index, int direction)
 void CAccessMenu::Open()
 {
     m_focus = 0;
-    m_pressed = -1;
-    m_pointerKnown = false;
+    m_pointer.Reset();
     // The text follows the game's height, smaller where every row would not fit.
     const int32_t count = static_cast<int32_t>(m_rows.size());
     m_size = std::clamp(m_gameHeight / 20, 14, 28);
@@ -204,15 +197,6 @@ CRect CAccessMenu::GetRowRect(size_t index) const
     return index < m_shown.size() ? m_shown[index].rect : CRect();
 }
 
-int CAccessMenu::RowAt(int32_t x, int32_t y) const
-{
-    for (size_t i = 0; i < m_shown.size(); ++i) {
-        if (Inside(m_shown[i].rect, x, y))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 bool CAccessMenu::Poll(IInput& input, const std::vector<int>& closeKeys)
 {
     if (m_rows.empty())
@@ -220,26 +204,13 @@ bool CAccessMenu::Poll(IInput& input, const std::vector<int>& closeKeys)
     const size_t before = m_focus;
     bool changed = false;
     bool close = false;
-    int activate = -1;
 
-    int32_t x = 0, y = 0;
-    input.GetGameMouseXY(x, y);
-    const int under = RowAt(x, y);
-    // A pointer that moves onto a row focuses it; one resting where the menu came up does not.
-    if (m_pointerKnown && (x != m_pointerX || y != m_pointerY) && under >= 0)
-        m_focus = static_cast<size_t>(under);
-    m_pointerKnown = true;
-    m_pointerX = x;
-    m_pointerY = y;
-    if (input.isDownEdge(vk::kLButton))
-        m_pressed = under;
-    if (input.isUpEdge(vk::kLButton)) {
-        if (m_pressed >= 0 && m_pressed == under) {
-            m_focus = static_cast<size_t>(under);
-            activate = under;
-        }
-        m_pressed = -1;
-    }
+    std::vector<CRect> rects;
+    for (const Shown& shown : m_shown)
+        rects.push_back(shown.rect);
+    int activate = m_pointer.Poll(input, rects, m_focus);
+    if (activate >= 0)
+        m_focus = static_cast<size_t>(activate);
     for (int key : closeKeys)
         close = input.isDownEdge(key) || close;
     close = AnyDownEdge(input, {vk::kEscape, vk::kPadB, vk::kRButton}) || close;

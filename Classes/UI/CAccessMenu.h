@@ -4,6 +4,7 @@
 
 #include "GRAPHICS/CDisplayObject.h"
 #include "GRAPHICS/ILayer.h"
+#include "UI/OverlayDrawing.h"
 
 #include <cstdint>
 #include <functional>
@@ -75,7 +76,6 @@ private:
     void Step(size_t index, int direction);
     void ShowRow(size_t index);
     void Announce(bool withTitle);
-    int RowAt(int32_t x, int32_t y) const;
 
     TextFactory m_makeText;
     std::shared_ptr<ILayerFactory> m_layers;
@@ -90,9 +90,7 @@ private:
     std::shared_ptr<CTextRenderer> m_title;
     std::vector<Shown> m_shown;
     size_t m_focus = 0;
-    int m_pressed = -1;  // the row a press began on
-    bool m_pointerKnown = false;
-    int32_t m_pointerX = 0, m_pointerY = 0;
+    COverlayPointer m_pointer;
 };
 
 }  // namespace velmora

@@ -27,12 +27,6 @@ constexpr int32_t kPadding = 14;
 constexpr int32_t kTitleSize = 18, kMessageSize = 18, kButtonSize = 16;
 constexpr int32_t kButtonWidth = 88, kButtonHeight = 30, kButtonGap = 10;
 
-bool Inside(const CRect& rect, int32_t x, int32_t y)
-{
-    return x >= rect.getLeft() && x < rect.getLeft() + rect.getWidth() && y >= rect.getTop() &&
-           y < rect.getTop() + rect.getHeight();
-}
-
 }  // namespace
 
 CDialogBox::CDialogBox(TextFactory text, std::shared_ptr<ILayerFactory> layers, int32_t screenWidth,
@@ -87,8 +81,7 @@ void CDialogBox::Open(const std::string& title, const std::string& message, bool
         add(labels.ok, kYes);
     }
     m_focus = 0;
-    m_pressed = -1;
-    m_pointerKnown = false;
+    m_pointer.Reset();
 
     // The box takes the message's width up to two thirds of the screen, and never less than its
     // buttons need.
@@ -164,15 +157,6 @@ CRect CDialogBox::GetButton(size_t index) const
     return index < m_buttons.size() ? m_buttons[index].rect : CRect();
 }
 
-int CDialogBox::ButtonAt(int32_t x, int32_t y) const
-{
-    for (size_t i = 0; i < m_buttons.size(); ++i) {
-        if (Inside(m_buttons[i].rect, x, y))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 CDialogBox::Answer CDialogBox::Poll(IInput& input)
 {
     if (m_buttons.empty())
@@ -181,23 +165,12 @@ CDialogBox::Answer CDialogBox::Poll(IInput& input)
     const Answer cancel = m_buttons.back().answer;  // No, or OK alone
     Answer answer = kOpen;
 
-    int32_t x = 0, y = 0;
-    input.GetGameMouseXY(x, y);
-    const int under = ButtonAt(x, y);
-    // A pointer that moves onto a button focuses it; one resting where a button came up (it
-    // pressed what opened the box) leaves the keys' default alone.
-    if (m_pointerKnown && (x != m_pointerX || y != m_pointerY) && under >= 0)
-        m_focus = static_cast<size_t>(under);
-    m_pointerKnown = true;
-    m_pointerX = x;
-    m_pointerY = y;
-    if (input.isDownEdge(vk::kLButton))
-        m_pressed = under;
-    if (input.isUpEdge(vk::kLButton)) {
-        if (m_pressed >= 0 && m_pressed == under)
-            answer = m_buttons[static_cast<size_t>(under)].answer;
-        m_pressed = -1;
-    }
+    std::vector<CRect> rects;
+    for (const Button& button : m_buttons)
+        rects.push_back(button.rect);
+    const int clicked = m_pointer.Poll(input, rects, m_focus);
+    if (clicked >= 0)
+        answer = m_buttons[static_cast<size_t>(clicked)].answer;
 
     const size_t count = m_buttons.size();
     if (input.isPush(vk::kLeft))

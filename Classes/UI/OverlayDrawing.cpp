@@ -2,6 +2,8 @@
 #include "UI/OverlayDrawing.h"
 
 #include "GRAPHICS/CSurface.h"
+#include "SCRIPT/ScriptServices.h"
+#include "SCRIPT/VirtualKeys.h"
 #include "TEXT/CTextRenderer.h"
 
 #include <algorithm>
@@ -71,6 +73,33 @@ int32_t LaidOutHeight(const CTextRenderer& renderer)
     for (const auto& line : renderer.getLines())
         height += line->lineHeight() + gap;
     return std::max(0, height - gap);
+}
+
+int COverlayPointer::Poll(IInput& input, const std::vector<CRect>& items, size_t& focus)
+{
+    int32_t x = 0, y = 0;
+    input.GetGameMouseXY(x, y);
+    int under = -1;
+    for (size_t i = 0; i < items.size() && under < 0; ++i) {
+        const CRect& item = items[i];
+        if (x >= item.getLeft() && x < item.getLeft() + item.getWidth() && y >= item.getTop() &&
+            y < item.getTop() + item.getHeight())
+            under = static_cast<int>(i);
+    }
+    if (m_known && (x != m_x || y != m_y) && under >= 0)
+        focus = static_cast<size_t>(under);
+    m_known = true;
+    m_x = x;
+    m_y = y;
+    int clicked = -1;
+    if (input.isDownEdge(vk::kLButton))
+        m_pressed = under;
+    if (input.isUpEdge(vk::kLButton)) {
+        if (m_pressed >= 0 && m_pressed == under)
+            clicked = under;
+        m_pressed = -1;
+    }
+    return clicked;
 }
 
 }  // namespace velmora

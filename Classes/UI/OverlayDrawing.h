@@ -1,16 +1,20 @@
 // What the engine's own boxes over the game (the dialog box, captions, the accessibility menu)
-// are drawn with: plain plates and lines of text in the engine's face.
+// are drawn with, plain plates and lines of text in the engine's face, and how the pointer
+// works on their items.
 #pragma once
 
+#include "GRAPHICS/Geometry.h"
 #include "GRAPHICS/ILayer.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace velmora {
 
 class CTextRenderer;
+class IInput;
 
 // "ＭＳ ゴシック" in UTF-8: fontconfig finds the installed Japanese gothic face for it.
 constexpr const char* kOverlayFaceUtf8 =
@@ -34,5 +38,25 @@ struct OverlayText {
 int32_t LayOutText(CTextRenderer& renderer, const std::string& text, const OverlayText& style);
 // The height of the lines laid out, gaps between them included.
 int32_t LaidOutHeight(const CTextRenderer& renderer);
+
+// The pointer over a box's items (buttons, rows; game pixels). A pointer that moves onto an item
+// focuses it; one resting where an item came up (it pressed what opened the box) leaves the
+// keys' focus alone. A press and a release on the same item click it.
+class COverlayPointer {
+public:
+    // A box just opened: the pointer's place is not known yet.
+    void Reset()
+    {
+        m_known = false;
+        m_pressed = -1;
+    }
+    // One frame of the pointer; may move `focus`. Returns the item clicked, or -1.
+    int Poll(IInput& input, const std::vector<CRect>& items, size_t& focus);
+
+private:
+    bool m_known = false;
+    int32_t m_x = 0, m_y = 0;
+    int m_pressed = -1;  // the item a press began on
+};
 
 }  // namespace velmora
