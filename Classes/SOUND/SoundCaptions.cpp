@@ -16,6 +16,8 @@ std::string Normalised(const std::string& name)
     return ToLowerAscii(ReplaceAll(Trim(name), "\\", "/", GetFileNameEncoding()));
 }
 
+}  // namespace
+
 std::string WithoutExtension(const std::string& name)
 {
     const size_t dot = name.rfind('.');
@@ -25,13 +27,9 @@ std::string WithoutExtension(const std::string& name)
     return name.substr(0, dot);
 }
 
-}  // namespace
-
-std::vector<int32_t> CSoundCaptions::Parse(const std::string& text)
+std::vector<CaptionLine> ReadCaptionLines(const std::string& text, std::vector<int32_t>& skipped)
 {
-    m_exact.clear();
-    m_stem.clear();
-    std::vector<int32_t> skipped;
+    std::vector<CaptionLine> lines;
     size_t start = 0;
     // A UTF-8 file written by an editor may begin with a byte order mark.
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
@@ -48,16 +46,27 @@ std::vector<int32_t> CSoundCaptions::Parse(const std::string& text)
         if (trimmed.empty() || trimmed[0] == '#')
             continue;
         const size_t tab = line.find('\t');
-        const std::string name = tab == std::string::npos ? std::string() : Normalised(line.substr(0, tab));
+        const std::string name = tab == std::string::npos ? std::string() : Trim(line.substr(0, tab));
         if (name.empty()) {
             skipped.push_back(number);
             continue;
         }
-        const std::string caption = Trim(line.substr(tab + 1));
-        m_exact[name] = caption;
+        lines.push_back({number, name, Trim(line.substr(tab + 1))});
+    }
+    return lines;
+}
+
+std::vector<int32_t> CSoundCaptions::Parse(const std::string& text)
+{
+    m_exact.clear();
+    m_stem.clear();
+    std::vector<int32_t> skipped;
+    for (const CaptionLine& line : ReadCaptionLines(text, skipped)) {
+        const std::string name = Normalised(line.name);
+        m_exact[name] = line.text;
         // The first line of a stem wins: "door.ogg" and "door.wav" each keep their own line,
         // and a script's "door" finds the first.
-        m_stem.emplace(WithoutExtension(name), caption);
+        m_stem.emplace(WithoutExtension(name), line.text);
     }
     return skipped;
 }

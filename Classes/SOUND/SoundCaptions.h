@@ -10,6 +10,19 @@ namespace velmora {
 
 class CFileFactory;
 
+// One line of a captions file: its number (from 1), the sound's name as written, the caption.
+struct CaptionLine {
+    int32_t line = 0;
+    std::string name;
+    std::string text;
+};
+// The lines of a captions file's `text` that caption a sound; `skipped` gets the numbers of the
+// lines that hold no tab or no name.
+std::vector<CaptionLine> ReadCaptionLines(const std::string& text, std::vector<int32_t>& skipped);
+// `name` without the extension of its last part ("sound/door.ogg" is "sound/door"); a name
+// with '/' between its folders.
+std::string WithoutExtension(const std::string& name);
+
 // The captions file beside the game (loose or packed): one sound a line, "NAME<TAB>TEXT", where
 // NAME is the sound's file as a script names it (with or without its extension); a line
 // starting with '#' and a blank line are skipped. Text is in the game's encoding. Names match

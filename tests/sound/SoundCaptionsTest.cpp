@@ -49,8 +49,8 @@ TEST(SoundCaptions, ANameFindsItsOwnLineThenOneOfTheSameStem)
     }
 }
 
-// The captions files the demo and the starter ship: every line is read, and each of the demo's
-// names a sound it has.
+// The captions files the demo and the starter ship: every line is read (the starter's example
+// line waits behind a '#' for its sound), and each of the demo's lines names a sound it has.
 TEST(SoundCaptions, TheShippedFilesReadWhole)
 {
     for (const std::string game : {"demo", "templates/starter"}) {
@@ -60,7 +60,7 @@ TEST(SoundCaptions, TheShippedFilesReadWhole)
         ASSERT_FALSE(text.empty());
         CSoundCaptions captions;
         EXPECT_EQ(captions.Parse(text), std::vector<int32_t>{});
-        EXPECT_FALSE(captions.Empty());
+        EXPECT_EQ(captions.Empty(), game != "demo");
         if (game != "demo")
             continue;
         std::istringstream lines(text);
