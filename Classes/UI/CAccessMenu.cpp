@@ -24,7 +24,9 @@ constexpr const char* kTitle = "Accessibility";
 
 bool IsNumber(const std::string& text)
 {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+    const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
+    return text.size() > digits && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
+                                                [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
 }
 
 bool AnyPush(IInput& input, std::initializer_list<int> keys)
@@ -50,13 +52,18 @@ std::vector<CAccessMenu::Row> CAccessMenu::StandardRows()
     const std::vector<std::string> offOn{"0", "1"};
     const std::vector<std::string> offOnNames{"Off", "On"};
     return {
-        {"Self-voicing", "s.pref.selfvoicing", offOn, offOnNames},
-        {"Captions", "s.pref.captions", offOn, offOnNames},
+        {"Self-voicing", "s.pref.selfvoicing", offOn, offOnNames, "0"},
+        {"Reading speed", "s.pref.speech.rate", {"-50", "-25", "0", "25", "50", "100"},
+         {"-50", "-25", "Normal", "+25", "+50", "+100"}, "0"},
+        {"Reading volume", "s.pref.speech.volume", {"25", "50", "75", "100"}, {"25 %", "50 %", "75 %", "100 %"},
+         "100"},
+        {"Captions", "s.pref.captions", offOn, offOnNames, "0"},
         {"Text font", "s.pref.text.font", {"game", "dejavu", "opendyslexic"},
-         {"The game's", "DejaVu Sans", "OpenDyslexic"}},
-        {"Text size", "s.pref.text.scale", {"100", "125", "150", "200"}, {"100 %", "125 %", "150 %", "200 %"}},
-        {"High contrast", "s.pref.text.contrast", offOn, offOnNames},
-        {"Close", "", {}, {}},
+         {"The game's", "DejaVu Sans", "OpenDyslexic"}, "game"},
+        {"Text size", "s.pref.text.scale", {"100", "125", "150", "200"}, {"100 %", "125 %", "150 %", "200 %"},
+         "100"},
+        {"High contrast", "s.pref.text.contrast", offOn, offOnNames, "0"},
+        {"Close", "", {}, {}, ""},
     };
 }
 
@@ -72,9 +79,9 @@ CAccessMenu::~CAccessMenu() = default;
 int CAccessMenu::ValueIndex(const Row& row) const
 {
     const CVariant* value = m_variables.Find(row.variable);
-    const std::string text = value ? value->ToString() : std::string();
+    std::string text = value ? value->ToString() : std::string();
     if (text.empty())
-        return 0;  // unset: the default
+        text = row.unset;
     for (size_t i = 0; i < row.values.size(); ++i) {
         if (row.values[i] == text)
             return static_cast<int>(i);

@@ -31,10 +31,12 @@ public:
     struct Row {
         std::string label;
         std::string variable;             // empty: the row that closes the menu
-        std::vector<std::string> values;  // what the variable can become, the default first
+        std::vector<std::string> values;  // what the variable can become
         std::vector<std::string> names;   // what the player reads for each value
+        std::string unset;                // the value an unset or empty variable stands for
     };
-    // The engine's rows: self-voicing, captions, the text font, size and contrast, then Close.
+    // The engine's rows: self-voicing with its reading speed and volume, captions, the text
+    // font, size and contrast, then Close.
     static std::vector<Row> StandardRows();
 
     using TextFactory = std::function<std::shared_ptr<CTextRenderer>()>;  // UTF-8 renderers

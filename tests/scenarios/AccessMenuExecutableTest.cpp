@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -55,9 +56,20 @@ std::string Get(const std::map<std::string, std::string>& vars, const std::strin
 
 const char kShiftA[] = "2 down shift\n2 key a\n3 up shift\n";
 
-// The rows, top to bottom: self-voicing, captions, text font, text size, high contrast, Close.
-// The game waits at its first page throughout, unless said: no key or click of the menu's
-// reaches it.
+// Input events two frames apart from frame `from` on: "5 key down\n7 key enter\n".
+std::string Steps(int from, std::initializer_list<const char*> events)
+{
+    std::string input;
+    for (const char* event : events) {
+        input += std::to_string(from) + " " + event + "\n";
+        from += 2;
+    }
+    return input;
+}
+
+// The rows, top to bottom: self-voicing, reading speed, reading volume, captions, text font,
+// text size, high contrast, Close. The game waits at its first page throughout, unless said: no
+// key or click of the menu's reaches it.
 TEST(AccessMenuExecutable, KeysPadAndMouseChangeTheSettings)
 {
     struct Case {
@@ -68,35 +80,39 @@ TEST(AccessMenuExecutable, KeysPadAndMouseChangeTheSettings)
     };
     const Case cases[] = {
         {"keyboard: Down, Enter, Left and Right; Escape closes, then a click goes on in the game",
-         std::string(kShiftA) + "5 key down\n7 key enter\n9 key down\n11 key down\n13 key right\n15 key right\n"
-                                "17 key left\n19 key escape\n23 click 5 5\n",
+         kShiftA + Steps(5, {"key down", "key down", "key down", "key enter", "key down", "key down", "key right",
+                             "key right", "key left", "key escape", "click 5 5"}),
          {{"s.pref.captions", "1"}, {"s.pref.text.scale", "125"}, {"s.pref.selfvoicing", "0"},
           {"f.after", "1"}, {"s.status.commandskip", "0"}}},
         {"Up from the first row is Close; Enter there closes, and the next Enter is the game's again",
-         std::string(kShiftA) + "5 key up\n7 key enter\n9 key up\n11 key enter\n",
+         kShiftA + Steps(5, {"key up", "key enter", "key up", "key enter"}),
          {{"s.pref.text.contrast", "0"}, {"s.pref.selfvoicing", "0"}, {"f.after", "1"}}},
+        {"reading speed and volume step both ways from their defaults, wrapping round",
+         kShiftA + Steps(5, {"key down", "key left", "key left", "key down", "key right", "key left", "key left",
+                             "key escape"}),
+         {{"s.pref.speech.rate", "-50"}, {"s.pref.speech.volume", "75"}}},
         {"pad: Back opens, the D-pad and A change, B closes",
-         "2 pad back\n4 pad down\n6 pad a\n8 pad up\n10 pad right\n12 pad down\n14 pad down\n16 pad a\n"
-         "18 pad a\n20 pad b\n",
+         Steps(2, {"pad back", "pad down", "pad down", "pad down", "pad a", "pad up", "pad up", "pad up",
+                   "pad right", "pad down", "pad down", "pad down", "pad down", "pad a", "pad a", "pad b"}),
          {{"s.pref.captions", "1"}, {"s.pref.selfvoicing", "1"}, {"s.pref.text.font", "opendyslexic"},
           {"f.after", "<unset>"}}},
-        {"mouse: a click on the middle row (text font) steps it; the right button closes",
-         std::string(kShiftA) + "5 move 160 120\n6 click 160 120\n9 rclick 5 5\n",
+        {"mouse: a click on the fifth row (text font) steps it; the right button closes",
+         kShiftA + Steps(5, {"move 160 140", "click 160 140", "rclick 5 5"}),
          {{"s.pref.text.font", "dejavu"}, {"f.after", "<unset>"}}},
         {"rebound to F: Shift+F opens, F closes, Shift+A no longer opens",
-         "2 down shift\n2 key f\n3 up shift\n5 key down\n7 key enter\n9 key f\n"
-         "12 down shift\n12 key a\n13 up shift\n15 key down\n17 key enter\n",
+         "2 down shift\n2 key f\n3 up shift\n" + Steps(5, {"key down", "key down", "key down", "key enter", "key f"}) +
+             "20 down shift\n20 key a\n21 up shift\n" + Steps(23, {"key down", "key enter"}),
          {{"s.pref.captions", "1"}, {"s.pref.selfvoicing", "0"}},
          "[&linetag allow=0][var name=s.pref.key.accessmenu data=f][rp]Page one.@[var name=f.after data=1]\n[stop]\n"},
         {"a text field keeps its keys",
-         std::string(kShiftA) + "5 key down\n7 key enter\n",
+         kShiftA + Steps(5, {"key down", "key down", "key down", "key enter"}),
          {{"s.pref.captions", "0"}},
          "[&linetag allow=0][ime varname=f.name type=field left=10 top=10 width=200 height=30][stop]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
-        const MenuRun run = RunGame(dir, c.script, c.input, 30);
+        const MenuRun run = RunGame(dir, c.script, c.input, 40);
         for (const auto& [name, value] : c.expected) {
             // An off switch may be unset or 0.
             const std::string got = Get(run.vars, name);
@@ -123,15 +139,15 @@ TEST(AccessMenuExecutable, TheGameStandsStillWhileTheMenuIsOpen)
 }
 
 // With self-voicing on, opening says the title and the row, then each row moved to and each
-// change; the menu's own keys say nothing more in the game.
+// change; a faster reading speed reaches the speech service before the row is said at it.
 TEST(AccessMenuExecutable, SelfVoicingSaysEachFocusedRow)
 {
     TempDir dir;
     const MenuRun run =
-        RunGame(dir, kTwoPages, "1 key v\n4 down shift\n4 key a\n5 up shift\n7 key down\n9 key enter\n11 key escape\n",
+        RunGame(dir, kTwoPages, "1 key v\n4 down shift\n4 key a\n5 up shift\n7 key down\n9 key right\n11 key escape\n",
                 20);
-    const std::vector<std::string> spoken{"Page one.", "Accessibility. Self-voicing: On", "Captions: Off",
-                                          "Captions: On"};
+    const std::vector<std::string> spoken{"Page one.", "Accessibility. Self-voicing: On", "Reading speed: Normal",
+                                          "[settings] rate=25 volume=100 voice=", "Reading speed: +25"};
     EXPECT_EQ(run.spoken, spoken);
 }
 
@@ -140,9 +156,9 @@ TEST(AccessMenuExecutable, TheSettingsLastToTheNextRun)
 {
     TempDir dir;
     RunGame(dir, kTwoPages,
-            std::string(kShiftA) + "5 key down\n7 key enter\n9 key down\n11 key down\n13 key right\n15 key down\n"
-                                   "17 key enter\n19 key escape\n",
-            24);
+            kShiftA + Steps(5, {"key down", "key down", "key down", "key enter", "key down", "key down", "key right",
+                                "key down", "key enter", "key escape"}),
+            30);
     const MenuRun second = RunGame(dir, kTwoPages, "", 4);
     EXPECT_EQ(Get(second.vars, "s.pref.captions"), "1");
     EXPECT_EQ(Get(second.vars, "s.pref.text.scale"), "125");
@@ -174,7 +190,7 @@ TEST(AccessMenuExecutable, TheMenuIsDrawnOverTheGameOnBothBackEnds)
         ASSERT_TRUE(LoadPng(dir / "open.png", open));
         const uint8_t* corner = open.getRow(2) + 4 * 2;
         EXPECT_NEAR(corner[1], 128, 8) << "the game dimmed";
-        const uint8_t* box = open.getRow(109) + 4 * 160;  // between the rows of the box
+        const uint8_t* box = open.getRow(25) + 4 * 200;  // in the box, right of its title
         EXPECT_LT(box[1], 60) << "the box is dark";
         int blue = 0;
         for (int32_t y = 0; y < 240; ++y) {
