@@ -76,6 +76,7 @@ void CAccessibility::Caption(const std::string& channel, const std::string& text
 {
     if (m_script.GetVariables().GetInt(kCaptionsVariable) == 0)
         return;
+    UpdateCaptions(m_script.Now());  // in the player's reading options from the first frame
     m_captions->Show(channel, text, m_script.Now(), ms);
     m_script.GetSpeech().Say(text);
 }
@@ -83,10 +84,16 @@ void CAccessibility::Caption(const std::string& channel, const std::string& text
 void CAccessibility::UpdateCaptions(uint32_t now)
 {
     // Captions turned off (in the menu, or by the game's own screen) go at once.
-    if (m_script.GetVariables().GetInt(kCaptionsVariable) == 0)
+    if (m_script.GetVariables().GetInt(kCaptionsVariable) == 0) {
         m_captions->Stop("");
-    else
-        m_captions->Update(now);
+        return;
+    }
+    if (m_reader) {
+        const CTextRenderer::ReaderOptions reader = m_reader();
+        m_captions->SetReader(reader.face, reader.scale * (reader.face.empty() ? 100 : reader.faceSize) / 100,
+                              reader.contrast);
+    }
+    m_captions->Update(now);
 }
 
 bool CAccessibility::OpenOnKey(CInput& input, bool entryHasKeys, uint32_t now)

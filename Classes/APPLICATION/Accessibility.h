@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BASE/Encoding.h"
+#include "TEXT/CTextRenderer.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +19,6 @@ class CInput;
 class CMainScreen;
 class CMainScript;
 class CScriptSound;
-class CTextRenderer;
 
 // The player's switch for captions: s.pref.captions, 0 (the default) or 1.
 constexpr const char* kCaptionsVariable = "s.pref.captions";
@@ -48,7 +48,10 @@ public:
     bool OpenOnKey(CInput& input, bool entryHasKeys, uint32_t now);
     // One frame of the open menu; closes it once the player does.
     void UpdateMenu(CInput& input, uint32_t now);
-    // Takes away the captions whose time is over.
+    // Where the player's reading options come from (the message layers'); until set, captions
+    // keep the game's face and size.
+    void SetReaderSource(CTextRenderer::ReaderSource source) { m_reader = std::move(source); }
+    // Takes away the captions whose time is over; they follow the player's reading options.
     void UpdateCaptions(uint32_t now);
     CCaptionStrip& GetCaptions() { return *m_captions; }
 
@@ -60,6 +63,7 @@ private:
     CScriptSound& m_sound;
     std::shared_ptr<CCaptionStrip> m_captions;
     std::shared_ptr<CAccessMenu> m_menu;
+    CTextRenderer::ReaderSource m_reader;
     bool m_menuOpen = false;
     uint32_t m_openedAt = 0;
 };

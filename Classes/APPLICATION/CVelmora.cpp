@@ -260,6 +260,7 @@ bool CVelmora::WireSubsystems()
     m_backlog = AttachBacklog(*m_script, *m_scene, messageLayers, m_input);
     m_access = std::make_unique<CAccessibility>(*m_scene, *m_files, *m_script, m_sound->GetService(), m_gameWidth,
                                                 m_gameHeight);
+    m_access->SetReaderSource([&messageLayers] { return messageLayers.ReaderOptionsNow(); });
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);

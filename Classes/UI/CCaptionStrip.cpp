@@ -11,11 +11,23 @@ namespace velmora {
 CCaptionStrip::CCaptionStrip(TextFactory text, std::shared_ptr<ILayerFactory> layers, int32_t gameWidth,
                              int32_t gameHeight, std::string face)
     : m_makeText(std::move(text)), m_layers(std::move(layers)), m_gameWidth(std::max(1, gameWidth)),
-      m_gameHeight(std::max(1, gameHeight)), m_face(std::move(face)),
+      m_gameHeight(std::max(1, gameHeight)), m_gameFace(face), m_face(std::move(face)),
       // 15 pixels in a 240-pixel game, 30 in a 480 one, 40 from 640 up.
-      m_size(std::clamp(m_gameHeight / 16, 14, 40)), m_top(m_gameHeight)
+      m_baseSize(std::clamp(m_gameHeight / 16, 14, 40)), m_size(m_baseSize), m_top(m_gameHeight)
 {
     setVisible(false);
+}
+
+void CCaptionStrip::SetReader(const std::string& face, int32_t percent, bool contrast)
+{
+    const std::string drawn = face.empty() ? m_gameFace : face;
+    const int32_t size = std::clamp(m_baseSize * std::max(percent, 1) / 100, 8, std::max(m_baseSize, m_gameHeight / 8));
+    if (drawn == m_face && size == m_size && contrast == m_contrast)
+        return;
+    m_face = drawn;
+    m_size = size;
+    m_contrast = contrast;
+    Layout();
 }
 
 CCaptionStrip::~CCaptionStrip() = default;
@@ -93,7 +105,8 @@ void CCaptionStrip::Layout()
         bottom = top - gap;
     }
     m_top = std::max(0, bottom + gap - padding);
-    m_plate = MakePlate(m_layers.get(), m_gameWidth, m_gameHeight - m_top, kPlateColour, kPlateColour, 0);
+    const uint32_t plate = m_contrast ? kContrastPlateColour : kPlateColour;
+    m_plate = MakePlate(m_layers.get(), m_gameWidth, m_gameHeight - m_top, plate, plate, 0);
     if (m_plate) {
         m_plate->setLeft(0);
         m_plate->setTop(m_top);

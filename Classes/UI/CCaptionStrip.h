@@ -24,6 +24,7 @@ public:
     static constexpr size_t kMostShown = 3;
     static constexpr uint32_t kShortestMs = 1500;
     static constexpr uint32_t kPlateColour = 0xB8000000u;  // ARGB
+    static constexpr uint32_t kContrastPlateColour = 0xFF000000u;
     static constexpr uint32_t kTextColour = 0xFFFFFFu;     // RGB
 
     // Makes a text renderer in the game's encoding; `face` is the game's default face in it.
@@ -33,6 +34,11 @@ public:
     ~CCaptionStrip() override;
     CCaptionStrip(const CCaptionStrip&) = delete;
     CCaptionStrip& operator=(const CCaptionStrip&) = delete;
+
+    // The player's reading options: a face for the captions ("" the game's), a percentage on
+    // their size (the text stays within an eighth of the game's height) and high contrast, an
+    // opaque plate. A change lays the captions shown out again.
+    void SetReader(const std::string& face, int32_t percent, bool contrast);
 
     // Shows `text` (game encoding) on `channel` from `now` for `ms` milliseconds.
     void Show(const std::string& channel, const std::string& text, uint32_t now, uint32_t ms);
@@ -61,8 +67,11 @@ private:
     TextFactory m_makeText;
     std::shared_ptr<ILayerFactory> m_layers;
     int32_t m_gameWidth, m_gameHeight;
-    std::string m_face;
-    int32_t m_size;  // of the text, from the game's height
+    std::string m_gameFace;
+    std::string m_face;      // the one drawn with
+    int32_t m_baseSize;      // of the text, from the game's height
+    int32_t m_size;          // with the player's percentage
+    bool m_contrast = false;
     std::vector<Caption> m_captions;  // oldest first
     std::shared_ptr<ILayer> m_plate;
     int32_t m_top;

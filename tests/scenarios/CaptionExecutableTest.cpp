@@ -226,5 +226,38 @@ TEST(CaptionExecutable, OpenEndedSoundsShowTheirCaptionForAFewSeconds)
     }
 }
 
+// The player's text options reach the captions too: a larger text size makes a taller strip,
+// and high contrast an opaque plate (the translucent one lets the white game show through).
+TEST(CaptionExecutable, CaptionsFollowThePlayersTextOptions)
+{
+    struct Case {
+        const char* name;
+        const char* options;
+        bool taller;
+        int plate;  // the plate's level over white, at the strip's bottom left
+    };
+    const Case cases[] = {
+        {"as the game sets them", "", false, 255 - 0xB8},
+        {"text size 200 %", "[var name=s.pref.text.scale data=200]", true, 255 - 0xB8},
+        {"high contrast", "[var name=s.pref.text.contrast data=1]", false, 0},
+    };
+    int plain = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptionGame game;
+        game.Write("main.iet", std::string(kWhiteBackground) + "[var name=s.pref.captions data=1]" + c.options +
+                                   "[seplay id=a file=sound/door cc=\"A door slams\"][wait time=100000]\n");
+        game.Run(12, "", {"10:shot.png"});
+        CSurface picture;
+        ASSERT_TRUE(LoadPng(game / "shot.png", picture));
+        const Strip strip = ReadStrip(picture);
+        if (plain == 0)
+            plain = kHeight - strip.top;
+        else
+            EXPECT_EQ(kHeight - strip.top > plain, c.taller);
+        EXPECT_NEAR(picture.getRow(kHeight - 2)[4 * 2 + 1], c.plate, 3);
+    }
+}
+
 }  // namespace
 }  // namespace velmora::test
