@@ -53,7 +53,6 @@ public:
     void SetReaderSource(CTextRenderer::ReaderSource source) { m_reader = std::move(source); }
     // Takes away the captions whose time is over; they follow the player's reading options.
     void UpdateCaptions(uint32_t now);
-    CCaptionStrip& GetCaptions() { return *m_captions; }
 
 private:
     void Caption(const std::string& channel, const std::string& text, uint32_t ms);

@@ -2,30 +2,20 @@
 #include "SOUND/SoundCaptions.h"
 
 #include "BASE/StringUtil.h"
-#include "FILE/ArchivePath.h"
 #include "FILE/CFile.h"
+#include "FILE/CFileName.h"
 
 namespace velmora {
 
 namespace {
 
-// A name as every spelling of it compares: forward slashes (a Shift_JIS trail byte that looks
-// like a backslash stays), ASCII lower case.
-std::string Normalised(const std::string& name)
-{
-    return ToLowerAscii(ReplaceAll(Trim(name), "\\", "/", GetFileNameEncoding()));
-}
+// A name as every spelling of it compares: '/' between folders (a Shift_JIS trail byte that
+// looks like a backslash stays), ASCII lower case.
+std::string Normalised(const std::string& name) { return ToLowerAscii(CFileName::Normalise(Trim(name), '/')); }
+
+std::string WithoutExtension(const std::string& name) { return CFileName(name, '/').GetPathWithoutExtension(); }
 
 }  // namespace
-
-std::string WithoutExtension(const std::string& name)
-{
-    const size_t dot = name.rfind('.');
-    const size_t slash = name.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == 0)
-        return name;
-    return name.substr(0, dot);
-}
 
 std::vector<CaptionLine> ReadCaptionLines(const std::string& text, std::vector<int32_t>& skipped)
 {

@@ -19,9 +19,6 @@ struct CaptionLine {
 // The lines of a captions file's `text` that caption a sound; `skipped` gets the numbers of the
 // lines that hold no tab or no name.
 std::vector<CaptionLine> ReadCaptionLines(const std::string& text, std::vector<int32_t>& skipped);
-// `name` without the extension of its last part ("sound/door.ogg" is "sound/door"); a name
-// with '/' between its folders.
-std::string WithoutExtension(const std::string& name);
 
 // The captions file beside the game (loose or packed): one sound a line, "NAME<TAB>TEXT", where
 // NAME is the sound's file as a script names it (with or without its extension); a line

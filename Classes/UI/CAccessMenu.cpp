@@ -199,11 +199,6 @@ void CAccessMenu::Announce(bool withTitle)
     m_announce(withTitle ? std::string(kTitle) + ". " + RowText(m_focus) : RowText(m_focus));
 }
 
-CRect CAccessMenu::GetRowRect(size_t index) const
-{
-    return index < m_shown.size() ? m_shown[index].rect : CRect();
-}
-
 bool CAccessMenu::Poll(IInput& input, const std::vector<int>& closeKeys)
 {
     if (m_rows.empty())

@@ -57,9 +57,6 @@ public:
     // `closeKeys` close it too (the keys that open it).
     bool Poll(IInput& input, const std::vector<int>& closeKeys);
 
-    size_t GetFocus() const { return m_focus; }
-    size_t GetRowCount() const { return m_rows.size(); }
-    CRect GetRowRect(size_t index) const;
     // "Captions: On": what the row reads as now.
     std::string RowText(size_t index) const;
 

@@ -13,15 +13,18 @@ CCaptionStrip::CCaptionStrip(TextFactory text, std::shared_ptr<ILayerFactory> la
     : m_makeText(std::move(text)), m_layers(std::move(layers)), m_gameWidth(std::max(1, gameWidth)),
       m_gameHeight(std::max(1, gameHeight)), m_gameFace(face), m_face(std::move(face)),
       // 15 pixels in a 240-pixel game, 30 in a 480 one, 40 from 640 up.
-      m_baseSize(std::clamp(m_gameHeight / 16, 14, 40)), m_size(m_baseSize), m_top(m_gameHeight)
+      m_baseSize(std::clamp(m_gameHeight / 16, 14, 40)), m_size(m_baseSize)
 {
     setVisible(false);
 }
 
+CCaptionStrip::~CCaptionStrip() = default;
+
 void CCaptionStrip::SetReader(const std::string& face, int32_t percent, bool contrast)
 {
     const std::string drawn = face.empty() ? m_gameFace : face;
-    const int32_t size = std::clamp(m_baseSize * std::max(percent, 1) / 100, 8, std::max(m_baseSize, m_gameHeight / 8));
+    const int32_t largest = std::max(m_baseSize, m_gameHeight / 8);
+    const int32_t size = std::clamp(m_baseSize * std::max(percent, 1) / 100, 8, largest);
     if (drawn == m_face && size == m_size && contrast == m_contrast)
         return;
     m_face = drawn;
@@ -29,8 +32,6 @@ void CCaptionStrip::SetReader(const std::string& face, int32_t percent, bool con
     m_contrast = contrast;
     Layout();
 }
-
-CCaptionStrip::~CCaptionStrip() = default;
 
 void CCaptionStrip::Show(const std::string& channel, const std::string& text, uint32_t now, uint32_t ms)
 {
@@ -69,18 +70,9 @@ void CCaptionStrip::Update(uint32_t now)
         Layout();
 }
 
-std::vector<std::string> CCaptionStrip::Texts() const
-{
-    std::vector<std::string> texts;
-    for (const Caption& caption : m_captions)
-        texts.push_back(caption.text);
-    return texts;
-}
-
 void CCaptionStrip::Layout()
 {
     m_plate.reset();
-    m_top = m_gameHeight;
     setVisible(!m_captions.empty());
     if (m_captions.empty())
         return;
@@ -104,12 +96,12 @@ void CCaptionStrip::Layout()
         it->renderer->setTop(top);
         bottom = top - gap;
     }
-    m_top = std::max(0, bottom + gap - padding);
+    const int32_t top = std::max(0, bottom + gap - padding);
     const uint32_t plate = m_contrast ? kContrastPlateColour : kPlateColour;
-    m_plate = MakePlate(m_layers.get(), m_gameWidth, m_gameHeight - m_top, plate, plate, 0);
+    m_plate = MakePlate(m_layers.get(), m_gameWidth, m_gameHeight - top, plate, plate, 0);
     if (m_plate) {
         m_plate->setLeft(0);
-        m_plate->setTop(m_top);
+        m_plate->setTop(top);
     }
 }
 

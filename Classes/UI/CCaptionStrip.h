@@ -46,11 +46,6 @@ public:
     void Stop(const std::string& channel);
     // Takes away the captions whose time is over at `now`.
     void Update(uint32_t now);
-    bool Empty() const { return m_captions.empty(); }
-    // The captions shown, oldest first.
-    std::vector<std::string> Texts() const;
-    // The strip's top edge in game pixels; the game's height while empty.
-    int32_t Top() const { return m_top; }
 
 protected:
     void onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t flags) override;
@@ -74,7 +69,6 @@ private:
     bool m_contrast = false;
     std::vector<Caption> m_captions;  // oldest first
     std::shared_ptr<ILayer> m_plate;
-    int32_t m_top;
 };
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include "BASE/StringUtil.h"
 #include "FILE/ArchivePath.h"
 #include "FILE/CFile.h"
+#include "FILE/CFileName.h"
 #include "FILE/MediaFormats.h"
 #include "FILE/PackArchives.h"
 #include "SCRIPT/CKelParser.h"
@@ -406,13 +407,14 @@ void CChecker::CheckCaptions()
     for (const CaptionLine& line : ReadCaptionLines(text, skipped)) {
         // A play finds the line by the name as written or by its stem: the line is of use when
         // any sound of either name opens.
-        const std::string name = ReplaceAll(line.name, "\\", "/", GetFileNameEncoding());
+        const CFileName path(line.name, '/');
+        const std::string& name = path.GetPath();
         std::vector<std::string> candidates{name};
         const FileKind& sounds = *std::find_if(std::begin(kFileKinds), std::end(kFileKinds),
                                                [](const FileKind& kind) { return kind.flag == kSoundFile; });
         for (const std::string& extension : CTagTable::SplitWords(sounds.extensions)) {
             candidates.push_back(name + "." + extension);
-            candidates.push_back(WithoutExtension(name) + "." + extension);
+            candidates.push_back(path.GetPathWithoutExtension() + "." + extension);
         }
         const bool found = std::any_of(candidates.begin(), candidates.end(), [this](const std::string& candidate) {
             std::unique_ptr<CFile> sound = m_files.Create();
