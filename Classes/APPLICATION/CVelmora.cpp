@@ -1,6 +1,7 @@
 // The engine's application object: creates the subsystems with its window, runs each frame.
 #include "APPLICATION/CVelmora.h"
 
+#include "APPLICATION/Accessibility.h"
 #include "APPLICATION/CLogWindow.h"
 #include "APPLICATION/CTextInputHost.h"
 #include "APPLICATION/CTimer.h"
@@ -16,8 +17,6 @@
 #include "GRAPHICS/IGraphicLoader.h"
 #include "TEXT/CMessageLayers.h"
 #include "TEXT/BacklogTags.h"
-#include "TEXT/CFontRenderer.h"
-#include "TEXT/CTextRenderer.h"
 #include "TEXT/PlayModeEffects.h"
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
@@ -74,6 +73,7 @@ CVelmora::~CVelmora()
 {
     if (m_fontconfigStart.joinable())
         m_fontconfigStart.join();
+    m_access.reset();
     m_textInputTags.reset();
     m_dialog.reset();
     m_scene.reset();  // its layers stop their tweens, whose callbacks reach the interpreter
@@ -258,6 +258,9 @@ bool CVelmora::WireSubsystems()
     m_textInput = std::make_unique<CTextInputHost>(*m_input, m_windowSystem);
     m_textInputTags = AttachTextInput(*m_script, *m_scene, messageLayers, *m_files, *m_textInput);
     m_backlog = AttachBacklog(*m_script, *m_scene, messageLayers, m_input);
+    m_access = std::make_unique<CAccessibility>(*m_scene, *m_files, *m_script, m_sound->GetService(), m_gameWidth,
+                                                m_gameHeight);
+    m_access->SetReaderSource([&messageLayers] { return messageLayers.ReaderOptionsNow(); });
     m_screenshotTags = std::make_unique<CScreenshotTags>(*m_sceneRenderer, *m_scene);
     m_screenshotTags->RegisterTags(m_script->GetTags());
     m_lua = AttachLua(*m_script, *m_files, m_input);
@@ -398,9 +401,24 @@ void CVelmora::Update()
         EndFrame();
         return;
     }
+    if (m_access->IsMenuOpen()) {
+        // The game stands still behind the accessibility menu, as behind the box; captions
+        // still run out.
+        ReadInput(now);
+        m_access->UpdateMenu(*m_input, now);
+        m_access->UpdateCaptions(now);
+        m_sound->MixFrame();
+        EndFrame();
+        return;
+    }
     // The frame's order: tweens, input, the scene's update pass, the interpreter.
     m_tweens.Advance(now);
     ReadInput(now);
+    if (m_access->OpenOnKey(*m_input, m_textInputTags->IsActive(), now)) {
+        m_sound->MixFrame();
+        EndFrame();
+        return;
+    }
     m_scene->Update(now);
     if (m_input->isDownEdge(vk::kF1 + 4))
         m_script->Reload();  // F5: the author changed the scenario
@@ -411,6 +429,7 @@ void CVelmora::Update()
     if (m_dap)
         m_dap->Update();
     m_script->Step(now);
+    m_access->UpdateCaptions(now);
     if (m_frames == 0)
         TraceStartup("first frame's script run");
     m_sound->MixFrame();
@@ -443,17 +462,8 @@ void CVelmora::OpenDialog(const std::string& title, const std::string& message, 
                           std::function<void(bool yes)> answered)
 {
     // The box's text is UTF-8 and comes from glyph renderers of its own.
-    CMainScreen& scene = *m_scene;
-    CFileFactory& files = *m_files;
-    auto makeText = [&scene, &files] {
-        auto glyphs = std::make_shared<CFontRenderer>(std::make_shared<CSurfaceFactory>(), scene.GetSharedLoaders(),
-                                                      files);
-        auto text = std::make_shared<CTextRenderer>(scene.GetTweens(), std::move(glyphs),
-                                                    MakeLayerSpriteFactory(scene.GetSharedLayerFactory()));
-        text->setEncoding(kEncodingUtf8);
-        return text;
-    };
-    m_dialog = std::make_shared<CDialogBox>(makeText, m_scene->GetSharedLayerFactory(), m_gameWidth, m_gameHeight);
+    m_dialog = std::make_shared<CDialogBox>(OverlayTextFactory(*m_scene, *m_files, kEncodingUtf8),
+                                            m_scene->GetSharedLayerFactory(), m_gameWidth, m_gameHeight);
     m_dialog->Open(title, message, yesNo, CDialogBox::DesktopLabels());
     m_dialogAnswered = std::move(answered);
     m_scene->GetOverlays()[kDialogOverlay] = m_dialog;

@@ -15,6 +15,7 @@
 
 namespace velmora {
 
+class CAccessibility;
 class CDialogBox;
 class CFileFactory;
 class CKelHttp;
@@ -162,6 +163,7 @@ private:
     std::unique_ptr<CBacklogTags> m_backlog;
     std::unique_ptr<CScreenshotTags> m_screenshotTags;
     std::unique_ptr<CSystemServices> m_system;  // system tags and engine information
+    std::unique_ptr<CAccessibility> m_access;   // captions and the accessibility menu
     std::shared_ptr<CDialogBox> m_dialog;       // the open dialog box, drawn as an overlay
     std::function<void(bool yes)> m_dialogAnswered;
 

@@ -143,6 +143,24 @@ void CMainScreen::DrawOverlays()
     for (const auto& entry : m_overlays)
         entry.second->draw(m_screenMatrix, 255.0f);
     DrawFocusRing();
+    DrawEngineOverlays();
+}
+
+void CMainScreen::DrawEngineOverlays()
+{
+    if (!m_engineOverlaysDrawn)
+        return;
+    for (const auto& entry : m_engineOverlays)
+        entry.second->draw(m_screenMatrix, 255.0f);
+}
+
+bool CMainScreen::ShowsEngineOverlays() const
+{
+    for (const auto& entry : m_engineOverlays) {
+        if (entry.second->getVisible())
+            return true;
+    }
+    return false;
 }
 
 void CMainScreen::DrawFocusRing()

@@ -70,8 +70,19 @@ public:
     void DrawWidgets();
     // What is drawn over the message layers (the text entry field); Reset empties it.
     MessageLayers& GetOverlays() { return m_overlays; }
-    // The overlays, then the engine's ring around a focused item without roll-over art.
+    // What the engine itself shows the player over everything (the captions, its own menu),
+    // drawn in name order after the overlays; Reset keeps them. An object that has nothing to
+    // show is set invisible.
+    MessageLayers& GetEngineOverlays() { return m_engineOverlays; }
+    // Whether one of them shows something.
+    bool ShowsEngineOverlays() const;
+    // While false, the draw pass leaves them out (a picture kept for the game, such as takess's).
+    void SetEngineOverlaysDrawn(bool drawn) { m_engineOverlaysDrawn = drawn; }
+    // The overlays, the engine's ring around a focused item without roll-over art, then the
+    // engine's overlays.
     void DrawOverlays();
+    // The engine's overlays alone (over a full-window movie).
+    void DrawEngineOverlays();
     static constexpr int32_t kFocusRingWidth = 2;
 
     // What a layer tag's `id` names: the node at the path, the root for "!" when no node is
@@ -137,6 +148,8 @@ private:
     MessageLayers m_messageLayers;
     MessageLayers m_widgets;
     MessageLayers m_overlays;
+    MessageLayers m_engineOverlays;
+    bool m_engineOverlaysDrawn = true;
     std::map<std::string, std::set<int32_t>> m_messageTweens;
     std::unique_ptr<CTweenQueue> m_queue;
     std::vector<std::string> m_queueIds;

@@ -233,6 +233,8 @@ void CSceneRenderer::DrawLayers(CMainScreen& scene)
         scene.DrawWidgets();
         scene.DrawMessageLayers();
         scene.DrawOverlays();
+    } else {
+        scene.DrawEngineOverlays();  // captions and the engine's menu stand over a movie too
     }
     // The bars are in back-buffer pixels, over everything.
     if (m_fit.barsVisible && m_barSurface) {
@@ -299,6 +301,13 @@ void CSceneRenderer::TakeScreenshot()
 {
     if (!m_screenshot)
         return;
+    // The kept picture is the game's (a save's thumbnail): the engine's captions stay out.
+    if (m_scene && m_scene->ShowsEngineOverlays()) {
+        m_scene->SetEngineOverlaysDrawn(false);
+        ComposeAtGameSize(*m_screenshot);
+        m_scene->SetEngineOverlaysDrawn(true);
+        return;
+    }
     if (m_renderer->getWidth() == m_gameWidth && m_renderer->getHeight() == m_gameHeight)
         m_renderer->takeScreenshot(*m_screenshot);
     else

@@ -33,6 +33,8 @@ const std::vector<PlayerKeyRow>& PlayerKeyRows()
         {A::kSelfVoicing, "selfvoicing", {vk::kA + ('V' - 'A')}, "V: turns self-voicing on or off"},
         {A::kCopyPage, "copypage", {vk::kA + ('C' - 'A')},
          "Shift+C: copies the current page's text to the clipboard"},
+        {A::kAccessMenu, "accessmenu", {vk::kA, vk::kPadBack},
+         "Shift+A or the pad's Back: opens or closes the accessibility menu"},
     };
     return rows;
 }

@@ -31,6 +31,7 @@ enum class PlayerAction : int32_t {
     kQuickLoad,    // loads the quick slot (with PLAYER_KEYS)
     kSelfVoicing,  // turns self-voicing on or off
     kCopyPage,     // with Shift: copies the current page's text to the clipboard
+    kAccessMenu,   // with Shift (a pad button alone): opens or closes the accessibility menu
     kCount
 };
 

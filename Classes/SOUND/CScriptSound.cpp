@@ -10,7 +10,7 @@ namespace velmora {
 
 CScriptSound::CScriptSound(CMainScript& script, const CFileFactory& files, CTweenRegistry& tweens,
                            std::unique_ptr<ISoundPlayerFactory> players)
-    : m_script(script), m_players(std::move(players)), m_loaders(files), m_fades(tweens)
+    : m_script(script), m_files(files), m_players(std::move(players)), m_loaders(files), m_fades(tweens)
 {
     RegisterSoundDecoders(m_loaders,
                           [this](const std::string& reason) { m_script.Log(1, kMessageFormatOff, reason.c_str()); });
@@ -154,6 +154,7 @@ void CScriptSound::Reset()
     m_bgmPlaying = false;
     m_bgmTag = CScriptBlock();
     m_loopTags.clear();
+    StopCaption("");
 }
 
 bool CScriptSound::IsChannelPlaying(const std::string& id)
@@ -200,6 +201,30 @@ void CScriptSound::StopChannel(const std::string& id)
         return;
     m_manager->Remove(it->second);
     m_channels.erase(it);
+    StopCaption("se." + id);
+}
+
+void CScriptSound::ShowCaption(const CScriptBlock& block, const std::string& channel, uint32_t ms)
+{
+    if (!m_captionSink.show)
+        return;
+    std::string text;
+    if (block.HasAttribute(kCaptionAttribute)) {
+        text = block.GetAttribute(kCaptionAttribute);
+    } else {
+        for (int32_t line : m_captions.LoadOnce(m_files))
+            m_script.Log(2, kMessageCaptionLine, CSoundCaptions::kFileName, line);
+        if (const std::string* found = m_captions.Find(block.GetAttribute("file")))
+            text = *found;
+    }
+    if (!text.empty())
+        m_captionSink.show(channel, text, ms);
+}
+
+void CScriptSound::StopCaption(const std::string& channel)
+{
+    if (m_captionSink.stop)
+        m_captionSink.stop(channel);
 }
 
 }  // namespace velmora

@@ -8,8 +8,10 @@
 #include "SOUND/CSoundLoaders.h"
 #include "SOUND/CSoundManager.h"
 #include "SOUND/ISoundPlayer.h"
+#include "SOUND/SoundCaptions.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +34,22 @@ public:
     static constexpr const char* kMessageFormatOff = "sound: %s";
     static constexpr const char* kMessageRateUnplayable =
         "%s(%d): [%s file=\"%s\"] %u Hz is more than the sound output plays (%u Hz at most); the music is not played";
+    static constexpr const char* kMessageCaptionLine =
+        "%s(%d): a line needs the sound's name, a tab and its caption; it is skipped";
+
+    // The attribute of splay, sfadein, sxfade, seplay, sefadein and voice that gives the sound's
+    // caption; an empty one shows none, whatever the captions file says.
+    static constexpr const char* kCaptionAttribute = "cc";
+    // How long a caption of music or of a looping effect stays: a few seconds from its start.
+    static constexpr uint32_t kOpenEndedCaptionMs = 4000;
+    // Where captions go. `show` gets a channel ("music", or "se." and an effect's id), the
+    // caption (game encoding) and how long it stays in milliseconds; a new caption on a channel
+    // replaces the one before. `stop` gets a channel whose sound stopped, or "" when every
+    // sound did.
+    struct CaptionSink {
+        std::function<void(const std::string& channel, const std::string& text, uint32_t ms)> show;
+        std::function<void(const std::string& channel)> stop;
+    };
 
     // Sets s.bgmvol, s.sevol, s.voicevol and the player's master volume s.pref.mastervol to
     // 1000 and s.pref.mute to 0 (the system file may replace them). The fades run in `tweens`,
@@ -67,6 +85,9 @@ public:
         m_loopTags = loops;
     }
 
+    // Until set, captions go nowhere (and the captions file is never read).
+    void SetCaptionSink(CaptionSink sink) { m_captionSink = std::move(sink); }
+
     ISoundPlayer& GetBgmPlayer(int index) { return *m_bgm[index].player; }
     int GetActiveBgm() const { return m_active; }
     CSoundManager& GetManager() { return *m_manager; }
@@ -95,6 +116,10 @@ private:
     bool SetBgmGain(const CScriptBlock& block, bool replay);   // sgain
 
     void ReportNotFound(const CScriptBlock& block);
+    // The play of `block` on `channel` shows its caption (the attribute, else the captions
+    // file's line) for `ms`.
+    void ShowCaption(const CScriptBlock& block, const std::string& channel, uint32_t ms);
+    void StopCaption(const std::string& channel);
     // True, with the message, when no output can play the sound's rate.
     bool RefusesRate(const CScriptBlock& block, const ISound& sound);
     void FinishBgmFade(int index);
@@ -107,6 +132,7 @@ private:
     int32_t PlayerVolume(int32_t volume) const;
 
     CMainScript& m_script;
+    const CFileFactory& m_files;
     std::unique_ptr<ISoundPlayerFactory> m_players;
     CSoundLoaders m_loaders;
     std::array<Bgm, 2> m_bgm;
@@ -124,6 +150,8 @@ private:
     bool m_bgmPlaying = false;
     CScriptBlock m_bgmTag;
     std::map<std::string, CScriptBlock> m_loopTags;
+    CaptionSink m_captionSink;
+    CSoundCaptions m_captions;
 };
 
 }  // namespace velmora

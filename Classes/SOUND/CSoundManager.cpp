@@ -12,7 +12,7 @@ int32_t CSoundManager::PlayerVolume(const Entry& entry) const
 }
 
 int32_t CSoundManager::Play(const std::string& file, bool isStatic, bool loop, int32_t volume, PlayFailure* failure,
-                            bool voice)
+                            bool voice, uint32_t* lengthMs)
 {
     auto fail = [&](PlayFailure reason) {
         if (failure)
@@ -28,6 +28,8 @@ int32_t CSoundManager::Play(const std::string& file, bool isStatic, bool loop, i
     std::shared_ptr<ISound> sound;
     if (m_loaders.LoadFile(sound, file))
         return fail(kNotLoaded);
+    if (lengthMs && sound->GetBytesPerSecond() > 0)
+        *lengthMs = static_cast<uint32_t>(uint64_t(sound->GetDataSize()) * 1000 / sound->GetBytesPerSecond());
     std::unique_ptr<ISoundPlayer> player = m_players.Create();
     if (!player || player->Open(std::move(sound), isStatic))
         return fail(kNoPlayer);

@@ -24,9 +24,9 @@ public:
 
     // Forgets every stopped entry, then loads `file` and plays it at `volume` (before the
     // master volume). Returns the new handle; 0 (never a handle) on failure, told in `failure`.
-    // A voice is never ducked.
+    // A voice is never ducked. `lengthMs`, when given, gets the length of one pass of the sound.
     int32_t Play(const std::string& file, bool isStatic, bool loop, int32_t volume,
-                 PlayFailure* failure = nullptr, bool voice = false);
+                 PlayFailure* failure = nullptr, bool voice = false, uint32_t* lengthMs = nullptr);
     // Releases the entry's player, which silences it; unknown handles are ignored.
     void Remove(int32_t handle);
     // The player's state; 0 for an unknown handle.

@@ -27,21 +27,28 @@ void CScriptSound::Register()
     const TagAttribute effectFile{"file", "the sound (.ogg and .wav are tried after the name)", kRequired | kSoundFile};
     const TagAttribute effectLoop{"loop", "1: loops until stopped; plays once otherwise"};
     const TagAttribute skippable{"skippable", "not 0: not played while the player skips", kNumber};
+    const TagAttribute caption{kCaptionAttribute,
+                               "a caption the engine shows (and says) while the sound plays, for a player with "
+                               "captions on; empty: none, whatever captions.txt says"};
     static const TagMethod<CScriptSound> kTags[] = {
         {"splay", &CScriptSound::PlayBgm, "Plays background music",
-         {music, musicLoop, {"time", "milliseconds of fade-in (none when 0)", kNumber}}, kHistoryMusic | kSafeFromSave},
-        {"sfadein", &CScriptSound::PlayBgm, "Plays background music fading in over time", {music, fadeTime, musicLoop},
+         {music, musicLoop, {"time", "milliseconds of fade-in (none when 0)", kNumber}, caption},
+         kHistoryMusic | kSafeFromSave},
+        {"sfadein", &CScriptSound::PlayBgm, "Plays background music fading in over time",
+         {music, fadeTime, musicLoop, caption},
          kHistoryMusic | kSafeFromSave},
         {"sfadeout", &CScriptSound::FadeOutBgm, "Fades the background music out over time", {fadeTime}, kSafeFromSave},
         {"sstop", &CScriptSound::FadeOutBgm, "Stops the background music (fading out over time when given)",
          {{"time", "milliseconds of fade-out (at once without it)", kNumber}}, kSafeFromSave},
-        {"sxfade", &CScriptSound::CrossFadeBgm, "Cross-fades to other background music", {music, fadeTime, musicLoop},
+        {"sxfade", &CScriptSound::CrossFadeBgm, "Cross-fades to other background music",
+         {music, fadeTime, musicLoop, caption},
          kHistoryMusic | kSafeFromSave},
         {"seplay", &CScriptSound::PlaySe, "Plays a sound effect under an id",
-         {effect, effectFile, effectLoop, {"time", "milliseconds of fade-in (none when 0)", kNumber}, skippable},
+         {effect, effectFile, effectLoop, {"time", "milliseconds of fade-in (none when 0)", kNumber}, skippable,
+          caption},
          kHistoryLoop | kSafeFromSave},
         {"sefadein", &CScriptSound::PlaySe, "Plays a sound effect fading in over time",
-         {effect, effectFile, fadeTime, effectLoop, skippable}, kHistoryLoop | kSafeFromSave},
+         {effect, effectFile, fadeTime, effectLoop, skippable, caption}, kHistoryLoop | kSafeFromSave},
         {"sefadeout", &CScriptSound::StopSe, "Fades a sound effect out over time",
          {{"id", "the sound effect's channel", kRequired}, fadeTime}, kSafeFromSave},
         {"sestop", &CScriptSound::StopSe, "Stops a sound effect",
@@ -50,7 +57,7 @@ void CScriptSound::Register()
         {"voice", &CScriptSound::Voice, "Plays a voice with the text that follows; the backlog replays it",
          {{"id", "the voice's channel"}, {"file", "the voice (.ogg and .wav are tried after the name)", kSoundFile},
           effectLoop,
-          {"time", "milliseconds of fade-in (none when 0)", kNumber}, skippable},
+          {"time", "milliseconds of fade-in (none when 0)", kNumber}, skippable, caption},
          kHistoryPage | kHistoryLoop | kSafeFromSave},
         {"/voice", &CScriptSound::VoiceEnd, "Ends the text a voice belongs to", {}, kHistoryPage | kSafeFromSave},
         {"sgain", &CScriptSound::SetBgmGain,
@@ -112,6 +119,7 @@ bool CScriptSound::PlayBgm(const CScriptBlock& block, bool replay)
     if (!replay) {
         m_bgmPlaying = true;
         m_bgmTag = block;
+        ShowCaption(block, "music", kOpenEndedCaptionMs);
     }
     return false;
 }
@@ -134,6 +142,7 @@ bool CScriptSound::FadeOutBgm(const CScriptBlock& block, bool replay)
             FinishBgmFade(i);
         }
         m_active = 0;
+        StopCaption("music");
     }
     if (!replay)
         m_bgmPlaying = false;
@@ -169,6 +178,7 @@ bool CScriptSound::CrossFadeBgm(const CScriptBlock& block, bool replay)
     if (!replay) {
         m_bgmPlaying = true;
         m_bgmTag = block;
+        ShowCaption(block, "music", kOpenEndedCaptionMs);
     }
     return false;
 }
@@ -187,8 +197,9 @@ bool CScriptSound::PlaySe(const CScriptBlock& block, bool replay)
     if (const CVariant* gain = m_script.GetVariables().Find("s.segain." + id))
         volume = gain->ToInt();
     CSoundManager::PlayFailure failure = CSoundManager::kNone;
-    const int32_t handle =
-        m_manager->Play(block.GetAttribute("file"), true, loop, time != 0 ? 1 : volume, &failure, block.text == "voice");
+    uint32_t length = 0;
+    const int32_t handle = m_manager->Play(block.GetAttribute("file"), true, loop, time != 0 ? 1 : volume, &failure,
+                                           block.text == "voice", &length);
     if (handle == 0) {
         if (failure == CSoundManager::kNotLoaded)
             ReportNotFound(block);
@@ -205,6 +216,7 @@ bool CScriptSound::PlaySe(const CScriptBlock& block, bool replay)
             m_loopTags[id] = block;
         else
             m_loopTags.erase(id);
+        ShowCaption(block, "se." + id, loop ? kOpenEndedCaptionMs : length);
     }
     return false;
 }

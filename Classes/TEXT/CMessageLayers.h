@@ -118,6 +118,12 @@ public:
     using PageEnd = std::function<void(const CScriptBlock& rp, MessageLayer& layer)>;
     void SetPageEnd(PageEnd receiver) { m_pageEnd = std::move(receiver); }
 
+    // The player's reading options, s.pref.text.font (game, dejavu, opendyslexic), .scale (100 to
+    // 200 percent) and .contrast (0, 1): what every layer takes when a page of it begins (and the
+    // engine's captions). A font that is not installed, or a choice there is not, is said once
+    // and leaves the game's.
+    CTextRenderer::ReaderOptions ReaderOptionsNow();
+
     CFontProperty& DefaultFont() { return m_defaultFont; }
     const std::vector<std::string>& PreviousNames() const { return m_previousNames; }
     bool IsCollectingRuby() const { return m_rubyCollecting; }
@@ -189,10 +195,6 @@ private:
     // the game's own; N > 0 N characters a second, each staggered rule's delay and duration
     // scaled alike; below 0 none, every character at once as in skipping.
     TweenList PlayerPaced(const TweenList& rules) const;
-    // The player's reading options, s.pref.text.font (game, dejavu, opendyslexic), .scale (100 to
-    // 200 percent) and .contrast (0, 1): what every layer takes when a page of it begins. A font
-    // that is not installed, or a choice there is not, is said once and leaves the game's.
-    CTextRenderer::ReaderOptions ReaderOptionsNow();
 
     std::string m_readerChoice;  // s.pref.text.font as last read
     std::string m_readerFace;    // the family it chose; empty: the game's font

@@ -1,11 +1,11 @@
 // The dialog tag's message box, drawn in the game window with the engine's own fonts.
 #include "UI/CDialogBox.h"
 
-#include "GRAPHICS/CSurface.h"
 #include "SCRIPT/MessageGlosses.h"
 #include "SCRIPT/ScriptServices.h"
 #include "SCRIPT/VirtualKeys.h"
 #include "TEXT/CTextRenderer.h"
+#include "UI/OverlayDrawing.h"
 
 #include <algorithm>
 
@@ -27,15 +27,6 @@ constexpr int32_t kPadding = 14;
 constexpr int32_t kTitleSize = 18, kMessageSize = 18, kButtonSize = 16;
 constexpr int32_t kButtonWidth = 88, kButtonHeight = 30, kButtonGap = 10;
 
-// "ＭＳ ゴシック" in UTF-8: fontconfig finds the installed Japanese gothic face for it.
-constexpr const char* kFace = "\xEF\xBC\xAD\xEF\xBC\xB3 \xE3\x82\xB4\xE3\x82\xB7\xE3\x83\x83\xE3\x82\xAF";
-
-bool Inside(const CRect& rect, int32_t x, int32_t y)
-{
-    return x >= rect.getLeft() && x < rect.getLeft() + rect.getWidth() && y >= rect.getTop() &&
-           y < rect.getTop() + rect.getHeight();
-}
-
 }  // namespace
 
 CDialogBox::CDialogBox(TextFactory text, std::shared_ptr<ILayerFactory> layers, int32_t screenWidth,
@@ -50,59 +41,18 @@ CDialogBox::~CDialogBox() = default;
 std::shared_ptr<ILayer> CDialogBox::Plate(int32_t width, int32_t height, uint32_t fill, uint32_t frame,
                                           int32_t frameWidth)
 {
-    auto surface = std::make_shared<CSurface>();
-    if (!m_layers || surface->create(std::max(1, width), std::max(1, height), ISurface::PIXEL_ARGB32))
-        return nullptr;
-    surface->fill(fill);
-    for (int32_t y = 0; y < surface->getHeight(); ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(surface->getRow(y));
-        const bool edgeRow = y < frameWidth || y >= surface->getHeight() - frameWidth;
-        for (int32_t x = 0; x < surface->getWidth(); ++x) {
-            if (edgeRow || x < frameWidth || x >= surface->getWidth() - frameWidth)
-                row[x] = frame;
-        }
-    }
-    surface->upload();
-    std::shared_ptr<ILayer> layer = m_layers->createLayer();
-    layer->setSurface(surface);
-    return layer;
+    return MakePlate(m_layers.get(), width, height, fill, frame, frameWidth);
 }
 
 int32_t CDialogBox::SetText(CTextRenderer& renderer, const std::string& text, int32_t size, uint32_t colour,
                             int32_t width)
 {
-    CTextRenderer::CProperty& p = renderer.getProperty();
-    p.left = p.top = 0;
-    p.width = std::max(1, width);
-    p.height = 1 << 20;
-    p.face = p.rubyface = kFace;
-    p.size = static_cast<uint8_t>(size);
-    p.rubysize = 0;
-    p.spacetop = p.spacebottom = 0;
-    p.spacemiddle = size / 4;  // between the lines of a long message
-    p.color = colour;
-    p.style = 0;
-    p.align = CTextRenderer::ALIGN_LEFT;
-    p.vertical = false;
-    renderer.clearPage();
-    // Line by line: a line break of the message is a new line of the box.
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end > start)
-            renderer.addText(text.substr(start, end - start).c_str());
-        if (end == text.size())
-            break;
-        renderer.newLine();
-        start = end + 1;
-    }
-    renderer.refreshLayout();
-    int32_t widest = 0;
-    for (const auto& line : renderer.getLines())
-        widest = std::max(widest, line->lineWidth());
-    return widest;
+    OverlayText style;
+    style.size = size;
+    style.colour = colour;
+    style.width = width;
+    style.lineGap = size / 4;  // between the lines of a long message
+    return LayOutText(renderer, text, style);
 }
 
 CDialogBox::Labels CDialogBox::DesktopLabels()
@@ -131,8 +81,7 @@ void CDialogBox::Open(const std::string& title, const std::string& message, bool
         add(labels.ok, kYes);
     }
     m_focus = 0;
-    m_pressed = -1;
-    m_pointerKnown = false;
+    m_pointer.Reset();
 
     // The box takes the message's width up to two thirds of the screen, and never less than its
     // buttons need.
@@ -145,10 +94,7 @@ void CDialogBox::Open(const std::string& title, const std::string& message, bool
     int32_t messageWidth = 0, messageHeight = kMessageSize;
     if (m_message) {
         messageWidth = SetText(*m_message, message, kMessageSize, kInk, widest - 2 * kPadding);
-        messageHeight = 0;
-        for (const auto& line : m_message->getLines())
-            messageHeight += line->lineHeight() + m_message->getProperty().spacemiddle;
-        messageHeight = std::max(0, messageHeight - m_message->getProperty().spacemiddle);
+        messageHeight = LaidOutHeight(*m_message);
     }
     int32_t titleWidth = m_title ? SetText(*m_title, title, kTitleSize, kLightInk, widest - 2 * kPadding) : 0;
     const int32_t width = std::min(widest, std::max({buttonsWidth, messageWidth + 2 * kPadding,
@@ -211,15 +157,6 @@ CRect CDialogBox::GetButton(size_t index) const
     return index < m_buttons.size() ? m_buttons[index].rect : CRect();
 }
 
-int CDialogBox::ButtonAt(int32_t x, int32_t y) const
-{
-    for (size_t i = 0; i < m_buttons.size(); ++i) {
-        if (Inside(m_buttons[i].rect, x, y))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 CDialogBox::Answer CDialogBox::Poll(IInput& input)
 {
     if (m_buttons.empty())
@@ -228,23 +165,12 @@ CDialogBox::Answer CDialogBox::Poll(IInput& input)
     const Answer cancel = m_buttons.back().answer;  // No, or OK alone
     Answer answer = kOpen;
 
-    int32_t x = 0, y = 0;
-    input.GetGameMouseXY(x, y);
-    const int under = ButtonAt(x, y);
-    // A pointer that moves onto a button focuses it; one resting where a button came up (it
-    // pressed what opened the box) leaves the keys' default alone.
-    if (m_pointerKnown && (x != m_pointerX || y != m_pointerY) && under >= 0)
-        m_focus = static_cast<size_t>(under);
-    m_pointerKnown = true;
-    m_pointerX = x;
-    m_pointerY = y;
-    if (input.isDownEdge(vk::kLButton))
-        m_pressed = under;
-    if (input.isUpEdge(vk::kLButton)) {
-        if (m_pressed >= 0 && m_pressed == under)
-            answer = m_buttons[static_cast<size_t>(under)].answer;
-        m_pressed = -1;
-    }
+    std::vector<CRect> rects;
+    for (const Button& button : m_buttons)
+        rects.push_back(button.rect);
+    const int clicked = m_pointer.Poll(input, rects, m_focus);
+    if (clicked >= 0)
+        answer = m_buttons[static_cast<size_t>(clicked)].answer;
 
     const size_t count = m_buttons.size();
     if (input.isPush(vk::kLeft))

@@ -3,6 +3,7 @@
 
 #include "GRAPHICS/CDisplayObject.h"
 #include "GRAPHICS/ILayer.h"
+#include "UI/OverlayDrawing.h"
 
 #include <cstdint>
 #include <functional>
@@ -66,7 +67,6 @@ private:
     // Lays one line of `text` out at `size` in `colour`; returns its width.
     int32_t SetText(CTextRenderer& renderer, const std::string& text, int32_t size, uint32_t colour, int32_t width);
     void ShowFocus();
-    int ButtonAt(int32_t x, int32_t y) const;
 
     TextFactory m_makeText;
     std::shared_ptr<ILayerFactory> m_layers;
@@ -79,9 +79,7 @@ private:
     std::shared_ptr<CTextRenderer> m_message;
     std::vector<Button> m_buttons;
     size_t m_focus = 0;
-    int m_pressed = -1;  // the button a press began on
-    bool m_pointerKnown = false;  // a poll has seen the pointer since the box opened
-    int32_t m_pointerX = 0, m_pointerY = 0;
+    COverlayPointer m_pointer;
 };
 
 }  // namespace velmora

@@ -245,6 +245,26 @@ TEST(Checker, TheParserRequiresWhatTheEnginesRowsRequire)
                              missing(5, "var", "name") + missing(6, "sefadein", "time"));
 }
 
+// Each line of the captions file names a sound of the game, found as a play would find it
+// (with its extension, another one, or none).
+TEST(Checker, CaptionsNameSoundsTheGameHas)
+{
+    test::TempDir game;
+    game.Write("system.ini", kSystemIni);
+    game.Write("main.iet", "[exit]\n");
+    game.Write("sound/door.wav", "RIFF");
+    game.Write("captions.txt",
+               "# sounds\n"
+               "sound/door\tA door\n"
+               "sound\\door.ogg\tA door\n"
+               "sound/gone.ogg\tNothing\n"
+               "a line without a tab\n");
+    test::ProcessResult check = Check(game.Path());
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, "captions.txt(4): sound sound/gone.ogg not found\n"
+                         "captions.txt(5): a line needs the sound's name, a tab and its caption\n");
+}
+
 TEST(Checker, CleanGamesExitZero)
 {
     for (const char* game : {"demo", "demo/sjis", "templates/starter"}) {

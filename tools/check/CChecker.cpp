@@ -4,10 +4,12 @@
 #include "BASE/StringUtil.h"
 #include "FILE/ArchivePath.h"
 #include "FILE/CFile.h"
+#include "FILE/CFileName.h"
 #include "FILE/MediaFormats.h"
 #include "FILE/PackArchives.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CTagTable.h"
+#include "SOUND/SoundCaptions.h"
 #include "TEXT/IGlyphRasterizer.h"
 #include "VARIABLES/CKelVariables.h"
 
@@ -203,6 +205,7 @@ std::vector<std::string> CChecker::Run()
         if (m_checked.insert(name).second)
             CheckFile(name);
     }
+    CheckCaptions();
 
     std::stable_sort(m_findings.begin(), m_findings.end(), [](const Finding& a, const Finding& b) {
         return a.file != b.file ? a.file < b.file : a.line < b.line;
@@ -392,6 +395,36 @@ void CChecker::CheckValues(const std::string& file, const CScriptBlock& block)
         if (std::find(words.begin(), words.end(), value) == words.end())
             Report(file, block.line, "[" + block.text + "] unknown " + key + " " + Utf8(value));
     }
+}
+
+void CChecker::CheckCaptions()
+{
+    std::unique_ptr<CFile> file = m_files.Create();
+    std::string text;
+    if (!file || file->Open(CSoundCaptions::kFileName) || ReadAll(*file, text))
+        return;
+    std::vector<int32_t> skipped;
+    for (const CaptionLine& line : ReadCaptionLines(text, skipped)) {
+        // A play finds the line by the name as written or by its stem: the line is of use when
+        // any sound of either name opens.
+        const CFileName path(line.name, '/');
+        const std::string& name = path.GetPath();
+        std::vector<std::string> candidates{name};
+        const FileKind& sounds = *std::find_if(std::begin(kFileKinds), std::end(kFileKinds),
+                                               [](const FileKind& kind) { return kind.flag == kSoundFile; });
+        for (const std::string& extension : CTagTable::SplitWords(sounds.extensions)) {
+            candidates.push_back(name + "." + extension);
+            candidates.push_back(path.GetPathWithoutExtension() + "." + extension);
+        }
+        const bool found = std::any_of(candidates.begin(), candidates.end(), [this](const std::string& candidate) {
+            std::unique_ptr<CFile> sound = m_files.Create();
+            return sound && !sound->Open(candidate);
+        });
+        if (!found)
+            Report(CSoundCaptions::kFileName, line.line, "sound " + Utf8(line.name) + " not found");
+    }
+    for (int32_t number : skipped)
+        Report(CSoundCaptions::kFileName, number, "a line needs the sound's name, a tab and its caption");
 }
 
 bool CChecker::CheckDecoding(const std::string& name)

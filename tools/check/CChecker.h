@@ -26,7 +26,8 @@ public:
     CChecker(const CFileFactory& files, const CTagTable& tags, EncodingKind encoding, std::string bootFile);
 
     // Parses the boot script, the macro files, every file a literal jump, call or handler
-    // names, and every .iet file of the game folder and its main archive; returns the findings.
+    // names, and every .iet file of the game folder and its main archive, and reads the
+    // captions file; returns the findings.
     std::vector<std::string> Run();
 
 private:
@@ -54,6 +55,8 @@ private:
     void CheckLabels(const std::string& file, const CScriptCache::Blocks& blocks);
     void CheckNesting(const std::string& file, const CScriptCache::Blocks& blocks);
     void CheckLayerPaths(const std::string& file, const CScriptCache::Blocks& blocks);
+    // The captions file's lines: each names a sound the game has.
+    void CheckCaptions();
     bool IsMacro(const std::string& name);
     // Loads `name` (or name.iet) into the cache; the name it is cached under, or "" when missing.
     std::string Load(const std::string& name);

@@ -1,0 +1,263 @@
+// Captions of sounds through the engine executable: the strip in shots for the sound's time on
+// both back ends, left out of a kept thumbnail, the attribute and the captions file, what
+// self-voicing says, and the player's switch.
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
+#include "gl/PictureCompare.h"
+#include "sound/SoundFixtures.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace velmora::test {
+namespace {
+
+constexpr int kWidth = 320, kHeight = 240;
+
+// A 320 x 240 UTF-8 game with a white picture, a two-second effect (sound/door.wav) and
+// one-second sounds (bell, theme, step); each test adds its script and captions.
+class CaptionGame {
+public:
+    CaptionGame()
+    {
+        m_dir.Write("game/system.ini",
+                    "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
+        CSurface white;
+        EXPECT_FALSE(white.create(kWidth, kHeight, ISurface::PIXEL_ARGB32));
+        white.fill(0xFFFFFFFFu);
+        std::string png;
+        EXPECT_FALSE(CPng().saveSimple(white, png, -1));
+        m_dir.Write("game/white.png", png);
+        m_dir.Write("game/sound/door.wav", Wave(Tone(440, 2.0, 8000), 1, 8000));
+        m_dir.Write("game/sound/bell.wav", Wave(Tone(880, 1.0, 8000), 1, 8000));
+        m_dir.Write("game/sound/theme.wav", Wave(Tone(220, 1.0, 8000), 1, 8000));
+        m_dir.Write("game/sound/step.wav", Wave(Tone(330, 1.0, 8000), 1, 8000));
+    }
+
+    void Write(const std::string& name, const std::string& bytes) { m_dir.Write("game/" + name, bytes); }
+    std::string operator/(const std::string& name) const { return m_dir / name; }
+
+    // Runs `frames` frames; `shots` are "FRAME:NAME" pairs written beside the game.
+    ProcessResult Run(int frames, const std::string& input, const std::vector<std::string>& shots,
+                      const std::string& renderer = "software")
+    {
+        std::string list;
+        for (const std::string& shot : shots) {
+            const size_t colon = shot.find(':');
+            list += (list.empty() ? "" : ",") + shot.substr(0, colon + 1) + m_dir / shot.substr(colon + 1);
+        }
+        std::vector<std::string> args{m_dir / "game", "-frames", std::to_string(frames), "-vars", m_dir / "vars.txt",
+                                      "-log", "3", "-savedir", m_dir / "save", "-input",
+                                      m_dir.Write("input.txt", input), "-tts", m_dir / "tts.txt", "-renderer",
+                                      renderer};
+        if (!list.empty())
+            args.insert(args.end(), {"-shots", list});
+        args.insert(args.end(), {"-fixedstep", "-headless"});
+        ProcessResult run = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + m_dir.Path()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return run;
+    }
+
+    std::vector<std::string> Spoken() const
+    {
+        std::vector<std::string> lines;
+        std::istringstream text(ReadFileBytes(m_dir / "tts.txt"));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    TempDir m_dir;
+};
+
+// What the bottom quarter of a white game shows: pixels darkened by a plate, and light ones
+// among them (the caption's text).
+struct Strip {
+    int dark = 0;
+    int light = 0;
+    int top = kHeight;  // the first row holding a darkened pixel
+};
+
+Strip ReadStrip(CSurface& picture)
+{
+    Strip strip;
+    for (int32_t y = kHeight * 3 / 4; y < picture.getHeight(); ++y) {
+        const uint8_t* row = picture.getRow(y);
+        for (int32_t x = 0; x < picture.getWidth(); ++x) {
+            const int level = row[4 * x + 1];
+            if (level < 128) {
+                ++strip.dark;
+                strip.top = std::min(strip.top, static_cast<int>(y));
+            } else if (level >= 200 && strip.top <= y) {
+                ++strip.light;
+            }
+        }
+    }
+    return strip;
+}
+
+Strip ShotStrip(const std::string& path)
+{
+    CSurface picture;
+    EXPECT_TRUE(LoadPng(path, picture)) << path;
+    return picture.getWidth() > 0 ? ReadStrip(picture) : Strip();
+}
+
+const char kWhiteBackground[] = "[&linetag allow=0][lyc id=bg file=white][flip]";
+
+// The door's two seconds (120 frames): the strip stands at the bottom from the play on, the
+// whole game wide, and is gone once the sound has ended; both back ends draw it alike. The
+// thumbnail takess keeps in the middle of it shows the game without the caption.
+TEST(CaptionExecutable, AnEffectsCaptionStandsForTheSoundsLengthOnBothBackEnds)
+{
+    CSurface software, opengl;
+    for (const char* renderer : {"software", "opengl"}) {
+        SCOPED_TRACE(renderer);
+        CaptionGame game;
+        game.Write("main.iet", std::string(kWhiteBackground) +
+                                   "[var name=s.pref.captions data=1][seplay id=a file=sound/door cc=\"A door slams\"]"
+                                   "[wait time=500][takess][savess file=thumb][wait time=100000]\n");
+        const ProcessResult run = game.Run(150, "", {"10:early.png", "110:late.png", "140:after.png"}, renderer);
+        if (std::string(renderer) == "opengl" && run.err.find("renderer: software") != std::string::npos) {
+            std::cout << "OpenGL did not start here; only the software back end was checked\n";
+            break;
+        }
+        for (const char* shot : {"early.png", "late.png"}) {
+            const Strip strip = ShotStrip(game / shot);
+            EXPECT_GT(strip.dark, kWidth * 10) << shot << ": a plate across the game";
+            EXPECT_GT(strip.light, 20) << shot << ": light text on it";
+            EXPECT_GT(strip.top, kHeight * 3 / 4) << shot;
+        }
+        EXPECT_EQ(ShotStrip(game / "after.png").dark, 0) << "gone after the sound";
+        EXPECT_EQ(ShotStrip(game / "save/thumb.png").dark, 0) << "not in the thumbnail";
+        EXPECT_TRUE(LoadPng(game / "early.png", std::string(renderer) == "software" ? software : opengl));
+    }
+    if (opengl.getWidth() > 0)
+        EXPECT_TRUE(SamePicture(opengl, software, 8, 0.01));
+}
+
+// Which caption a play shows, and what self-voicing (on in every case) says of it: the
+// attribute wins over the captions file; the file's line is found with or without the
+// extension; an empty attribute, a sound without a line and captions off show nothing.
+TEST(CaptionExecutable, TheAttributeOrTheCaptionsFileGivesTheCaption)
+{
+    const char kFile[] =
+        "# sound effects\n"
+        "sound/door.wav\tThe door creaks\n"
+        "SOUND\\Bell\tA bell rings\n"
+        "no tab on this line\n"
+        "sound/theme.ogg\tQuiet piano\n";
+    struct Case {
+        const char* name;
+        const char* play;
+        const char* captions;  // s.pref.captions
+        std::vector<std::string> spoken;
+        bool readsFile;  // the play looks into captions.txt, which has a line without a tab
+    };
+    const Case cases[] = {
+        {"the attribute", "[seplay id=a file=sound/door cc=\"Knock knock\"]", "1", {"Knock knock"}, false},
+        {"the file, by the name without its extension", "[seplay id=a file=sound/door]", "1", {"The door creaks"},
+         true},
+        {"the file, by the name with it", "[seplay id=a file=sound/door.wav]", "1", {"The door creaks"}, true},
+        {"the file, whatever the case and the slash", "[seplay id=a file=sound/bell.wav]", "1", {"A bell rings"},
+         true},
+        {"music (its line names another extension) and a voice",
+         "[splay file=sound/theme][voice id=v file=sound/bell cc=\"(whispers)\"]", "1",
+         {"Quiet piano", "(whispers)"}, true},
+        {"an empty attribute hides the file's line", "[seplay id=a file=sound/door cc=\"\"]", "1", {}, false},
+        {"a sound without a line", "[seplay id=a file=sound/step]", "1", {}, true},
+        {"captions off", "[seplay id=a file=sound/door cc=\"Knock knock\"]", "0", {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptionGame game;
+        game.Write("captions.txt", kFile);
+        game.Write("main.iet", std::string(kWhiteBackground) +
+                                   "[var name=s.pref.selfvoicing data=1][var name=s.pref.captions data=" + c.captions +
+                                   "]" + c.play + "[wait time=100000]\n");
+        const ProcessResult run = game.Run(20, "", {"10:shot.png"});
+        EXPECT_EQ(game.Spoken(), c.spoken);
+        const Strip strip = ShotStrip(game / "shot.png");
+        EXPECT_EQ(strip.dark > 0, !c.spoken.empty());
+        if (c.spoken.size() > 1)
+            EXPECT_LT(strip.top, kHeight - 40) << "two captions stacked";
+        const bool told =
+            run.err.find("captions.txt(4): a line needs the sound's name, a tab and its caption") != std::string::npos;
+        EXPECT_EQ(told, c.readsFile) << run.err;
+    }
+}
+
+// Music's caption and a looping effect's stand for four seconds (240 frames), a stopped
+// effect's caption goes with it, and the player's switch turned off takes the captions away.
+TEST(CaptionExecutable, OpenEndedSoundsShowTheirCaptionForAFewSeconds)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        std::map<int, bool> shown;  // frame: whether the strip stands
+    };
+    const Case cases[] = {
+        {"music", "[splay file=sound/theme cc=\"Quiet piano\"]", {{200, true}, {250, false}}},
+        {"a looping effect", "[seplay id=r file=sound/bell loop=1 cc=\"Rain\"]", {{200, true}, {250, false}}},
+        {"a stopped effect", "[seplay id=r file=sound/door cc=\"Steps\"][wait time=500][sestop id=r]",
+         {{20, true}, {40, false}}},
+        {"captions turned off", "[seplay id=r file=sound/door cc=\"Steps\"][wait time=500]"
+                                "[var name=s.pref.captions data=0]", {{20, true}, {40, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptionGame game;
+        game.Write("main.iet", std::string(kWhiteBackground) + "[var name=s.pref.captions data=1]" + c.script +
+                                   "[wait time=100000]\n");
+        std::vector<std::string> shots;
+        for (const auto& [frame, shown] : c.shown)
+            shots.push_back(std::to_string(frame) + ":f" + std::to_string(frame) + ".png");
+        game.Run(c.shown.rbegin()->first + 2, "", shots);
+        for (const auto& [frame, shown] : c.shown)
+            EXPECT_EQ(ShotStrip(game / ("f" + std::to_string(frame) + ".png")).dark > 0, shown) << "frame " << frame;
+    }
+}
+
+// The player's text options reach the captions too: a larger text size makes a taller strip,
+// and high contrast an opaque plate (the translucent one lets the white game show through).
+TEST(CaptionExecutable, CaptionsFollowThePlayersTextOptions)
+{
+    struct Case {
+        const char* name;
+        const char* options;
+        bool taller;
+        int plate;  // the plate's level over white, at the strip's bottom left
+    };
+    const Case cases[] = {
+        {"as the game sets them", "", false, 255 - 0xB8},
+        {"text size 200 %", "[var name=s.pref.text.scale data=200]", true, 255 - 0xB8},
+        {"high contrast", "[var name=s.pref.text.contrast data=1]", false, 0},
+    };
+    int plain = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptionGame game;
+        game.Write("main.iet", std::string(kWhiteBackground) + "[var name=s.pref.captions data=1]" + c.options +
+                                   "[seplay id=a file=sound/door cc=\"A door slams\"][wait time=100000]\n");
+        game.Run(12, "", {"10:shot.png"});
+        CSurface picture;
+        ASSERT_TRUE(LoadPng(game / "shot.png", picture));
+        const Strip strip = ReadStrip(picture);
+        if (plain == 0)
+            plain = kHeight - strip.top;
+        else
+            EXPECT_EQ(kHeight - strip.top > plain, c.taller);
+        EXPECT_NEAR(picture.getRow(kHeight - 2)[4 * 2 + 1], c.plate, 3);
+    }
+}
+
+}  // namespace
+}  // namespace velmora::test
