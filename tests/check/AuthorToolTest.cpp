@@ -307,7 +307,9 @@ TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
     std::string pad = "10 pad down\n20 pad down\n25 pad down\n30 pad a\n60 pad down\n70 pad left\n";
     for (int frame = 80; frame <= 135; frame += 5)
         pad += std::to_string(frame) + " pad down\n";  // from the first slider down to Back
-    pad += "140 pad a\n160 pad down\n170 pad a\n200 pad a\n230 pad a\n";
+    // Back on the title, up three times lands on Start whether the focus came back hidden or on
+    // Preferences.
+    pad += "140 pad a\n155 pad up\n160 pad up\n165 pad up\n170 pad a\n200 pad a\n230 pad a\n";
     struct Case {
         const char* name;
         std::string input;
