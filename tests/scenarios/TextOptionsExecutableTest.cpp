@@ -309,6 +309,21 @@ TEST(TextOptionsExecutable, HighContrastPutsLightTextOnADarkPlate)
     }
 }
 
+// A setting changed while a page shows acts from the next page: the page it was changed on
+// keeps the game's colours to its end, the page after rp is drawn in high contrast.
+TEST(TextOptionsExecutable, ASettingChangedOnAPageActsFromTheNextPage)
+{
+    TextGame game;
+    game.Script("", "Hello[var name=s.pref.text.contrast data=1] world@[rp]Hello world@");
+    game.Run(16, {8}, {6, 14});
+    auto before = game.Picture(6);
+    EXPECT_TRUE(HasColour(*before, 0xFF0000));
+    EXPECT_FALSE(HasColour(*before, 0xFFFFFF));
+    auto after = game.Picture(14);
+    EXPECT_FALSE(HasColour(*after, 0xFF0000));
+    EXPECT_TRUE(HasColour(*after, 0xFFFFFF));
+}
+
 // The settings are s. variables: set in one run, the next run of the game lays its text out
 // with them without setting anything.
 TEST(TextOptionsExecutable, TheSettingsStayForTheNextRun)
