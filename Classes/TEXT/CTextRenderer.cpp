@@ -685,8 +685,6 @@ void CTextRenderer::refreshLayout()
     m_layoutValid = true;
 }
 
-// Retiring lines first, so the new page is drawn over the old one fading out. The update pass
-// walks copies: an input handler on a character may clear the page.
 bool CTextRenderer::reservePlate(int32_t width, int32_t height)
 {
     if (m_plateSurface && width <= m_plateWidth && height <= m_plateHeight)
@@ -744,6 +742,8 @@ void CTextRenderer::updatePlates()
     }
 }
 
+// Retiring lines first, so the new page is drawn over the old one fading out. The update pass
+// walks copies: an input handler on a character may clear the page.
 void CTextRenderer::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
 {
     refreshLayout();
