@@ -87,8 +87,7 @@ CTextRenderer::ReaderOptions CMessageLayers::ReaderOptionsNow()
             // Its letters as tall as those of the engine's own face at the same size.
             const double own = FaceCellPerEm(""), chosen = FaceCellPerEm(font->family);
             m_readerFaceSize = own > 0 && chosen > 0 ? static_cast<int32_t>(std::lround(100 * chosen / own)) : 100;
-        }
-        else if (!game && m_readerRefused.insert(choice).second) {
+        } else if (!game && m_readerRefused.insert(choice).second) {
             if (font)
                 m_script.Log(2, "s.pref.text.font=%s: the font %s is not installed; the game's font stays",
                              choice.c_str(), font->family);

@@ -685,17 +685,34 @@ void CTextRenderer::refreshLayout()
     m_layoutValid = true;
 }
 
-// Retiring lines first, so the new page is drawn over the old one fading out. The update pass
-// walks copies: an input handler on a character may clear the page.
-ILayer* CTextRenderer::contrastPlate()
+bool CTextRenderer::reservePlate(int32_t width, int32_t height)
 {
-    if (!m_readerActive || !m_reader.contrast || !m_sprites)
-        return nullptr;
-    // As opaque as the most opaque character: the plate comes and goes with the text, as it
-    // appears, hides with the window or fades out with its page.
-    int32_t shown = 0;
+    if (m_plateSurface && width <= m_plateWidth && height <= m_plateHeight)
+        return false;
+    width = std::max(width, m_plateWidth);
+    height = std::max(height, m_plateHeight);
+    auto surface = std::make_shared<CSurface>();
+    if (surface->create(width, height, ISurface::PIXEL_ARGB32))
+        return true;
+    surface->fill(kContrastPlate);
+    surface->upload();
+    m_plateSurface = std::move(surface);
+    m_plateWidth = width;
+    m_plateHeight = height;
+    return false;
+}
+
+void CTextRenderer::updatePlates()
+{
+    const bool on = m_readerActive && m_reader.contrast && m_sprites;
     for (const auto* lines : {&m_lines, &m_retiringLines}) {
         for (const auto& line : *lines) {
+            std::shared_ptr<ILayer>& plate = line->m_plate;
+            if (!on || line->m_blocks.empty()) {
+                plate.reset();
+                continue;
+            }
+            int32_t shown = 0;
             for (const BlockPtr& b : line->m_blocks) {
                 int32_t chars = 0;
                 for (const auto* row : {&b->m_body, &b->m_ruby})
@@ -703,37 +720,33 @@ ILayer* CTextRenderer::contrastPlate()
                         chars = std::max(chars, std::clamp(c->getAlpha(), 0, 255));
                 shown = std::max(shown, chars * std::clamp(b->getAlpha(), 0, 255) / 255);
             }
+            const COneBlock& first = *line->m_blocks.front();
+            const COneBlock& last = *line->m_blocks.back();
+            const int32_t width = last.m_x + last.m_width - first.m_x + 2 * kPlateMargin;
+            const int32_t height = line->m_height;
+            if (shown <= 0 || width < 1 || height < 1 || reservePlate(width, height)) {
+                plate.reset();
+                continue;
+            }
+            if (!plate)
+                plate = m_sprites(m_plateSurface);
+            else if (plate->getSurface() != m_plateSurface)
+                plate->setSurface(m_plateSurface);
+            if (!plate)
+                continue;
+            plate->setClip(CRect(0, 0, width, height, true));
+            plate->setLeft(first.m_x - kPlateMargin);
+            plate->setTop(0);
+            plate->setAlpha(shown);
         }
     }
-    const CProperty& p = m_property;
-    if (shown <= 0 || p.width < 1 || p.height < 1)
-        return nullptr;
-    if (!m_plate || m_plateWidth != p.width || m_plateHeight != p.height) {
-        m_plate.reset();
-        auto surface = std::make_shared<CSurface>();
-        if (surface->create(p.width, p.height, ISurface::PIXEL_ARGB32))
-            return nullptr;
-        surface->fill(kContrastPlate);
-        surface->upload();
-        m_plate = m_sprites(std::move(surface));
-        if (!m_plate)
-            return nullptr;
-        m_plateWidth = p.width;
-        m_plateHeight = p.height;
-    }
-    // The box turns about the text origin with vertical writing, as the lines do.
-    m_plate->setLeft(p.left);
-    m_plate->setTop(p.top);
-    m_plate->setRotate(p.vertical ? 90 : 0);
-    m_plate->setAlpha(shown);
-    return m_plate.get();
 }
 
+// Retiring lines first, so the new page is drawn over the old one fading out. The update pass
+// walks copies: an input handler on a character may clear the page.
 void CTextRenderer::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
 {
     refreshLayout();
-    if (ILayer* plate = contrastPlate())
-        plate->update(worldMatrix, alpha);
     const auto retiring = m_retiringLines;
     for (const auto& line : retiring)
         line->update(worldMatrix, alpha);
@@ -745,8 +758,7 @@ void CTextRenderer::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
 void CTextRenderer::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)
 {
     refreshLayout();
-    if (ILayer* plate = contrastPlate())
-        plate->draw(worldMatrix, alpha);
+    updatePlates();
     for (const auto& line : m_retiringLines)
         line->draw(worldMatrix, alpha);
     for (const auto& line : m_lines)

@@ -75,9 +75,8 @@ public:
     // What the player asked for to read a message layer more easily, laid over the game's
     // property without changing it: another face for text and ruby (empty: the game's), the
     // sizes and line spacing in percent (reduced where one line would not fit the box), and
-    // high contrast: light text with dark shadows and outlines on an opaque dark plate that
-    // fills the box while the page shows text. Pre-rendered fonts are drawn as system fonts
-    // under another face or size.
+    // high contrast: light text with dark shadows and outlines on an opaque dark plate behind
+    // each line's text. Pre-rendered fonts are drawn as system fonts under another face or size.
     struct ReaderOptions {
         std::string face;
         int32_t faceSize = 100;  // percent on the sizes under `face`, so its letters stand as tall
@@ -89,6 +88,7 @@ public:
     static constexpr uint32_t kContrastPlate = 0xFF000000u;  // the plate, opaque
     static constexpr uint32_t kContrastText = 0xFFFFFFu;
     static constexpr uint32_t kContrastEdge = 0x000000u;  // shadows and outlines
+    static constexpr int32_t kPlateMargin = 4;  // the plate's reach left and right of a line's text
 
     // One animation rule for text (the defaults are those of a fresh record).
     struct CTweenInfo {
@@ -210,6 +210,7 @@ public:
         int32_t m_height = 0;  // tallest block; an empty line gets the default when aligned
         std::vector<BlockPtr> m_blocks;
         std::shared_ptr<IDisplayObject> m_glyph;  // the indicator on a line without blocks
+        std::shared_ptr<ILayer> m_plate;  // high contrast's plate behind the text, in line coordinates
     };
     using BlockPtr = COneLine::BlockPtr;
     using CharPtr = COneLine::COneBlock::CharPtr;
@@ -305,8 +306,11 @@ private:
     void beginPageOptions();
     // layoutProperty made current for the game's property as it is now.
     const CProperty& refreshLayoutProperty();
-    // The plate behind the box while high contrast shows text; null otherwise.
-    ILayer* contrastPlate();
+    // High contrast's plates: one behind the text of each line on show, as opaque as the line's
+    // most opaque character, so that it comes and goes with the text; none without contrast.
+    void updatePlates();
+    // m_plateSurface at least width x height; true when it cannot be had.
+    bool reservePlate(int32_t width, int32_t height);
     void classify(COneLine::COneBlock& block, std::string_view base);
     // addGroup's placing of a made block: charCount, or -1 (charCount back to `charCountBefore`).
     int32_t placeBlock(BlockPtr block, int32_t charCountBefore);
@@ -340,7 +344,7 @@ private:
     ReaderOptions m_reader;          // in force for the page
     bool m_readerActive = false;     // m_reader changes anything
     CProperty m_readerProperty;      // m_property as the reader options lay it out
-    std::shared_ptr<ILayer> m_plate;  // a sprite of the plate's colour as large as the box
+    std::shared_ptr<ISurface> m_plateSurface;  // the plate's colour; each line's plate shows a part
     int32_t m_plateWidth = 0, m_plateHeight = 0;
 };
 

@@ -294,6 +294,8 @@ void COneLine::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
 
 void COneLine::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)
 {
+    if (m_plate)
+        m_plate->draw(worldMatrix, alpha);
     for (const BlockPtr& b : m_blocks)
         b->draw(worldMatrix, alpha);
     if (m_glyph)

@@ -325,9 +325,11 @@ static std::string PlayCopiedStarter(const test::TempDir& work, const std::strin
 TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
 {
     std::string pad = "10 pad down\n20 pad down\n25 pad down\n30 pad a\n60 pad down\n70 pad left\n";
-    for (int frame = 80; frame <= 130; frame += 5)
+    for (int frame = 80; frame <= 135; frame += 5)
         pad += std::to_string(frame) + " pad down\n";  // from the first slider down to Back
-    pad += "135 pad a\n160 pad down\n170 pad a\n200 pad a\n230 pad a\n";
+    // Back on the title, up three times lands on Start whether the focus came back hidden or on
+    // Preferences.
+    pad += "140 pad a\n155 pad up\n160 pad up\n165 pad up\n170 pad a\n200 pad a\n230 pad a\n";
     struct Case {
         const char* name;
         std::string input;
@@ -336,7 +338,7 @@ TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
         // Preferences, the mute link, the master slider's left end pressed, a click where the
         // title's Quit was (the title's links are gone under the page), Back.
         {"mouse",
-         "30 click 640 398\n60 click 200 369\n90 click 562 105\n100 click 640 462\n120 click 190 589\n"
+         "30 click 640 398\n60 click 200 369\n90 click 562 105\n100 click 640 462\n120 click 190 633\n"
          "150 click 640 270\n180 click 640 360\n210 click 640 360\n",
          "s.pref.mute=1"},
         // Down twice to Preferences, the first slider one step left, Escape; Start; Enter reads on.

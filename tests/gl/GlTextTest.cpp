@@ -142,8 +142,9 @@ TEST(GlText, TheFontsLeftPlacesTheWholePageAndALabelNeedsALayerOfItsOwn)
     }
 }
 
-// The player's text options draw alike on both back ends: the box's black plate, white text at
-// 150 % in DejaVu Sans with its black outline, and the Japanese character from the Japanese face.
+// The player's text options draw alike on both back ends: the black plate behind the line, white
+// text at 150 % in DejaVu Sans with its black outline, and the Japanese character from the
+// Japanese face.
 TEST(GlText, ThePlayersTextOptionsLookAlikeOnBothBackEnds)
 {
     const std::string script =
@@ -152,8 +153,8 @@ TEST(GlText, ThePlayersTextOptionsLookAlikeOnBothBackEnds)
         "width=300 height=52 color=ff0000 style=outline outlinecolor=0000ff]Hafo \xE6\xB0\xB8@\n";
     CSurface sw, gl;
     ASSERT_TRUE(TakeScriptShot(script, "", true, sw));
-    const uint8_t* inside = sw.getRow(56) + 4 * 300;
-    EXPECT_EQ(inside[0] | inside[1] | inside[2], 0) << "the plate's corner is black";
+    const uint8_t* margin = sw.getRow(20) + 4 * 7;
+    EXPECT_EQ(margin[0] | margin[1] | margin[2], 0) << "the plate reaches left of the text";
     if (!TakeScriptShot(script, "", false, gl))
         GTEST_SKIP() << "OpenGL did not start here";
     EXPECT_TRUE(SamePicture(gl, sw, 4, 0.01));

@@ -277,9 +277,10 @@ bool HasColour(CSurface& picture, uint32_t rgb)
     return false;
 }
 
-// High contrast: an opaque black plate fills the box while the page shows text, the text is
-// white and its shadow black (neither the game's red nor its blue is left); outside the box the
-// game's picture stays. The empty page after rp has no plate.
+// High contrast: an opaque black plate lies behind the line of text, reaching a little past its
+// ends; the text is white and its shadow black (neither the game's red nor its blue is left).
+// The rest of the box and the picture around it stay the game's, and the empty page after rp
+// has no plate.
 TEST(TextOptionsExecutable, HighContrastPutsLightTextOnADarkPlate)
 {
     TextGame game;
@@ -295,15 +296,32 @@ TEST(TextOptionsExecutable, HighContrastPutsLightTextOnADarkPlate)
         game.Run(16, {10}, {c.frame});
         auto picture = game.Picture(c.frame);
         const uint32_t background = Pixel(*picture, 5, 5);
-        EXPECT_EQ(Pixel(*picture, 10, 108), c.plate ? 0u : background);   // the box's corners
-        EXPECT_EQ(Pixel(*picture, 309, 10), c.plate ? 0u : background);
-        EXPECT_EQ(Pixel(*picture, 9, 50), background);  // just outside it
-        EXPECT_EQ(Pixel(*picture, 311, 50), background);
-        EXPECT_EQ(Pixel(*picture, 100, 111), background);
+        // The line is 26 pixels high from y 10; its text starts at x 10.
+        EXPECT_EQ(Pixel(*picture, 7, 11), c.plate ? 0u : background);
+        EXPECT_EQ(Pixel(*picture, 7, 35), c.plate ? 0u : background);
+        EXPECT_EQ(Pixel(*picture, 5, 20), background);  // past the plate's margin
+        EXPECT_EQ(Pixel(*picture, 7, 37), background);  // below the line
+        EXPECT_EQ(Pixel(*picture, 305, 20), background);  // past the line's end
+        EXPECT_EQ(Pixel(*picture, 100, 100), background);  // the box below the text
         EXPECT_EQ(HasColour(*picture, 0xFFFFFF), c.plate);
         EXPECT_EQ(HasColour(*picture, 0xFF0000), c.gameColours);
         EXPECT_EQ(HasColour(*picture, 0x0000FF), c.gameColours);
     }
+}
+
+// A setting changed while a page shows acts from the next page: the page it was changed on
+// keeps the game's colours to its end, the page after rp is drawn in high contrast.
+TEST(TextOptionsExecutable, ASettingChangedOnAPageActsFromTheNextPage)
+{
+    TextGame game;
+    game.Script("", "Hello[var name=s.pref.text.contrast data=1] world@[rp]Hello world@");
+    game.Run(16, {8}, {6, 14});
+    auto before = game.Picture(6);
+    EXPECT_TRUE(HasColour(*before, 0xFF0000));
+    EXPECT_FALSE(HasColour(*before, 0xFFFFFF));
+    auto after = game.Picture(14);
+    EXPECT_FALSE(HasColour(*after, 0xFF0000));
+    EXPECT_TRUE(HasColour(*after, 0xFFFFFF));
 }
 
 // The settings are s. variables: set in one run, the next run of the game lays its text out
