@@ -1,6 +1,8 @@
 // Blocks executed per second by the interpreter on a loop of var and if blocks, bare and with
 // a debugger attached that has no breakpoint: frames that do nothing but run blocks are the
 // worst case of what the debugger costs a frame, the watched time over the bare one minus one.
+// And lines of text printed per second, in the script's language and translated: each is kept
+// in the page by its id and source.
 #include "CONFIG/CDynamicVariables.h"
 #include "FILE/CFile.h"
 #include "FILE/Folders.h"
@@ -37,14 +39,33 @@ const char* const kScenario =
     "[exit]\n";
 constexpr int64_t kBlocksPerPass = 6;
 
+// A line with a printed value, run as many times. (Without message layers the interpreter has no
+// ruby or font tags: they would be looked for as macros.)
+constexpr int kLines = 100000;
+const char* const kLineScenario =
+    "[&linetag allow=0]\n"
+    "[var name=f.i data=0]\n"
+    "[loop estimate=\"f.i < 100000\"]\n"
+    "[var name=f.i data=$f.i+1]\n"
+    "「今日は[print data=$f.i]番目の行です。」\n"
+    "[/loop]\n"
+    "[exit]\n";
+const char* const kLineTranslation =
+    "msgid \"「今日は[print data=$f.i]番目の行です。」\"\n"
+    "msgstr \"\\\"Today is line [print data=$f.i].\\\"\"\n";
+
 class GameFolder {
 public:
-    GameFolder()
+    explicit GameFolder(const std::string& scenario = kScenario, const std::string& translation = std::string())
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "velmora-bench-XXXXXX").string();
         if (::mkdtemp(&pattern[0]))
             m_path = pattern;
-        std::ofstream(m_path + "/main.iet") << kScenario;
+        std::ofstream(m_path + "/main.iet") << scenario;
+        if (!translation.empty()) {
+            std::filesystem::create_directory(m_path + "/tl");
+            std::ofstream(m_path + "/tl/en.po") << translation;
+        }
     }
     ~GameFolder()
     {
@@ -98,5 +119,46 @@ void LoopOfVarAndIfBlocks(benchmark::State& state) { RunLoop(state, false); }
 void WatchedLoopWithoutBreakpoints(benchmark::State& state) { RunLoop(state, true); }
 BENCHMARK(LoopOfVarAndIfBlocks)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(WatchedLoopWithoutBreakpoints)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The lines go to the interpreter's own text recorder: what is measured is the interpreter's
+// work for a line (finding it, keeping it, translating it), not laying the text out.
+void PrintLines(benchmark::State& state, bool translated)
+{
+    GameFolder game(kLineScenario, translated ? kLineTranslation : "");
+    std::string previous = velmora::GetCurrentFolder();
+    velmora::SetCurrentFolder(game.Path());
+    velmora::ScriptStart start;
+    start.encoding = velmora::kEncodingUtf8;
+    velmora::CFileFactory files;
+    int64_t lines = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        velmora::CMainScript script(files, start);
+        if (script.Init()) {
+            state.SkipWithError("boot script missing");
+            break;
+        }
+        if (translated)
+            script.GetVariables().SetString(velmora::kLanguageVariable, "en");
+        state.ResumeTiming();
+        for (uint32_t frame = 0; script.GetState() != velmora::CMainScript::EXIT; ++frame)
+            script.Step(1000 + frame * 17);
+        state.PauseTiming();
+        if (script.GetVariables().GetInt("f.i") != kLines)
+            state.SkipWithError("the loop did not run to its end");
+        auto* recorder = dynamic_cast<velmora::CTextRecorder*>(&script.GetTextOutput());
+        if (!recorder || recorder->Printed().empty() || (recorder->Printed().back() == ".\"") != translated)
+            state.SkipWithError("the lines were not printed in the language asked for");
+        lines += kLines;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(lines);
+    velmora::SetCurrentFolder(previous);
+    velmora::CDynamicVariables::Release();
+}
+void LinesOfText(benchmark::State& state) { PrintLines(state, false); }
+void TranslatedLinesOfText(benchmark::State& state) { PrintLines(state, true); }
+BENCHMARK(LinesOfText)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(TranslatedLinesOfText)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
