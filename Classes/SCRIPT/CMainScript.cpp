@@ -266,7 +266,8 @@ bool CMainScript::RunLoop()
                 // A translated line runs from the pending blocks.
                 stop = !Translate(*blocks, index, block) && Execute(block, false);
             }
-            CheckKeptLine();
+            if (m_keptLine)
+                CheckKeptLine();
             if (m_caret.state == EXIT)
                 return true;
             // Skipping goes through click waits without ending the frame.

@@ -209,8 +209,6 @@ void CMainScript::KeepLine(std::string id, std::string source, uint32_t end, int
 
 void CMainScript::CheckKeptLine()
 {
-    if (!m_keptLine)
-        return;
     const bool running = m_caret.state == RUN && m_caret.file == m_keptLine->file;
     if (running && (m_caret.pending.size() > m_keptLine->depth || m_caret.index < m_keptLine->end))
         return;  // more of the line to run

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -78,24 +79,23 @@ private:
     std::string m_path;
 };
 
-void RunLoop(benchmark::State& state, bool watched)
+// Plays the game's main.iet to its exit in a fresh interpreter each iteration: `attach` runs
+// before Init (what it returns lives as long as the run), `check` afterwards names what went
+// wrong (null: nothing). Timed: the frames only.
+void Play(benchmark::State& state, const GameFolder& game,
+          const std::function<std::shared_ptr<void>(velmora::CMainScript&)>& attach,
+          const std::function<const char*(velmora::CMainScript&)>& check, int64_t itemsPerRun)
 {
-    GameFolder game;
     std::string previous = velmora::GetCurrentFolder();
     velmora::SetCurrentFolder(game.Path());
     velmora::ScriptStart start;
     start.encoding = velmora::kEncodingUtf8;
     velmora::CFileFactory files;
-
-    int64_t blocks = 0;
+    int64_t items = 0;
     for (auto _ : state) {
         state.PauseTiming();
         velmora::CMainScript script(files, start);
-        std::unique_ptr<velmora::CScriptDebugger> debugger;
-        if (watched) {
-            debugger = std::make_unique<velmora::CScriptDebugger>(script);
-            debugger->Start();  // configured, with no breakpoint set
-        }
+        std::shared_ptr<void> attached = attach(script);
         if (script.Init()) {
             state.SkipWithError("boot script missing");
             break;
@@ -105,15 +105,30 @@ void RunLoop(benchmark::State& state, bool watched)
         for (uint32_t frame = 0; script.GetState() != velmora::CMainScript::EXIT; ++frame)
             script.Step(1000 + frame * 17);
         state.PauseTiming();
-        if (script.GetVariables().GetInt("f.i") != kPasses)
-            state.SkipWithError("the loop did not run to its end");
-        blocks += kBlocksPerPass * kPasses + 3;
-        debugger.reset();
+        if (const char* wrong = check(script))
+            state.SkipWithError(wrong);
+        items += itemsPerRun;
+        attached.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(blocks);
+    state.SetItemsProcessed(items);
     velmora::SetCurrentFolder(previous);
     velmora::CDynamicVariables::Release();
+}
+
+void RunLoop(benchmark::State& state, bool watched)
+{
+    GameFolder game;
+    auto attach = [watched](velmora::CMainScript& script) -> std::shared_ptr<void> {
+        if (!watched)
+            return nullptr;
+        auto debugger = std::make_shared<velmora::CScriptDebugger>(script);
+        debugger->Start();  // configured, with no breakpoint set
+        return debugger;
+    };
+    Play(state, game, attach, [](velmora::CMainScript& script) {
+        return script.GetVariables().GetInt("f.i") != kPasses ? "the loop did not run to its end" : nullptr;
+    }, kBlocksPerPass * kPasses + 3);
 }
 void LoopOfVarAndIfBlocks(benchmark::State& state) { RunLoop(state, false); }
 void WatchedLoopWithoutBreakpoints(benchmark::State& state) { RunLoop(state, true); }
@@ -125,36 +140,19 @@ BENCHMARK(WatchedLoopWithoutBreakpoints)->Unit(benchmark::kMillisecond)->Repetit
 void PrintLines(benchmark::State& state, bool translated)
 {
     GameFolder game(kLineScenario, translated ? kLineTranslation : "");
-    std::string previous = velmora::GetCurrentFolder();
-    velmora::SetCurrentFolder(game.Path());
-    velmora::ScriptStart start;
-    start.encoding = velmora::kEncodingUtf8;
-    velmora::CFileFactory files;
-    int64_t lines = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        velmora::CMainScript script(files, start);
-        if (script.Init()) {
-            state.SkipWithError("boot script missing");
-            break;
-        }
+    auto attach = [translated](velmora::CMainScript& script) -> std::shared_ptr<void> {
         if (translated)
             script.GetVariables().SetString(velmora::kLanguageVariable, "en");
-        state.ResumeTiming();
-        for (uint32_t frame = 0; script.GetState() != velmora::CMainScript::EXIT; ++frame)
-            script.Step(1000 + frame * 17);
-        state.PauseTiming();
+        return nullptr;
+    };
+    Play(state, game, attach, [translated](velmora::CMainScript& script) -> const char* {
         if (script.GetVariables().GetInt("f.i") != kLines)
-            state.SkipWithError("the loop did not run to its end");
+            return "the loop did not run to its end";
         auto* recorder = dynamic_cast<velmora::CTextRecorder*>(&script.GetTextOutput());
         if (!recorder || recorder->Printed().empty() || (recorder->Printed().back() == ".\"") != translated)
-            state.SkipWithError("the lines were not printed in the language asked for");
-        lines += kLines;
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(lines);
-    velmora::SetCurrentFolder(previous);
-    velmora::CDynamicVariables::Release();
+            return "the lines were not printed in the language asked for";
+        return nullptr;
+    }, kLines);
 }
 void LinesOfText(benchmark::State& state) { PrintLines(state, false); }
 void TranslatedLinesOfText(benchmark::State& state) { PrintLines(state, true); }
