@@ -541,6 +541,12 @@ void CMainScript::SetState(STAT state)
 {
     if (m_caret.state == FROZEN)
         return;
+    // A wait in the middle of a line (its text overflowed the page) ends the line's keeping
+    // before anything saves the page: the page keeps what it shows.
+    if (m_keptLine && state != RUN) {
+        m_keptLine.reset();
+        m_textOutput->ReleaseRecords(nullptr);
+    }
     STAT leaving = m_caret.state;
     m_caret.previousState = m_caret.state;
     m_caret.state = state;
