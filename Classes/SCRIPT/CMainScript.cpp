@@ -266,7 +266,8 @@ bool CMainScript::RunLoop()
                 // A translated line runs from the pending blocks.
                 stop = !Translate(*blocks, index, block) && Execute(block, false);
             }
-            CheckKeptLine();
+            if (m_keptLine)
+                CheckKeptLine();
             if (m_caret.state == EXIT)
                 return true;
             // Skipping goes through click waits without ending the frame.
@@ -540,6 +541,12 @@ void CMainScript::SetState(STAT state)
 {
     if (m_caret.state == FROZEN)
         return;
+    // A wait in the middle of a line (its text overflowed the page) ends the line's keeping
+    // before anything saves the page: the page keeps what it shows.
+    if (m_keptLine && state != RUN) {
+        m_keptLine.reset();
+        m_textOutput->ReleaseRecords(nullptr);
+    }
     STAT leaving = m_caret.state;
     m_caret.previousState = m_caret.state;
     m_caret.state = state;

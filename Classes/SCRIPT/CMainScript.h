@@ -301,7 +301,7 @@ private:
     bool Translate(const CScriptFile& blocks, uint32_t index, CScriptBlock& block);
     // A line of text runs with its records held (ITextOutput::HoldRecords): once its last block
     // has run without a wait, the page keeps it as one kept line. Values its tags resolve are
-    // noted in it as they run.
+    // noted in it as they run. CheckKeptLine runs after each block while a line is held.
     void KeepLine(std::string id, std::string source, uint32_t end, int32_t line);
     void CheckKeptLine();
     void NoteKeptValues(const CScriptBlock& block, const CScriptBlock& resolved);

@@ -103,6 +103,8 @@ std::vector<CScriptBlock> ParseLineText(std::string_view text, EncodingKind enco
 // looked up in the language chosen then, so that a save or a backlog page reads in either.
 constexpr const char* kKeptLineId = "textid";
 constexpr const char* kKeptLineSource = "source";
+// Present on a kept line of a backlog that keeps no fonts: it shows without its font changes.
+constexpr const char* kKeptLineWithoutFonts = "withoutfonts";
 bool IsKeptLine(const CScriptBlock& block);
 
 // The attributes of tag `name` whose values the player reads (a dialog's title and message, the

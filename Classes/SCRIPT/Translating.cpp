@@ -209,8 +209,6 @@ void CMainScript::KeepLine(std::string id, std::string source, uint32_t end, int
 
 void CMainScript::CheckKeptLine()
 {
-    if (!m_keptLine)
-        return;
     const bool running = m_caret.state == RUN && m_caret.file == m_keptLine->file;
     if (running && (m_caret.pending.size() > m_keptLine->depth || m_caret.index < m_keptLine->end))
         return;  // more of the line to run
@@ -241,9 +239,12 @@ std::vector<CScriptBlock> CMainScript::ShownLine(const CScriptBlock& line)
     const std::string* annotation = nullptr;
     if (auto found = line.attributes.find("annotation"); found != line.attributes.end())
         annotation = &found->second;
+    const bool withoutFonts = line.HasAttribute(kKeptLineWithoutFonts);
     std::vector<CScriptBlock> out;
     out.reserve(blocks.size());
     for (CScriptBlock& block : blocks) {
+        if (withoutFonts && block.type == CScriptBlock::kTag && (block.text == "font" || block.text == "/font"))
+            continue;
         // Values are the ones read then; an expression the line was not read with shows nothing
         // (nothing in a record is ever evaluated).
         bool known = true;

@@ -97,9 +97,11 @@ CVarFunctions::CVarFunctions(CMainScript& script, const CFileFactory& files)
         {"screen_height", &CVarFunctions::ScreenHeight, "The game's height in pixels", {}},
         {"fullscreen", &CVarFunctions::Fullscreen, "1 while the window fills the screen, else 0", {}},
         {"get_message_tags", &CVarFunctions::GetMessageTags,
-         "The blocks of a message layer's page as an array of tag data", {{"id", "the message layer"}, allfont}},
+         "The blocks of a message layer's page as an array of tag data, its lines in the language chosen now",
+         {{"id", "the message layer"}, allfont}},
         {"get_backlog_size", &CVarFunctions::GetBacklogSize, "The number of pages in the backlog", {}},
-        {"get_backlog_tags", &CVarFunctions::GetBacklogTags, "The blocks of a backlog page as an array of tag data",
+        {"get_backlog_tags", &CVarFunctions::GetBacklogTags,
+         "The blocks of a backlog page as an array of tag data, its lines in the language chosen now",
          {{"page", "the page, from 0"}, allfont}},
         {"get_backlog_text", &CVarFunctions::GetBacklogText,
          "A backlog page's text line by line (name.size, name.0...) and its first voice: the file in "

@@ -40,9 +40,12 @@ void CBackLog::addPage(const FontStack& fonts, Blocks blocks, bool includeFonts,
         page.fonts = fonts;
     } else {
         page.blocks.reserve(blocks.size());
-        for (CScriptBlock& block : blocks)
+        for (CScriptBlock& block : blocks) {
+            if (IsKeptLine(block))
+                block.attributes[kKeptLineWithoutFonts] = "1";  // its fonts go when it is shown
             if (!IsFontTag(block))
                 page.blocks.push_back(std::move(block));
+        }
     }
     if (annotation.empty())
         return;

@@ -75,7 +75,8 @@ struct Engine {
         script->Execute(block, false);
     }
 
-    // 200 layers of 10 history tags each, 3 pages of 100 texts, 5,000 variables.
+    // 200 layers of 10 history tags each, 3 pages of 100 lines of text (each kept by its id and
+    // source, as the interpreter keeps the lines it runs), 5,000 variables.
     void BuildLargeState()
     {
         for (int i = 0; i < 200; ++i) {
@@ -88,8 +89,12 @@ struct Engine {
         for (const char* layer : {"m1", "m2", "m3"}) {
             Tag("chgmsg", {{"id", layer}});
             Tag("font", {{"width", "4000"}, {"height", "4000"}, {"size", "8"}});
-            for (int i = 0; i < 99; ++i)
-                script->Execute(CScriptBlock(CScriptBlock::kText, 1, "text" + std::to_string(i)), false);
+            for (int i = 0; i < 99; ++i) {
+                CScriptBlock line(CScriptBlock::kText, 1, std::string());
+                line.attributes[kKeptLineId] = "main.iet:" + std::string(layer) + ":" + std::to_string(i);
+                line.attributes[kKeptLineSource] = "[ruby text=て]t[/ruby]ext" + std::to_string(i);
+                script->Execute(line, false);
+            }
             Tag("/chgmsg", {});
         }
         for (int i = 0; i < 5000; ++i)

@@ -88,6 +88,17 @@ const char* const kFourPages =
     "[var name=f.third system=get_backlog_tags page=2 allfont=1]\n"
     "[stop]\n";
 
+// A backlog that keeps no fonts drops those inside a line too, however the line is kept.
+TEST(BacklogScenario, WithoutFontsAPageKeepsOnlyItsText)
+{
+    EngineRun run;
+    RunGame(run, "[backlog allow=1 includefont=0]\none[font color=0x00ff00]two[/font]three@\n[rp]\n"
+                 "[var name=f.page system=get_backlog_tags page=0]\n[stop]\n", 10, "2 click 5 5\n");
+    ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.Var("f.page.size"), "3");
+    EXPECT_EQ(run.Var("f.page.0") + run.Var("f.page.1") + run.Var("f.page.2"), "\\,one\\,two\\,three");
+}
+
 TEST(BacklogScenario, TheWheelShowsEarlierPagesInTheirFontsAndDownPastTheNewestLeaves)
 {
     EngineRun run;

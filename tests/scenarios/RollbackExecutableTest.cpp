@@ -150,6 +150,17 @@ TEST(RollbackExecutable, TheNewBranchDropsTheSnapshotsAheadAndTheWheelThenAdvanc
     EXPECT_EQ(Get(vars, "g.sawA"), "1");
 }
 
+// A line too long for its page waits in its middle: the step back to that wait shows the part the
+// page held, as it was drawn.
+TEST(RollbackExecutable, AStepBackToTheMiddleOfALineShowsItsFirstPage)
+{
+    RollbackGame game("[rollback allow=1][chgmsg id=m][font width=96 height=70]\n"
+                      "あいうえかきくけさしすせ@\n[stop]\n");
+    game.Run(16, "4 click 5 5\n8 wheel up\n", {{3, "first.png"}, {6, "rest.png"}, {12, "back.png"}});
+    EXPECT_TRUE(game.Shot("back.png") == game.Shot("first.png")) << "the step back is the line's first page";
+    EXPECT_FALSE(game.Shot("rest.png") == game.Shot("first.png"));
+}
+
 TEST(RollbackExecutable, TheTagsSettingsAndTheKeysThatStayWithTheBacklog)
 {
     struct Case {

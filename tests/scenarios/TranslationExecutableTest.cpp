@@ -330,6 +330,40 @@ TEST(TranslationExecutable, ASaveMadeInOneLanguageLoadsAndReadsInTheOther)
     EXPECT_NE(readShots["C.UTF-8"], readShots["en_US.UTF-8"]);
 }
 
+// A page saved in a short language and loaded in a longer one shows what fits of its line, says
+// the rest did not fit, and the game goes on from the saved place with one click as before.
+TEST(TranslationExecutable, ARestoredPageTooLongInTheLanguageOfTheLoadShowsWhatFits)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("main.iet", "[&linetag allow=0]\n[chgmsg id=m][font width=200 height=70]\n"
+                           "[var name=t.saved system=file_exist file=s.dat save=1]\n"
+                           "[if estimate=\"t.saved == 1\"]\n[load file=s.dat]\n[/if]\n"
+                           "*start\nあいう。[save file=s.dat]\n@\n[rp]\nえお。\n"
+                           "[var name=t.next system=get_message_tags id=m]\n[stop]\n");
+    game.Write("tl/en.po", "msgid \"あいう。\"\nmsgstr \"A line far too long for the small window of this game.\"\n\n"
+                           "msgid \"えお。\"\nmsgstr \"Next.\"\n");
+    test::TempDir work;
+    auto play = [&](const std::string& lang) {
+        Played run;
+        run.process = test::RunProcess(
+            VELMORA_EXECUTABLE,
+            {game.Path(), "-frames", "40", "-input", work.Write("input.txt", "20 click 5 5\n"), "-vars",
+             work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fsr", "-fixedstep", "-headless"},
+            Locale(lang, work));
+        run.vars = test::ReadVarsFile(work / "vars.txt");
+        return run;
+    };
+    Played saved = play("C.UTF-8");
+    EXPECT_EQ(saved.process.err, "");
+    EXPECT_EQ(TextOf(saved, "t.next"), "えお。");
+    Played loaded = play("en_US.UTF-8");
+    // Where the line breaks is the font's: the rest named is some last words of it.
+    EXPECT_EQ(loaded.process.err.rfind("main.iet(8): メッセージレイヤがあふれました。(", 0), 0u) << loaded.process.err;
+    EXPECT_NE(loaded.process.err.find(" this game.)\n"), std::string::npos) << loaded.process.err;
+    EXPECT_EQ(TextOf(loaded, "t.next"), "Next.");
+}
+
 // Pages read before the player switches the language show in the new one when the backlog opens:
 // the view looks exactly as it does for a player who read them in that language.
 TEST(TranslationExecutable, TheBacklogShowsEarlierPagesInTheLanguageChosenSince)
