@@ -148,13 +148,13 @@ BENCHMARK(DemoFramesAtWindowSize)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // An idle page paced at 60 frames a second in a 3840 x 2160 window: the share of a core the
-// process takes once the page stands still (read from /proc between its second and its sixth
+// process takes once the page stands still (read from /proc between its second and its eighth
 // second, so start-up and the first pictures are not in it), and its engine thread's share.
 // Argument: 1 for the software back end, 0 for OpenGL.
 void IdleAt2160(benchmark::State& state)
 {
     std::vector<std::string> extra{"-window", "3840x2160", "-renderer", state.range(0) ? "software" : "opengl"};
-    const uint32_t frames = 7 * 60;
+    const uint32_t frames = 9 * 60;
     const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     for (auto _ : state) {
         unsigned long long process = 0, thread = 0;
@@ -166,7 +166,7 @@ void IdleAt2160(benchmark::State& state)
             const auto from = std::chrono::steady_clock::now();
             const unsigned long long process0 = velmora::bench::CpuTicks(stat);
             const unsigned long long thread0 = velmora::bench::CpuTicks(main);
-            std::this_thread::sleep_for(std::chrono::seconds(4));
+            std::this_thread::sleep_for(std::chrono::seconds(6));
             process = velmora::bench::CpuTicks(stat) - process0;
             thread = velmora::bench::CpuTicks(main) - thread0;
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
