@@ -172,6 +172,8 @@ bool CSceneRenderer::DrawFrame(CMainScreen& scene)
     m_renderer->RenderEnd();
     m_frame.RefreshVersions();
     std::swap(m_shown, m_frame);
+    if (!m_renderer->shownWhole())
+        m_shown.Invalidate();
     return true;
 }
 

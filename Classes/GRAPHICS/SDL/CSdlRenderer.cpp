@@ -322,8 +322,10 @@ void CSdlRenderer::RenderEnd()
     if (!surface || !first)
         return;
     // The window surface may still have the old size for a frame after a resize.
-    const int32_t width = std::min(surface->w, scaled ? m_windowWidth : m_backBuffer->getWidth());
-    const int32_t height = std::min(surface->h, scaled ? m_windowHeight : m_backBuffer->getHeight());
+    const int32_t pictureWidth = scaled ? m_windowWidth : m_backBuffer->getWidth();
+    const int32_t pictureHeight = scaled ? m_windowHeight : m_backBuffer->getHeight();
+    const int32_t width = std::min(surface->w, pictureWidth), height = std::min(surface->h, pictureHeight);
+    m_shownWhole = width == pictureWidth && height == pictureHeight;
     if (width <= 0 || height <= 0)
         return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)

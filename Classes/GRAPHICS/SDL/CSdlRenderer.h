@@ -42,6 +42,7 @@ public:
     void setWholeFactorScaling(bool on) override;
     bool scalesByWholeFactors() const override { return m_wholeFactors; }
     std::string getDescription() const override { return "software"; }
+    bool shownWhole() const override { return m_shownWhole; }
 
     // Re-sizes the back buffer without a window (tests and benchmarks draw this way).
     void resize(int32_t width, int32_t height);
@@ -89,6 +90,7 @@ private:
     std::vector<Tap> m_columns, m_rows;
     std::shared_ptr<ISurface> m_target;
     SDL_Window* m_window = nullptr;
+    bool m_shownWhole = true;  // the last RenderEnd reached every pixel of the picture
 };
 
 }  // namespace velmora
