@@ -46,6 +46,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <utility>
 #include <vector>
@@ -711,8 +712,14 @@ void CVelmora::Close()
         m_dialog.reset();
         m_dialogAnswered = nullptr;
     }
-    if (m_script)
-        m_script->Log(3, "frames: %u run, %u drawn", m_frames, m_framesShown);
+    if (m_script) {
+        // The engine thread's own time, apart from a driver's threads (a software GL driver
+        // draws on threads of its own): what the engine's work per frame costs.
+        timespec cpu{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
+        m_script->Log(3, "frames: %u run, %u drawn; the engine thread's CPU %.1f ms", m_frames, m_framesShown,
+                      static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+    }
     // The last frame's shot when its drawing was skipped (a late frame); then the shots of
     // frames the run never got to.
     if (m_shotDue)

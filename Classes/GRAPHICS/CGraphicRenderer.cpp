@@ -142,6 +142,12 @@ std::string CGraphicRenderer::getLastError() const
     return text;
 }
 
+bool CGraphicRenderer::shownWhole() const
+{
+    const Backend* backend = selected();
+    return !backend || backend->renderer->shownWhole();
+}
+
 std::string CGraphicRenderer::getDescription() const
 {
     const Backend* backend = selected();

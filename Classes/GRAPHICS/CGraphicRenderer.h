@@ -31,6 +31,7 @@ public:
     void fillRenderTarget(uint32_t argb) override;
     void takeScreenshot(ISurface& surface) override;
     void takeWindowPicture(ISurface& surface) override;
+    bool shownWhole() const override;
     // Given to every back end, the ones added later too.
     void setGamePicture(int32_t width, int32_t height, bool sideCut) override;
     void setWholeFactorScaling(bool on) override;

@@ -114,8 +114,7 @@ void CSceneRenderer::Resize(const RenderWindow& window, CMainScreen& scene)
         return;
     m_windowFit = ComputeScreenFit(window.width, window.height, m_gameWidth, m_gameHeight, m_sideCut,
                                    m_renderer->scalesByWholeFactors());
-    m_clearCount = 2;  // the bands change: old pixels there would stay
-    m_shown.Invalidate();
+    m_shown.Invalidate();  // nothing on screen is known: the next frame is drawn whatever it shows
     DropHeldPicture();  // a picture of the old size
     Layout(scene);
 }
@@ -146,14 +145,12 @@ void CSceneRenderer::Layout(CMainScreen& scene)
 
 bool CSceneRenderer::DrawFrame(CMainScreen& scene)
 {
-    if (m_clearCount > 0 || scene.GetTransition().active) {
-        // Drawn straight away: the transition draws into its capture in the middle of the pass,
-        // and after a resize nothing on screen is known. Always from a cleared buffer: the
-        // capture is drawn at a partial alpha over the last frame's picture otherwise, wherever
-        // the front leaves pixels uncovered, and a cross-fade would compound frame by frame.
+    if (scene.GetTransition().active) {
+        // Drawn straight away: the transition draws into its capture in the middle of the pass.
+        // Always from a cleared buffer: the capture is drawn at a partial alpha over the last
+        // frame's picture otherwise, wherever the front leaves pixels uncovered, and a
+        // cross-fade would compound frame by frame.
         m_shown.Invalidate();
-        if (m_clearCount > 0)
-            --m_clearCount;
         m_renderer->RenderStart();
         m_renderer->Clear();
         DrawLayers(scene);
@@ -175,6 +172,8 @@ bool CSceneRenderer::DrawFrame(CMainScreen& scene)
     m_renderer->RenderEnd();
     m_frame.RefreshVersions();
     std::swap(m_shown, m_frame);
+    if (!m_renderer->shownWhole())
+        m_shown.Invalidate();
     return true;
 }
 

@@ -120,7 +120,6 @@ private:
     bool m_sideCut;
     ScreenFit m_fit;
     ScreenFit m_windowFit;
-    int32_t m_clearCount = 2;
     std::shared_ptr<ISurface> m_barSurface;
     std::array<std::shared_ptr<ILayer>, 2> m_bars;
     std::shared_ptr<ISurface> m_screenshot;

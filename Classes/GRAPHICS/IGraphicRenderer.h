@@ -31,6 +31,9 @@ public:
     virtual void RenderStart() = 0;
     // Finishes the frame and shows the back buffer in the window.
     virtual void RenderEnd() = 0;
+    // False when the last RenderEnd could show only part of the picture (a window surface that
+    // still had its old size for a frame after a resize): the next frame must be shown again.
+    virtual bool shownWhole() const { return true; }
     // Fills the back buffer with black, alpha 0.
     virtual void Clear() = 0;
     // Back-buffer size.

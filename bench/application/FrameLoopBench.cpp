@@ -1,7 +1,10 @@
 // The frame loop measured through the whole engine process: paced rate, cost of an idle frame,
 // and what the window's size costs a frame, an idle second and a resize.
+#include "../WholeProcess.h"
+
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -13,7 +16,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -25,6 +30,7 @@ namespace fs = std::filesystem;
 struct ProcessCost {
     double wallSeconds = 0;
     double cpuSeconds = 0;  // user + system of the engine process
+    double engineThreadSeconds = 0;  // of its main thread alone, as the engine reports it at -log 3
 };
 
 // A game that shows nothing and waits for a click forever.
@@ -40,13 +46,16 @@ std::string IdleGame()
     return folder;
 }
 
+// Runs the engine for `frames` frames; `whileRunning` (when given) is called with its process
+// id once it has started.
 ProcessCost RunEngine(uint32_t frames, bool fixedStep, const std::vector<std::string>& extra = {},
-                      std::string game = std::string())
+                      std::string game = std::string(), const std::function<void(pid_t)>& whileRunning = nullptr)
 {
     if (game.empty())
         game = IdleGame();
+    const std::string log = IdleGame() + "/stderr-" + std::to_string(frames) + ".txt";
     std::vector<std::string> args{VELMORA_EXECUTABLE, game, "-frames", std::to_string(frames),
-                                  "-savedir", IdleGame() + "/save-" + std::to_string(frames)};
+                                  "-savedir", IdleGame() + "/save-" + std::to_string(frames), "-log", "3"};
     if (fixedStep)
         args.push_back("-fixedstep");
     args.insert(args.end(), extra.begin(), extra.end());
@@ -57,16 +66,31 @@ ProcessCost RunEngine(uint32_t frames, bool fixedStep, const std::vector<std::st
     argv.push_back(nullptr);
 
     ProcessCost cost;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, VELMORA_EXECUTABLE, nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, VELMORA_EXECUTABLE, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return cost;
+    if (whileRunning)
+        whileRunning(pid);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     cost.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cost.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                       usage.ru_stime.tv_usec / 1e6;
+    // "frames: N run, M drawn; the engine thread's CPU T ms", the close's trace line.
+    std::ifstream lines(log);
+    const std::string mark = "the engine thread's CPU ";
+    for (std::string line; std::getline(lines, line);) {
+        const size_t at = line.find(mark);
+        if (line.find("frames: ") != std::string::npos && at != std::string::npos)
+            cost.engineThreadSeconds = std::atof(line.c_str() + at + mark.size()) / 1e3;
+    }
     return cost;
 }
 
@@ -103,9 +127,9 @@ void FixedStepFrames(benchmark::State& state)
 BENCHMARK(FixedStepFrames)->Iterations(3)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The demo's title and first scene (text, a moving picture, fireflies) on the fixed-step clock
-// in a window of 1280 x 720 and one of 3840 x 2160: the process's CPU time per frame, all its
-// threads (a software GL driver's among them). Arguments: window height, 1 for the software
-// back end (0: OpenGL, whatever draws it).
+// in a window of 1280 x 720 and one of 3840 x 2160: the engine thread's CPU time per frame (the
+// time), and the whole process's, all its threads (a software GL driver's among them), as a
+// counter. Arguments: window height, 1 for the software back end (0: OpenGL, whatever draws it).
 void DemoFramesAtWindowSize(benchmark::State& state)
 {
     const int32_t height = static_cast<int32_t>(state.range(0));
@@ -115,7 +139,8 @@ void DemoFramesAtWindowSize(benchmark::State& state)
     for (auto _ : state) {
         ProcessCost one = RunEngine(1, true, extra, VELMORA_DEMO_DIR);
         ProcessCost many = RunEngine(frames + 1, true, extra, VELMORA_DEMO_DIR);
-        state.SetIterationTime((many.cpuSeconds - one.cpuSeconds) / frames);
+        state.SetIterationTime((many.engineThreadSeconds - one.engineThreadSeconds) / frames);
+        state.counters["all_threads_ms_per_frame"] = (many.cpuSeconds - one.cpuSeconds) / frames * 1e3;
     }
 }
 BENCHMARK(DemoFramesAtWindowSize)
@@ -123,17 +148,32 @@ BENCHMARK(DemoFramesAtWindowSize)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // An idle page paced at 60 frames a second in a 3840 x 2160 window: the share of a core the
-// process takes. Argument: 1 for the software back end, 0 for OpenGL.
+// process takes once the page stands still (read from /proc between its second and its eighth
+// second, so start-up and the first pictures are not in it), and its engine thread's share.
+// Argument: 1 for the software back end, 0 for OpenGL.
 void IdleAt2160(benchmark::State& state)
 {
     std::vector<std::string> extra{"-window", "3840x2160", "-renderer", state.range(0) ? "software" : "opengl"};
-    const uint32_t frames = 300;
+    const uint32_t frames = 9 * 60;
+    const double ticks = static_cast<double>(sysconf(_SC_CLK_TCK));
     for (auto _ : state) {
-        ProcessCost one = RunEngine(1, false, extra);
-        ProcessCost many = RunEngine(frames + 1, false, extra);
-        const double seconds = many.wallSeconds - one.wallSeconds;
+        unsigned long long process = 0, thread = 0;
+        double seconds = 0;
+        RunEngine(frames, false, extra, std::string(), [&](pid_t pid) {
+            const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
+            const std::string main = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/stat";
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            const auto from = std::chrono::steady_clock::now();
+            const unsigned long long process0 = velmora::bench::CpuTicks(stat);
+            const unsigned long long thread0 = velmora::bench::CpuTicks(main);
+            std::this_thread::sleep_for(std::chrono::seconds(6));
+            process = velmora::bench::CpuTicks(stat) - process0;
+            thread = velmora::bench::CpuTicks(main) - thread0;
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+        });
         state.SetIterationTime(seconds);
-        state.counters["cpu_percent_while_idle"] = (many.cpuSeconds - one.cpuSeconds) / seconds * 100.0;
+        state.counters["cpu_percent_while_idle"] = static_cast<double>(process) / ticks / seconds * 100.0;
+        state.counters["engine_thread_percent"] = static_cast<double>(thread) / ticks / seconds * 100.0;
     }
 }
 BENCHMARK(IdleAt2160)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

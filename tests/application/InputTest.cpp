@@ -140,6 +140,42 @@ TEST(Input, ClientPointsMapToGamePoints)
     EXPECT_FLOAT_EQ(same.offsetX, 0.0f);
 }
 
+// At a whole factor k every window pixel of a game pixel's k x k square maps to that pixel,
+// the first and the last of the square alike, for factors whose reciprocal a float rounds.
+TEST(Input, WholeFactorSquaresMapToTheirGamePixel)
+{
+    struct Case {
+        int32_t windowWidth, windowHeight, gameWidth, gameHeight, k;
+    } cases[] = {{1000, 700, 320, 240, 2}, {1279, 1000, 320, 240, 3}, {3840, 2160, 640, 360, 6},
+                 {3000, 1700, 400, 240, 7}, {1600, 1200, 320, 240, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.k);
+        const ScreenFit fit = ComputeScreenFit(c.windowWidth, c.windowHeight, c.gameWidth, c.gameHeight, false, true);
+        ASSERT_EQ(fit.wholeFactor, c.k);
+        test::FakeInputSource source;
+        CInput input(&source);
+        input.setMapping(fit.inputScale);
+        input.setOffset(fit.inputOffsetX, fit.inputOffsetY);
+        const int32_t left = static_cast<int32_t>(fit.offsetX), top = static_cast<int32_t>(fit.offsetY);
+        int wrong = 0;
+        for (int32_t x = left - c.k; x < left + c.k * c.gameWidth + c.k; ++x) {
+            source.pointerX = x;
+            source.pointerY = top + (x - left) % (c.k * c.gameHeight);
+            input.update(1000);
+            const int32_t dx = x - left, dy = source.pointerY - top;
+            const CPoint want(dx < 0 ? -1 : dx / c.k, dy < 0 ? -1 : dy / c.k);
+            const CPoint got = input.getGameMousePoint();
+            // Left of the picture any negative column is outside: only the sign matters there.
+            wrong += dx < 0 ? got.getX() >= 0 : got != want;
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Without a whole factor that fits the fit is the smooth one.
+    const ScreenFit below = ComputeScreenFit(300, 200, 320, 240, false, true);
+    EXPECT_EQ(below.wholeFactor, 0);
+    EXPECT_FLOAT_EQ(below.inputOffsetX, below.offsetX);
+}
+
 TEST(Input, ThePointerIsReadOncePerFrame)
 {
     test::FakeInputSource source;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace velmora {
 
@@ -145,8 +146,13 @@ void CSdlRenderer::PrepareScale()
         prepare(m_columns, m_windowWidth, m_gameWidth, fit.scale, fit.offsetX, left, right);
         prepare(m_rows, m_windowHeight, m_gameHeight, fit.scale, fit.offsetY, top, bottom);
     }
-    if (m_windowPicture.getWidth() != m_windowWidth || m_windowPicture.getHeight() != m_windowHeight)
-        m_windowPicture.create(m_windowWidth, m_windowHeight, ISurface::PIXEL_XRGB32);
+    const size_t pixels = static_cast<size_t>(m_windowWidth) * static_cast<size_t>(m_windowHeight);
+    if (pixels > m_windowCapacity) {
+        m_windowPixels.reset(new (std::nothrow) uint32_t[pixels]);
+        m_windowCapacity = m_windowPixels ? pixels : 0;
+    }
+    for (std::vector<uint32_t>& across : m_across)
+        across.resize(static_cast<size_t>(m_windowWidth));
     if (m_lastPicture.getWidth() != m_gameWidth || m_lastPicture.getHeight() != m_gameHeight)
         m_lastPicture.create(m_gameWidth, m_gameHeight, ISurface::PIXEL_XRGB32);
     m_changedRows.assign(static_cast<size_t>(m_gameHeight), true);
@@ -169,10 +175,10 @@ inline uint32_t Mix(uint32_t p, uint32_t q, uint32_t weight)
 
 void CSdlRenderer::ScaleToWindow()
 {
-    if (m_windowPicture.getWidth() != m_windowWidth || m_windowPicture.getHeight() != m_windowHeight ||
-        m_backBuffer->getWidth() != m_gameWidth || m_backBuffer->getHeight() != m_gameHeight ||
+    if (!m_windowPixels || m_backBuffer->getWidth() != m_gameWidth || m_backBuffer->getHeight() != m_gameHeight ||
         m_lastPicture.getHeight() != m_gameHeight)
         return;
+    m_acrossRow[0] = m_acrossRow[1] = -1;  // the game picture is this frame's
     // Only the window rows whose source rows differ from the last scaled frame's are scaled
     // again: a frame where a little moves costs little more than the compare.
     const size_t gameRow = static_cast<size_t>(m_gameWidth) * 4;
@@ -186,7 +192,7 @@ void CSdlRenderer::ScaleToWindow()
     }
     const size_t width = static_cast<size_t>(m_windowWidth);
     for (int32_t y = 0; y < m_windowHeight; ++y) {
-        uint32_t* out = reinterpret_cast<uint32_t*>(m_windowPicture.getRow(y));
+        uint32_t* out = WindowRow(y);
         const Tap row = m_rows[static_cast<size_t>(y)];
         if (row.first < 0) {
             if (whole)
@@ -200,7 +206,7 @@ void CSdlRenderer::ScaleToWindow()
             continue;
         // A replicated row repeats the one above it, made this frame from the same source row.
         if (m_filter == Filter::kReplicate && y > 0 && m_rows[static_cast<size_t>(y) - 1].first == row.first) {
-            std::memcpy(out, m_windowPicture.getRow(y - 1), width * 4);
+            std::memcpy(out, WindowRow(y - 1), width * 4);
             continue;
         }
         ScaleRow(out, row);
@@ -251,19 +257,42 @@ void CSdlRenderer::ScaleRow(uint32_t* out, const Tap& row)
     }
     case Filter::kBilinear: break;
     }
-    const uint32_t* lower =
-        row.weight != 0 ? reinterpret_cast<const uint32_t*>(m_backBuffer->getRow(row.first + 1)) : upper;
+    // Each game row is scaled across once a frame, and every window row between two game rows
+    // mixes those two: a row costs one mix per pixel, not three.
+    const uint32_t* above = ScaledAcross(row.first, row.weight != 0 ? row.first + 1 : -1);
+    if (row.weight == 0) {
+        std::memcpy(out, above, width * 4);
+        return;
+    }
+    const uint32_t* below = ScaledAcross(row.first + 1, row.first);
     const uint32_t wy = row.weight;
-    for (size_t x = 0; x < width; ++x) {
+    for (size_t x = 0; x < width; ++x)
+        out[x] = 0xFF000000u | Mix(above[x], below[x], wy);
+}
+
+const uint32_t* CSdlRenderer::ScaledAcross(int32_t row, int32_t keep)
+{
+    for (int i = 0; i < 2; ++i) {
+        if (m_acrossRow[i] == row)
+            return m_across[i].data();
+    }
+    // Rows are asked for top to bottom: the lower of the two goes, unless it is still needed.
+    int slot = m_acrossRow[0] <= m_acrossRow[1] ? 0 : 1;
+    if (keep >= 0 && m_acrossRow[slot] == keep)
+        slot ^= 1;
+    m_acrossRow[slot] = row;
+    uint32_t* out = m_across[slot].data();
+    const uint32_t* source = reinterpret_cast<const uint32_t*>(m_backBuffer->getRow(row));
+    for (size_t x = 0; x < m_across[slot].size(); ++x) {
         const Tap column = m_columns[x];
         if (column.first < 0) {
             out[x] = 0xFF000000u;
             continue;
         }
         const int32_t second = column.weight != 0 ? column.first + 1 : column.first;
-        const uint32_t a = upper[column.first], b = upper[second], c = lower[column.first], d = lower[second];
-        out[x] = 0xFF000000u | Mix(Mix(a, b, column.weight), Mix(c, d, column.weight), wy);
+        out[x] = 0xFF000000u | Mix(source[column.first], source[second], column.weight);
     }
+    return out;
 }
 
 void CSdlRenderer::resize(int32_t width, int32_t height)
@@ -285,13 +314,18 @@ void CSdlRenderer::RenderEnd()
         ScaleToWindow();
     if (!m_window)
         return;
-    ISurface& picture = scaled ? static_cast<ISurface&>(m_windowPicture) : *m_backBuffer;
+    if (scaled && !m_windowPixels)
+        return;
+    const uint8_t* first = scaled ? reinterpret_cast<const uint8_t*>(m_windowPixels.get()) : m_backBuffer->getRow(0);
+    const int32_t pitch = scaled ? m_windowWidth * 4 : m_backBuffer->getPitch();
     SDL_Surface* surface = SDL_GetWindowSurface(m_window);
-    if (!surface)
+    if (!surface || !first)
         return;
     // The window surface may still have the old size for a frame after a resize.
-    const int32_t width = std::min(surface->w, picture.getWidth());
-    const int32_t height = std::min(surface->h, picture.getHeight());
+    const int32_t pictureWidth = scaled ? m_windowWidth : m_backBuffer->getWidth();
+    const int32_t pictureHeight = scaled ? m_windowHeight : m_backBuffer->getHeight();
+    const int32_t width = std::min(surface->w, pictureWidth), height = std::min(surface->h, pictureHeight);
+    m_shownWhole = width == pictureWidth && height == pictureHeight;
     if (width <= 0 || height <= 0)
         return;
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
@@ -301,11 +335,10 @@ void CSdlRenderer::RenderEnd()
     if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
         // B, G, R, A bytes are these formats' little-endian words.
         for (int32_t y = 0; y < height; ++y)
-            std::memcpy(pixels + static_cast<size_t>(y) * surface->pitch, picture.getRow(y),
+            std::memcpy(pixels + static_cast<size_t>(y) * surface->pitch, first + static_cast<size_t>(y) * pitch,
                         static_cast<size_t>(width) * 4);
     } else {
-        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, picture.getRow(0), picture.getPitch(), format,
-                          pixels, surface->pitch);
+        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, first, pitch, format, pixels, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
@@ -331,8 +364,8 @@ void CSdlRenderer::takeWindowPicture(ISurface& surface)
     if (surface.create(m_windowWidth, m_windowHeight, ISurface::PIXEL_XRGB32, 0))
         return;
     surface.lock();
-    for (int32_t y = 0; y < m_windowHeight; ++y)
-        std::memcpy(surface.getRow(y), m_windowPicture.getRow(y), static_cast<size_t>(m_windowWidth) * 4);
+    for (int32_t y = 0; y < m_windowHeight && m_windowPixels; ++y)
+        std::memcpy(surface.getRow(y), WindowRow(y), static_cast<size_t>(m_windowWidth) * 4);
     surface.unlock();
 }
 

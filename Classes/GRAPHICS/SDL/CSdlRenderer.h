@@ -5,6 +5,7 @@
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/IGraphicRenderer.h"
 
+#include <memory>
 #include <vector>
 
 struct SDL_Window;
@@ -41,6 +42,7 @@ public:
     void setWholeFactorScaling(bool on) override;
     bool scalesByWholeFactors() const override { return m_wholeFactors; }
     std::string getDescription() const override { return "software"; }
+    bool shownWhole() const override { return m_shownWhole; }
 
     // Re-sizes the back buffer without a window (tests and benchmarks draw this way).
     void resize(int32_t width, int32_t height);
@@ -61,6 +63,10 @@ private:
     void ScaleToWindow();
     // One window row from the game rows of its tap (a box: the rows it covers).
     void ScaleRow(uint32_t* out, const Tap& row);
+    // Game row `row` scaled across to the window's width (bilinearly, bars black), from the two
+    // kept this frame or made now in place of the one that is not `keep`.
+    const uint32_t* ScaledAcross(int32_t row, int32_t keep);
+    uint32_t* WindowRow(int32_t y) { return m_windowPixels.get() + static_cast<size_t>(y) * m_windowWidth; }
     // The per-column and per-row sources and weights of the scale, for the current sizes.
     void PrepareScale();
 
@@ -71,13 +77,20 @@ private:
     bool m_wholeFactors = false;  // replicate pixels where a whole factor fits
     Filter m_filter = Filter::kBilinear;
     std::vector<uint32_t> m_sums;  // a box row's channel sums per window column
-    CSurface m_windowPicture;
+    // The window-sized picture, m_windowWidth x m_windowHeight, in a buffer that only grows: a
+    // window dragged back and forth between sizes allocates nothing more.
+    std::unique_ptr<uint32_t[]> m_windowPixels;
+    size_t m_windowCapacity = 0;
+    // Two game rows scaled across, for the bilinear rows between them; -1: none.
+    std::vector<uint32_t> m_across[2];
+    int32_t m_acrossRow[2] = {-1, -1};
     CSurface m_lastPicture;           // the game picture last scaled, to find the rows that changed
     std::vector<bool> m_changedRows;  // per game row, this frame
     bool m_scaledOnce = false;        // the window picture holds a whole scaled frame of these sizes
     std::vector<Tap> m_columns, m_rows;
     std::shared_ptr<ISurface> m_target;
     SDL_Window* m_window = nullptr;
+    bool m_shownWhole = true;  // the last RenderEnd reached every pixel of the picture
 };
 
 }  // namespace velmora
