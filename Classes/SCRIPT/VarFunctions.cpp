@@ -358,7 +358,7 @@ void CVarFunctions::GetBacklogText(const std::string& name, const CScriptBlock& 
     std::vector<std::string> lines(1);
     std::string voice, voiceId;
     bool voiced = false;
-    for (const CScriptBlock& item : page.blocks) {
+    for (const CScriptBlock& item : m_script.ShownBlocks(page.blocks)) {
         if (item.type == CScriptBlock::kText) {
             lines.back() += item.text;
         } else if (item.type == CScriptBlock::kTag && item.text == "rt") {

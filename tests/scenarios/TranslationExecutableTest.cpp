@@ -370,7 +370,8 @@ TEST(TranslationExecutable, TheBacklogShowsEarlierPagesInTheLanguageChosenSince)
 {
     const std::string head = "[&linetag allow=0]\n[chgmsg id=backlog][font left=0 top=120][/chgmsg]\n"
                              "[backlog allow=1]\n[chgmsg id=m]\n*start\n一ページ目です。@\n[rp]\n";
-    const std::string tail = "[var name=t.log system=get_backlog_tags page=0]\n二ページ目です。@\n[stop]\n";
+    const std::string tail = "[var name=t.log system=get_backlog_tags page=0]\n"
+                             "[var name=t.text system=get_backlog_text page=0]\n二ページ目です。@\n[stop]\n";
     const std::string po = "msgid \"一ページ目です。\"\nmsgstr \"Page one.\"\n\nmsgid \"二ページ目です。\"\nmsgstr \"Page two.\"\n";
     struct Case {
         const char* name;
@@ -400,6 +401,7 @@ TEST(TranslationExecutable, TheBacklogShowsEarlierPagesInTheLanguageChosenSince)
         Played run;
         run.vars = test::ReadVarsFile(work / "vars.txt");
         EXPECT_EQ(TextOf(run, "t.log"), c.backlog);
+        EXPECT_EQ(run.Var("t.text.0"), c.backlog);
         shots[c.name] = test::ReadFileBytes(work / "backlog.png");
     }
     EXPECT_TRUE(shots["switched"] == shots["english"]) << "the backlog differs from one read in English";
