@@ -292,9 +292,9 @@ private:
     void HandOffText(const CScriptBlock& block, bool replay);
     // Translation: the language the player chose (kLanguageVariable) is loaded from tl/LANG.po
     // when it has changed. Translate gives block `index` of the current file, about to run as
-    // `block`, its translated attributes; when a line of text starts there and has a
-    // translation, it queues the translated line in place of the line's blocks, moves the caret
-    // past them and returns true.
+    // `block`, its translated attributes; a line of text that starts there is kept (KeepLine),
+    // and when it has a translation, the translated line is queued in place of the line's
+    // blocks, the caret moves past them and it returns true.
     bool TranslationExists(const std::string& language) const;
     void ChooseDefaultLanguage();
     void UpdateLanguage();
