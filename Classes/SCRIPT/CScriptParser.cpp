@@ -4,6 +4,7 @@
 #include "BASE/Encoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -722,23 +723,42 @@ CScriptParser::~CScriptParser() = default;
 void CScriptParser::SetEncodingKind(EncodingKind kind)
 {
     m_encodingKind = kind;
-    for (int b = 0; b < 256; ++b)
-        m_trail[b] = static_cast<uint8_t>(TrailByteCount(static_cast<unsigned char>(b), kind));
-    static_assert(sizeof(kCollectRules) / sizeof(kCollectRules[0]) == kCollectKinds);
-    for (int k = 0; k < kCollectKinds; ++k) {
-        uint8_t* table = m_classes[k];
-        std::memset(table, kPlain, 256);
-        table[static_cast<unsigned char>('\r')] = kDrop;
-        table[static_cast<unsigned char>('\n')] = kNewline;
-        if (kCollectRules[k].escapes)
-            table[static_cast<unsigned char>('\\')] = kEscape;
-        for (const char* stop = kCollectRules[k].stops; *stop; ++stop)
-            table[static_cast<unsigned char>(*stop)] = kStop;
-        for (int b = 0; b < 256; ++b) {
-            if (m_trail[b])
-                table[b] = static_cast<uint8_t>(kLeadBase + m_trail[b] - 1);
+    // The tables depend on the encoding alone: they are made once for each, since a parser is
+    // made for every translated line.
+    struct Tables {
+        uint8_t trail[256];
+        uint8_t classes[kCollectKinds][256];
+    };
+    // One for each encoding, and a last one for a kind the engine does not know (no trail bytes).
+    static const std::array<Tables, 4> kTables = [] {
+        std::array<Tables, 4> made{};
+        for (int e = 0; e < 4; ++e) {
+            Tables& t = made[e];
+            const EncodingKind encoding = e < 3 ? EncodingKind(e) : EncodingKind(-1);
+            for (int b = 0; b < 256; ++b)
+                t.trail[b] = static_cast<uint8_t>(TrailByteCount(static_cast<unsigned char>(b), encoding));
+            for (int k = 0; k < kCollectKinds; ++k) {
+                uint8_t* table = t.classes[k];
+                std::memset(table, kPlain, 256);
+                table[static_cast<unsigned char>('\r')] = kDrop;
+                table[static_cast<unsigned char>('\n')] = kNewline;
+                if (kCollectRules[k].escapes)
+                    table[static_cast<unsigned char>('\\')] = kEscape;
+                for (const char* stop = kCollectRules[k].stops; *stop; ++stop)
+                    table[static_cast<unsigned char>(*stop)] = kStop;
+                for (int b = 0; b < 256; ++b) {
+                    if (t.trail[b])
+                        table[b] = static_cast<uint8_t>(kLeadBase + t.trail[b] - 1);
+                }
+            }
         }
-    }
+        return made;
+    }();
+    static_assert(sizeof(kCollectRules) / sizeof(kCollectRules[0]) == kCollectKinds);
+    static_assert(kEncodingShiftJis == 0 && kEncodingEucJp == 1 && kEncodingUtf8 == 2);
+    const Tables& tables = kTables[kind >= 0 && kind < 3 ? kind : 3];
+    std::memcpy(m_trail, tables.trail, sizeof m_trail);
+    std::memcpy(m_classes, tables.classes, sizeof m_classes);
 }
 
 void CScriptParser::AddRawBlockTag(const std::string& name)
