@@ -312,7 +312,7 @@ void CKelLua::RegisterTags(CTagTable& table)
         {"calllua", &CKelLua::CallLua, "Calls a Lua function with the tag's attributes as a table",
          {{"function", "the name of a global Lua function", kRequired},
           {"*", "every attribute, function included, goes to the function in its table"}}},
-        {"lua", &CKelLua::LuaBlock, "A block of Lua code, run when the script reaches it",
+        {"lua", &CKelLua::LuaBlock, "A block of Lua code, run once when its file is read (not when the script reaches it)",
          {{"script", "the Lua code between [lua] and [/lua], put here by the parser"}}},
     };
     table.Register(*this, kTags, "LUA");

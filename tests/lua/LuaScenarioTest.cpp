@@ -56,6 +56,18 @@ TEST(LuaScenario, CallluaHooksAndTheLogThroughTheEngine)
     EXPECT_EQ(run.process.out, "");
 }
 
+// A lua block runs once, when its file is read: also one the script jumps over, and not again
+// when its file is called a second time. Inside it there is no host object.
+TEST(LuaScenario, ABlockRunsOnceWhenItsFileIsRead)
+{
+    EngineRun run = RunEngine("blocks", 30, 2);
+    EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+    EXPECT_EQ(run.process.err, "");
+    EXPECT_EQ(run.Var("f.loads"), "1");
+    EXPECT_EQ(run.Var("f.sub"), "1");
+    EXPECT_EQ(run.Var("f.host"), "nil");
+}
+
 TEST(LuaScenario, PrintIsALevelZeroLogLine)
 {
     EngineRun run = RunEngine("host", 600, 0);

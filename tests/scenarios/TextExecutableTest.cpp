@@ -1,5 +1,5 @@
 // Message layers through the engine executable: where text goes when the page or the layer
-// has no room for it.
+// has no room for it, and the text syntax a scenario's first lines meet.
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +75,34 @@ TEST(TextExecutable, TextGoesOnTheNextPageUnlessNoPageCanHoldIt)
 // at 20 characters a second 500 ms, at -1 (instant) the first frame. The wait for the
 // appearance ends in the frame predicted from the setting (frames are 1024/17066 ms apart),
 // not two frames before it.
+// What the page records of a few lines (get_message_tags): the blanks after a tag are dropped
+// unless a backslash keeps them; a line that ends in a tag gets no line break from the line-end
+// insertion; print prints its value as text; a bare @ waits for a click in the middle of a run
+// (the blank after it stays), and an @ inside a tag's value is text.
+TEST(TextExecutable, TheTextSyntaxANewcomerMeets)
+{
+    test::TempDir game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("main.iet",
+               "[&linetag allow=0]\n[&autoinsert target=lineend command=\"[rt]\"]\n[var name=f.x data=7]\n"
+               "[chgmsg id=m]\n"
+               "[font size=20]   one\n"
+               "[font size=20]\\   two\n"
+               "three [print data=$f.x]\n"
+               "four@five\n"
+               "Look!@ There.[print data=\"$'me' + '@' + 'example.org'\"]\n"
+               "[/chgmsg]\n"
+               "[var name=f.m system=get_message_tags id=m]\n[exit]\n");
+    TextRun run = RunGame(game, 60, "20 click 1 1\n30 click 1 1\n");
+    EXPECT_EQ(run.process.err, "");
+    const char* expected[] = {"font,size,20", "\\,one", "rt",      "font,size,20", "\\,   two",
+                              "rt",           "\\,three ", "\\,7", "\\,four",      "\\,five", "rt",
+                              "\\,Look!",   "\\, There.", "\\,me@example.org"};
+    ASSERT_EQ(run.Var("f.m.size"), std::to_string(std::size(expected)));
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(run.Var("f.m." + std::to_string(i)), expected[i]) << i;
+}
+
 TEST(TextExecutable, ThePlayersTextSpeedPacesTheAppearance)
 {
     struct Case {

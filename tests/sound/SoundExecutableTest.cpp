@@ -98,6 +98,16 @@ const char* const kScript =
     "[sstop]\n[wait time=100]\n"
     "[var name=t.x system=get_sound_info name=f.after]\n[stop]\n";
 
+// Plays WORK/game headless for FRAMES frames, its mix in WORK/mix.wav (-audio) and its variables
+// at the end in WORK/vars.txt.
+test::ProcessResult PlayMixed(const test::TempDir& work, int frames)
+{
+    return test::RunProcess(VELMORA_EXECUTABLE,
+                            {work / "game", "-frames", std::to_string(frames), "-vars", work / "vars.txt", "-log", "2",
+                             "-savedir", work / "save", "-audio", work / "mix.wav", "-fixedstep", "-headless"},
+                            {"XDG_DATA_HOME=" + work.Path()});
+}
+
 void RunCapture(int frames, Capture& capture)
 {
     test::TempDir& game = capture.work;
@@ -108,10 +118,7 @@ void RunCapture(int frames, Capture& capture)
     game.Write("game/bgm/third.ogg", test::EncodeVorbis(test::Tone(660, 1.0, 44100, 2, 0.25), 2));
     game.Write("game/se/hit.wav", test::Wave(test::Tone(2000, 0.2, 44100, 1, 0.25)));
     game.Write("game/se/loop.wav", test::Wave(test::Tone(1300, 0.3, 44100, 1, 0.25)));
-    const std::vector<std::string> args{game / "game", "-frames", std::to_string(frames), "-vars", game / "vars.txt",
-                                        "-log", "2", "-savedir", game / "save", "-audio", game / "mix.wav",
-                                        "-fixedstep", "-headless"};
-    capture.process = test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + game.Path()});
+    capture.process = PlayMixed(game, frames);
     capture.wav = test::ReadFileBytes(game / "mix.wav");
     std::istringstream lines(test::ReadFileBytes(game / "vars.txt"));
     for (std::string line; std::getline(lines, line);) {
@@ -289,6 +296,32 @@ TEST(SoundCapture, AnOpusTrackMixesLikeItsOpusdecReference)
     EXPECT_LT(relative, 0.06) << "lag " << lag / 2 << " samples";
 }
 
+// Music loops unless loop="0". An intro NAME_a runs on into NAME_b, which loops; with loop="0"
+// the pair plays through once: still playing in the loop part, stopped after it.
+TEST(SoundCapture, AnIntroRunsIntoItsLoopPartWhichLoopsUnlessLoopIsZero)
+{
+    struct Case {
+        const char* loop;
+        const char* inLoopPart;  // get_sound_info's playing at 0.75 s (1 once, 2 looping)
+        const char* after;       // at 1.25 s, past the loop part's end
+    } cases[] = {{"", "2", "2"}, {" loop=0", "1", "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loop);
+        test::TempDir game;
+        game.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+        game.Write("game/main.iet", std::string("[&linetag allow=0]\n[splay file=bgm/m_a") + c.loop +
+                                        "]\n[wait time=750]\n[var name=t.x system=get_sound_info name=f.a]\n"
+                                        "[wait time=500]\n[var name=t.x system=get_sound_info name=f.b]\n[exit]\n");
+        game.Write("game/bgm/m_a.wav", test::Wave(test::Tone(440, 0.5, 44100, 1, 0.25)));
+        game.Write("game/bgm/m_b.wav", test::Wave(test::Tone(880, 0.5, 44100, 1, 0.25)));
+        const test::ProcessResult process = PlayMixed(game, 120);
+        EXPECT_EQ(process.err, "");
+        std::map<std::string, std::string> vars = test::ReadVarsFile(game / "vars.txt");
+        EXPECT_EQ(vars["f.a.playing"], c.inLoopPart);
+        EXPECT_EQ(vars["f.b.playing"], c.after);
+    }
+}
+
 // The player's mute and master volume scale the music and the effects on top of the game's
 // own volumes (s.bgmvol and the share sgain gives the music); a mute given in the middle
 // silences what already plays.
@@ -317,10 +350,7 @@ TEST(SoundCapture, ThePlayersMuteAndMasterVolumeScaleTheMix)
                                         "[wait time=400]\n[var name=s.pref.mute data=1]\n[stop]\n");
         game.Write("game/bgm/tone.ogg", test::EncodeVorbis(test::Tone(440, 2.0, 44100, 1, 0.25)));
         game.Write("game/se/hit.wav", test::Wave(test::Tone(2000, 0.5, 44100, 1, 0.25)));
-        const test::ProcessResult process = test::RunProcess(
-            VELMORA_EXECUTABLE, {game / "game", "-frames", "75", "-log", "2", "-savedir", game / "save", "-audio",
-                                 game / "mix.wav", "-fixedstep", "-headless"},
-            {"XDG_DATA_HOME=" + game.Path()});
+        const test::ProcessResult process = PlayMixed(game, 75);
         ASSERT_EQ(process.exitCode, 0) << process.err;
         uint32_t channels = 0;
         const std::vector<float> mix = LeftChannel(test::ReadFileBytes(game / "mix.wav"), channels);
