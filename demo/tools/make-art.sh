@@ -67,6 +67,31 @@ button continue Continue
 button config Config
 button exit Exit
 button back Back
+# The plate under the name entry's OK link, whose text the script prints: readable on any scene.
+button plate ""
+
+# The starter's buttons (button.iet) in the demo's colours: each picture holds the button at
+# rest above and lit below (under the pointer or the focus). A wide one for the choice, a small
+# one for the history's Older, Newer and Back, a round voice button that replays a line's voice.
+twostate() {
+    local name=$1 width=$2 height=$3 radius=$4
+    convert -size "${width}x$((height * 2))" xc:none \
+        -fill 'rgba(20,16,48,0.88)' -stroke 'rgba(255,230,180,0.7)' -strokewidth 2 \
+        -draw "roundrectangle 1,1 $((width - 2)),$((height - 2)) $radius,$radius" \
+        -fill 'rgba(92,64,150,0.95)' -stroke 'rgba(255,244,216,1)' -strokewidth 3 \
+        -draw "roundrectangle 2,$((height + 2)) $((width - 3)),$((height * 2 - 3)) $radius,$radius" \
+        "$work/$name.png"
+    save_png "$work/$name.png" "$out/$name.png"
+}
+twostate button 440 56 16
+twostate button_small 200 48 14
+convert -size 48x96 xc:none \
+    -fill 'rgba(20,16,48,0.88)' -stroke 'rgba(255,230,180,0.7)' -strokewidth 2 -draw 'circle 24,24 24,2' \
+    -stroke none -fill '#fff4d8' -draw 'polygon 18,13 36,24 18,35' \
+    -fill 'rgba(92,64,150,0.95)' -stroke 'rgba(255,244,216,1)' -strokewidth 3 -draw 'circle 24,72 24,50' \
+    -stroke none -fill '#ffffff' -draw 'polygon 18,61 36,72 18,83' \
+    "$work/voice.png"
+save_png "$work/voice.png" "$out/voice.png"
 
 # A save slot of the save and load screen: a plate with room for a 192 x 108 thumbnail.
 convert -size 600x124 xc:none \

@@ -38,10 +38,12 @@ for ((i = 0; i < frames; i++)); do
     level=$(awk -v i="$i" -v n="$frames" 'BEGIN { printf "%.3f", 0.5 - 0.5 * cos(2 * 3.14159265 * i / n) }')
     radius=$(awk -v l="$level" 'BEGIN { printf "%d", 52 + 18 * l }')
     blur=$(awk -v l="$level" 'BEGIN { printf "%.1f", 8 + 8 * l }')
-    convert -size 160x160 xc:none \
+    # The frame leaves room for the whole glow: the blur reaches about three times its sigma past
+    # the disc (70 + 3 x 16 < 128), so the mask is black along every edge and no square shows.
+    convert -size 256x256 xc:none \
         -fill "rgba(255,244,214,$(awk -v l="$level" 'BEGIN { printf "%.2f", 0.45 + 0.4 * l }'))" \
-        -draw "circle 80,80 80,$((80 - radius))" -blur "0x$blur" \
-        -fill 'rgba(255,250,235,1)' -draw 'circle 80,80 80,44' "$work/f$i.png"
+        -draw "circle 128,128 128,$((128 - radius))" -blur "0x$blur" \
+        -fill 'rgba(255,250,235,1)' -draw 'circle 128,128 128,92' "$work/f$i.png"
     convert "$work/f$i.png" -background '#fff4d6' -alpha remove -strip -quality 88 "$work/f$i.jpg"
     convert "$work/f$i.png" -alpha extract -strip -quality 92 -colorspace Gray -type Grayscale "$work/m$i.jpg"
 done

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Writes docs/demo.png, the README's picture of the demo: the engine plays the demo headless
-# with a click every second on the title's Start button (once the title is gone a click
-# anywhere advances the text) and keeps frame 1830 (the second scene, both characters on
-# screen, a page of coloured and outlined text with its English line). Usage:
+# Writes docs/preferences.png, the README's picture of the demo: the engine plays the demo
+# headless in English, a click skips the opening movie, one opens the title's Config, and frame
+# 100 is kept: the preferences screen with every player setting. Usage:
 # make-screenshot.sh [ENGINE]
 set -euo pipefail
 
@@ -12,12 +11,11 @@ engine=${1:-$root/build/velmora}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for ((frame = 60; frame < 1860; frame += 60)); do
-    echo "$frame click 410 300"
-done > "$work/input.txt"
+printf '5 click 400 300\n60 click 400 440\n' > "$work/input.txt"
 
 mkdir -p "$root/docs"
+LANG=en_GB.UTF-8 LC_ALL= LC_MESSAGES= LANGUAGE= \
 SDL_VIDEODRIVER=${SDL_VIDEODRIVER:-offscreen} SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy} ALSOFT_DRIVERS=${ALSOFT_DRIVERS:-null} \
-    "$engine" "$root/demo" -frames 1831 -input "$work/input.txt" -savedir "$work/save" \
-    -shots "1830:$root/docs/demo.png" -fixedstep -headless
-ls -l "$root/docs/demo.png"
+    "$engine" "$root/demo" -frames 101 -input "$work/input.txt" -savedir "$work/save" \
+    -shots "100:$root/docs/preferences.png" -fixedstep -headless
+ls -l "$root/docs/preferences.png"

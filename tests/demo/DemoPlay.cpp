@@ -19,8 +19,8 @@ Playthrough Play(const std::string& program, std::vector<std::string> args, cons
 {
     test::TempDir work;
     if (input.empty()) {
-        for (int frame = 10; frame < kFrameLimit; frame += 5)
-            input += std::to_string(frame) + " click 400 300\n";
+        for (int frame = 10; frame < frames; frame += 5)
+            input += std::to_string(frame) + (frame % 10 ? " click 830 205\n" : " click 450 305\n");
     }
     if (input.find(" answer ") == std::string::npos)
         input += "0 answer yes\n";  // the demo's quit question
@@ -89,20 +89,23 @@ double MeanDifference(const std::string& a, const std::string& b, int32_t left, 
     return width > 0 && height > 0 ? sum / (3.0 * width * height) : -1.0;
 }
 
-double MeanLevel(const std::string& path)
+double MeanLevel(const std::string& path, int32_t left, int32_t top, int32_t width, int32_t height)
 {
     CSurface surface;
     if (LoadShot(path, surface))
         return -1.0;
+    if (width < 0)
+        width = surface.getWidth(), height = surface.getHeight();
     double sum = 0.0;
-    const int32_t width = surface.getWidth(), height = surface.getHeight();
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x) {
+    for (int32_t y = top; y < top + height; ++y)
+        for (int32_t x = left; x < left + width; ++x) {
             const uint32_t p = static_cast<uint32_t>(surface.getPixel(CPoint(x, y)));
             sum += Channel(p, 0) + Channel(p, 8) + Channel(p, 16);
         }
     return width > 0 && height > 0 ? sum / (3.0 * width * height) : -1.0;
 }
+
+double MeanLevel(const std::string& path) { return MeanLevel(path, 0, 0, -1, -1); }
 
 std::vector<std::string> CopiedPages(const std::string& tts)
 {

@@ -24,9 +24,10 @@ struct Playthrough {
 };
 
 // Runs `program` (the game folder first in `args`, or none for the default game) with the
-// software renderer and the fixed-step clock, clicking in the middle of the screen every
-// five frames: every click wait passes, and the tweens the scenes wait for still run their
-// course in frame time. Log lines at level 2 and below go to the process's stderr.
+// software renderer and the fixed-step clock, clicking every five frames, by turns on the
+// title's Start (450, 305: also the name entry's OK) and on the choice's first button (830,
+// 205, above the name entry's field): every click wait passes, and the tweens the scenes wait for still run their course in
+// frame time. Log lines at level 2 and below go to the process's stderr.
 // The environment's locale is `lang` alone, whatever the test runner has: it chooses the
 // demo's language (tl/en.po for English, the script's own Japanese otherwise). With `input`,
 // that input instead of the clicks, and `shots` (FRAME:FILE,...) taken besides. The demo's
@@ -46,9 +47,10 @@ double Brightness(const std::string& path, int32_t left, int32_t top, int32_t wi
 double MeanDifference(const std::string& a, const std::string& b, int32_t left, int32_t top, int32_t width,
                       int32_t height);
 
-// The mean of red, green and blue over a whole picture (a shot, a thumbnail); -1 when it cannot
-// be read.
+// The mean of red, green and blue over a whole picture (a shot, a thumbnail), or over a
+// rectangle of it; -1 when it cannot be read.
 double MeanLevel(const std::string& path);
+double MeanLevel(const std::string& path, int32_t left, int32_t top, int32_t width, int32_t height);
 
 // The pages Shift+C copied, in order: the "[clipboard] " lines of a -tts file.
 std::vector<std::string> CopiedPages(const std::string& tts);

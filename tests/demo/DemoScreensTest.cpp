@@ -37,29 +37,44 @@ std::string Shot(const test::TempDir& dir, int frame, const std::string& name)
     return std::to_string(frame) + ":" + (dir / (name + ".png"));
 }
 
-// The menu's Save opens the save screen over the story; it closes with Escape, the right
-// button, the pad's B or its Back link, also after turning to another page. The story is then
-// as it was (the text where it stood, shot against the shot before the menu), the window no
-// longer under the slots while the screen shows, and the next click prints the next line
+// Each screen the menu opens over the story (save, load, history, config) closes with Escape,
+// the right button, the pad's B or its own Back, also after turning a page of the saves. The
+// story is then as it was (the text where it stood, shot against the shot before the menu),
+// the window was not over the screen while it showed, and the next click prints the next line
 // alone on the page.
-TEST(DemoScreens, TheSaveScreenClosesCleanlyAndTheStoryGoesOnWhereItWas)
+TEST(DemoScreens, EveryScreenOfTheMenuClosesCleanlyAndTheStoryGoesOnWhereItWas)
 {
-    struct Case {
+    struct Screen {
         const char* name;
+        int menuRow;      // y of its entry in the menu
+        const char* back;  // a click on its Back
+    } const save{"save", 112, "click 85 566"}, load{"load", 160, "click 85 566"},
+        history{"history", 304, "click 1140 644"}, config{"config", 448, "click 387 635"};
+    struct Case {
+        const Screen& screen;
         const char* close;  // at frame 250
         const char* before = "";
     } cases[] = {
-        {"escape", "key escape"},
-        {"right button", "rclick 640 360"},
-        {"pad b", "pad b"},
-        {"back link", "click 85 566"},
-        {"escape on page 2", "key escape", "230 click 298 507\n"},
+        {save, "key escape"},
+        {save, "rclick 640 360"},
+        {save, "pad b"},
+        {save, save.back},
+        {save, "key escape", "230 click 298 507\n"},  // on page 2
+        {load, "rclick 640 360"},
+        {load, load.back},
+        {history, "key escape"},
+        {history, "pad b"},
+        {history, history.back},
+        {config, "rclick 640 360"},
+        {config, "pad b"},
+        {config, config.back},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.screen.name) + ", " + c.close);
         test::TempDir shots;
-        const std::string input = kToTheStory + "160 rclick 640 360\n200 click 640 107\n" + c.before + "250 " +
-                                  c.close + "\n300 click 640 360\n" + CopyPageAt(360);
+        const std::string input = kToTheStory + "160 rclick 640 360\n200 click 640 " +
+                                  std::to_string(c.screen.menuRow) + "\n" + c.before + "250 " + c.close +
+                                  "\n300 click 640 360\n" + CopyPageAt(360);
         Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", input,
                                Shot(shots, 150, "before") + "," + Shot(shots, 240, "open") + "," +
                                    Shot(shots, 290, "after"),
@@ -71,8 +86,10 @@ TEST(DemoScreens, TheSaveScreenClosesCleanlyAndTheStoryGoesOnWhereItWas)
         EXPECT_LT(MeanDifference(shots / "before.png", shots / "after.png", kTextLeft, kTextTop, kTextWidth,
                                  kTextHeight),
                   1.0);
-        // The window's bright top edge, right of the screen's links: gone under the screen.
-        EXPECT_LT(Brightness(shots / "open.png", 700, 512, 500, 6), Brightness(shots / "before.png", 700, 512, 500, 6) - 40);
+        // The window's bright top edge, right of every screen's text and left of the history's
+        // buttons: gone under the screen.
+        EXPECT_LT(Brightness(shots / "open.png", 700, 512, 300, 6),
+                  Brightness(shots / "before.png", 700, 512, 300, 6) - 40);
     }
 }
 
@@ -115,7 +132,7 @@ TEST(DemoScreens, ClosingWhileTheMusicIsDownKeepsThePlayersVolume)
     Playthrough quiet = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR, "-warp", "scene5.iet:quiet"}, "C.UTF-8",
                              "60 close\n", "", save.Path(), 100);
     EXPECT_TRUE(quiet.HasVar("s.bgmvol=1000")) << quiet.vars;
-    Playthrough next = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", "", "", save.Path(), 3);
+    Playthrough next = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", "1 move 0 0\n", "", save.Path(), 3);
     EXPECT_TRUE(next.HasVar("s.bgmvol=1000")) << next.vars;
 }
 
@@ -150,6 +167,84 @@ TEST(DemoScreens, AutoWaitsForTheVoiceBeforeTurningThePage)
               0.5);
     EXPECT_GT(MeanDifference(shots / "start.png", shots / "after.png", kTextLeft, kTextTop, kTextWidth, kTextHeight),
               2.0);
+}
+
+// The night scene's choice lays its options on buttons of their own, one a row: played to the
+// end clicking by turns on the title's Start (also the name entry's OK) and on the second row,
+// the second option is the one taken.
+TEST(DemoScreens, TheChoicesOptionsAreButtonsOnRowsOfTheirOwn)
+{
+    std::string input;
+    for (int frame = 10; frame < test::kFrameLimit; frame += 5)
+        input += std::to_string(frame) + (frame % 10 ? " click 830 277\n" : " click 450 305\n");
+    Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", input);
+    EXPECT_TRUE(run.endedBeforeTheLimit) << run.process.err;
+    EXPECT_TRUE(run.HasVar("f.route=start,title,morning,room,sound,evening,night,end")) << run.vars;
+    EXPECT_TRUE(run.HasVar("f.choice=home")) << run.vars;
+}
+
+// The name entry's OK, highlighted under the pointer on the light morning scene, reads: its
+// letters stand well above what lies around them.
+TEST(DemoScreens, TheNameEntrysHighlightedOkReadsOnTheLightScene)
+{
+    test::TempDir shots;
+    std::string input = kToTheStory;
+    for (int frame = 150; frame <= 330; frame += 30)
+        input += std::to_string(frame) + " click 640 650\n";  // on to the name's question
+    Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", input + "380 move 500 318\n",
+                           Shot(shots, 400, "ok"), "", 410);
+    EXPECT_EQ(run.process.err, "");
+    const std::string ok = shots / "ok.png";
+    EXPECT_GT(Brightness(ok, 430, 298, 145, 40) - test::MeanLevel(ok, 430, 298, 145, 40), 80.0);
+}
+
+// The moon halo of the night scene glows out to nothing inside its frames: along the top, the
+// bottom and the left edge of its layer (the right one is the screen's) the picture just inside
+// is the sky just outside, at every size the glow takes.
+TEST(DemoScreens, TheMoonHaloHasNoSquareEdge)
+{
+    constexpr int32_t kLeft = 1032, kTop = 62, kSide = 256;  // scene4.iet's sky.moon
+    test::TempDir shots;
+    std::string list;
+    // The wipe ends near frame 60 and the fireflies, which wander at random, start after the
+    // falling star's 1.1 s: the shots in between see a quarter of the halo's 1 s cycle apart.
+    const int frames[] = {70, 85, 100, 115};
+    for (int frame : frames)
+        list += (list.empty() ? "" : ",") + Shot(shots, frame, std::to_string(frame));
+    Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR, "-warp", "scene4.iet:night", "-seed", "1"},
+                           "C.UTF-8", "1 move 0 0\n", list, "", 120);
+    for (int frame : frames) {
+        SCOPED_TRACE(frame);
+        const std::string shot = shots / (std::to_string(frame) + ".png");
+        struct Edge {
+            const char* name;
+            int32_t insideLeft, insideTop, outsideLeft, outsideTop, width, height;
+        } edges[] = {
+            {"top", kLeft, kTop, kLeft, kTop - 3, kSide - 8, 2},
+            // Right of the sparkle that crosses the bottom edge near x 1113.
+            {"bottom", kLeft + 110, kTop + kSide - 2, kLeft + 110, kTop + kSide + 1, kSide - 118, 2},
+            {"left", kLeft, kTop, kLeft - 3, kTop, 2, kSide},
+        };
+        for (const Edge& e : edges) {
+            const double inside = test::MeanLevel(shot, e.insideLeft, e.insideTop, e.width, e.height);
+            const double outside = test::MeanLevel(shot, e.outsideLeft, e.outsideTop, e.width, e.height);
+            ASSERT_GE(inside, 0.0) << run.process.err;
+            EXPECT_NEAR(inside, outside, 4.0) << e.name;
+        }
+    }
+}
+
+// The README's picture is the Config screen as the engine draws it now, in English (made by
+// demo/tools/make-screenshot.sh: run it again when the screen changes).
+TEST(DemoScreens, TheReadmesPictureIsTheConfigScreenAsDrawnNow)
+{
+    test::TempDir shots;
+    Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "en_GB.UTF-8", "5 click 400 300\n60 click 400 440\n",
+                           Shot(shots, 100, "config"), "", 110);
+    EXPECT_EQ(run.process.err, "");
+    const std::string readme = std::string(VELMORA_DEMO_DIR) + "/../docs/preferences.png";
+    EXPECT_LT(MeanDifference(shots / "config.png", readme, 0, 0, 1280, 720), 0.5)
+        << "demo/tools/make-screenshot.sh writes docs/preferences.png again";
 }
 
 // The about page names the engine by its own version, the one -version prints; the version
