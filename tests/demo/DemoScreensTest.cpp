@@ -93,6 +93,23 @@ TEST(DemoScreens, EveryScreenOfTheMenuClosesCleanlyAndTheStoryGoesOnWhereItWas)
     }
 }
 
+// The title's Continue (the load screen) and Config close with Escape, the right button and the
+// pad's B as with their Back; the title is then whole again and its Start starts the story.
+TEST(DemoScreens, TheTitlesScreensCloseByEveryKey)
+{
+    for (const char* open : {"click 400 370", "click 400 440"}) {
+        for (const char* close : {"key escape", "rclick 640 360", "pad b"}) {
+            SCOPED_TRACE(std::string(open) + ", " + close);
+            Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8",
+                                   std::string("5 click 400 300\n60 ") + open + "\n120 " + close +
+                                       "\n200 click 450 305\n",
+                                   "", "", 260);
+            EXPECT_EQ(run.process.err, "");
+            EXPECT_TRUE(run.HasVar("f.route=start,title,morning")) << run.vars;
+        }
+    }
+}
+
 // Config from the title: a click where Start was does nothing while the page is open, Back
 // comes to the title, and the story then starts exactly as it does without a visit to Config:
 // no slider, no text of the page stays over its scenes.
