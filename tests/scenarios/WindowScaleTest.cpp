@@ -1,5 +1,6 @@
 // The software back end's scaling of the finished frame through the engine executable: whole
-// factors that replicate pixels, and a game larger than the desktop shown shrunk.
+// factors that replicate pixels, the changed rows reaching the window, and a game larger than
+// the desktop shown shrunk.
 #include "support/TestSupport.h"
 
 #include "FILE/CFile.h"
@@ -16,8 +17,8 @@
 namespace velmora::test {
 namespace {
 
-// Every pixel of the 320 x 240 pattern differs from its neighbours in each channel, so a
-// picture that took a wrong source pixel anywhere shows it.
+// Every pixel of the 320 x 240 pattern differs from its neighbours (red and green step by
+// other amounts along x and y), so a picture that took a wrong source pixel anywhere shows it.
 uint32_t PatternPixel(int32_t x, int32_t y)
 {
     return static_cast<uint32_t>((x * 37 + y * 11) & 255) << 16 | static_cast<uint32_t>((x * 5 + y * 53) & 255) << 8 |
