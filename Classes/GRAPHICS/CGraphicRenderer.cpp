@@ -148,6 +148,12 @@ bool CGraphicRenderer::shownWhole() const
     return !backend || backend->renderer->shownWhole();
 }
 
+void CGraphicRenderer::windowLost()
+{
+    if (const Backend* backend = selected())
+        backend->renderer->windowLost();
+}
+
 std::string CGraphicRenderer::getDescription() const
 {
     const Backend* backend = selected();

@@ -32,6 +32,7 @@ public:
     void takeScreenshot(ISurface& surface) override;
     void takeWindowPicture(ISurface& surface) override;
     bool shownWhole() const override;
+    void windowLost() override;
     // Given to every back end, the ones added later too.
     void setGamePicture(int32_t width, int32_t height, bool sideCut) override;
     void setWholeFactorScaling(bool on) override;

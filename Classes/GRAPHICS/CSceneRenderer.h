@@ -70,7 +70,11 @@ public:
     // back buffer keeps the last picture, so captures stay exact); returns whether it was shown.
     bool DrawFrame(CMainScreen& scene);
     // The window lost its picture (exposed, switched): the next frame is drawn whatever it shows.
-    void Invalidate() { m_shown.Invalidate(); }
+    void Invalidate()
+    {
+        m_shown.Invalidate();
+        m_renderer->windowLost();
+    }
     // Draws the whole game picture in place of the scene while it returns true (a full-window
     // movie); given the screen matrix.
     void SetFullWindowDraw(std::function<bool(const CMatrix2D&)> draw) { m_fullWindowDraw = std::move(draw); }

@@ -34,6 +34,9 @@ public:
     // False when the last RenderEnd could show only part of the picture (a window surface that
     // still had its old size for a frame after a resize): the next frame must be shown again.
     virtual bool shownWhole() const { return true; }
+    // The window system lost what the window showed (covered, switched away): the next
+    // RenderEnd shows the whole picture again, not only what changed.
+    virtual void windowLost() {}
     // Fills the back buffer with black, alpha 0.
     virtual void Clear() = 0;
     // Back-buffer size.

@@ -1,5 +1,6 @@
 // The software back end's scaling of the finished frame through the engine executable: whole
-// factors that replicate pixels, and a game larger than the desktop shown shrunk.
+// factors that replicate pixels, the changed rows reaching the window, and a game larger than
+// the desktop shown shrunk.
 #include "support/TestSupport.h"
 
 #include "FILE/CFile.h"
@@ -16,25 +17,27 @@
 namespace velmora::test {
 namespace {
 
-// Every pixel of the 320 x 240 pattern differs from its neighbours in each channel, so a
-// picture that took a wrong source pixel anywhere shows it.
+// Every pixel of the 320 x 240 pattern differs from its neighbours (red and green step by
+// other amounts along x and y), so a picture that took a wrong source pixel anywhere shows it.
 uint32_t PatternPixel(int32_t x, int32_t y)
 {
     return static_cast<uint32_t>((x * 37 + y * 11) & 255) << 16 | static_cast<uint32_t>((x * 5 + y * 53) & 255) << 8 |
            static_cast<uint32_t>((x ^ y) * 7 & 255);
 }
 
-// A 320 x 240 game showing `image` with a blue 4 x 4 button at (100, 52) over it; each click
-// says what it hit.
+// The scenario of a ScaleGame unless it gives its own: `image` with a blue 4 x 4 button at
+// (100, 52) over it; each click says what it hit.
+const char* const kButtonScript = "[lyc id=bg file=picture][lyc id=dot file=dot][lyprop id=dot left=100 top=52][flip]\n"
+                                  "[setonclick id=bg handler=debugprint data=bg]\n"
+                                  "[setonclick id=dot handler=debugprint data=dot]\n[stop]\n";
+
+// A 320 x 240 game with the picture `image` and the blue 4 x 4 image `dot`.
 class ScaleGame {
 public:
-    ScaleGame(const std::string& windowLines, const PngImage& image)
+    ScaleGame(const std::string& windowLines, const PngImage& image, const std::string& script = kButtonScript)
     {
         m_dir.Write("system.ini", "[SYSTEM]\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n" + windowLines);
-        m_dir.Write("main.iet", "[&linetag allow=0]\n[lyc id=bg file=picture][lyc id=dot file=dot]"
-                                "[lyprop id=dot left=100 top=52][flip]\n"
-                                "[setonclick id=bg handler=debugprint data=bg]\n"
-                                "[setonclick id=dot handler=debugprint data=dot]\n[stop]\n");
+        m_dir.Write("main.iet", "[&linetag allow=0]\n" + script);
         m_dir.Write("picture.png", WritePng(image));
         PngImage dot;
         dot.width = dot.height = 4;
@@ -187,6 +190,29 @@ TEST(WindowScale, AnUnknownScaleModeIsReported)
                                    "scaled smoothly\n"),
               std::string::npos)
         << run.process.err;
+}
+
+uint32_t Black(int32_t, int32_t) { return 0; }
+
+// The window keeps what earlier frames put there: a frame that moves the button from the top
+// to the bottom shows it at the bottom only, its old place black again; the window's own
+// surface is what the shot reads.
+TEST(WindowScale, EveryRowThatChangedReachesTheWindow)
+{
+    for (const char* mode : {"SCALE_MODE=smooth", "SCALE_MODE=integer"}) {
+        SCOPED_TRACE(mode);
+        // Shown at the top in frame 0, moved down in frame 3, the window's picture in frame 5.
+        ScaleGame game(std::string(mode) + "\n", Picture(Black),
+                       "[lyc id=bg file=picture][lyc id=dot file=dot][lyprop id=dot left=100 top=10][flip]\n"
+                       "[wait time=50][lyprop id=dot top=200][flip][stop]\n");
+        ScaledRun run;
+        Play(run, game, {"-window", "640x480"});
+        ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+        ASSERT_EQ(run.shot.getWidth(), 640);
+        // Game rows 10..13 at 2x are window rows 20..27, rows 200..203 are 400..407.
+        EXPECT_EQ(Rgb(run.shot, 204, 23), 0u) << "the old place";
+        EXPECT_EQ(Rgb(run.shot, 204, 403), 0x0000FFu) << "the new place";
+    }
 }
 
 // Columns 4i + 3 white, the others black: a filter that skips source pixels misses the white.

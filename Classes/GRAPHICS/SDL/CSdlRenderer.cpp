@@ -191,6 +191,8 @@ void CSdlRenderer::ScaleToWindow()
             std::memcpy(last, now, gameRow);
     }
     const size_t width = static_cast<size_t>(m_windowWidth);
+    m_bandTop = whole ? 0 : m_windowHeight;
+    m_bandBottom = whole ? m_windowHeight : 0;
     for (int32_t y = 0; y < m_windowHeight; ++y) {
         uint32_t* out = WindowRow(y);
         const Tap row = m_rows[static_cast<size_t>(y)];
@@ -204,6 +206,8 @@ void CSdlRenderer::ScaleToWindow()
         if (std::find(m_changedRows.begin() + first, m_changedRows.begin() + first + sources, true) ==
             m_changedRows.begin() + first + sources)
             continue;
+        m_bandTop = std::min(m_bandTop, y);
+        m_bandBottom = y + 1;
         // A replicated row repeats the one above it, made this frame from the same source row.
         if (m_filter == Filter::kReplicate && y > 0 && m_rows[static_cast<size_t>(y) - 1].first == row.first) {
             std::memcpy(out, WindowRow(y - 1), width * 4);
@@ -325,24 +329,37 @@ void CSdlRenderer::RenderEnd()
     const int32_t pictureWidth = scaled ? m_windowWidth : m_backBuffer->getWidth();
     const int32_t pictureHeight = scaled ? m_windowHeight : m_backBuffer->getHeight();
     const int32_t width = std::min(surface->w, pictureWidth), height = std::min(surface->h, pictureHeight);
+    // The surface keeps what the last frame put there: onto the same surface, whole last time,
+    // a scaled frame copies only the rows it scaled again. Another surface (SDL makes one after
+    // a resize) or a window that lost its picture gets every row.
+    const bool kept = scaled && m_shownWhole && surface == m_shownSurface && surface->w == m_shownWidth &&
+                      surface->h == m_shownHeight;
     m_shownWhole = width == pictureWidth && height == pictureHeight;
-    if (width <= 0 || height <= 0)
+    m_shownSurface = surface;
+    m_shownWidth = surface->w;
+    m_shownHeight = surface->h;
+    const int32_t top = kept ? std::min(m_bandTop, height) : 0, bottom = kept ? std::min(m_bandBottom, height) : height;
+    if (width <= 0 || top >= bottom)
         return;
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        m_shownSurface = nullptr;
         return;
-    uint8_t* pixels = static_cast<uint8_t*>(surface->pixels);
+    }
+    uint8_t* pixels = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch;
+    const uint8_t* from = first + static_cast<size_t>(top) * pitch;
     const uint32_t format = surface->format->format;
     if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
         // B, G, R, A bytes are these formats' little-endian words.
-        for (int32_t y = 0; y < height; ++y)
-            std::memcpy(pixels + static_cast<size_t>(y) * surface->pitch, first + static_cast<size_t>(y) * pitch,
+        for (int32_t y = 0; y < bottom - top; ++y)
+            std::memcpy(pixels + static_cast<size_t>(y) * surface->pitch, from + static_cast<size_t>(y) * pitch,
                         static_cast<size_t>(width) * 4);
     } else {
-        SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, first, pitch, format, pixels, surface->pitch);
+        SDL_ConvertPixels(width, bottom - top, SDL_PIXELFORMAT_ARGB8888, from, pitch, format, pixels, surface->pitch);
     }
     if (SDL_MUSTLOCK(surface))
         SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(m_window);
+    const SDL_Rect band{0, top, width, bottom - top};
+    SDL_UpdateWindowSurfaceRects(m_window, &band, 1);
 }
 
 void CSdlRenderer::Clear() { m_backBuffer->clear(); }
@@ -364,8 +381,19 @@ void CSdlRenderer::takeWindowPicture(ISurface& surface)
     if (surface.create(m_windowWidth, m_windowHeight, ISurface::PIXEL_XRGB32, 0))
         return;
     surface.lock();
-    for (int32_t y = 0; y < m_windowHeight && m_windowPixels; ++y)
-        std::memcpy(surface.getRow(y), WindowRow(y), static_cast<size_t>(m_windowWidth) * 4);
+    // What the window's own surface holds, where it has the window's size: the rows each frame
+    // copied there, as the player sees them.
+    SDL_Surface* shown = m_window && m_shownSurface ? SDL_GetWindowSurface(m_window) : nullptr;
+    if (shown && shown == m_shownSurface && shown->w == m_windowWidth && shown->h == m_windowHeight &&
+        surface.getRow(0) && (!SDL_MUSTLOCK(shown) || SDL_LockSurface(shown) == 0)) {
+        SDL_ConvertPixels(m_windowWidth, m_windowHeight, shown->format->format, shown->pixels, shown->pitch,
+                          SDL_PIXELFORMAT_ARGB8888, surface.getRow(0), surface.getPitch());
+        if (SDL_MUSTLOCK(shown))
+            SDL_UnlockSurface(shown);
+    } else {
+        for (int32_t y = 0; y < m_windowHeight && m_windowPixels; ++y)
+            std::memcpy(surface.getRow(y), WindowRow(y), static_cast<size_t>(m_windowWidth) * 4);
+    }
     surface.unlock();
 }
 

@@ -43,6 +43,7 @@ public:
     bool scalesByWholeFactors() const override { return m_wholeFactors; }
     std::string getDescription() const override { return "software"; }
     bool shownWhole() const override { return m_shownWhole; }
+    void windowLost() override { m_shownSurface = nullptr; }
 
     // Re-sizes the back buffer without a window (tests and benchmarks draw this way).
     void resize(int32_t width, int32_t height);
@@ -91,6 +92,11 @@ private:
     std::shared_ptr<ISurface> m_target;
     SDL_Window* m_window = nullptr;
     bool m_shownWhole = true;  // the last RenderEnd reached every pixel of the picture
+    // The window rows the last ScaleToWindow wrote, [top, bottom); the window surface they went
+    // to, with its size: a frame onto the same surface copies only those rows.
+    int32_t m_bandTop = 0, m_bandBottom = 0;
+    const void* m_shownSurface = nullptr;
+    int32_t m_shownWidth = 0, m_shownHeight = 0;
 };
 
 }  // namespace velmora
