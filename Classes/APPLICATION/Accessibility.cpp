@@ -6,6 +6,7 @@
 #include "GRAPHICS/CSurface.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/CPlayModes.h"
+#include "SCRIPT/MessageGlosses.h"
 #include "SCRIPT/PlayerKeys.h"
 #include "SCRIPT/VirtualKeys.h"
 #include "SOUND/CScriptSound.h"
@@ -14,6 +15,7 @@
 #include "UI/CAccessMenu.h"
 #include "UI/CCaptionStrip.h"
 #include "UI/OverlayDrawing.h"
+#include "UI/TypedText.h"
 
 #include <vector>
 
@@ -53,10 +55,16 @@ CAccessibility::CAccessibility(CMainScreen& scene, const CFileFactory& files, CM
         OverlayTextFactory(scene, files, utf8 ? kEncodingUtf8 : kEncodingShiftJis), scene.GetSharedLayerFactory(),
         gameWidth, gameHeight, utf8 ? kOverlayFaceUtf8 : CTextRenderer::CProperty::kDefaultFace);
     m_scene.GetEngineOverlays()[kCaptionOverlay] = m_captions;
+    // The menu speaks the desktop's language, as the dialog box does; what it says goes to the
+    // speech in the game's encoding.
+    const bool japanese = EnvironmentIsJapanese();
     m_menu = std::make_shared<CAccessMenu>(OverlayTextFactory(scene, files, kEncodingUtf8),
                                            scene.GetSharedLayerFactory(), gameWidth, gameHeight,
-                                           script.GetVariables(), CAccessMenu::StandardRows());
-    m_menu->SetAnnounce([&script](const std::string& text) { script.GetSpeech().Say(text); });
+                                           script.GetVariables(), CAccessMenu::StandardRows(japanese),
+                                           CAccessMenu::StandardTitle(japanese));
+    m_menu->SetAnnounce([&script](const std::string& text) {
+        script.GetSpeech().Say(TypedTextToGame(text, script.GetEncodingKind()));
+    });
     CScriptSound::CaptionSink sink;
     sink.show = [this](const std::string& channel, const std::string& text, uint32_t ms) {
         Caption(channel, text, ms);

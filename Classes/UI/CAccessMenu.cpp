@@ -20,7 +20,6 @@ constexpr uint32_t kBoxColour = 0xF0202428u;
 constexpr uint32_t kFrameColour = 0xFFB0B0B0u;
 constexpr uint32_t kFocusColour = 0xFF3A6EA5u;
 constexpr uint32_t kInk = 0xFFFFFFu;
-constexpr const char* kTitle = "Accessibility";
 
 bool IsNumber(const std::string& text)
 {
@@ -47,9 +46,26 @@ bool AnyDownEdge(IInput& input, std::initializer_list<int> keys)
 
 }  // namespace
 
-std::vector<CAccessMenu::Row> CAccessMenu::StandardRows()
+std::vector<CAccessMenu::Row> CAccessMenu::StandardRows(bool japanese)
 {
     const std::vector<std::string> offOn{"0", "1"};
+    if (japanese) {
+        const std::vector<std::string> offOnNames{"オフ", "オン"};
+        return {
+            {"読み上げ", "s.pref.selfvoicing", offOn, offOnNames, "0"},
+            {"読み上げの速さ", "s.pref.speech.rate", {"-50", "-25", "0", "25", "50", "100"},
+             {"-50", "-25", "標準", "+25", "+50", "+100"}, "0"},
+            {"読み上げの音量", "s.pref.speech.volume", {"25", "50", "75", "100"}, {"25 %", "50 %", "75 %", "100 %"},
+             "100"},
+            {"字幕", "s.pref.captions", offOn, offOnNames, "0"},
+            {"文字の書体", "s.pref.text.font", {"game", "dejavu", "opendyslexic"},
+             {"ゲームのまま", "DejaVu Sans", "OpenDyslexic"}, "game"},
+            {"文字の大きさ", "s.pref.text.scale", {"100", "125", "150", "200"}, {"100 %", "125 %", "150 %", "200 %"},
+             "100"},
+            {"ハイコントラスト", "s.pref.text.contrast", offOn, offOnNames, "0"},
+            {"閉じる", "", {}, {}, ""},
+        };
+    }
     const std::vector<std::string> offOnNames{"Off", "On"};
     return {
         {"Self-voicing", "s.pref.selfvoicing", offOn, offOnNames, "0"},
@@ -67,10 +83,16 @@ std::vector<CAccessMenu::Row> CAccessMenu::StandardRows()
     };
 }
 
+CAccessMenu::Title CAccessMenu::StandardTitle(bool japanese)
+{
+    return japanese ? Title{"アクセシビリティ", "。"} : Title();
+}
+
 CAccessMenu::CAccessMenu(TextFactory text, std::shared_ptr<ILayerFactory> layers, int32_t gameWidth,
-                         int32_t gameHeight, CVariables& variables, std::vector<Row> rows)
+                         int32_t gameHeight, CVariables& variables, std::vector<Row> rows, Title title)
     : m_makeText(std::move(text)), m_layers(std::move(layers)), m_gameWidth(std::max(1, gameWidth)),
-      m_gameHeight(std::max(1, gameHeight)), m_variables(variables), m_rows(std::move(rows))
+      m_gameHeight(std::max(1, gameHeight)), m_variables(variables), m_rows(std::move(rows)),
+      m_titleText(std::move(title))
 {
 }
 
@@ -146,7 +168,7 @@ void CAccessMenu::Open()
     style.width = width - 2 * padding;
     m_title = m_makeText ? m_makeText() : nullptr;
     if (m_title) {
-        LayOutText(*m_title, kTitle, style);
+        LayOutText(*m_title, m_titleText.text, style);
         m_title->setLeft(m_box.getLeft() + padding);
         m_title->setTop(m_box.getTop() + padding + (rowHeight - m_size) / 2);
     }
@@ -196,7 +218,7 @@ void CAccessMenu::Announce(bool withTitle)
 {
     if (!m_announce || m_rows.empty())
         return;
-    m_announce(withTitle ? std::string(kTitle) + ". " + RowText(m_focus) : RowText(m_focus));
+    m_announce(withTitle ? m_titleText.text + m_titleText.pause + RowText(m_focus) : RowText(m_focus));
 }
 
 bool CAccessMenu::Poll(IInput& input, const std::vector<int>& closeKeys)

@@ -36,13 +36,19 @@ public:
         std::string unset;                // the value an unset or empty variable stands for
     };
     // The engine's rows: self-voicing with its reading speed and volume, captions, the text
-    // font, size and contrast, then Close.
-    static std::vector<Row> StandardRows();
+    // font, size and contrast, then Close; in Japanese or English.
+    static std::vector<Row> StandardRows(bool japanese);
+    // The menu's title, and what stands between it and the first row when both are said.
+    struct Title {
+        std::string text = "Accessibility";
+        std::string pause = ". ";
+    };
+    static Title StandardTitle(bool japanese);
 
     using TextFactory = std::function<std::shared_ptr<CTextRenderer>()>;  // UTF-8 renderers
     // `variables` hold the settings and outlive the menu.
     CAccessMenu(TextFactory text, std::shared_ptr<ILayerFactory> layers, int32_t gameWidth, int32_t gameHeight,
-                CVariables& variables, std::vector<Row> rows);
+                CVariables& variables, std::vector<Row> rows, Title title);
     ~CAccessMenu() override;
     CAccessMenu(const CAccessMenu&) = delete;
     CAccessMenu& operator=(const CAccessMenu&) = delete;
@@ -81,6 +87,7 @@ private:
     int32_t m_gameWidth, m_gameHeight;
     CVariables& m_variables;
     std::vector<Row> m_rows;
+    Title m_titleText;
     std::function<void(const std::string&)> m_announce;
 
     int32_t m_size = 16;  // of the text

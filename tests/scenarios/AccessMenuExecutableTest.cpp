@@ -28,7 +28,8 @@ struct MenuRun {
 };
 
 MenuRun RunGame(const TempDir& dir, const std::string& script, const std::string& input, int frames,
-                const std::string& shots = "", const std::string& renderer = "software")
+                const std::string& shots = "", const std::string& renderer = "software",
+                const std::string& locale = "C")
 {
     dir.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
     dir.Write("game/main.iet", script);
@@ -39,7 +40,7 @@ MenuRun RunGame(const TempDir& dir, const std::string& script, const std::string
         args.insert(args.end(), {"-shots", shots});
     args.insert(args.end(), {"-fixedstep", "-headless"});
     MenuRun run;
-    run.process = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + dir.Path()});
+    run.process = RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + dir.Path(), "LC_ALL=" + locale});
     EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
     run.vars = ReadVarsFile(dir / "vars.txt");
     std::istringstream text(ReadFileBytes(dir / "tts.txt"));
@@ -139,16 +140,29 @@ TEST(AccessMenuExecutable, TheGameStandsStillWhileTheMenuIsOpen)
 }
 
 // With self-voicing on, opening says the title and the row, then each row moved to and each
-// change; a faster reading speed reaches the speech service before the row is said at it.
+// change; a faster reading speed reaches the speech service before the row is said at it. The
+// menu speaks the desktop's language.
 TEST(AccessMenuExecutable, SelfVoicingSaysEachFocusedRow)
 {
-    TempDir dir;
-    const MenuRun run =
-        RunGame(dir, kTwoPages, "1 key v\n4 down shift\n4 key a\n5 up shift\n7 key down\n9 key right\n11 key escape\n",
-                20);
-    const std::vector<std::string> spoken{"Page one.", "Accessibility. Self-voicing: On", "Reading speed: Normal",
-                                          "[settings] rate=25 volume=100 voice=", "Reading speed: +25"};
-    EXPECT_EQ(run.spoken, spoken);
+    struct Case {
+        const char* locale;
+        std::vector<std::string> spoken;
+    } cases[] = {
+        {"C",
+         {"Page one.", "Accessibility. Self-voicing: On", "Reading speed: Normal",
+          "[settings] rate=25 volume=100 voice=", "Reading speed: +25"}},
+        {"ja_JP.UTF-8",
+         {"Page one.", "アクセシビリティ。読み上げ: オン", "読み上げの速さ: 標準", "[settings] rate=25 volume=100 voice=",
+          "読み上げの速さ: +25"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        TempDir dir;
+        const MenuRun run = RunGame(dir, kTwoPages,
+                                    "1 key v\n4 down shift\n4 key a\n5 up shift\n7 key down\n9 key right\n11 key escape\n",
+                                    20, "", "software", c.locale);
+        EXPECT_EQ(run.spoken, c.spoken);
+    }
 }
 
 // The settings are player settings: a second run of the game (no input) starts with them.
