@@ -195,6 +195,23 @@ TEST(CaptionExecutable, TheAttributeOrTheCaptionsFileGivesTheCaption)
     }
 }
 
+// A Shift_JIS game (no CHARSET) writes its captions in Shift_JIS, in the script and in the
+// captions file: they are drawn and said in that encoding.
+TEST(CaptionExecutable, AShiftJisGameCaptionsInItsOwnEncoding)
+{
+    CaptionGame game;
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
+    game.Write("captions.txt", "sound/bell\t\x83\x78\x83\x8B\n");  // ベル
+    game.Write("main.iet", std::string(kWhiteBackground) +
+                               "[var name=s.pref.selfvoicing data=1][var name=s.pref.captions data=1]"
+                               "[seplay id=a file=sound/door cc=\"\x83\x68\x83\x41\"][seplay id=b file=sound/bell]"  // ドア
+                               "[wait time=100000]\n");
+    game.Run(12, "", {"10:shot.png"});
+    EXPECT_EQ(game.Spoken(), (std::vector<std::string>{"\x83\x68\x83\x41", "\x83\x78\x83\x8B"}));
+    const Strip strip = ShotStrip(game / "shot.png");
+    EXPECT_GT(strip.light, 40) << "both captions drawn";
+}
+
 // Music's caption and a looping effect's stand for four seconds (240 frames), a stopped
 // effect's caption goes with it, and the player's switch turned off takes the captions away.
 TEST(CaptionExecutable, OpenEndedSoundsShowTheirCaptionForAFewSeconds)
