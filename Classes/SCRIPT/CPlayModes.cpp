@@ -147,6 +147,8 @@ CPlayModes::INPUT CPlayModes::HandleInput()
 {
     IInput& input = m_script.GetInput();
     const uint32_t now = m_script.Now();
+    if (!input.isDown(vk::kShift))
+        m_skipKeyPage = false;
     // The key that turned a mode on in this frame does not also turn it off.
     bool fresh = m_modeKeyFrame == now && m_modeKeyFrameSet;
     if (m_automode && !fresh && ControlInput(m_stopByClick)) {
@@ -190,11 +192,12 @@ CPlayModes::INPUT CPlayModes::HandleInput()
         m_script.GetSpeech().Toggle();
         return INPUT_END_FRAME;
     }
-    // Shift+C: the Shift that begins the chord turned skipping on; the copy turns it off again
-    // so that the page copied stays.
+    // Shift+C: the Shift that begins the chord turned skipping on, which may have read on past
+    // pages already read before the C came. The copy turns skipping off and takes the page that
+    // was showing when that Shift went down.
     if (input.isDown(vk::kShift) && TakePressed(input, variables, PlayerAction::kCopyPage)) {
         SetCommandSkip(false);
-        m_script.GetSpeech().Copy(m_script.GetTextOutput().PageText());
+        m_script.GetSpeech().Copy(m_skipKeyPage ? m_pageAtSkipKey : m_script.GetTextOutput().PageText());
         return INPUT_END_FRAME;
     }
     IScriptSaveData& save = m_script.GetSaveData();
@@ -241,6 +244,11 @@ CPlayModes::INPUT CPlayModes::HandleInput()
     if (PressedPlayerKey(input, variables, PlayerAction::kCommandSkip) >= 0) {
         m_modeKeyFrame = now;
         m_modeKeyFrameSet = true;
+        // The press is seen again at each wait the skip passes in this frame: the first counts.
+        if (input.isDown(vk::kShift) && !m_skipKeyPage) {
+            m_pageAtSkipKey = m_script.GetTextOutput().PageText();
+            m_skipKeyPage = true;
+        }
         SetCommandSkip(true);
         return INPUT_GO_ON;
     }

@@ -124,6 +124,10 @@ private:
     std::array<bool, REQUEST_COUNT> m_requests{};
     uint32_t m_modeKeyFrame = 0;  // the frame time when A or Shift last turned a mode on
     bool m_modeKeyFrameSet = false;
+    // The page shown when a Shift press turned command skip on, kept while that Shift is held:
+    // what Shift+C copies.
+    std::string m_pageAtSkipKey;
+    bool m_skipKeyPage = false;
 };
 
 }  // namespace velmora

@@ -128,6 +128,18 @@ TEST(SpeechExecutable, ShiftCCopiesTheCurrentPage)
     }
 }
 
+// Shift pressed on its own first starts command skip, which reads on through pages read before;
+// the C that follows copies the page that was showing when Shift went down, not the one the skip
+// reached.
+TEST(SpeechExecutable, ShiftHeldBeforeCCopiesThePageShiftWentDownOn)
+{
+    TempDir dir;
+    RunGame(dir, "3 click 5 5\n6 click 5 5\n9 click 5 5\n", false);  // every page read once
+    SpeechRun run = RunGame(dir, "3 click 5 5\n6 down shift\n12 key c\n13 up shift\n", true);
+    EXPECT_EQ(run.lines, std::vector<std::string>{"[clipboard] First line. かんじを読む。More of page one."});
+    EXPECT_EQ(run.vars["s.status.commandskip"], "0");
+}
+
 TEST(SpeechExecutable, WithoutASpeechServiceTurningItOnSaysWhyOnce)
 {
     TempDir dir;
