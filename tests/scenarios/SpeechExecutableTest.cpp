@@ -140,7 +140,8 @@ TEST(SpeechExecutable, WithoutASpeechServiceTurningItOnSaysWhyOnce)
 }
 
 // Three buttons under a choice of two links: the focus reads each item's alternative text, a link
-// without one by its own text, and skips the button that has neither.
+// without one by its own text (a ruby group as its reading), and skips the button that has
+// neither.
 const char kFocus[] =
     "[&linetag allow=0]\n"
     "[lyc id=ok file=red alt=決定ボタン][lyprop id=ok left=10 top=180]\n"
@@ -149,7 +150,7 @@ const char kFocus[] =
     "[flip]\n"
     "[setonclick id=ok handler=debugprint data=ok][setonclick id=plain handler=debugprint data=plain]\n"
     "[setonclick id=back handler=debugprint data=back]\n"
-    "[rp]Choose.[rt][link label=L alt=\"Go left\"]左へ[/link][link label=R]右へ[/link][stop]\n"
+    "[rp]Choose.[rt][link label=L alt=\"Go left\"]左へ[/link][link label=R][ruby text=みぎ]右[/ruby]へ[/link][stop]\n"
     "*L\n[rp]Went left.@\n[stop]\n"
     "*R\n[rp]Went right.@\n[stop]\n";
 
@@ -169,7 +170,7 @@ TEST(SpeechExecutable, TheFocusReadsEachItemsAlternativeTextOrALinksOwnText)
     WriteButtonImage(dir);
     SpeechRun run = RunGame(dir, "1 key v\n4 key tab\n6 key tab\n8 key tab\n10 key tab\n12 key tab\n14 key tab\n", true,
                             kFocus);
-    const std::vector<std::string> lines{"Choose. 左へ 右へ", "Go left", "右へ", "決定ボタン", "Back to the title",
+    const std::vector<std::string> lines{"Choose. 左へ みぎへ", "Go left", "みぎへ", "決定ボタン", "Back to the title",
                                          "Go left"};
     EXPECT_EQ(run.lines, lines);
 }
@@ -186,7 +187,7 @@ TEST(SpeechExecutable, ALoadedSaveKeepsTheAlternativeTexts)
     // The load fades in over 500 ms (30 frames).
     SpeechRun second = RunGame(dir, "2 key f9\n40 key v\n44 key tab\n46 key tab\n48 key tab\n50 key tab\n52 key tab\n",
                                true, script.c_str(), "PLAYER_KEYS=1\n", 58);
-    const std::vector<std::string> lines{"Choose. 左へ 右へ", "Go left", "右へ", "決定ボタン", "Back to the title"};
+    const std::vector<std::string> lines{"Choose. 左へ みぎへ", "Go left", "みぎへ", "決定ボタン", "Back to the title"};
     EXPECT_EQ(second.lines, lines);
 }
 
