@@ -111,7 +111,6 @@ void CSpeech::Update()
         GiveNotice(m_worker->GetFailure());
 }
 
-
 SpeechSettings CSpeech::ReadSettings() const
 {
     SpeechSettings settings;
@@ -163,12 +162,12 @@ void CSpeech::Cut()
         return;
     const bool lasting = IsSpeaking(Now());
     m_speaking = false;
-    if (!lasting)
-        return;
-    if (m_toTranscript)
-        WriteLine("[cancel]");
-    else if (m_worker)
+    // The service is told even while it connects: an utterance it has not yet been sent must
+    // not be said once it answers.
+    if (m_worker)
         m_worker->Cancel();
+    else if (lasting && m_toTranscript)
+        WriteLine("[cancel]");
 }
 
 bool CSpeech::IsSpeaking(uint32_t now)

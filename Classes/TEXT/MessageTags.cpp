@@ -251,6 +251,8 @@ bool CMessageLayers::RubyEnd(const CScriptBlock& block, bool replay)
     }
     if (Current().addGroup(m_rubyBase.c_str(), m_rubyText.c_str()) >= 0) {
         m_rubyCollecting = false;
+        if (m_linkCollecting)
+            m_linkText += m_rubyText;  // a link reads as a page does: the reading for its text
         Record(block, replay);
         return false;
     }

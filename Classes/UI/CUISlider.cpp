@@ -111,7 +111,7 @@ void CUISlider::onUpdate(const CMatrix2D& worldMatrix, float, int32_t)
     track.translate(static_cast<float>(m_background->getLeft()), static_cast<float>(m_background->getTop()));
     pointer->Offer(this, WorldBounds(track, static_cast<float>(m_background->getWidth()),
                                      static_cast<float>(m_background->getHeight())),
-                   false, true);
+                   false, true, m_spokenText);
     if (pointer->focusShown) {
         m_dragging = false;
         if (pointer->focused == this && pointer->step != 0)

@@ -40,6 +40,8 @@ public:
     void HandlePointer(const LayerPointer& pointer, const CMatrix2D& worldMatrix);
     // Called when the slider takes a press: the press is the slider's, not the game's.
     void SetTakeAction(std::function<void()> take) { m_onTake = std::move(take); }
+    // What self-voicing says when the slider takes the keyboard focus; empty: nothing.
+    void SetSpokenText(std::string text) { m_spokenText = std::move(text); }
     // Moves the knob a step (a tenth of the track) back (-1) or on (1) and reports the value.
     static constexpr int32_t kSteps = 10;
     void Step(int32_t direction);
@@ -67,6 +69,7 @@ private:
     int64_t m_range = 0;
     Action m_onSlide;
     std::function<void()> m_onTake;
+    std::string m_spokenText;
     bool m_dragging = false;
     float m_last = 0.0f;
 };

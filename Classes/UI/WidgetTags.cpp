@@ -25,7 +25,9 @@ void CWidgetTags::RegisterTags(CTagTable& table)
           {"var_name", "the integer variable the knob shows and writes", kRequired},
           {"id", "the slider's name; a slider of the same name is replaced", kRequired},
           {"width", "makes the slider horizontal (its value is not used); one of width and height is needed", kNumber},
-          {"height", "without width, makes the slider vertical (its value is not used)", kNumber}}, kSafeFromSave},
+          {"height", "without width, makes the slider vertical (its value is not used)", kNumber},
+          {"alt", "what self-voicing says when the slider takes the keyboard or pad focus (nothing without it)"}},
+         kSafeFromSave},
         {"uidel", &CWidgetTags::WidgetDelete, "Removes a screen widget", {{"id", "the widget's name", kRequired}},
          kSafeFromSave},
     };
@@ -58,6 +60,7 @@ bool CWidgetTags::Slider(const CScriptBlock& block, bool)
     properties["onslide"] = CUISlider::Action([&script, name](int32_t value) { script.GetVariables().SetInt(name, value); });
     // A press the slider takes is handled, as a layer's click is: it ends no click wait and the
     // layers under the slider do not take it.
+    slider->SetSpokenText(block.GetAttribute("alt"));
     slider->SetTakeAction([&script] {
         script.Consume(CMainScript::CONSUMED_CLICK);
         script.Consume(CMainScript::CONSUMED_CLICK_HANDLED);

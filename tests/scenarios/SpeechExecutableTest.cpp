@@ -17,6 +17,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <tuple>
 #include <map>
 #include <sstream>
 #include <string>
@@ -151,8 +152,9 @@ TEST(SpeechExecutable, WithoutASpeechServiceTurningItOnSaysWhyOnce)
     EXPECT_EQ(run.vars["s.pref.selfvoicing"], "1");
 }
 
-// Three buttons under a choice of two links: the focus reads each item's alternative text, a link
-// without one by its own text, and skips the button that has neither.
+// Three buttons and a slider under a choice of two links: the focus reads each item's
+// alternative text, a link without one by its own text (a ruby group as its reading), and skips
+// the button that has neither.
 const char kFocus[] =
     "[&linetag allow=0]\n"
     "[lyc id=ok file=red alt=決定ボタン][lyprop id=ok left=10 top=180]\n"
@@ -161,28 +163,33 @@ const char kFocus[] =
     "[flip]\n"
     "[setonclick id=ok handler=debugprint data=ok][setonclick id=plain handler=debugprint data=plain]\n"
     "[setonclick id=back handler=debugprint data=back]\n"
-    "[rp]Choose.[rt][link label=L alt=\"Go left\"]左へ[/link][link label=R]右へ[/link][stop]\n"
+    "[slider id=loud x=250 y=190 width=60 background_path=track controller_path=knob var_min=0 var_max=10 var_name=f.v "
+    "alt=Loudness]\n"
+    "[rp]Choose.[rt][link label=L alt=\"Go left\"]左へ[/link][link label=R][ruby text=みぎ]右[/ruby]へ[/link][stop]\n"
     "*L\n[rp]Went left.@\n[stop]\n"
     "*R\n[rp]Went right.@\n[stop]\n";
 
+// The buttons' picture, and the slider's track and knob.
 void WriteButtonImage(TempDir& dir)
 {
-    CSurface surface;
-    ASSERT_FALSE(surface.create(40, 30, ISurface::PIXEL_ARGB32));
-    surface.fill(0xFFFF0000u);
-    std::string png;
-    ASSERT_FALSE(CPng().saveSimple(surface, png, -1));
-    dir.Write("game/red.png", png);
+    for (const auto& [name, width, height] : {std::tuple{"red", 40, 30}, {"track", 60, 10}, {"knob", 10, 10}}) {
+        CSurface surface;
+        ASSERT_FALSE(surface.create(width, height, ISurface::PIXEL_ARGB32));
+        surface.fill(0xFFFF0000u);
+        std::string png;
+        ASSERT_FALSE(CPng().saveSimple(surface, png, -1));
+        dir.Write(std::string("game/") + name + ".png", png);
+    }
 }
 
 TEST(SpeechExecutable, TheFocusReadsEachItemsAlternativeTextOrALinksOwnText)
 {
     TempDir dir;
     WriteButtonImage(dir);
-    SpeechRun run = RunGame(dir, "1 key v\n4 key tab\n6 key tab\n8 key tab\n10 key tab\n12 key tab\n14 key tab\n", true,
-                            kFocus);
-    const std::vector<std::string> lines{"Choose. 左へ 右へ", "Go left", "右へ", "決定ボタン", "Back to the title",
-                                         "Go left"};
+    SpeechRun run = RunGame(dir, "1 key v\n4 key tab\n6 key tab\n8 key tab\n10 key tab\n12 key tab\n14 key tab\n"
+                            "16 key tab\n", true, kFocus);
+    const std::vector<std::string> lines{"Choose. 左へ みぎへ", "Go left", "みぎへ", "決定ボタン", "Back to the title",
+                                         "Loudness", "Go left"};
     EXPECT_EQ(run.lines, lines);
 }
 
@@ -198,7 +205,7 @@ TEST(SpeechExecutable, ALoadedSaveKeepsTheAlternativeTexts)
     // The load fades in over 500 ms (30 frames).
     SpeechRun second = RunGame(dir, "2 key f9\n40 key v\n44 key tab\n46 key tab\n48 key tab\n50 key tab\n52 key tab\n",
                                true, script.c_str(), "PLAYER_KEYS=1\n", 58);
-    const std::vector<std::string> lines{"Choose. 左へ 右へ", "Go left", "右へ", "決定ボタン", "Back to the title"};
+    const std::vector<std::string> lines{"Choose. 左へ みぎへ", "Go left", "みぎへ", "決定ボタン", "Back to the title"};
     EXPECT_EQ(second.lines, lines);
 }
 

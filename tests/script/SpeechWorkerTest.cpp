@@ -157,5 +157,27 @@ TEST(SpeechWorker, AServiceThatNeverAnswersHoldsNothingUp)
     EXPECT_EQ(log->calls, std::vector<std::string>{"cancel"});
 }
 
+// A cut while the service has not answered yet drops the utterance waiting for it: once it
+// answers, only what came after the cut is said.
+TEST(SpeechWorker, ACutBeforeTheServiceAnswersDropsTheWaitingUtterance)
+{
+    auto log = std::make_shared<ServiceLog>();
+    log->answer = false;
+    CSpeechWorker worker(std::make_unique<CFakeService>(log));
+    worker.Say(1, SpeechSettings(), "cut off");
+    worker.Cancel();
+    EXPECT_TRUE(worker.HasEnded(1));
+    {
+        std::lock_guard<std::mutex> lock(log->mutex);
+        log->answer = true;
+    }
+    log->changed.notify_all();
+    ASSERT_TRUE(log->WaitForCalls(1));
+    worker.Say(2, SpeechSettings(), "after");
+    ASSERT_TRUE(log->WaitForCalls(3));
+    std::lock_guard<std::mutex> lock(log->mutex);
+    EXPECT_EQ(log->calls, (std::vector<std::string>{"cancel", "apply 0 100 ", "say after"}));
+}
+
 }  // namespace
 }  // namespace velmora

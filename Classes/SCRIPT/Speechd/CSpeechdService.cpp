@@ -52,9 +52,12 @@ public:
     {
         m_ended = std::move(ended);
         char* error = nullptr;
-        // The address comes from SPEECHD_ADDRESS or the user's runtime folder; the service is
-        // started on demand as the desktop configures it.
-        m_connection = spd_open2("velmora", "self-voicing", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
+        // The address comes from SPEECHD_ADDRESS or the user's runtime folder. Only the user's
+        // own service is started on demand (as the desktop configures it): one named by
+        // SPEECHD_ADDRESS is someone else's to start.
+        const char* address = std::getenv("SPEECHD_ADDRESS");
+        const int autospawn = address && *address ? 0 : 1;
+        m_connection = spd_open2("velmora", "self-voicing", nullptr, SPD_MODE_THREADED, nullptr, autospawn, &error);
         if (!m_connection) {
             failure = error ? error : "no connection";
             std::free(error);
