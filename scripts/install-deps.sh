@@ -11,8 +11,8 @@ packages=(
   libogg-dev libvorbis-dev libcurl4-openssl-dev libgcrypt20-dev ca-certificates
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libopusfile-dev libwebp-dev libavif-dev
-  # self-voicing: the speech service's client library, the service and a voice for its tests
-  libspeechd-dev speech-dispatcher espeak-ng
+  # self-voicing: the speech service's client library, the service, and the voice it speaks with
+  libspeechd-dev speech-dispatcher espeak-ng speech-dispatcher-espeak-ng
   # the debugger's protocol messages
   nlohmann-json3-dev
   # tests and benchmarks
