@@ -218,8 +218,9 @@ TEST(AccessMenuExecutable, TheMenuIsDrawnOverTheGameOnBothBackEnds)
         ASSERT_TRUE(LoadPng(dir / "closed.png", closed));
         EXPECT_GT(closed.getRow(120)[4 * 160 + 1], 250) << "the game again";
     }
-    if (opengl.getWidth() > 0)
+    if (opengl.getWidth() > 0) {
         EXPECT_TRUE(SamePicture(opengl, software, 8, 0.01));
+    }
 }
 
 }  // namespace

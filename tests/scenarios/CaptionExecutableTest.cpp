@@ -140,8 +140,9 @@ TEST(CaptionExecutable, AnEffectsCaptionStandsForTheSoundsLengthOnBothBackEnds)
         EXPECT_EQ(ShotStrip(game / "save/thumb.png").dark, 0) << "not in the thumbnail";
         EXPECT_TRUE(LoadPng(game / "early.png", std::string(renderer) == "software" ? software : opengl));
     }
-    if (opengl.getWidth() > 0)
+    if (opengl.getWidth() > 0) {
         EXPECT_TRUE(SamePicture(opengl, software, 8, 0.01));
+    }
 }
 
 // Which caption a play shows, and what self-voicing (on in every case) says of it: the
@@ -187,8 +188,9 @@ TEST(CaptionExecutable, TheAttributeOrTheCaptionsFileGivesTheCaption)
         EXPECT_EQ(game.Spoken(), c.spoken);
         const Strip strip = ShotStrip(game / "shot.png");
         EXPECT_EQ(strip.dark > 0, !c.spoken.empty());
-        if (c.spoken.size() > 1)
+        if (c.spoken.size() > 1) {
             EXPECT_LT(strip.top, kHeight - 40) << "two captions stacked";
+        }
         const bool told =
             run.err.find("captions.txt(4): a line needs the sound's name, a tab and its caption") != std::string::npos;
         EXPECT_EQ(told, c.readsFile) << run.err;
