@@ -1,0 +1,198 @@
+// The starter kit's screens played through the engine executable with scripted input: the
+// title, preferences, menu, saves, history and choice, by mouse, keys alone and pad alone.
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+// The starter copied into WORK/mygame and played headless with INPUT for FRAMES frames, its
+// saves in WORK/save and EXTRA switches (shots, the mix); it must end cleanly and silently.
+// Returns the variables at its end.
+std::string PlayCopiedStarter(const test::TempDir& work, const std::string& input, int frames,
+                              const std::vector<std::string>& extra = {})
+{
+    const std::string game = work / "mygame";
+    std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
+                          std::filesystem::copy_options::recursive);
+    std::vector<std::string> args{game, "-frames", std::to_string(frames), "-input", work.Write("input.txt", input),
+                                  "-vars", work / "vars.txt", "-log", "2", "-savedir", work / "save"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"-fixedstep", "-headless"});
+    test::ProcessResult result = test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    return test::ReadFileBytes(work / "vars.txt");
+}
+
+// The loudness (RMS of the left channel, 0 to 1) of the engine's 16-bit stereo mix between
+// FROM and TO seconds.
+double Loudness(const std::string& wav, double from, double to)
+{
+    const size_t data = wav.find("data");
+    if (data == std::string::npos)
+        return -1;
+    const size_t first = data + 8, frameBytes = 4;
+    const size_t begin = first + static_cast<size_t>(from * 44100) * frameBytes;
+    const size_t end = std::min(wav.size(), first + static_cast<size_t>(to * 44100) * frameBytes);
+    double sum = 0;
+    size_t count = 0;
+    for (size_t at = begin; at + 1 < end; at += frameBytes, ++count) {
+        int16_t sample;
+        std::memcpy(&sample, wav.data() + at, sizeof sample);
+        sum += (sample / 32768.0) * (sample / 32768.0);
+    }
+    return count ? std::sqrt(sum / count) : 0;
+}
+
+bool SamePicture(const std::string& a, const std::string& b)
+{
+    const std::string first = test::ReadFileBytes(a);
+    return !first.empty() && first == test::ReadFileBytes(b);
+}
+
+// The starter's title and preferences: opened, used and closed with the mouse, with keys alone
+// and with the pad alone; each run turns the master volume down, leaves the preferences for the
+// title, starts the story and reads on to the line after the first page.
+TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
+{
+    std::string pad = "10 pad down\n20 pad down\n25 pad down\n30 pad a\n60 pad down\n70 pad left\n";
+    for (int frame = 80; frame <= 135; frame += 5)
+        pad += std::to_string(frame) + " pad down\n";  // from the first slider down to Back
+    // Back on the title, up three times lands on Start whether the focus came back hidden or on
+    // Preferences.
+    pad += "140 pad a\n155 pad up\n160 pad up\n165 pad up\n170 pad a\n200 pad a\n230 pad a\n";
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* mute;
+    } cases[] = {
+        // Preferences, the mute link, the master slider's left end pressed, a click where the
+        // title's Quit was (the title's links are gone under the page), Back.
+        {"mouse",
+         "30 click 640 398\n60 click 200 369\n90 click 562 105\n100 click 640 462\n120 click 190 633\n"
+         "150 click 640 270\n180 click 640 360\n210 click 640 360\n",
+         "s.pref.mute=1"},
+        // Down twice to Preferences, the first slider one step left, Escape; Start; Enter reads on.
+        {"keys", "10 key tab\n20 key down\n25 key down\n30 key enter\n60 key tab\n70 key left\n80 key escape\n110 key tab\n"
+                 "120 key enter\n150 key enter\n180 key enter\n",
+         "s.pref.mute=0"},
+        {"pad", pad, "s.pref.mute=0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        const std::string vars = PlayCopiedStarter(work, c.input, 260);
+        EXPECT_NE(vars.find(std::string("s.pref.mastervol=") + (c.name == std::string("mouse") ? "0\n" : "900\n")),
+                  std::string::npos)
+            << vars;
+        EXPECT_NE(vars.find(std::string(c.mute) + "\n"), std::string::npos) << vars;
+        EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << vars;
+    }
+}
+
+// The starter's menu and save screens with the mouse. In the story: Escape opens the menu and
+// closes it; the right button opens it, Save, page 2, its first slot (No.7); a click reads on;
+// then the menu's Load, page 2, slot 7 goes back to the saved line. From the title: slot 1
+// saved, the menu's Title starts over, the title's Load, slot 1; the right button and Escape
+// open and close the menu again; a click then reads on from the saved line. The quick slot from
+// the menu, loaded again. A slot keeps the scene's thumbnail and the line that was being read.
+TEST(Starter, MenuSavesOnAPageAndLoadsItBack)
+{
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* slot;
+        const char* line;
+    } cases[] = {
+        {"in the story",
+         "10 click 640 270\n40 key escape\n60 key escape\n80 click 640 360\n100 rclick 640 360\n"
+         "120 click 640 63\n150 click 258 493\n180 click 300 80\n210 click 640 360\n240 rclick 640 360\n"
+         "260 click 640 119\n290 click 258 493\n320 click 300 80\n370 click 640 360\n",
+         "slot7", "こんにちは。はじめてのゲームへようこそ。"},
+        {"from the title",
+         "10 click 640 270\n40 rclick 640 360\n60 click 640 63\n90 click 300 80\n120 rclick 640 360\n"
+         "140 click 640 511\n220 click 640 334\n250 click 300 80\n300 click 640 360\n330 click 640 360\n"
+         "360 rclick 640 360\n380 key escape\n",
+         "slot1", "Hello! This is your first Velmora game."},
+        // The menu's Quick save on the first line, two clicks on past the visit's count, the
+        // menu's Quick load: the count is gone again with the line it was saved on.
+        {"quick slot",
+         "10 click 640 270\n40 rclick 640 360\n60 click 640 175\n90 click 640 360\n110 click 640 360\n"
+         "140 rclick 640 360\n160 click 640 231\n",
+         "quicksave", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        const std::string vars = PlayCopiedStarter(work, c.input, 420);
+        EXPECT_TRUE(std::filesystem::exists(work / ("save/" + std::string(c.slot) + ".dat")));
+        if (!c.line) {
+            EXPECT_EQ(vars.find("f.visits="), std::string::npos) << vars;
+        } else {
+            EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << vars;
+            EXPECT_NE(vars.find("g." + std::string(c.slot) + ".line=" + c.line + "\n"), std::string::npos) << vars;
+            EXPECT_TRUE(std::filesystem::exists(work / ("save/" + std::string(c.slot) + ".png")));
+        }
+    }
+}
+
+// The story to its second choice: Start, three clicks, "Yes, again" (the voiced first page once
+// more), three clicks; the backlog then holds five pages, the first and the fourth voiced.
+const char* const kToTheSecondChoice =
+    "10 click 640 270\n40 click 640 360\n70 click 640 360\n100 click 640 360\n110 click 640 224\n"
+    "140 click 640 360\n170 click 640 360\n200 click 640 360\n";
+
+// The history from the menu, with the mouse, with keys alone and with the pad alone: opened on
+// the newest four pages, scrolled back to the oldest, the oldest page's voice played again (the
+// mix is quiet before and sounds after), closed by the right button, Escape or pad B. The scene
+// is then exactly as it was before the menu opened, and "No, the end" prints the last line as
+// a run that never opened the menu does.
+TEST(Starter, HistoryScrollsAndPlaysAVoiceAgainByMouseKeysAndPad)
+{
+    test::TempDir reference;
+    PlayCopiedStarter(reference, std::string(kToTheSecondChoice) + "500 click 640 296\n", 580,
+                      {"-shots", "320:" + reference / "before.png,560:" + reference / "end.png"});
+    struct Case {
+        const char* name;
+        const char* open;    // the menu, then its History
+        const char* use;     // a step back, then the top entry's voice button
+        const char* close;   // the history, then "No, the end"
+    } cases[] = {
+        {"mouse", "330 rclick 640 360\n350 click 640 287\n", "380 wheel up\n400 click 84 74\n",
+         "470 rclick 640 360\n500 click 640 296\n"},
+        {"keys",
+         "330 key escape\n340 key tab\n344 key down\n348 key down\n352 key down\n356 key down\n362 key enter\n",
+         "380 key up\n396 key tab\n400 key enter\n", "470 key escape\n500 key tab\n505 key down\n510 key enter\n"},
+        {"pad", "330 pad b\n340 pad down\n344 pad down\n348 pad down\n352 pad down\n356 pad down\n362 pad a\n",
+         "380 pad lshoulder\n396 pad down\n400 pad a\n", "470 pad b\n500 pad down\n505 pad down\n510 pad a\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        const std::string vars =
+            PlayCopiedStarter(work, std::string(kToTheSecondChoice) + c.open + c.use + c.close, 580,
+                              {"-audio", work / "mix.wav", "-shots",
+                               "375:" + work / "newest.png,395:" + work / "oldest.png,490:" + work / "closed.png,560:" +
+                                   work / "end.png"});
+        EXPECT_NE(vars.find("t.h.first=0\n"), std::string::npos) << vars;
+        EXPECT_FALSE(SamePicture(work / "newest.png", work / "oldest.png")) << "the history scrolled";
+        const std::string mix = test::ReadFileBytes(work / "mix.wav");
+        EXPECT_LT(Loudness(mix, 6.0, 6.6), 0.002) << "the story's voices have ended";
+        EXPECT_GT(Loudness(mix, 6.8, 8.0), 0.02) << "the voice plays again";
+        EXPECT_TRUE(SamePicture(work / "closed.png", reference / "before.png")) << "the scene is as it was";
+        EXPECT_TRUE(SamePicture(work / "end.png", reference / "end.png")) << "the last line prints where it should";
+        EXPECT_NE(vars.find("t.choice=2\n"), std::string::npos) << vars;
+    }
+}
+
+}  // namespace
+}  // namespace velmora
