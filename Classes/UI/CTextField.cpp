@@ -16,6 +16,7 @@ namespace {
 constexpr uint32_t kBoxColour = 0xFFFFFFFFu;    // ARGB
 constexpr uint32_t kFrameColour = 0xFF404040u;
 constexpr uint32_t kInkColour = 0xFF000000u;
+constexpr uint32_t kSelectionColour = 0xFFA8CCF0u;
 
 std::shared_ptr<ISurface> SolidSurface(int32_t width, int32_t height, uint32_t colour)
 {
@@ -65,6 +66,21 @@ void CTextField::create(int32_t x, int32_t y, int32_t width, int32_t height, con
         m_editor.SetText(text);
     MakeBox();
     Relayout();
+}
+
+void CTextField::selectAll()
+{
+    m_selected = !m_editor.GetText().empty();
+    m_editor.End();
+    Relayout();
+}
+
+void CTextField::ReplaceSelection()
+{
+    if (!m_selected)
+        return;
+    m_selected = false;
+    m_editor.SetText(std::string());
 }
 
 void CTextField::MakeBox()
@@ -172,6 +188,17 @@ void CTextField::Relayout()
         m_caret->setLeft(m_left + kPadding + m_caretX - m_scroll);
         m_caret->setTop(m_top + kPadding);
     }
+    m_selection.reset();
+    if (m_selected && m_layers) {
+        if (std::shared_ptr<ISurface> band =
+                SolidSurface(std::min(end - m_scroll, inner) + 2, m_height - 2 * kPadding, kSelectionColour)) {
+            band->upload();
+            m_selection = m_layers->createLayer();
+            m_selection->setSurface(band);
+            m_selection->setLeft(m_left + kPadding);
+            m_selection->setTop(m_top + kPadding);
+        }
+    }
 }
 
 void CTextField::Changed()
@@ -192,12 +219,20 @@ bool CTextField::HandleKeys()
     };
     bool changed = false;
     for (const auto& entry : kEdits) {
-        if (m_input.IsKeyPush(entry.key)) {
+        if (!m_input.IsKeyPush(entry.key))
+            continue;
+        changed = true;
+        // A selection goes whole under Backspace and Delete; a caret key only ends it.
+        const bool erases = entry.key == vk::kBack || entry.key == vk::kDelete;
+        if (m_selected && erases)
+            ReplaceSelection();
+        else if (m_selected)
+            m_selected = false;
+        else
             (m_editor.*entry.edit)();
-            changed = true;
-        }
     }
     if (m_input.IsKeyDown(vk::kControl) && m_input.IsKeyPush(vk::kA + ('V' - 'A'))) {
+        ReplaceSelection();
         const std::string pasted = TypedTextToGame(m_input.GetClipboardText(), m_editor.GetEncoding());
         const size_t kept = m_editor.Insert(pasted);
         if (kept < pasted.size() && m_onPasteCut)
@@ -215,6 +250,8 @@ void CTextField::poll()
     bool moved = false;
     for (const ITextInput::Event& event : m_input.TakeEvents()) {
         const std::string text = TypedTextToGame(event.utf8, m_editor.GetEncoding());
+        if (!text.empty())
+            ReplaceSelection();
         if (event.composition) {
             m_composition = text;
         } else {
@@ -249,6 +286,8 @@ void CTextField::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)
         return;
     if (m_box)
         m_box->draw(worldMatrix, alpha);
+    if (m_selection)
+        m_selection->draw(worldMatrix, alpha);
     if (m_text)
         m_text->draw(worldMatrix, alpha);
     if (m_caret)

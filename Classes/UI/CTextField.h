@@ -18,7 +18,10 @@ class ITextInput;
 // A white box with a dark frame, the text in black, the composition underlined at the caret,
 // and a caret bar. Coordinates are game pixels. Typing is read once a frame by poll(): text
 // and composition from the input method; Backspace, Delete, Left, Right, Home, End, Ctrl+V
-// (the clipboard) and Enter, which finishes once a second has passed since create().
+// (the clipboard) and Enter, which finishes once a second has passed since create(). The
+// whole text may be selected (shown on a light-blue band): then typing, a composition or a
+// paste replaces it, Backspace and Delete empty the field, a caret key only ends the selection,
+// and Enter keeps it.
 class CTextField final : public CDisplayObject, public ITextField {
 public:
     static constexpr uint32_t kEnterDelay = 1000;  // ms after creation before Enter counts
@@ -33,6 +36,9 @@ public:
     CTextField& operator=(const CTextField&) = delete;
 
     void create(int32_t x, int32_t y, int32_t width, int32_t height, const std::string& text) override;
+    // Selects the whole text (nothing when it is empty).
+    void selectAll();
+    bool IsSelected() const { return m_selected; }
     int32_t getLeft() const override { return m_left; }
     int32_t getTop() const override { return m_top; }
     int32_t getWidth() const override { return m_width; }
@@ -57,6 +63,8 @@ protected:
 private:
     // The edit the frame's keys ask for; true when the text or caret changed.
     bool HandleKeys();
+    // Empties the field when its text is selected, before what replaces it.
+    void ReplaceSelection();
     void Changed();
     void MakeBox();
     // Lays the text out again and scrolls it so that the caret shows.
@@ -79,6 +87,8 @@ private:
     int32_t m_caretX = 0;       // from the text's start
     std::shared_ptr<ILayer> m_box;
     std::shared_ptr<ILayer> m_caret;
+    bool m_selected = false;
+    std::shared_ptr<ILayer> m_selection;  // the band behind a selected text
 };
 
 }  // namespace velmora

@@ -40,6 +40,8 @@ void CTextInputTags::RegisterTags(CTagTable& table)
           {"width", "width of the field", kNumber},
           {"height", "height of the field", kNumber},
           {"default", "the text the player starts from"},
+          {"select", "not 0, with type=field: the default starts selected, so typing replaces it, Backspace "
+                     "empties the field and Enter keeps it"},
           {"varname", "the variable that gets the text typed"}}, kSafeFromSave},
     };
     table.Register(*this, kTags, "UI");
@@ -73,6 +75,8 @@ bool CTextInputTags::Ime(const CScriptBlock& block, bool)
         });
         field->create(m_fieldRect.getLeft(), m_fieldRect.getTop(), m_fieldRect.getWidth(), m_fieldRect.getHeight(),
                       text);
+        if (block.HasAttribute("select") && block.GetAttribute("select") != "0")
+            field->selectAll();
         m_field = field;
         m_scene.GetOverlays()[kOverlayName] = field;
     } else {

@@ -149,5 +149,45 @@ TEST(TextInputExecutable, CompositionsAreDrawnUnderlined)
     EXPECT_LT(LongestRun(run.Shot(162), 0, 0, 300, 40, bright), 20);
 }
 
+// A field whose default starts selected: what the player does first decides whether the
+// default stays, goes or is kept to write on. The band behind the selected default (blue-grey
+// on the white box) shows until then.
+TEST(TextInputExecutable, ASelectedDefaultIsReplacedByTypingAndKeptByEnter)
+{
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* stored;
+    } cases[] = {
+        {"typing replaces it", "10 text Mio\n70 key enter\n", "Mio"},
+        {"Enter keeps it", "70 key enter\n", "Hal"},
+        {"Backspace empties it", "10 key backspace\n12 text K\n70 key enter\n", "K"},
+        {"a caret key keeps it to write on", "10 key end\n12 text u\n70 key enter\n", "Halu"},
+        {"a paste replaces it", "10 down ctrl\n11 key v\n12 up ctrl\n70 key enter\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImeRun run;
+        run.game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=640\nHEIGHT=480\n");
+        run.game.Write("main.iet", "[&linetag allow=0]\n[var name=f.name data=Hal]\n"
+                                   "[ime type=field left=100 top=100 width=200 height=24 default=$f.name select=1 "
+                                   "varname=f.name]\n[var name=f.done data=1]\n[stop]\n");
+        run.process = RunProcess(VELMORA_EXECUTABLE,
+                                 {run.game.Path(), "-frames", "80", "-vars", run.work / "vars.txt", "-log", "2",
+                                  "-savedir", run.work / "save", "-input", run.work.Write("input.txt", c.input),
+                                  "-shots", "5:" + run.Shot(5) + ",30:" + run.Shot(30), "-fsr", "-fixedstep",
+                                  "-headless"},
+                                 {"XDG_DATA_HOME=" + run.work.Path()});
+        EXPECT_EQ(run.process.exitCode, 0);
+        EXPECT_EQ(run.Var("f.done"), "1");
+        EXPECT_EQ(run.Var("f.name"), c.stored);
+        auto band = [](uint32_t level) { return level > 200 && level < 250; };
+        EXPECT_GE(LongestRun(run.Shot(5), 102, 104, 297, 104, band), 20) << "the default shows selected";
+        if (std::string(c.name) != "Enter keeps it") {
+            EXPECT_LT(LongestRun(run.Shot(30), 102, 104, 297, 104, band), 5) << "the selection has ended";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora::test
