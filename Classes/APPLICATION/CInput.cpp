@@ -90,7 +90,8 @@ bool CInput::Admits(int& key)
     // pointer, focused or not, so the click that raises the window is a click for the game too.
     if (!IsPointerKey(key) && !m_source->HasFocus())
         return false;
-    if (m_keyboardHeld && !m_typing && !IsPointerKey(key))
+    // A pad never types: its buttons stay the game's while an entry holds the keyboard.
+    if (m_keyboardHeld && !m_typing && !IsPointerKey(key) && !IsPadKey(key))
         return false;
     if (key == vk::kLButton || key == vk::kRButton) {
         if (m_source->ButtonsSwapped())

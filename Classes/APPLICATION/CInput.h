@@ -68,7 +68,8 @@ public:
     std::string TakeText();
 
     // While the keyboard is held by a text entry, the key tests above answer no for every key
-    // but the mouse buttons and the wheel; the entry reads keys through the typing tests.
+    // but the mouse buttons, the wheel and the pad's; the entry reads keys through the typing
+    // tests.
     void SetKeyboardHeld(bool held) { m_keyboardHeld = held; }
     bool IsKeyboardHeld() const { return m_keyboardHeld; }
     bool isTypingPush(int key);

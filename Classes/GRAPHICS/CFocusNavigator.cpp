@@ -11,8 +11,6 @@ namespace {
 const PlayerAction kDirections[4] = {PlayerAction::kFocusUp, PlayerAction::kFocusDown, PlayerAction::kFocusLeft,
                                      PlayerAction::kFocusRight};
 
-bool IsPadKey(int key) { return key >= vk::kPadA && key <= vk::kPadRStickLeft; }
-
 }  // namespace
 
 const LayerPointer::Focusable* CFocusNavigator::Focused() const

@@ -98,6 +98,9 @@ constexpr int kPadRStickLeft = 218;
 constexpr int kCount = 256;
 }  // namespace vk
 
+// A game controller's button, D-pad or stick direction (never typing).
+inline bool IsPadKey(int key) { return key >= vk::kPadA && key <= vk::kPadRStickLeft; }
+
 // A key by name: one of KeyNames, "a".."z", "0".."9", "f1".."f24" (any letter case), or a
 // virtual-key number of two digits or more. -1 when unknown.
 int KeyFromName(const std::string& name);

@@ -274,17 +274,18 @@ public:
     std::set<int> down;
 };
 
-TEST(TextEntryInput, AHeldKeyboardAnswersOnlyTheTypingTestsButLeavesTheMouse)
+TEST(TextEntryInput, AHeldKeyboardAnswersOnlyTheTypingTestsButLeavesTheMouseAndThePad)
 {
     CKeySource source;
     CInput input(&source);
-    source.down = {vk::kA, vk::kControl, vk::kReturn, vk::kLButton};
+    source.down = {vk::kA, vk::kControl, vk::kReturn, vk::kLButton, vk::kPadDown};
     input.SetKeyboardHeld(true);
     input.update(100);
     EXPECT_FALSE(input.isDownEdge(vk::kA));
     EXPECT_FALSE(input.isDown(vk::kControl));
     EXPECT_FALSE(input.peekDownEdge(vk::kReturn));
     EXPECT_TRUE(input.isDownEdge(vk::kLButton));
+    EXPECT_TRUE(input.isDownEdge(vk::kPadDown));
     EXPECT_TRUE(input.isTypingPush(vk::kA));
     EXPECT_TRUE(input.isTypingDown(vk::kControl));
     EXPECT_TRUE(input.isTypingDownEdge(vk::kReturn));
