@@ -2,6 +2,10 @@
 // title, preferences, menu, saves, history and choice, by mouse, keys alone and pad alone.
 #include "support/TestSupport.h"
 
+#include "FILE/CFile.h"
+#include "GRAPHICS/CSurface.h"
+#include "GRAPHICS/PNG/CPng.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -57,6 +61,28 @@ bool SamePicture(const std::string& a, const std::string& b)
 {
     const std::string first = test::ReadFileBytes(a);
     return !first.empty() && first == test::ReadFileBytes(b);
+}
+
+bool LoadPng(const std::string& path, CSurface& surface)
+{
+    CFile file;
+    CPng png;
+    return !file.Open(path) && !png.load(&surface, file);
+}
+
+// Whether two shots agree on every pixel of the rectangle.
+bool SameRegion(const std::string& a, const std::string& b, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    CSurface first, second;
+    if (!LoadPng(a, first) || !LoadPng(b, second))
+        return false;
+    for (int32_t y = top; y < top + height; ++y) {
+        for (int32_t x = left; x < left + width; ++x) {
+            if (first.getPixel(CPoint(x, y)) != second.getPixel(CPoint(x, y)))
+                return false;
+        }
+    }
+    return true;
 }
 
 // The starter's title and preferences: opened, used and closed with the mouse, with keys alone
@@ -191,6 +217,39 @@ TEST(Starter, HistoryScrollsAndPlaysAVoiceAgainByMouseKeysAndPad)
         EXPECT_TRUE(SamePicture(work / "closed.png", reference / "before.png")) << "the scene is as it was";
         EXPECT_TRUE(SamePicture(work / "end.png", reference / "end.png")) << "the last line prints where it should";
         EXPECT_NE(vars.find("t.choice=2\n"), std::string::npos) << vars;
+    }
+}
+
+// The name entry at the story's end, with the default selected: typed over and taken with the
+// OK button, typed over and taken with Enter, and kept with the pad alone (the D-pad shows the
+// focus on OK, A presses it). Nothing of the entry stays where it was drawn, and OK and Enter
+// leave the same picture.
+TEST(Starter, TheNameEntryTakesTypingOrKeepsItsDefault)
+{
+    const std::string toTheEnd = "10 click 640 270\n40 click 640 360\n70 click 640 360\n100 click 640 360\n"
+                                 "130 click 640 296\n";
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* stored;
+    } cases[] = {
+        {"mouse", "160 text Mio\n200 click 960 422\n", "f.name=Mio\n"},
+        {"keys", "160 text Mio\n200 key enter\n", "f.name=Mio\n"},
+        {"pad", "160 pad down\n170 pad a\n", "f.name=Hal\n"},
+    };
+    test::TempDir first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        const std::string vars = PlayCopiedStarter(work, toTheEnd + c.input + "260 move 10 10\n", 280,
+                                                   {"-shots", "125:" + work / "before.png,270:" + work / "end.png"});
+        EXPECT_NE(vars.find(c.stored), std::string::npos) << vars;
+        EXPECT_TRUE(SameRegion(work / "before.png", work / "end.png", 400, 380, 700, 90)) << "the entry is gone";
+        if (c.name == std::string("mouse")) {
+            std::filesystem::copy_file(work / "end.png", first / "end.png");
+        } else if (c.name == std::string("keys")) {
+            EXPECT_TRUE(SamePicture(work / "end.png", first / "end.png")) << "OK and Enter end alike";
+        }
     }
 }
 
