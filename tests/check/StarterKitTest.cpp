@@ -13,20 +13,24 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora {
 namespace {
 
-// The starter copied into WORK/mygame and played headless with INPUT for FRAMES frames, its
-// saves in WORK/save and EXTRA switches (shots, the mix); it must end cleanly and silently.
-// Returns the variables at its end.
+// The starter copied into WORK/mygame with FILES added (name and bytes) and played headless
+// with INPUT for FRAMES frames, its saves in WORK/save and EXTRA switches (shots, the mix); it
+// must end cleanly and silently. Returns the variables at its end.
 std::string PlayCopiedStarter(const test::TempDir& work, const std::string& input, int frames,
-                              const std::vector<std::string>& extra = {})
+                              const std::vector<std::string>& extra = {},
+                              const std::vector<std::pair<std::string, std::string>>& files = {})
 {
     const std::string game = work / "mygame";
     std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
                           std::filesystem::copy_options::recursive);
+    for (const auto& [name, bytes] : files)
+        work.Write("mygame/" + name, bytes);
     std::vector<std::string> args{game, "-frames", std::to_string(frames), "-input", work.Write("input.txt", input),
                                   "-vars", work / "vars.txt", "-log", "2", "-savedir", work / "save"};
     args.insert(args.end(), extra.begin(), extra.end());
@@ -249,6 +253,42 @@ TEST(Starter, TheNameEntryTakesTypingOrKeepsItsDefault)
             std::filesystem::copy_file(work / "end.png", first / "end.png");
         } else if (c.name == std::string("keys")) {
             EXPECT_TRUE(SamePicture(work / "end.png", first / "end.png")) << "OK and Enter end alike";
+        }
+    }
+}
+
+// The preferences' language row: absent while the game has no translation (the line below the
+// reading aloud is Back), and with a tl/ja.po it switches to Japanese, whose words the page
+// shows at once, and back to the script's own.
+TEST(Starter, TheLanguageRowShowsWithATranslationAndSwitchesTheLanguage)
+{
+    const std::string po = "msgid \"\"\nmsgstr \"\"\n\"Language: ja\\n\"\n"
+                           "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                           "msgctxt \"prefs.iet:prefs_page:0\"\nmsgid \"Preferences\"\nmsgstr \"設定\"\n";
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;
+        const char* clicks;  // on the line below the reading aloud
+        const char* language;
+    } cases[] = {
+        {"no translation", {}, "40 click 200 589\n", nullptr},
+        {"Japanese", {{"tl/ja.po", po}}, "40 click 200 589\n", "s.pref.language=ja\n"},
+        {"and back", {{"tl/ja.po", po}}, "40 click 200 589\n60 click 200 589\n", "s.pref.language=\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        // Preferences, the row, Escape (when the row took the click), Start, the first page.
+        const std::string vars = PlayCopiedStarter(
+            work,
+            std::string("10 click 640 398\n") + c.clicks +
+                "90 key escape\n120 click 640 270\n150 click 640 360\n180 click 640 360\n",
+            210, {}, c.files);
+        EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << "the story started: " << vars;
+        if (c.language) {
+            EXPECT_NE(vars.find(c.language), std::string::npos) << vars;
+        } else {
+            EXPECT_EQ(vars.find("s.pref.language="), std::string::npos) << vars;
         }
     }
 }
