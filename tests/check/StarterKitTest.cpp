@@ -293,5 +293,124 @@ TEST(Starter, TheLanguageRowShowsWithATranslationAndSwitchesTheLanguage)
     }
 }
 
+// Escape, the right button and pad B close every screen of the kit from every state, a
+// confirm dialog inside a screen first and then the screen: each state is opened from the
+// first page of the story and closed, and then the scene is exactly as it was before, and the
+// next line prints exactly as in a run that never opened a screen.
+TEST(Starter, EscapeTheRightButtonAndPadBCloseEveryScreenFromEveryState)
+{
+    const std::string start = "10 click 640 270\n";
+    const std::string readOn = "360 click 640 360\n";
+    test::TempDir reference;
+    PlayCopiedStarter(reference, start + readOn, 420,
+                      {"-shots", "80:" + reference / "before.png,400:" + reference / "next.png"});
+    // Slot 1 saved from the menu, back in the story by frame 141.
+    const std::string saved = "90 rclick 640 360\n110 click 640 63\n140 click 300 80\n";
+    struct State {
+        const char* name;
+        std::string open;
+        int presses;  // of the closing key to be back in the story
+    } states[] = {
+        {"the menu", "90 rclick 640 360\n", 1},
+        {"the save screen", "90 rclick 640 360\n110 click 640 63\n", 1},
+        {"the save screen's second page", "90 rclick 640 360\n110 click 640 63\n140 click 258 493\n", 1},
+        {"the save screen deleting", "90 rclick 640 360\n110 click 640 63\n140 click 196 546\n", 1},
+        {"the overwrite question", saved + "170 rclick 640 360\n190 click 640 63\n220 click 300 80\n", 2},
+        {"the load screen", "90 rclick 640 360\n110 click 640 119\n", 1},
+        {"the delete question", saved + "170 rclick 640 360\n190 click 640 119\n220 click 196 546\n250 click 300 80\n",
+         2},
+        {"the history", "90 rclick 640 360\n110 click 640 287\n", 1},
+        {"the preferences", "90 rclick 640 360\n110 click 640 455\n", 1},
+        {"the quit question", "90 rclick 640 360\n110 click 640 567\n", 1},
+    };
+    const struct {
+        const char* name;
+        const char* key;  // the input after "FRAME "
+    } closers[] = {{"Escape", "key escape"}, {"the right button", "rclick 640 360"}, {"pad B", "pad b"}};
+    for (const State& state : states) {
+        for (const auto& closer : closers) {
+            SCOPED_TRACE(std::string(state.name) + ", " + closer.name);
+            test::TempDir work;
+            std::string input = start + state.open;
+            for (int i = 0; i < state.presses; ++i)
+                input += std::to_string(300 + 20 * i) + " " + closer.key + "\n";
+            PlayCopiedStarter(work, input + readOn, 420,
+                              {"-shots", "290:" + work / "open.png,350:" + work / "after.png,400:" + work / "next.png"});
+            EXPECT_FALSE(SamePicture(work / "open.png", reference / "before.png")) << "the screen was open";
+            EXPECT_TRUE(SamePicture(work / "after.png", reference / "before.png")) << "the scene is as it was";
+            EXPECT_TRUE(SamePicture(work / "next.png", reference / "next.png")) << "the next line prints where it should";
+        }
+    }
+}
+
+// The menu and the save and load screens with keys alone and with the pad alone: Start, the
+// menu, Save, slot 1 (the first item of the screen), two pages read on, the menu, Load, slot 1:
+// the story is back on the saved line, before the visit was counted.
+TEST(Starter, MenuSavesAndLoadsWithKeysAloneAndThePadAlone)
+{
+    struct Case {
+        const char* name;
+        const char* input;
+    } cases[] = {
+        {"keys", "10 key tab\n15 key enter\n60 key escape\n70 key tab\n75 key enter\n100 key tab\n105 key enter\n"
+                 "130 key enter\n160 key enter\n190 key escape\n200 key tab\n205 key down\n210 key enter\n"
+                 "240 key tab\n245 key enter\n"},
+        {"pad", "10 pad down\n15 pad a\n60 pad b\n70 pad down\n75 pad a\n100 pad down\n105 pad a\n130 pad a\n"
+                "160 pad a\n190 pad b\n200 pad down\n205 pad down\n210 pad a\n240 pad down\n245 pad a\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        const std::string vars = PlayCopiedStarter(work, c.input, 330, {"-shots", "180:" + work / "read.png"});
+        EXPECT_TRUE(std::filesystem::exists(work / "save/slot1.dat"));
+        EXPECT_NE(vars.find("g.slot1.line=Hello! This is your first Velmora game.\n"), std::string::npos) << vars;
+        EXPECT_EQ(vars.find("f.visits="), std::string::npos) << "the load went back before the count: " << vars;
+        EXPECT_TRUE(std::filesystem::exists(work / "read.png"));
+    }
+}
+
+// A box average of `shot` down to the size of `small`, and the mean difference of the two per
+// colour channel (0 to 255).
+double MeanDifference(CSurface& small, CSurface& shot)
+{
+    const int32_t w = small.getWidth(), h = small.getHeight();
+    double total = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            double sum[3] = {0, 0, 0};
+            int count = 0;
+            for (int32_t sy = y * shot.getHeight() / h; sy < (y + 1) * shot.getHeight() / h; ++sy) {
+                for (int32_t sx = x * shot.getWidth() / w; sx < (x + 1) * shot.getWidth() / w; ++sx, ++count) {
+                    const uint32_t p = static_cast<uint32_t>(shot.getPixel(CPoint(sx, sy)));
+                    for (int c = 0; c < 3; ++c)
+                        sum[c] += (p >> (16 - 8 * c)) & 0xFF;
+                }
+            }
+            const uint32_t q = static_cast<uint32_t>(small.getPixel(CPoint(x, y)));
+            for (int c = 0; c < 3; ++c)
+                total += std::abs(sum[c] / count - static_cast<double>((q >> (16 - 8 * c)) & 0xFF));
+        }
+    }
+    return total / (3.0 * w * h);
+}
+
+// The thumbnail of a save made from the menu shows the scene as it was before the menu opened
+// (its text and window included), not the menu's plate and words.
+TEST(Starter, TheSaveThumbnailShowsTheSceneWithoutTheMenu)
+{
+    test::TempDir work;
+    PlayCopiedStarter(work, "10 click 640 270\n90 rclick 640 360\n110 click 640 63\n140 click 300 80\n", 170,
+                      {"-shots", "80:" + work / "scene.png,100:" + work / "menu.png"});
+    CSurface thumbnail, scene, menu;
+    ASSERT_TRUE(LoadPng(work / "save/slot1.png", thumbnail));
+    ASSERT_TRUE(LoadPng(work / "scene.png", scene));
+    ASSERT_TRUE(LoadPng(work / "menu.png", menu));
+    EXPECT_EQ(thumbnail.getWidth(), 192);
+    EXPECT_EQ(thumbnail.getHeight(), 108);
+    const double fromScene = MeanDifference(thumbnail, scene), fromMenu = MeanDifference(thumbnail, menu);
+    EXPECT_LT(fromScene, 4.0);
+    EXPECT_GT(fromMenu, 10 * fromScene) << fromScene << " " << fromMenu;
+}
+
 }  // namespace
 }  // namespace velmora
