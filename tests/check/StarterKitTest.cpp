@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -410,6 +411,58 @@ TEST(Starter, TheSaveThumbnailShowsTheSceneWithoutTheMenu)
     const double fromScene = MeanDifference(thumbnail, scene), fromMenu = MeanDifference(thumbnail, menu);
     EXPECT_LT(fromScene, 4.0);
     EXPECT_GT(fromMenu, 10 * fromScene) << fromScene << " " << fromMenu;
+}
+
+// The example game of docs/screens.md: the kit with its story's text, its title and its button
+// picture changed, nothing else. Each edit replaces one text of the kit (it must be there).
+struct KitEdit {
+    const char* file;
+    const char* from;
+    const char* to;
+};
+const KitEdit kLighthouse[] = {
+    {"title.iet", "My Velmora Game\n", "The Lighthouse\n"},
+    {"main.iet", "[voice id=voice file=sound/hello]Hello! This is your first Velmora game.[/voice][@]\n"
+                 "こんにちは。はじめてのゲームへようこそ。[@][rp]\n",
+     "The lamp at the top of the lighthouse has gone dark.[@]\nSomebody has to climb the stairs tonight.[@][rp]\n"},
+    {"main.iet", "Change main.iet, press F5, and the new text shows at once.", "The wind pulls at the door as you open it."},
+    {"main.iet", "Once more from the start?\n[choice text1=\"Yes, again\" text2=\"No, the end\"]",
+     "Do you climb, or wait for the morning boat?\n[choice text1=\"Climb the stairs\" text2=\"Wait for the boat\"]"},
+    {"main.iet", "Before you go: what is your name?", "The keeper will want to thank you. What is your name?"},
+    {"main.iet", "The end. Thank you for playing, [print data=$f.name]!", "The lamp burns again. Thank you, [print data=$f.name]!"},
+};
+
+// The example game checks clean and plays through: the title's Start, a save from the menu,
+// the choice's second button, the name typed, the last line.
+TEST(Starter, AGameMadeByEditingOnlyTheKitsTextAndPicturesPlaysThrough)
+{
+    const std::string kit = std::string(VELMORA_SOURCE_DIR) + "/templates/starter/";
+    std::map<std::string, std::string> edited;
+    for (const KitEdit& edit : kLighthouse) {
+        if (!edited.count(edit.file))
+            edited[edit.file] = test::ReadFileBytes(kit + edit.file);
+        std::string& text = edited[edit.file];
+        const size_t at = text.find(edit.from);
+        ASSERT_NE(at, std::string::npos) << edit.file << ": " << edit.from;
+        text.replace(at, std::strlen(edit.from), edit.to);
+    }
+    std::vector<std::pair<std::string, std::string>> files(edited.begin(), edited.end());
+    files.emplace_back("image/button.png", test::ReadFileBytes(std::string(VELMORA_SOURCE_DIR) +
+                                                               "/tests/check/data/lighthouse/image/button.png"));
+    test::TempDir work;
+    const std::string vars = PlayCopiedStarter(work,
+                                               "10 click 640 270\n40 rclick 640 360\n60 click 640 63\n90 click 300 80\n"
+                                               "120 click 640 360\n150 click 640 360\n180 click 640 360\n"
+                                               "210 click 640 296\n240 text Mio\n280 click 960 422\n",
+                                               320, {}, files);
+    EXPECT_TRUE(std::filesystem::exists(work / "save/slot1.dat"));
+    EXPECT_NE(vars.find("g.slot1.line=The lamp at the top of the lighthouse has gone dark.\n"), std::string::npos)
+        << vars;
+    EXPECT_NE(vars.find("t.choice=2\n"), std::string::npos) << vars;
+    EXPECT_NE(vars.find("f.name=Mio\n"), std::string::npos) << vars;
+    test::ProcessResult check = test::RunProcess(VELMORA_CHECK_EXECUTABLE, {work / "mygame"});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.err, "");
 }
 
 }  // namespace
