@@ -465,5 +465,17 @@ TEST(Starter, AGameMadeByEditingOnlyTheKitsTextAndPicturesPlaysThrough)
     EXPECT_EQ(check.err, "");
 }
 
+// Automatic reading waits for the voice: A on the first page, whose voice lasts about 3.3 s,
+// leaves the page as it is past its auto pause (1 s after the text) and goes on once the voice
+// has ended. The mix is captured, so the sound's clock is the frames'.
+TEST(Starter, AutoWaitsForTheVoiceToEnd)
+{
+    test::TempDir work;
+    PlayCopiedStarter(work, "10 click 640 270\n20 key a\n", 330,
+                      {"-audio", work / "mix.wav", "-shots", "80:" + work / "page.png,170:" + work / "voiced.png,320:" + work / "after.png"});
+    EXPECT_TRUE(SamePicture(work / "voiced.png", work / "page.png")) << "the voice still plays";
+    EXPECT_FALSE(SamePicture(work / "after.png", work / "page.png")) << "the voice has ended";
+}
+
 }  // namespace
 }  // namespace velmora
