@@ -258,8 +258,8 @@ TEST(Starter, TheNameEntryTakesTypingOrKeepsItsDefault)
     }
 }
 
-// The preferences' language row: absent while the game has no translation (the line below the
-// reading aloud is Back), and with a tl/ja.po it switches to Japanese, whose words the page
+// The preferences' language link: absent while the game has no translation (a click right of
+// Display meets nothing), and with a tl/ja.po it switches to Japanese, whose words the page
 // shows at once, and back to the script's own.
 TEST(Starter, TheLanguageRowShowsWithATranslationAndSwitchesTheLanguage)
 {
@@ -269,17 +269,17 @@ TEST(Starter, TheLanguageRowShowsWithATranslationAndSwitchesTheLanguage)
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> files;
-        const char* clicks;  // on the line below the reading aloud
+        const char* clicks;  // on the display's line, where the language shows
         const char* language;
     } cases[] = {
-        {"no translation", {}, "40 click 200 589\n", nullptr},
-        {"Japanese", {{"tl/ja.po", po}}, "40 click 200 589\n", "s.pref.language=ja\n"},
-        {"and back", {{"tl/ja.po", po}}, "40 click 200 589\n60 click 200 589\n", "s.pref.language=\n"},
+        {"no translation", {}, "40 click 460 457\n", nullptr},
+        {"Japanese", {{"tl/ja.po", po}}, "40 click 460 457\n", "s.pref.language=ja\n"},
+        {"and back", {{"tl/ja.po", po}}, "40 click 460 457\n60 click 460 457\n", "s.pref.language=\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir work;
-        // Preferences, the row, Escape (when the row took the click), Start, the first page.
+        // Preferences, the language, Escape, Start, the first page.
         const std::string vars = PlayCopiedStarter(
             work,
             std::string("10 click 640 398\n") + c.clicks +
