@@ -22,10 +22,12 @@ namespace {
 
 // The starter copied into WORK/mygame with FILES added (name and bytes) and played headless
 // with INPUT for FRAMES frames, its saves in WORK/save and EXTRA switches (shots, the mix); it
-// must end cleanly and silently. Returns the variables at its end.
+// must end cleanly and, unless ERR takes what it says, silently. Returns the variables at its
+// end.
 std::string PlayCopiedStarter(const test::TempDir& work, const std::string& input, int frames,
                               const std::vector<std::string>& extra = {},
-                              const std::vector<std::pair<std::string, std::string>>& files = {})
+                              const std::vector<std::pair<std::string, std::string>>& files = {},
+                              std::string* err = nullptr)
 {
     const std::string game = work / "mygame";
     std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", game,
@@ -38,7 +40,10 @@ std::string PlayCopiedStarter(const test::TempDir& work, const std::string& inpu
     args.insert(args.end(), {"-fixedstep", "-headless"});
     test::ProcessResult result = test::RunProcess(VELMORA_EXECUTABLE, args, {"XDG_DATA_HOME=" + work.Path()});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "");
+    if (err)
+        *err = result.err;
+    else
+        EXPECT_EQ(result.err, "");
     return test::ReadFileBytes(work / "vars.txt");
 }
 
@@ -109,7 +114,7 @@ TEST(Starter, TitleAndPreferencesWorkWithMouseKeysAndPad)
         // Preferences, the mute link, the master slider's left end pressed, a click where the
         // title's Quit was (the title's links are gone under the page), Back.
         {"mouse",
-         "30 click 640 398\n60 click 200 369\n90 click 562 105\n100 click 640 462\n120 click 190 633\n"
+         "30 click 640 398\n60 click 200 369\n90 click 562 105\n100 click 640 462\n120 click 190 589\n"
          "150 click 640 270\n180 click 640 360\n210 click 640 360\n",
          "s.pref.mute=1"},
         // Down twice to Preferences, the first slider one step left, Escape; Start; Enter reads on.
@@ -342,6 +347,23 @@ TEST(Starter, EscapeTheRightButtonAndPadBCloseEveryScreenFromEveryState)
             EXPECT_TRUE(SamePicture(work / "next.png", reference / "next.png")) << "the next line prints where it should";
         }
     }
+}
+
+// The preferences at their fullest, a translation's language link and the reading sliders
+// shown, still fit their page: Back is reached and nothing waits for a click (a page that
+// overflowed would, and say so).
+TEST(Starter, ThePreferencesFitTheirPageWithEveryRowShown)
+{
+    const std::string po = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
+    test::TempDir work;
+    std::string err;
+    const std::string vars = PlayCopiedStarter(
+        work, "10 click 640 398\n40 click 200 501\n70 click 190 677\n100 click 640 270\n130 click 640 360\n"
+              "160 click 640 360\n",
+        190, {}, {{"tl/ja.po", po}}, &err);
+    EXPECT_EQ(err.find("あふれました"), std::string::npos) << err;
+    EXPECT_NE(vars.find("s.pref.selfvoicing=1\n"), std::string::npos) << vars;
+    EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << "Back, Start, the first page: " << vars;
 }
 
 // The menu and the save and load screens with keys alone and with the pad alone: Start, the
