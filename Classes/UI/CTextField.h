@@ -38,7 +38,6 @@ public:
     void create(int32_t x, int32_t y, int32_t width, int32_t height, const std::string& text) override;
     // Selects the whole text (nothing when it is empty).
     void selectAll();
-    bool IsSelected() const { return m_selected; }
     int32_t getLeft() const override { return m_left; }
     int32_t getTop() const override { return m_top; }
     int32_t getWidth() const override { return m_width; }
