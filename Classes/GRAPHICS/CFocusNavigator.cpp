@@ -42,6 +42,11 @@ bool CFocusNavigator::Held(IInput& input, PlayerAction action) const
     return false;
 }
 
+bool CFocusNavigator::Overlap(const FocusRect& a, const FocusRect& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 int CFocusNavigator::IndexOfFocused() const
 {
     for (size_t i = 0; i < m_items.size(); ++i)
@@ -107,8 +112,11 @@ void CFocusNavigator::Begin(IInput& input, uint32_t now, LayerPointer& pointer)
         move = DirectionMove(input, now, key);
     }
     // The focused item went (a new screen, its handler removed): the focus hides, so a page of
-    // text that follows reads on with Enter as always; Tab or the pad shows it again.
-    if (m_shown && IndexOfFocused() < 0)
+    // text that follows reads on with Enter as always; Tab or the pad shows it again. An item
+    // is known by its address alone, which a new screen's item may take over once the old one
+    // is freed: one that is suddenly elsewhere, clear of where the focus was, is another.
+    const int index = m_shown ? IndexOfFocused() : -1;
+    if (m_shown && (index < 0 || !Overlap(m_items[static_cast<size_t>(index)].rect, m_focusedRect)))
         Hide();
     const bool hasItems = !m_items.empty();
     if (!m_shown) {
@@ -130,6 +138,7 @@ void CFocusNavigator::Begin(IInput& input, uint32_t now, LayerPointer& pointer)
         Apply(move, pointer);
     }
     const LayerPointer::Focusable& item = m_items[static_cast<size_t>(IndexOfFocused())];
+    m_focusedRect = item.rect;
     if (m_focused != m_told) {
         m_told = m_focused;
         if (m_focusMoved && !item.text.empty())

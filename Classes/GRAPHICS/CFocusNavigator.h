@@ -64,6 +64,7 @@ private:
     int Pressed(IInput& input, PlayerAction action) const;
     bool Held(IInput& input, PlayerAction action) const;
     int IndexOfFocused() const;
+    static bool Overlap(const FocusRect& a, const FocusRect& b);
     void FocusFirst();
     void Apply(Move move, LayerPointer& pointer);
 
@@ -72,6 +73,7 @@ private:
     std::function<bool(int)> m_keyBound;
     std::function<void(const std::string&)> m_focusMoved;
     const void* m_told = nullptr;  // the item m_focusMoved was last told of while shown
+    FocusRect m_focusedRect;        // where the focused item was in the last pass that showed it
     bool m_shown = false;
     const void* m_focused = nullptr;  // compared only, never followed: the object may be gone
     std::vector<LayerPointer::Focusable> m_items;       // the last pass's

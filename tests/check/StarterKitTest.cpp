@@ -366,9 +366,11 @@ TEST(Starter, ThePreferencesFitTheirPageWithEveryRowShown)
     EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << "Back, Start, the first page: " << vars;
 }
 
-// The menu and the save and load screens with keys alone and with the pad alone: Start, the
-// menu, Save, slot 1 (the first item of the screen), two pages read on, the menu, Load, slot 1:
-// the story is back on the saved line, before the visit was counted.
+// The menu, the save and load screens and the confirm dialog with keys alone and with the pad
+// alone: Start; the menu, Save, slot 1 (the first item of the screen) on the first page; two
+// pages read on; the menu, Save, slot 1 again, which asks, and Yes (the dialog's first item);
+// a page read on; the menu, Load, slot 1: the story is back on the second page, as it was when
+// it was saved over.
 TEST(Starter, MenuSavesAndLoadsWithKeysAloneAndThePadAlone)
 {
     struct Case {
@@ -376,19 +378,26 @@ TEST(Starter, MenuSavesAndLoadsWithKeysAloneAndThePadAlone)
         const char* input;
     } cases[] = {
         {"keys", "10 key tab\n15 key enter\n60 key escape\n70 key tab\n75 key enter\n100 key tab\n105 key enter\n"
-                 "130 key enter\n160 key enter\n190 key escape\n200 key tab\n205 key down\n210 key enter\n"
-                 "240 key tab\n245 key enter\n"},
+                 "130 key enter\n160 key enter\n190 key escape\n200 key tab\n205 key enter\n230 key tab\n"
+                 "235 key enter\n260 key tab\n265 key enter\n300 key enter\n330 key escape\n340 key tab\n"
+                 "345 key down\n350 key enter\n380 key tab\n385 key enter\n"},
         {"pad", "10 pad down\n15 pad a\n60 pad b\n70 pad down\n75 pad a\n100 pad down\n105 pad a\n130 pad a\n"
-                "160 pad a\n190 pad b\n200 pad down\n205 pad down\n210 pad a\n240 pad down\n245 pad a\n"},
+                "160 pad a\n190 pad b\n200 pad down\n205 pad a\n230 pad down\n235 pad a\n260 pad down\n"
+                "265 pad a\n300 pad a\n330 pad b\n340 pad down\n345 pad down\n350 pad a\n380 pad down\n"
+                "385 pad a\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir work;
-        const std::string vars = PlayCopiedStarter(work, c.input, 330, {"-shots", "180:" + work / "read.png"});
+        const std::string vars = PlayCopiedStarter(
+            work, c.input, 440,
+            {"-shots", "185:" + work / "second.png,320:" + work / "third.png,430:" + work / "loaded.png"});
         EXPECT_TRUE(std::filesystem::exists(work / "save/slot1.dat"));
-        EXPECT_NE(vars.find("g.slot1.line=Hello! This is your first Velmora game.\n"), std::string::npos) << vars;
-        EXPECT_EQ(vars.find("f.visits="), std::string::npos) << "the load went back before the count: " << vars;
-        EXPECT_TRUE(std::filesystem::exists(work / "read.png"));
+        EXPECT_NE(vars.find("g.slot1.line=Change main.iet, press F5, and the new text shows at once.\n"),
+                  std::string::npos)
+            << "saved over: " << vars;
+        EXPECT_FALSE(SamePicture(work / "third.png", work / "second.png")) << "the story had read on";
+        EXPECT_TRUE(SamePicture(work / "loaded.png", work / "second.png")) << "the load is back on the saved page";
     }
 }
 
