@@ -1,5 +1,6 @@
 // The starter kit's screens played through the engine executable with scripted input: the
-// title, preferences, menu, saves, history and choice, by mouse, keys alone and pad alone.
+// title, preferences, menu, saves, confirm dialog, history, choice and name entry, by mouse,
+// keys alone and pad alone, and a game made from the kit by editing its text and a picture.
 #include "support/TestSupport.h"
 
 #include "FILE/CFile.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
