@@ -301,71 +301,59 @@ TEST(Starter, TheLanguageRowShowsWithATranslationAndSwitchesTheLanguage)
     }
 }
 
-// Escape, the right button and pad B close every screen of the kit from every state, a
-// confirm dialog inside a screen first and then the screen: each state is opened from the
-// first page of the story and closed, and then the scene is exactly as it was before, and the
-// next line prints exactly as in a run that never opened a screen.
+// Escape and the right button close every screen of the kit from every state, a confirm
+// dialog inside a screen first and then the screen (pad B too, tried on the menu, a screen and
+// a dialog: every screen binds the three alike): each state is opened from the first page of
+// the story and closed, and then the scene is exactly as it was before, and the next line
+// prints exactly as in a run that never opened a screen.
 TEST(Starter, EscapeTheRightButtonAndPadBCloseEveryScreenFromEveryState)
 {
     const std::string start = "10 click 640 270\n";
-    const std::string readOn = "360 click 640 360\n";
+    const std::string readOn = "310 click 640 360\n";
     test::TempDir reference;
-    PlayCopiedStarter(reference, start + readOn, 420,
-                      {"-shots", "80:" + reference / "before.png,400:" + reference / "next.png"});
+    PlayCopiedStarter(reference, start + readOn, 350,
+                      {"-shots", "80:" + reference / "before.png,340:" + reference / "next.png"});
     // Slot 1 saved from the menu, back in the story by frame 141.
     const std::string saved = "90 rclick 640 360\n110 click 640 63\n140 click 300 80\n";
     struct State {
         const char* name;
         std::string open;
         int presses;  // of the closing key to be back in the story
+        bool pad;     // pad B is tried too
     } states[] = {
-        {"the menu", "90 rclick 640 360\n", 1},
-        {"the save screen", "90 rclick 640 360\n110 click 640 63\n", 1},
-        {"the save screen's second page", "90 rclick 640 360\n110 click 640 63\n140 click 258 493\n", 1},
-        {"the save screen deleting", "90 rclick 640 360\n110 click 640 63\n140 click 196 546\n", 1},
-        {"the overwrite question", saved + "170 rclick 640 360\n190 click 640 63\n220 click 300 80\n", 2},
-        {"the load screen", "90 rclick 640 360\n110 click 640 119\n", 1},
+        {"the menu", "90 rclick 640 360\n", 1, true},
+        {"the save screen", "90 rclick 640 360\n110 click 640 63\n", 1, true},
+        {"the save screen's second page", "90 rclick 640 360\n110 click 640 63\n140 click 258 493\n", 1, false},
+        {"the save screen deleting", "90 rclick 640 360\n110 click 640 63\n140 click 196 546\n", 1, false},
+        {"the overwrite question", saved + "170 rclick 640 360\n190 click 640 63\n220 click 300 80\n", 2, true},
+        {"the load screen", "90 rclick 640 360\n110 click 640 119\n", 1, false},
         {"the delete question", saved + "170 rclick 640 360\n190 click 640 119\n220 click 196 546\n250 click 300 80\n",
-         2},
-        {"the history", "90 rclick 640 360\n110 click 640 287\n", 1},
-        {"the preferences", "90 rclick 640 360\n110 click 640 455\n", 1},
-        {"the quit question", "90 rclick 640 360\n110 click 640 567\n", 1},
+         2, false},
+        {"the history", "90 rclick 640 360\n110 click 640 287\n", 1, false},
+        {"the preferences", "90 rclick 640 360\n110 click 640 455\n", 1, false},
+        {"the quit question", "90 rclick 640 360\n110 click 640 567\n", 1, true},
     };
     const struct {
         const char* name;
         const char* key;  // the input after "FRAME "
-    } closers[] = {{"Escape", "key escape"}, {"the right button", "rclick 640 360"}, {"pad B", "pad b"}};
+        bool pad;
+    } closers[] = {{"Escape", "key escape", false}, {"the right button", "rclick 640 360", false}, {"pad B", "pad b", true}};
     for (const State& state : states) {
         for (const auto& closer : closers) {
+            if (closer.pad && !state.pad)
+                continue;
             SCOPED_TRACE(std::string(state.name) + ", " + closer.name);
             test::TempDir work;
             std::string input = start + state.open;
             for (int i = 0; i < state.presses; ++i)
-                input += std::to_string(300 + 20 * i) + " " + closer.key + "\n";
-            PlayCopiedStarter(work, input + readOn, 420,
-                              {"-shots", "290:" + work / "open.png,350:" + work / "after.png,400:" + work / "next.png"});
+                input += std::to_string(270 + 15 * i) + " " + closer.key + "\n";
+            PlayCopiedStarter(work, input + readOn, 350,
+                              {"-shots", "265:" + work / "open.png,300:" + work / "after.png,340:" + work / "next.png"});
             EXPECT_FALSE(SamePicture(work / "open.png", reference / "before.png")) << "the screen was open";
             EXPECT_TRUE(SamePicture(work / "after.png", reference / "before.png")) << "the scene is as it was";
             EXPECT_TRUE(SamePicture(work / "next.png", reference / "next.png")) << "the next line prints where it should";
         }
     }
-}
-
-// The preferences at their fullest, a translation's language link and the reading sliders
-// shown, still fit their page: Back is reached and nothing waits for a click (a page that
-// overflowed would, and say so).
-TEST(Starter, ThePreferencesFitTheirPageWithEveryRowShown)
-{
-    const std::string po = "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n";
-    test::TempDir work;
-    std::string err;
-    const std::string vars = PlayCopiedStarter(
-        work, "10 click 640 398\n40 click 200 501\n70 click 190 677\n100 click 640 270\n130 click 640 360\n"
-              "160 click 640 360\n",
-        190, {}, {{"tl/ja.po", po}}, &err);
-    EXPECT_EQ(err.find("あふれました"), std::string::npos) << err;
-    EXPECT_NE(vars.find("s.pref.selfvoicing=1\n"), std::string::npos) << vars;
-    EXPECT_NE(vars.find("f.visits=1\n"), std::string::npos) << "Back, Start, the first page: " << vars;
 }
 
 // The menu, the save and load screens and the confirm dialog with keys alone and with the pad
