@@ -197,7 +197,7 @@ void CMainScript::KeepLine(std::string id, std::string source, uint32_t end, int
         m_keptLine.reset();
         m_textOutput->ReleaseRecords(nullptr);
     }
-    KeptLineRun& run = m_keptLine.emplace();
+    KeptLineRun& run = m_keptLine.emplace(KeptLineRun{});
     run.file = m_caret.file;
     run.end = end;
     run.depth = m_caret.pending.size();
