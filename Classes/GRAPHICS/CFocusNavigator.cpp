@@ -165,6 +165,7 @@ void CFocusNavigator::Apply(Move move, LayerPointer& pointer)
     const LayerPointer::Focusable& current = m_items[static_cast<size_t>(index)];
     if (current.stepper && (move == kLeft || move == kRight)) {
         pointer.step = move == kLeft ? -1 : 1;
+        m_stepped = true;
         return;
     }
     std::vector<FocusRect> rects;
@@ -194,6 +195,14 @@ void CFocusNavigator::End()
 {
     m_items.swap(m_collecting);
     m_collecting.clear();
+    // The slider stepped before offering itself, so the pass holds its new value.
+    if (m_stepped) {
+        m_stepped = false;
+        const int index = m_shown ? IndexOfFocused() : -1;
+        const std::string& value = index >= 0 ? m_items[static_cast<size_t>(index)].value : std::string();
+        if (m_focusMoved && !value.empty())
+            m_focusMoved(value);
+    }
 }
 
 }  // namespace velmora

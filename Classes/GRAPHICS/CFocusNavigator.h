@@ -38,8 +38,8 @@ public:
     // Whether the game bound a key of its own (setonpush): its handler goes first, and the
     // focus never takes that key.
     void SetKeyBound(std::function<bool(int key)> bound) { m_keyBound = std::move(bound); }
-    // Told the text of each item the focus comes to (self-voicing reads it); items without one
-    // are not told.
+    // Told the text of each item the focus comes to (self-voicing reads it), and a slider's new
+    // value after each step; items without one are not told.
     void SetFocusMoved(std::function<void(const std::string& text)> moved) { m_focusMoved = std::move(moved); }
 
     // Before the update pass: the keys of this frame; `pointer` holds the mouse and gets the
@@ -73,7 +73,8 @@ private:
     std::function<bool(int)> m_keyBound;
     std::function<void(const std::string&)> m_focusMoved;
     const void* m_told = nullptr;  // the item m_focusMoved was last told of while shown
-    FocusRect m_focusedRect;        // where the focused item was in the last pass that showed it
+    FocusRect m_focusedRect;       // where the focused item was in the last pass that showed it
+    bool m_stepped = false;        // this frame's pass steps the focused slider
     bool m_shown = false;
     const void* m_focused = nullptr;  // compared only, never followed: the object may be gone
     std::vector<LayerPointer::Focusable> m_items;       // the last pass's

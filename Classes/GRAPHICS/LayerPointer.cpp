@@ -21,7 +21,7 @@ CLayerPointerScope::CLayerPointerScope(const LayerPointer& pointer) : m_previous
 CLayerPointerScope::~CLayerPointerScope() { g_current = m_previous; }
 
 void LayerPointer::Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper,
-                         const std::string& text) const
+                         const std::string& text, const std::string& value) const
 {
     if (!focusables)
         return;
@@ -40,7 +40,7 @@ void LayerPointer::Offer(const void* object, const FocusRect& rect, bool ownHigh
             known.text = text;
         return;
     }
-    focusables->push_back(Focusable{object, rect, ownHighlight, stepper, text});
+    focusables->push_back(Focusable{object, rect, ownHighlight, stepper, text, value});
 }
 
 FocusRect WorldBounds(const CMatrix2D& world, float width, float height)

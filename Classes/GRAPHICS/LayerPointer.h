@@ -32,6 +32,7 @@ struct LayerPointer {
         bool ownHighlight;    // the object shows the focus itself (a roll-over handler)
         bool stepper;         // Left and Right step it (a slider) instead of moving the focus
         std::string text;     // what self-voicing says when it takes the focus; empty: nothing
+        std::string value;    // what it says after a step (a slider's new value)
     };
     std::vector<Focusable>* focusables = nullptr;
     // The object is visible to the focus and collected, and whether it counts as under the
@@ -39,7 +40,7 @@ struct LayerPointer {
     // An object offered again (a group's next layer) widens its rectangle, and gives it a text
     // when it had none.
     void Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper = false,
-               const std::string& text = {}) const;
+               const std::string& text = {}, const std::string& value = {}) const;
     bool Inside(const void* object, bool hit) const { return focusShown ? object == focused : hit; }
 
     // The pointer of the update pass that runs now; null outside one (nothing is tested then).

@@ -109,16 +109,28 @@ void CUISlider::onUpdate(const CMatrix2D& worldMatrix, float, int32_t)
     // The track is what the keyboard focus lands on; Left and Right then step the knob.
     CMatrix2D track = worldMatrix;
     track.translate(static_cast<float>(m_background->getLeft()), static_cast<float>(m_background->getTop()));
+    // A step comes first, so that what is offered says the new value.
+    if (pointer->focusShown && pointer->focused == this && pointer->step != 0)
+        Step(pointer->step);
+    const std::string value = SpokenValue();
     pointer->Offer(this, WorldBounds(track, static_cast<float>(m_background->getWidth()),
                                      static_cast<float>(m_background->getHeight())),
-                   false, true, m_spokenText);
+                   false, true, m_spokenText.empty() ? value : m_spokenText + ", " + value, value);
     if (pointer->focusShown) {
         m_dragging = false;
-        if (pointer->focused == this && pointer->step != 0)
-            Step(pointer->step);
         return;
     }
     HandlePointer(*pointer, worldMatrix);
+}
+
+std::string CUISlider::SpokenValue() const
+{
+    if (m_travel <= 0)
+        return "0%";
+    const int32_t start = m_vertical ? m_background->getTop() : m_background->getLeft();
+    const int32_t now = (m_vertical ? m_controller->getTop() : m_controller->getLeft()) - start;
+    const int64_t percent = (static_cast<int64_t>(std::clamp(now, 0, m_travel)) * 200 + m_travel) / (2 * m_travel);
+    return std::to_string(percent) + "%";
 }
 
 void CUISlider::Step(int32_t direction)

@@ -40,8 +40,13 @@ public:
     void HandlePointer(const LayerPointer& pointer, const CMatrix2D& worldMatrix);
     // Called when the slider takes a press: the press is the slider's, not the game's.
     void SetTakeAction(std::function<void()> take) { m_onTake = std::move(take); }
-    // What self-voicing says when the slider takes the keyboard focus; empty: nothing.
+    // What self-voicing says when the slider takes the keyboard focus, before its value: "Reading
+    // speed, 40%", or the value alone without it. The value is said as the knob's place along
+    // the track, 0% at its start and 100% at its end (at the top for a vertical one), whatever
+    // numbers the slider writes.
     void SetSpokenText(std::string text) { m_spokenText = std::move(text); }
+    // The knob's place along the track as said: "40%".
+    std::string SpokenValue() const;
     // Moves the knob a step (a tenth of the track) back (-1) or on (1) and reports the value.
     static constexpr int32_t kSteps = 10;
     void Step(int32_t direction);

@@ -26,7 +26,8 @@ void CWidgetTags::RegisterTags(CTagTable& table)
           {"id", "the slider's name; a slider of the same name is replaced", kRequired},
           {"width", "makes the slider horizontal (its value is not used); one of width and height is needed", kNumber},
           {"height", "without width, makes the slider vertical (its value is not used)", kNumber},
-          {"alt", "what self-voicing says when the slider takes the keyboard or pad focus (nothing without it)"}},
+          {"alt", "what self-voicing says when the slider takes the keyboard or pad focus, before its value as a "
+                  "percentage of the track (the value alone without it)"}},
          kSafeFromSave},
         {"uidel", &CWidgetTags::WidgetDelete, "Removes a screen widget", {{"id", "the widget's name", kRequired}},
          kSafeFromSave},

@@ -189,8 +189,48 @@ TEST(SpeechExecutable, TheFocusReadsEachItemsAlternativeTextOrALinksOwnText)
     SpeechRun run = RunGame(dir, "1 key v\n4 key tab\n6 key tab\n8 key tab\n10 key tab\n12 key tab\n14 key tab\n"
                             "16 key tab\n", true, kFocus);
     const std::vector<std::string> lines{"Choose. 左へ みぎへ", "Go left", "みぎへ", "決定ボタン", "Back to the title",
-                                         "Loudness", "Go left"};
+                                         "Loudness, 0%", "Go left"};
     EXPECT_EQ(run.lines, lines);
+}
+
+// Two sliders at a stop: one with an alternative text, its variable at 4 of 0 … 10; one without,
+// over 100 … 200. The focus coming to a slider says its text and its value as a percentage of its
+// track; each step with Left or Right says the new value alone (cutting what was being said),
+// the end of the track included.
+const char kSliders[] =
+    "[&linetag allow=0][var name=f.v data=4][var name=f.w data=100]\n"
+    "[slider id=loud x=20 y=100 width=60 background_path=track controller_path=knob var_min=0 var_max=10 var_name=f.v "
+    "alt=\"Reading speed\"]\n"
+    "[slider id=bare x=20 y=150 width=60 background_path=track controller_path=knob var_min=100 var_max=200 "
+    "var_name=f.w]\n"
+    "[rp]Sliders.[stop]\n";
+
+TEST(SpeechExecutable, AFocusedSliderSaysItsValueAndEachStep)
+{
+    struct Case {
+        const char* name;
+        const char* keys;  // after self-voicing on (frame 1) and Tab to the first slider (frame 4)
+        std::vector<std::string> lines;
+        const char* v;
+        const char* w;
+    };
+    const Case cases[] = {
+        {"arriving", "", {"Sliders.", "Reading speed, 40%"}, "4", "100"},
+        {"stepping on and back", "6 key right\n8 key right\n10 key left\n",
+         {"Sliders.", "Reading speed, 40%", "50%", "60%", "50%"}, "5", "100"},
+        {"without alt: the value alone; a step at the start of the track says the start again",
+         "6 key tab\n8 key left\n10 key right\n",
+         {"Sliders.", "Reading speed, 40%", "0%", "0%", "10%"}, "4", "110"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        WriteButtonImage(dir);
+        SpeechRun run = RunGame(dir, std::string("1 key v\n4 key tab\n") + c.keys, true, kSliders);
+        EXPECT_EQ(run.lines, c.lines);
+        EXPECT_EQ(run.vars["f.v"], c.v);
+        EXPECT_EQ(run.vars["f.w"], c.w);
+    }
 }
 
 // The alternative texts come back with the layers and links of a loaded save: the first run
