@@ -86,7 +86,8 @@ void CAccessibility::Caption(const std::string& channel, const std::string& text
         return;
     UpdateCaptions(m_script.Now());  // in the player's reading options from the first frame
     m_captions->Show(channel, text, m_script.Now(), ms);
-    m_script.GetSpeech().Say(text);
+    // Said after what is being read, never over it.
+    m_script.GetSpeech().SayAfter(text);
 }
 
 void CAccessibility::UpdateCaptions(uint32_t now)

@@ -408,6 +408,7 @@ void CVelmora::Update()
         ReadInput(now);
         m_access->UpdateMenu(*m_input, now);
         m_access->UpdateCaptions(now);
+        m_script->GetSpeech().Update();  // self-voicing turned off in the menu stops at once
         m_sound->MixFrame();
         EndFrame();
         return;

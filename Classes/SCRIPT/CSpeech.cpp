@@ -109,6 +109,10 @@ void CSpeech::Update()
 {
     if (m_worker && !m_noticeGiven && m_worker->GetState() == CSpeechWorker::kFailed)
         GiveNotice(m_worker->GetFailure());
+    if (!IsOn())
+        Cut();
+    else
+        Advance(Now());
 }
 
 SpeechSettings CSpeech::ReadSettings() const
@@ -129,13 +133,36 @@ void CSpeech::WriteLine(const std::string& line)
     m_transcript.flush();
 }
 
-void CSpeech::Say(const std::string& text)
+std::string CSpeech::Utterance(const std::string& text)
 {
     if (!IsOn())
-        return;
-    const std::string line = OneLine(text);
+        return {};
+    std::string line = OneLine(text);
     if (line.empty() || NoService())
+        return {};
+    return line;
+}
+
+void CSpeech::Say(const std::string& text)
+{
+    const std::string line = Utterance(text);
+    if (!line.empty())
+        Start(line);
+}
+
+void CSpeech::SayAfter(const std::string& text)
+{
+    std::string line = Utterance(text);
+    if (line.empty())
         return;
+    if (m_waiting.empty() && !Lasts(Now()))
+        Start(line);
+    else
+        m_waiting.push_back(std::move(line));
+}
+
+void CSpeech::Start(const std::string& line)
+{
     const SpeechSettings settings = ReadSettings();
     const std::string utf8 = m_toUtf8 ? m_toUtf8(line) : line;
     uint32_t length = EstimateMs(utf8, settings.rate);
@@ -146,7 +173,7 @@ void CSpeech::Say(const std::string& text)
                       std::to_string(settings.volume) + " voice=" + settings.voice);
             m_written = settings;
         }
-        // A new line stands for cutting the one before off.
+        // A line written while the one before lasts stands for cutting it off.
         WriteLine(line);
     } else {
         m_worker->Say(m_number, settings, utf8);
@@ -158,9 +185,10 @@ void CSpeech::Say(const std::string& text)
 
 void CSpeech::Cut()
 {
+    m_waiting.clear();
     if (!m_speaking)
         return;
-    const bool lasting = IsSpeaking(Now());
+    const bool lasting = Lasts(Now());
     m_speaking = false;
     // The service is told even while it connects: an utterance it has not yet been sent must
     // not be said once it answers.
@@ -170,17 +198,35 @@ void CSpeech::Cut()
         WriteLine("[cancel]");
 }
 
-bool CSpeech::IsSpeaking(uint32_t now)
+bool CSpeech::Lasts(uint32_t now)
 {
     if (!m_speaking)
         return false;
-    // Nothing is heard before the service has answered, nor when it never does.
+    // The worker holds one request: the next must wait until the service has taken this one.
     if (m_worker && m_worker->GetState() == CSpeechWorker::kConnecting)
-        return false;
+        return true;
     // Compared as a signed distance, so that the millisecond clock may wrap.
     if (static_cast<int32_t>(now - m_speakingUntil) >= 0 || (m_worker && m_worker->HasEnded(m_number)))
         m_speaking = false;
     return m_speaking;
+}
+
+void CSpeech::Advance(uint32_t now)
+{
+    if (m_waiting.empty() || Lasts(now))
+        return;
+    const std::string line = std::move(m_waiting.front());
+    m_waiting.pop_front();
+    Start(line);
+}
+
+bool CSpeech::IsSpeaking(uint32_t now)
+{
+    // Nothing is heard before the service has answered, nor when it never does.
+    if (m_worker && m_worker->GetState() == CSpeechWorker::kConnecting)
+        return false;
+    Advance(now);
+    return Lasts(now);
 }
 
 uint32_t CSpeech::EstimateMs(const std::string& utf8, int rate)

@@ -8,6 +8,7 @@
 #include "VARIABLES/CVariables.h"
 
 #include <cstdint>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -49,7 +50,9 @@ public:
     // when the file cannot be written. The transcript also records, each as a line of its own:
     // the settings before an utterance when they differ from the last ones written ("[settings]
     // rate=R volume=V voice=NAME", the defaults counting as written), an utterance cut off by a
-    // click or a new page while it lasted ("[cancel]"), and each copy ("[clipboard] TEXT").
+    // click or a new page while it lasted ("[cancel]"), and each copy ("[clipboard] TEXT"). An
+    // utterance's line is written when it starts to be said, so one that waited (SayAfter)
+    // comes after the end of the one it waited for.
     bool SetTranscript(const std::string& path);
     // Told once why nothing can be spoken, when the speech service turns out to be missing.
     void SetNotice(Notice notice) { m_notice = std::move(notice); }
@@ -61,16 +64,23 @@ public:
     bool IsOn() const;
     // The V key: flips the player's switch; turning it on starts the speech service.
     void Toggle();
-    // Says `text` while self-voicing is on; a new utterance cuts the one still being spoken.
-    // Runs of white space become one space; an empty text says nothing.
+    // Says `text` while self-voicing is on, cutting the utterance still being spoken (a page, a
+    // link, the focused item). Runs of white space become one space; an empty text says nothing.
     void Say(const std::string& text);
-    // A click or a new page: the utterance still being spoken is cut off.
+    // Says `text` (as Say) once the utterance being spoken has ended, after any others waiting
+    // before it: a caption never cuts the page being read. One utterance is said at a time.
+    void SayAfter(const std::string& text);
+    // A click, a new page, a chosen link or self-voicing turned off: the utterance still being
+    // spoken is cut off and those waiting are dropped.
     void Cut();
     // Whether an utterance is being spoken at `now`: until the speech service says it ended,
     // bounded by its estimated length (doubled when speaking for real, since a voice may be
-    // slower than the estimate); with a transcript, for its estimated length.
+    // slower than the estimate); with a transcript, for its estimated length. One waiting starts
+    // as the one before it ends, so the gap between them counts as speaking.
     bool IsSpeaking(uint32_t now);
-    // Once a frame: gives the notice when the service has turned out to be missing.
+    // Once a frame: gives the notice when the service has turned out to be missing, starts the
+    // utterance waiting next, and cuts off what is said once self-voicing was turned off by
+    // its setting (the accessibility menu, a game's own screen).
     void Update();
     // The share of the music and effects kept while an utterance lasts, 0 … 1000.
     int32_t DuckLevel() const;
@@ -92,6 +102,13 @@ private:
     bool NoService();
     void GiveNotice(const std::string& reason);
     void WriteLine(const std::string& line);
+    // The checks Say and SayAfter share: the line to say, empty when nothing is to be said.
+    std::string Utterance(const std::string& text);
+    void Start(const std::string& line);
+    // Whether the latest utterance may still be heard at `now` (or waits to be sent).
+    bool Lasts(uint32_t now);
+    // Starts the utterance waiting next once the one before it has ended.
+    void Advance(uint32_t now);
     uint32_t Now() const { return m_clock ? m_clock() : 0; }
 
     CVariables& m_variables;
@@ -110,6 +127,7 @@ private:
     bool m_speaking = false;
     uint32_t m_speakingUntil = 0;
     SpeechSettings m_written;  // the settings the transcript last recorded
+    std::deque<std::string> m_waiting;  // SayAfter's lines, in order
 };
 
 }  // namespace velmora

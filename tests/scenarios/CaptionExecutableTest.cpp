@@ -184,7 +184,9 @@ TEST(CaptionExecutable, TheAttributeOrTheCaptionsFileGivesTheCaption)
         game.Write("main.iet", std::string(kWhiteBackground) +
                                    "[var name=s.pref.selfvoicing data=1][var name=s.pref.captions data=" + c.captions +
                                    "]" + c.play + "[wait time=100000]\n");
-        const ProcessResult run = game.Run(20, "", {"10:shot.png"});
+        // Two captions are said one after the other: the second once the first (about a second)
+        // has been said.
+        const ProcessResult run = game.Run(80, "", {"10:shot.png"});
         EXPECT_EQ(game.Spoken(), c.spoken);
         const Strip strip = ShotStrip(game / "shot.png");
         EXPECT_EQ(strip.dark > 0, !c.spoken.empty());
@@ -208,7 +210,7 @@ TEST(CaptionExecutable, AShiftJisGameCaptionsInItsOwnEncoding)
                                "[var name=s.pref.selfvoicing data=1][var name=s.pref.captions data=1]"
                                "[seplay id=a file=sound/door cc=\"\x83\x68\x83\x41\"][seplay id=b file=sound/bell]"  // ドア
                                "[wait time=100000]\n");
-    game.Run(12, "", {"10:shot.png"});
+    game.Run(40, "", {"10:shot.png"});  // the bell's caption is said after the door's, 0.6 s long
     EXPECT_EQ(game.Spoken(), (std::vector<std::string>{"\x83\x68\x83\x41", "\x83\x78\x83\x8B"}));
     const Strip strip = ShotStrip(game / "shot.png");
     EXPECT_GT(strip.light, 40) << "both captions drawn";
@@ -242,6 +244,45 @@ TEST(CaptionExecutable, OpenEndedSoundsShowTheirCaptionForAFewSeconds)
         game.Run(c.shown.rbegin()->first + 2, "", shots);
         for (const auto& [frame, shown] : c.shown)
             EXPECT_EQ(ShotStrip(game / ("f" + std::to_string(frame) + ".png")).dark > 0, shown) << "frame " << frame;
+    }
+}
+
+// With self-voicing on, a caption never cuts the page being read: it is said once the page has
+// been (the page lasts 0.3 s and 20 units at 14 a second, 1.73 s: 104 frames), unless a click
+// goes on first, which drops it with the page. A button starts the music whenever it is clicked.
+TEST(CaptionExecutable, ACaptionWaitsForThePageBeingRead)
+{
+    const char kScript[] =
+        "[lyc id=b file=button][lyprop id=b left=10 top=180][flip]"
+        "[setonclick id=b label=music call=1]\n"
+        "[rp]The page being read.@\n[rp]Next.@\n[stop]\n"
+        "*music\n[splay file=sound/theme cc=\"Quiet piano\"][return]\n";
+    struct Case {
+        const char* name;
+        const char* input;
+        int frames;
+        std::vector<std::string> spoken;
+    };
+    const Case cases[] = {
+        {"while the page is read, the caption waits", "10 click 20 190\n", 60, {"The page being read."}},
+        {"and follows it", "10 click 20 190\n", 150, {"The page being read.", "Quiet piano"}},
+        {"a click that goes on drops it", "10 click 20 190\n20 click 5 5\n", 150,
+         {"The page being read.", "[cancel]", "Next."}},
+        {"after the page, at once", "120 click 20 190\n", 122, {"The page being read.", "Quiet piano"}},
+    };
+    CSurface button;
+    ASSERT_FALSE(button.create(40, 30, ISurface::PIXEL_ARGB32));
+    button.fill(0xFFFF0000u);
+    std::string png;
+    ASSERT_FALSE(CPng().saveSimple(button, png, -1));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptionGame game;
+        game.Write("button.png", png);
+        game.Write("main.iet", std::string(kWhiteBackground) +
+                                   "[var name=s.pref.selfvoicing data=1][var name=s.pref.captions data=1]" + kScript);
+        game.Run(c.frames, c.input, {});
+        EXPECT_EQ(game.Spoken(), c.spoken);
     }
 }
 
