@@ -165,6 +165,29 @@ TEST(AccessMenuExecutable, SelfVoicingSaysEachFocusedRow)
     }
 }
 
+// Self-voicing switched in the menu: off, it cuts what is being said at once, while the menu is
+// still open (the cut comes before the menu says it is on again); on, the menu says so and the
+// page waiting behind it is said once the menu closes.
+TEST(AccessMenuExecutable, SelfVoicingSwitchedInTheMenu)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::string> spoken;
+    } cases[] = {
+        {"turned off while the menu speaks, then on again",
+         "1 key v\n4 down shift\n4 key a\n5 up shift\n7 key right\n9 key right\n11 key escape\n",
+         {"Page one.", "Accessibility. Self-voicing: On", "[cancel]", "Self-voicing: On"}},
+        {"turned on", std::string(kShiftA) + "5 key right\n7 key escape\n", {"Self-voicing: On", "Page one."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const MenuRun run = RunGame(dir, kTwoPages, c.input, 20);
+        EXPECT_EQ(run.spoken, c.spoken);
+    }
+}
+
 // The settings are player settings: a second run of the game (no input) starts with them.
 TEST(AccessMenuExecutable, TheSettingsLastToTheNextRun)
 {
