@@ -272,7 +272,7 @@ TEST(SpeechExecutable, AClickDuringSpeechCutsItAndTheNextPageIsSaid)
 }
 
 // A speech-dispatcher of the test's own, on a socket in `dir`: its one output module writes each
-// utterance's text and settings as a line of dir/spoken.txt instead of making sound (libao's null
+// utterance's text, rate and voice (man, its default, or woman) as a line of dir/spoken.txt instead of making sound (libao's null
 // driver takes the audio it never gets). Stopped when the object goes.
 class PrivateSpeechService {
 public:
@@ -291,8 +291,9 @@ public:
                                               "AddModule \"record\" \"sd_generic\" \"record.conf\"\n"
                                               "DefaultModule record\n");
         dir.Write("speechd/modules/record.conf",
-                  "GenericExecuteSynth \"echo \\'$DATA\\' rate=$RATE >> " + dir / "spoken.txt" +
-                      "\"\nGenericLanguage \"en\" \"en\" \"utf-8\"\nAddVoice \"en\" \"MALE1\" \"en\"\n");
+                  "GenericExecuteSynth \"echo \\'$DATA\\' rate=$RATE voice=$VOICE >> " + dir / "spoken.txt" +
+                      "\"\nGenericLanguage \"en\" \"en\" \"utf-8\"\nAddVoice \"en\" \"MALE1\" \"man\"\n"
+                      "AddVoice \"en\" \"FEMALE1\" \"woman\"\n");
         dir.Write("home/.libao", "default_driver=null\n");
         std::filesystem::create_directories(dir / "log");
         const std::vector<std::string> args{kDaemon, "-s", "-t", "10", "-c", "unix_socket", "-S", m_socket,
@@ -363,6 +364,56 @@ TEST(SpeechExecutable, ARealSpeechServiceHearsThePage)
         return ReadFileBytes(spoken).find("Spoken for real.") != std::string::npos;
     })) << ReadFileBytes(spoken) << ReadFileBytes(dir / "log/speech-dispatcher.log");
     EXPECT_EQ(ReadFileBytes(spoken).find("rate=0"), std::string::npos) << ReadFileBytes(spoken);
+}
+
+// The player's voice, by its type or by its name, goes to the service (the transcript records
+// it); cleared back to empty, the next page is in the service's default voice again.
+const char kVoiceCleared[] =
+    "[&linetag allow=0][var name=s.pref.selfvoicing data=1][var name=s.pref.speech.voice data=%s]\n"
+    "[rp]In her voice.@\n"
+    "[var name=s.pref.speech.voice data=\"\"][rp]In the default voice.@\n[stop]\n";
+
+TEST(SpeechExecutable, AClearedVoiceGoesBackToTheServicesDefault)
+{
+    const auto script = [](const std::string& voice) {
+        std::string text = kVoiceCleared;
+        return text.replace(text.find("%s"), 2, voice);
+    };
+    {
+        TempDir dir;
+        const SpeechRun run = RunGame(dir, "20 click 5 5\n", true, script("female1").c_str());
+        const std::vector<std::string> lines{"[settings] rate=0 volume=100 voice=female1", "In her voice.", "[cancel]",
+                                             "[settings] rate=0 volume=100 voice=", "In the default voice."};
+        EXPECT_EQ(run.lines, lines);
+    }
+    if (!PrivateSpeechService::Installed())
+        GTEST_SKIP() << "speech-dispatcher is not installed: nothing to speak to";
+    for (const char* voice : {"female1", "woman"}) {
+        SCOPED_TRACE(voice);
+        TempDir dir;
+        PrivateSpeechService service(dir);
+        ASSERT_TRUE(service.Ready(5.0)) << ReadFileBytes(dir / "log/daemon.txt");
+        dir.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n[WINDOW]\nWIDTH=320\nHEIGHT=240\n");
+        dir.Write("game/main.iet", script(voice));
+        // Paced frames: the service has two thirds of a second to take the first page.
+        const ProcessResult run = RunProcess(
+            VELMORA_EXECUTABLE,
+            {dir / "game", "-frames", "60", "-log", "1", "-savedir", dir / "save", "-input",
+             dir.Write("input.txt", "40 click 5 5\n"), "-headless"},
+            {"XDG_DATA_HOME=" + dir.Path(), "SPEECHD_ADDRESS=unix_socket:" + service.Socket()});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        const std::string spoken = dir / "spoken.txt";
+        EXPECT_TRUE(PrivateSpeechService::WaitFor(5.0, [&] {
+            return ReadFileBytes(spoken).find("In the default voice.") != std::string::npos;
+        })) << ReadFileBytes(spoken);
+        // Each line: the text, the rate, the voice.
+        std::map<std::string, std::string> voices;
+        std::istringstream heard(ReadFileBytes(spoken));
+        for (std::string line; std::getline(heard, line);)
+            voices[line.substr(0, line.find(" rate="))] = line.substr(line.rfind(" voice=") + 7);
+        EXPECT_EQ(voices["In her voice."], "woman") << ReadFileBytes(spoken);
+        EXPECT_EQ(voices["In the default voice."], "man") << ReadFileBytes(spoken);
+    }
 }
 
 }  // namespace

@@ -51,24 +51,10 @@ public:
     bool Connect(Ended ended, std::string& failure) override
     {
         m_ended = std::move(ended);
-        char* error = nullptr;
-        // The address comes from SPEECHD_ADDRESS or the user's runtime folder. Only the user's
-        // own service is started on demand (as the desktop configures it): one named by
-        // SPEECHD_ADDRESS is someone else's to start.
-        const char* address = std::getenv("SPEECHD_ADDRESS");
-        const int autospawn = address && *address ? 0 : 1;
-        m_connection = spd_open2("velmora", "self-voicing", nullptr, SPD_MODE_THREADED, nullptr, autospawn, &error);
-        if (!m_connection) {
-            failure = error ? error : "no connection";
-            std::free(error);
+        m_connection = Open(failure);
+        if (!m_connection)
             return true;
-        }
-        std::free(error);
         g_ended.store(&m_ended);
-        m_connection->callback_end = Notified;
-        m_connection->callback_cancel = Notified;
-        spd_set_notification_on(m_connection, SPD_END);
-        spd_set_notification_on(m_connection, SPD_CANCEL);
         return false;
     }
 
@@ -77,8 +63,12 @@ public:
         spd_set_voice_rate(m_connection, settings.rate);
         // The engine's 0 … 100 spread over the service's -100 … 100.
         spd_set_volume(m_connection, settings.volume * 2 - 100);
-        if (settings.voice.empty())
+        if (settings.voice.empty()) {
+            if (m_voiceSet)
+                Reconnect(settings);
             return;
+        }
+        m_voiceSet = true;
         const SPDVoiceType type = VoiceType(settings.voice);
         if (type != SPD_UNSPECIFIED)
             spd_set_voice_type(m_connection, type);
@@ -95,8 +85,48 @@ public:
     void Cancel() override { spd_cancel(m_connection); }
 
 private:
+    // A new connection, told to report each utterance's end and cut; null on failure.
+    static SPDConnection* Open(std::string& failure)
+    {
+        char* error = nullptr;
+        // The address comes from SPEECHD_ADDRESS or the user's runtime folder. Only the user's
+        // own service is started on demand (as the desktop configures it): one named by
+        // SPEECHD_ADDRESS is someone else's to start.
+        const char* address = std::getenv("SPEECHD_ADDRESS");
+        const int autospawn = address && *address ? 0 : 1;
+        SPDConnection* connection =
+            spd_open2("velmora", "self-voicing", nullptr, SPD_MODE_THREADED, nullptr, autospawn, &error);
+        if (!connection)
+            failure = error ? error : "no connection";
+        std::free(error);
+        if (!connection)
+            return nullptr;
+        connection->callback_end = Notified;
+        connection->callback_cancel = Notified;
+        spd_set_notification_on(connection, SPD_END);
+        spd_set_notification_on(connection, SPD_CANCEL);
+        return connection;
+    }
+
+    // The player's voice cleared: the service has no way to ask for its default voice back (nor
+    // to tell which that was), but a new connection starts with it. The old one stays when no
+    // new one can be had.
+    void Reconnect(const SpeechSettings& settings)
+    {
+        std::string failure;
+        SPDConnection* fresh = Open(failure);
+        if (!fresh)
+            return;
+        spd_cancel(m_connection);
+        spd_close(m_connection);
+        m_connection = fresh;
+        m_voiceSet = false;
+        Apply(settings);
+    }
+
     SPDConnection* m_connection = nullptr;
     Ended m_ended;
+    bool m_voiceSet = false;  // a voice of the player's was applied to this connection
 };
 
 }  // namespace
