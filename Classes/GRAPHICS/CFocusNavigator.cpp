@@ -22,8 +22,8 @@ const LayerPointer::Focusable* CFocusNavigator::Focused() const
 void CFocusNavigator::Hide()
 {
     m_shown = false;
-    m_focused = nullptr;
-    m_told = nullptr;
+    m_focused = 0;
+    m_told = 0;
 }
 
 int CFocusNavigator::Pressed(IInput& input, PlayerAction action) const
@@ -42,15 +42,10 @@ bool CFocusNavigator::Held(IInput& input, PlayerAction action) const
     return false;
 }
 
-bool CFocusNavigator::Overlap(const FocusRect& a, const FocusRect& b)
-{
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 int CFocusNavigator::IndexOfFocused() const
 {
     for (size_t i = 0; i < m_items.size(); ++i)
-        if (m_items[i].object == m_focused)
+        if (m_items[i].id == m_focused)
             return static_cast<int>(i);
     return -1;
 }
@@ -62,7 +57,7 @@ void CFocusNavigator::FocusFirst()
     for (const auto& item : m_items)
         rects.push_back(item.rect);
     const std::vector<size_t> order = ReadingOrder(rects);
-    m_focused = order.empty() ? nullptr : m_items[order.front()].object;
+    m_focused = order.empty() ? 0 : m_items[order.front()].id;
 }
 
 CFocusNavigator::Move CFocusNavigator::DirectionMove(IInput& input, uint32_t now, int& key)
@@ -112,11 +107,10 @@ void CFocusNavigator::Begin(IInput& input, uint32_t now, LayerPointer& pointer)
         move = DirectionMove(input, now, key);
     }
     // The focused item went (a new screen, its handler removed): the focus hides, so a page of
-    // text that follows reads on with Enter as always; Tab or the pad shows it again. An item
-    // is known by its address alone, which a new screen's item may take over once the old one
-    // is freed: one that is suddenly elsewhere, clear of where the focus was, is another.
-    const int index = m_shown ? IndexOfFocused() : -1;
-    if (m_shown && (index < 0 || !Overlap(m_items[static_cast<size_t>(index)].rect, m_focusedRect)))
+    // text that follows reads on with Enter as always; Tab or the pad shows it again. Items are
+    // known by their FocusId, so a new screen's item is never taken for the old one, even where
+    // it took over the old one's memory and place.
+    if (m_shown && IndexOfFocused() < 0)
         Hide();
     const bool hasItems = !m_items.empty();
     if (!m_shown) {
@@ -138,7 +132,6 @@ void CFocusNavigator::Begin(IInput& input, uint32_t now, LayerPointer& pointer)
         Apply(move, pointer);
     }
     const LayerPointer::Focusable& item = m_items[static_cast<size_t>(IndexOfFocused())];
-    m_focusedRect = item.rect;
     if (m_focused != m_told) {
         m_told = m_focused;
         if (m_focusMoved && !item.text.empty())
@@ -179,7 +172,7 @@ void CFocusNavigator::Apply(Move move, LayerPointer& pointer)
             ++at;
         const size_t count = order.size();
         at = move == kNext ? (at + 1) % count : (at + count - 1) % count;
-        m_focused = m_items[order[at]].object;
+        m_focused = m_items[order[at]].id;
         return;
     }
     const FocusDirection direction = move == kUp     ? FocusDirection::kUp
@@ -188,7 +181,7 @@ void CFocusNavigator::Apply(Move move, LayerPointer& pointer)
                                                      : FocusDirection::kRight;
     const int next = NearestInDirection(rects, static_cast<size_t>(index), direction);
     if (next >= 0)
-        m_focused = m_items[static_cast<size_t>(next)].object;
+        m_focused = m_items[static_cast<size_t>(next)].id;
 }
 
 void CFocusNavigator::End()

@@ -64,7 +64,6 @@ private:
     int Pressed(IInput& input, PlayerAction action) const;
     bool Held(IInput& input, PlayerAction action) const;
     int IndexOfFocused() const;
-    static bool Overlap(const FocusRect& a, const FocusRect& b);
     void FocusFirst();
     void Apply(Move move, LayerPointer& pointer);
 
@@ -72,11 +71,10 @@ private:
     std::function<bool(int)> m_keyInUse;
     std::function<bool(int)> m_keyBound;
     std::function<void(const std::string&)> m_focusMoved;
-    const void* m_told = nullptr;  // the item m_focusMoved was last told of while shown
-    FocusRect m_focusedRect;       // where the focused item was in the last pass that showed it
-    bool m_stepped = false;        // this frame's pass steps the focused slider
+    uint64_t m_told = 0;     // the item m_focusMoved was last told of while shown
+    bool m_stepped = false;  // this frame's pass steps the focused slider
     bool m_shown = false;
-    const void* m_focused = nullptr;  // compared only, never followed: the object may be gone
+    uint64_t m_focused = 0;  // the item's FocusId value: an object made later never has it
     std::vector<LayerPointer::Focusable> m_items;       // the last pass's
     std::vector<LayerPointer::Focusable> m_collecting;  // this pass's
     bool m_mouseKnown = false;

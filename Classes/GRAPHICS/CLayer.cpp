@@ -128,7 +128,7 @@ void CLayer::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
 
     // A layer faded out completely takes clicks but not the focus, which would seem lost; a
     // link's hit areas are clear by design and count by their group.
-    const void* item = m_focusGroup ? m_focusGroup : this;
+    const uint64_t item = m_focusGroup ? m_focusGroup : m_focusId.value();
     if (m_handlers[LAYER_EVENT_CLICK] && pointer->focusables && getWidth() > 0 && getHeight() > 0 &&
         (m_focusGroup || alpha >= 1.0f))
         pointer->Offer(item, WorldBounds(worldMatrix, getWidth(), getHeight()), bool(m_handlers[LAYER_EVENT_ROLLOVER]),

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "GRAPHICS/CDisplayObject.h"
+#include "GRAPHICS/FocusId.h"
 #include "GRAPHICS/ILayer.h"
 
 #include <array>
@@ -38,7 +39,7 @@ public:
     void setClickableThreshold(int32_t threshold) override { m_clickableThreshold = threshold; }
     void setDraggable(bool draggable) override { m_draggable = draggable; }
     void setHandler(LAYER_EVENT event, LayerHandler handler) override;
-    void setFocusGroup(const void* group) override { m_focusGroup = group; }
+    void setFocusGroup(uint64_t group) override { m_focusGroup = group; }
     void setSpokenText(std::string text) override { m_spokenText = std::move(text); }
 
     // The image as the software back end blits it (scaled, rotated, clipped, masked); kept by
@@ -88,7 +89,8 @@ private:
     int32_t m_skippedFlags = 0;
     int32_t m_clickableThreshold = 0;
     bool m_draggable = false;
-    const void* m_focusGroup = nullptr;
+    FocusId m_focusId;
+    uint64_t m_focusGroup = 0;  // the group's FocusId value; 0: an item of its own
     std::string m_spokenText;
     std::array<LayerHandler, LAYER_EVENT_COUNT> m_handlers;
     CMatrix2D m_inverse;

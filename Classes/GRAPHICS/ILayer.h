@@ -46,7 +46,7 @@ public:
     // Layers of one group take the keyboard focus as one item (the characters of a text link):
     // their rectangles join, and the focus on the group is on each of them. Null: the layer is
     // an item of its own.
-    virtual void setFocusGroup(const void* group) {}
+    virtual void setFocusGroup(uint64_t group) {}
     // What self-voicing says when the layer takes the keyboard focus (its alternative text, a
     // link's text); empty: nothing.
     virtual void setSpokenText(std::string text) {}

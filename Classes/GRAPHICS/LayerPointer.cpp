@@ -20,7 +20,7 @@ CLayerPointerScope::CLayerPointerScope(const LayerPointer& pointer) : m_previous
 
 CLayerPointerScope::~CLayerPointerScope() { g_current = m_previous; }
 
-void LayerPointer::Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper,
+void LayerPointer::Offer(uint64_t id, const FocusRect& rect, bool ownHighlight, bool stepper,
                          const std::string& text, const std::string& value) const
 {
     if (!focusables)
@@ -29,7 +29,7 @@ void LayerPointer::Offer(const void* object, const FocusRect& rect, bool ownHigh
     const size_t look = std::min<size_t>(focusables->size(), 8);
     for (size_t i = focusables->size(); i > focusables->size() - look; --i) {
         Focusable& known = (*focusables)[i - 1];
-        if (known.object != object)
+        if (known.id != id)
             continue;
         known.rect.left = std::min(known.rect.left, rect.left);
         known.rect.top = std::min(known.rect.top, rect.top);
@@ -40,7 +40,7 @@ void LayerPointer::Offer(const void* object, const FocusRect& rect, bool ownHigh
             known.text = text;
         return;
     }
-    focusables->push_back(Focusable{object, rect, ownHighlight, stepper, text, value});
+    focusables->push_back(Focusable{id, rect, ownHighlight, stepper, text, value});
 }
 
 FocusRect WorldBounds(const CMatrix2D& world, float width, float height)

@@ -1,6 +1,7 @@
 // The pointer as the update pass's hit tests see it.
 #pragma once
 
+#include "GRAPHICS/FocusId.h"
 #include "GRAPHICS/FocusSearch.h"
 
 #include <cstdint>
@@ -22,12 +23,13 @@ struct LayerPointer {
     // Keyboard and pad focus (CFocusNavigator). While `focusShown`, the pointer is where the
     // focused item is: the focused object alone counts as under it, whatever its shape, and
     // `pressed` is the focus's activation. `step` asks a focused slider to move by a step.
+    // Objects are told apart by their FocusId values, never by address.
     bool focusShown = false;
-    const void* focused = nullptr;
+    uint64_t focused = 0;
     int32_t step = 0;
     // What can take the focus, as the pass meets it; null when nobody collects.
     struct Focusable {
-        const void* object;
+        uint64_t id;          // the object's FocusId
         FocusRect rect;       // in the coordinates of x and y
         bool ownHighlight;    // the object shows the focus itself (a roll-over handler)
         bool stepper;         // Left and Right step it (a slider) instead of moving the focus
@@ -39,9 +41,9 @@ struct LayerPointer {
     // pointer when focus rules the pointer; `inside` is its own hit test otherwise.
     // An object offered again (a group's next layer) widens its rectangle, and gives it a text
     // when it had none.
-    void Offer(const void* object, const FocusRect& rect, bool ownHighlight, bool stepper = false,
+    void Offer(uint64_t id, const FocusRect& rect, bool ownHighlight, bool stepper = false,
                const std::string& text = {}, const std::string& value = {}) const;
-    bool Inside(const void* object, bool hit) const { return focusShown ? object == focused : hit; }
+    bool Inside(uint64_t id, bool hit) const { return focusShown ? id == focused : hit; }
 
     // The pointer of the update pass that runs now; null outside one (nothing is tested then).
     static const LayerPointer* Current();

@@ -2,6 +2,7 @@
 // an action when clicked.
 #pragma once
 
+#include "GRAPHICS/FocusId.h"
 #include "TEXT/CTextRenderer.h"
 
 #include <functional>
@@ -79,7 +80,7 @@ public:
         void addChar(const std::shared_ptr<CLinkableOneChar>& c)
         {
             if (c->hitArea()) {
-                c->hitArea()->setFocusGroup(this);
+                c->hitArea()->setFocusGroup(m_focusId.value());
                 c->hitArea()->setSpokenText(m_spokenText);
             }
             m_chars.push_back(c);
@@ -96,6 +97,7 @@ public:
         std::function<void()> m_action;
         bool m_highlighted = false;
         std::string m_spokenText;
+        FocusId m_focusId;
     };
 
     CLinkableTextRenderer(CTweenRegistry& tweens, std::shared_ptr<CFontRenderer> glyphs, SpriteFactory sprites);

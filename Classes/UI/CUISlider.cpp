@@ -110,11 +110,12 @@ void CUISlider::onUpdate(const CMatrix2D& worldMatrix, float, int32_t)
     CMatrix2D track = worldMatrix;
     track.translate(static_cast<float>(m_background->getLeft()), static_cast<float>(m_background->getTop()));
     // A step comes first, so that what is offered says the new value.
-    if (pointer->focusShown && pointer->focused == this && pointer->step != 0)
+    if (pointer->focusShown && pointer->focused == m_focusId.value() && pointer->step != 0)
         Step(pointer->step);
     const std::string value = SpokenValue();
-    pointer->Offer(this, WorldBounds(track, static_cast<float>(m_background->getWidth()),
-                                     static_cast<float>(m_background->getHeight())),
+    pointer->Offer(m_focusId.value(),
+                   WorldBounds(track, static_cast<float>(m_background->getWidth()),
+                               static_cast<float>(m_background->getHeight())),
                    false, true, m_spokenText.empty() ? value : m_spokenText + ", " + value, value);
     if (pointer->focusShown) {
         m_dragging = false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "GRAPHICS/CDisplayObject.h"
+#include "GRAPHICS/FocusId.h"
 #include "GRAPHICS/ILayer.h"
 
 #include <cstdint>
@@ -76,6 +77,7 @@ private:
     std::function<void()> m_onTake;
     std::string m_spokenText;
     bool m_dragging = false;
+    FocusId m_focusId;  // what the keyboard focus knows the slider by
     float m_last = 0.0f;
 };
 

@@ -613,6 +613,40 @@ TEST(EventScenario, DownAndEnterChooseALinkAndTheSliderStepsByKeys)
     EXPECT_NE(slid.Vars().find("f.volume=200\n"), std::string::npos) << slid.Vars();
 }
 
+// Escape replaces the screen with the focus on its button or link by another whose first item
+// lands where the focused one was (the allocator hands the freed block straight back): the
+// focus hides with the item it was on instead of sitting on the newcomer, so Down shows it on
+// the new screen's first item rather than moving on to the second, and Enter clicks the first.
+TEST(EventScenario, TheFocusHidesWhenItsItemIsReplacedByOneAtTheSameAddress)
+{
+    const std::string second = "[setonclick id=b handler=debugprint data=click-b]"
+                               "[setonclick id=c handler=debugprint data=click-c][stop]\n";
+    const std::string buttons = "[lyc id=b file=red][lyprop id=b left=100 top=100][lyc id=c file=red]"
+                                "[lyprop id=c left=100 top=200][flip]" + second;
+    struct Case {
+        const char* name;
+        std::string script;
+    } cases[] = {
+        {"button",
+         "[lyc id=0bg file=black][lyc id=a file=red][lyprop id=a left=100 top=100][flip]\n"
+         "[setonclick id=a label=swap][stop]\n"
+         "*swap\n[debugprint data=click-a][lyprop id=a visible=0][flip][lydel id=a][flip]" + buttons},
+        {"link",
+         "[link label=swap]First screen[/link][stop]\n"
+         "*swap\n[debugprint data=click-a][rp backlog=0][link label=b]Second screen[/link][rt][link label=c]Quit"
+         "[/link][stop]\n*b\n[debugprint data=click-b][stop]\n*c\n[debugprint data=click-c][stop]\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventGame game("[setonpush key=27 label=swap]" + c.script);
+        game.Image("red", 40, 40, 0xFFFF0000u).Image("black", 640, 480, 0xFF000000u);
+        EngineRun run;
+        RunGame(run, game, 40, "5 key tab\n10 key escape\n25 key down\n30 key enter\n");
+        EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
+        EXPECT_EQ(Printed(run), "click-a,click-b") << run.process.err;
+    }
+}
+
 // An image of one-pixel black and white columns shrunk to 30 % about its centre on the hardware
 // back end: sampled from its mipmaps, every pixel of it is the mean grey; sampled from the full
 // image alone the columns alias into bands of dark, mid and light grey.
