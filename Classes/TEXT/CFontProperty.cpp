@@ -117,7 +117,9 @@ void CFontProperty::applyAttributes(const CScriptBlock::Attributes& attributes)
         }
         if (done)
             continue;
-        if (name == "size") {
+        if (name == "fixedlayout") {
+            fixedlayout = StrToInt(value) != 0;
+        } else if (name == "size") {
             size = static_cast<uint8_t>(StrToInt(value));
         } else if (name == "rubysize") {
             rubysize = static_cast<uint8_t>(StrToInt(value));
@@ -189,6 +191,9 @@ std::string CFontProperty::toTagText() const
         text += bit.name;
         first = false;
     }
+    // Only where a game asked for it, so the tag text of every other game stays as it was.
+    if (fixedlayout)
+        text += ",fixedlayout,1";
     return text;
 }
 
@@ -228,6 +233,7 @@ void CFontProperty::Save(CSerializer& s) const
     s.Write(vertical, 30);
     s.Write(hung, 31);
     s.Write(rendered, 32);
+    s.Write(fixedlayout, 35);
 }
 
 void CFontProperty::Load(CSerializer& s)
@@ -266,6 +272,7 @@ void CFontProperty::Load(CSerializer& s)
     s.TryRead(vertical, 30);
     s.TryRead(hung, 31);
     s.TryRead(rendered, 32);
+    s.TryRead(fixedlayout, 35);
 }
 
 }  // namespace velmora

@@ -148,6 +148,27 @@ CTextRenderer::CProperty Scaled(const CTextRenderer::CProperty& p, int64_t sizes
     return s;
 }
 
+// `p` with its sizes at `percent` (a substituted face's size matching) and the line's pitch
+// kept: larger letters take their room from the line's spacing, from below first, and grow no
+// further than it reaches; smaller ones leave the difference below the text.
+CTextRenderer::CProperty KeptPitch(const CTextRenderer::CProperty& p, int32_t percent)
+{
+    const int32_t room = std::max(0, p.spacetop) + std::max(0, p.spacemiddle) + std::max(0, p.spacebottom);
+    auto growth = [&p](const CTextRenderer::CProperty& s) { return s.size + s.rubysize - p.size - p.rubysize; };
+    CTextRenderer::CProperty s = Scaled(p, int64_t(percent) * 100, 100);
+    while (percent > 100 && growth(s) > room)
+        s = Scaled(p, int64_t(--percent) * 100, 100);
+    int32_t excess = growth(s);
+    if (excess < 0)
+        s.spacebottom -= excess;
+    for (int32_t* space : {&s.spacebottom, &s.spacemiddle, &s.spacetop}) {
+        const int32_t take = std::clamp(excess, 0, std::max(0, *space));
+        *space -= take;
+        excess -= take;
+    }
+    return s;
+}
+
 }  // namespace
 
 SpriteFactory MakeLayerSpriteFactory(std::shared_ptr<ILayerFactory> layers)
@@ -322,7 +343,12 @@ const CTextRenderer::CProperty& CTextRenderer::refreshLayoutProperty()
         p.rubyface = m_reader.face;
         p.rendered = false;
     }
-    if (m_reader.scale != 100 || faceSize != 100) {
+    if (m_property.fixedlayout) {
+        // Rows line up with pictures beside them: no scale, and the face's letters match the
+        // game's only as far as the line's pitch allows.
+        if (faceSize != 100)
+            p = KeptPitch(p, faceSize);
+    } else if (m_reader.scale != 100 || faceSize != 100) {
         p.rendered = false;  // a pre-rendered font has its one size
         // A box that holds a line of the game's font keeps holding one: the scale shrinks to fit
         // (down to the game's letter size), or the layer would drop all its text.

@@ -65,6 +65,11 @@ public:
         bool vertical = false;
         bool hung = true;
         bool rendered = false;
+        // Laid out beside pictures and widgets (a game's menu screens): the player's text size
+        // and a substituted face's size matching leave this text at the game's sizes, so its
+        // lines stay where the screen put them; the substituted face and high contrast still
+        // apply.
+        bool fixedlayout = false;
 
         // "ＭＳ ゴシック" in Shift_JIS.
         static constexpr const char* kDefaultFace = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
@@ -74,7 +79,8 @@ public:
 
     // What the player asked for to read a message layer more easily, laid over the game's
     // property without changing it: another face for text and ruby (empty: the game's), the
-    // sizes and line spacing in percent (reduced where one line would not fit the box), and
+    // sizes and line spacing in percent (reduced where one line would not fit the box; none for
+    // text under a fixed layout), and
     // high contrast: light text with dark shadows and outlines on an opaque dark plate behind
     // each line's text. Pre-rendered fonts are drawn as system fonts under another face or size.
     struct ReaderOptions {

@@ -71,6 +71,9 @@ constexpr std::initializer_list<TagAttribute> kFontProperties = {
     {"vertical", "not 0: vertical writing"},
     {"hung", "not 0: punctuation may hang past the end of a line"},
     {"rendered", "not 0: glyphs come from a pre-rendered font file"},
+    {"fixedlayout", "not 0: the text lines up with pictures and widgets (a menu screen): the player's text size "
+                    "(s.pref.text.scale) leaves it at these sizes and the player's font grows its letters only into "
+                    "the line's spacing, so its rows stay where they are; high contrast still applies"},
 };
 
 void CMessageLayers::RegisterTags(CTagTable& table)

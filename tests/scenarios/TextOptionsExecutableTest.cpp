@@ -1,6 +1,6 @@
 // The player's text options through the engine executable: a larger text size continuing on a
-// new page, another font, high contrast, the settings kept for the next run, and a font that is
-// not there.
+// new page, another font, high contrast, the settings kept for the next run, a font that is not
+// there, and menu screens laid out with a fixed layout keeping their rows.
 #include "support/TestSupport.h"
 
 #include "FILE/CFile.h"
@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -280,7 +281,7 @@ bool HasColour(CSurface& picture, uint32_t rgb)
 // High contrast: an opaque black plate lies behind the line of text, reaching a little past its
 // ends; the text is white and its shadow black (neither the game's red nor its blue is left).
 // The rest of the box and the picture around it stay the game's, and the empty page after rp
-// has no plate.
+// has no plate. A fixed layout, which keeps the game's sizes, is drawn in high contrast too.
 TEST(TextOptionsExecutable, HighContrastPutsLightTextOnADarkPlate)
 {
     TextGame game;
@@ -289,10 +290,13 @@ TEST(TextOptionsExecutable, HighContrastPutsLightTextOnADarkPlate)
         int frame;
         bool plate;
         bool gameColours;
-    } cases[] = {{"1", 4, true, false}, {"1", 14, false, false}, {"0", 4, false, true}};
+        const char* layout = "";
+    } cases[] = {{"1", 4, true, false}, {"1", 14, false, false}, {"0", 4, false, true},
+                 {"1", 4, true, false, "[font fixedlayout=1]"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.contrast) + " at frame " + std::to_string(c.frame));
-        game.Script(std::string("[var name=s.pref.text.contrast data=") + c.contrast + "]", "あいう Hello@[rp]");
+        SCOPED_TRACE(std::string(c.contrast) + " at frame " + std::to_string(c.frame) + c.layout);
+        game.Script(std::string("[var name=s.pref.text.contrast data=") + c.contrast + "]", "あいう Hello@[rp]",
+                    TextGame::kLayer + std::string(c.layout));
         game.Run(16, {10}, {c.frame});
         auto picture = game.Picture(c.frame);
         const uint32_t background = Pixel(*picture, 5, 5);
@@ -373,6 +377,90 @@ TEST(TextOptionsExecutable, AFontThatIsNotThereLeavesTheGamesFont)
         EXPECT_EQ(game.Err(), c.message);
         auto picture = game.Picture(12);
         EXPECT_TRUE(SameRows(*picture, 0, *own, 0, 120));
+    }
+}
+
+// Runs of rows of [left, right) x [top, bottom) of a shot holding a light pixel (every channel
+// above 200): the menus' and the story's white letters on their dark plates.
+std::vector<std::pair<int32_t, int32_t>> LightRows(CSurface& picture, int32_t left, int32_t top, int32_t right,
+                                                   int32_t bottom)
+{
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    bool inRun = false;
+    for (int32_t y = top; y < bottom; ++y) {
+        bool light = false;
+        for (int32_t x = left; x < right && !light; ++x) {
+            const uint32_t p = Pixel(picture, x, y);
+            light = (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200;
+        }
+        if (light && !inRun)
+            runs.push_back({y, y});
+        if (light)
+            runs.back().second = y;
+        inRun = light;
+    }
+    return runs;
+}
+
+// The starter's screens lay their text out with a fixed layout: with the text at 200 % or in
+// OpenDyslexic the title's links stay where a click finds them, and the Preferences page keeps
+// its fourteen rows each where it is at the game's own size (within the few pixels a face's
+// larger letters reach down), so every label still sits beside its slider and nothing spills
+// onto a second page. Back and Start then show the story's first line, which does grow with
+// the scale.
+TEST(TextOptionsExecutable, TheStartersScreensKeepTheirRowsWhileTheStoryTextGrows)
+{
+    struct Case {
+        const char* font;
+        int scale;
+    } cases[] = {{"game", 100}, {"game", 200}, {"opendyslexic", 100}, {"opendyslexic", 200}};
+    std::vector<std::pair<int32_t, int32_t>> ownRows;
+    std::map<std::string, int32_t> storyAt100;  // per font: the first line's height at 100 %
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.font) + " at " + std::to_string(c.scale));
+        TempDir work;
+        const std::string game = work / "game";
+        std::filesystem::copy(std::string(VELMORA_TEST_DATA) + "/../templates/starter", game,
+                              std::filesystem::copy_options::recursive);
+        const std::vector<std::string> env{"XDG_DATA_HOME=" + work.Path()};
+        // The settings as the player left them in an earlier run.
+        work.Write("game/settings.iet", "*set\n[var name=s.pref.text.font data=" + std::string(c.font) +
+                                            "][var name=s.pref.text.scale data=" + std::to_string(c.scale) +
+                                            "][stop]\n");
+        ProcessResult set = RunProcess(VELMORA_EXECUTABLE, {game, "-frames", "3", "-warp", "settings.iet:set",
+                                                            "-savedir", work / "save", "-fixedstep", "-headless"},
+                                       env);
+        ASSERT_EQ(set.exitCode, 0) << set.err;
+        // Preferences, Back, Start.
+        const std::string input = "30 click 640 398\n90 click 190 633\n120 click 640 270\n";
+        ProcessResult run = RunProcess(
+            VELMORA_EXECUTABLE,
+            {game, "-frames", "200", "-input", work.Write("input.txt", input), "-log", "2", "-savedir", work / "save",
+             "-fsr", "-shots", "80:" + (work / "prefs.png") + ",190:" + (work / "story.png"), "-fixedstep",
+             "-headless"},
+            env);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.err, "");
+        CSurface prefs, story;
+        CFile prefsFile, storyFile;
+        ASSERT_TRUE(!prefsFile.Open(work / "prefs.png") && !CPng().load(&prefs, prefsFile));
+        ASSERT_TRUE(!storyFile.Open(work / "story.png") && !CPng().load(&story, storyFile));
+        // The labels' column, left of the sliders.
+        const auto rows = LightRows(prefs, 160, 0, 540, 720);
+        if (ownRows.empty())
+            ownRows = rows;
+        ASSERT_EQ(rows.size(), ownRows.size());
+        ASSERT_EQ(rows.size(), 14u);
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_NEAR((rows[i].first + rows[i].second) / 2, (ownRows[i].first + ownRows[i].second) / 2, 8) << i;
+        // The message window's first line.
+        const auto line = LightRows(story, 90, 530, 1180, 690);
+        ASSERT_FALSE(line.empty());
+        const int32_t height = line[0].second - line[0].first + 1;
+        if (c.scale == 100)
+            storyAt100[c.font] = height;
+        else
+            EXPECT_GT(height, storyAt100[c.font] * 3 / 2);
     }
 }
 
