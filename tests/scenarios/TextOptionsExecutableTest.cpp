@@ -109,24 +109,43 @@ uint32_t Pixel(CSurface& picture, int32_t x, int32_t y)
     return argb & 0xFFFFFFu;
 }
 
-// Rows of the picture with a pixel other than the background (its top-left pixel's), as
-// [first, last] runs.
-std::vector<std::pair<int32_t, int32_t>> InkRows(CSurface& picture)
+using RowRuns = std::vector<std::pair<int32_t, int32_t>>;
+
+// Rows of [left, right) x [top, bottom) of a picture with a pixel `ink` accepts, as [first,
+// last] runs.
+template <typename Ink>
+RowRuns RowsWith(CSurface& picture, int32_t left, int32_t top, int32_t right, int32_t bottom, Ink ink)
 {
-    const uint32_t background = Pixel(picture, 0, 0);
-    std::vector<std::pair<int32_t, int32_t>> runs;
+    RowRuns runs;
     bool inRun = false;
-    for (int32_t y = 0; y < picture.getHeight(); ++y) {
-        bool ink = false;
-        for (int32_t x = 0; x < picture.getWidth() && !ink; ++x)
-            ink = Pixel(picture, x, y) != background;
-        if (ink && !inRun)
+    for (int32_t y = top; y < bottom; ++y) {
+        bool found = false;
+        for (int32_t x = left; x < right && !found; ++x)
+            found = ink(Pixel(picture, x, y));
+        if (found && !inRun)
             runs.push_back({y, y});
-        if (ink)
+        if (found)
             runs.back().second = y;
-        inRun = ink;
+        inRun = found;
     }
     return runs;
+}
+
+// Rows of the picture with a pixel other than the background (its top-left pixel's).
+RowRuns InkRows(CSurface& picture)
+{
+    const uint32_t background = Pixel(picture, 0, 0);
+    return RowsWith(picture, 0, 0, picture.getWidth(), picture.getHeight(),
+                    [background](uint32_t p) { return p != background; });
+}
+
+// Rows of a rectangle with a light pixel (every channel above 200): the menus' and the story's
+// white letters on their dark plates.
+RowRuns LightRows(CSurface& picture, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    return RowsWith(picture, left, top, right, bottom, [](uint32_t p) {
+        return (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200;
+    });
 }
 
 int32_t Count(const std::string& text, const std::string& part)
@@ -380,28 +399,6 @@ TEST(TextOptionsExecutable, AFontThatIsNotThereLeavesTheGamesFont)
     }
 }
 
-// Runs of rows of [left, right) x [top, bottom) of a shot holding a light pixel (every channel
-// above 200): the menus' and the story's white letters on their dark plates.
-std::vector<std::pair<int32_t, int32_t>> LightRows(CSurface& picture, int32_t left, int32_t top, int32_t right,
-                                                   int32_t bottom)
-{
-    std::vector<std::pair<int32_t, int32_t>> runs;
-    bool inRun = false;
-    for (int32_t y = top; y < bottom; ++y) {
-        bool light = false;
-        for (int32_t x = left; x < right && !light; ++x) {
-            const uint32_t p = Pixel(picture, x, y);
-            light = (p >> 16 & 0xFF) > 200 && (p >> 8 & 0xFF) > 200 && (p & 0xFF) > 200;
-        }
-        if (light && !inRun)
-            runs.push_back({y, y});
-        if (light)
-            runs.back().second = y;
-        inRun = light;
-    }
-    return runs;
-}
-
 // The starter's screens lay their text out with a fixed layout: with the text at 200 % or in
 // OpenDyslexic the title's buttons stay where a click finds them, and the Preferences page keeps
 // every row where it is at the game's own size (within the few pixels a face's larger letters
@@ -413,7 +410,7 @@ TEST(TextOptionsExecutable, TheStartersScreensKeepTheirRowsWhileTheStoryTextGrow
         const char* font;
         int scale;
     } cases[] = {{"game", 100}, {"game", 200}, {"opendyslexic", 100}, {"opendyslexic", 200}};
-    std::vector<std::pair<int32_t, int32_t>> ownRows;
+    RowRuns ownRows;
     std::map<std::string, int32_t> storyAt100;  // per font: the first line's height at 100 %
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.font) + " at " + std::to_string(c.scale));

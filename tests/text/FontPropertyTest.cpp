@@ -84,6 +84,9 @@ TEST(FontProperty, TagTextListsEveryFieldInOrder)
     EXPECT_NE(text.find(",color,0xABC,"), std::string::npos);
     EXPECT_NE(text.find(",layermode,multiply,align,center,"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 22), ",style,bold\\,underline");
+    // A fixed layout is listed only where a game set it, after everything else.
+    property.applyAttributes({{"fixedlayout", "1"}});
+    EXPECT_EQ(property.toTagText(), text + ",fixedlayout,1");
 }
 
 TEST(FontProperty, SaveRecordRoundTrips)
@@ -91,7 +94,7 @@ TEST(FontProperty, SaveRecordRoundTrips)
     CFontProperty property;
     property.applyAttributes({{"left", "5"}, {"size", "40"}, {"face", "IPAexMincho"}, {"style", "shadow,italic"},
                               {"vertical", "1"}, {"anchorcenter", "0"}, {"kerning", "-2"}, {"rubykerning", "4"},
-                              {"outlinecolor", "123456"}, {"yscale", "250"}});
+                              {"outlinecolor", "123456"}, {"yscale", "250"}, {"fixedlayout", "1"}});
     CSerializer writer;
     writer.Write(property, 1);
     const std::string document = writer.FinishToString();
@@ -100,6 +103,7 @@ TEST(FontProperty, SaveRecordRoundTrips)
     CFontProperty loaded;
     ASSERT_TRUE(reader.TryRead(loaded, 1));
     EXPECT_EQ(loaded.toTagText(), property.toTagText());
+    EXPECT_TRUE(loaded.fixedlayout);
 }
 
 TEST(FontProperty, InstalledFamiliesIncludeTheJapaneseFontsOnce)
