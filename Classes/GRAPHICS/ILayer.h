@@ -44,8 +44,8 @@ public:
     // An empty handler clears the event.
     virtual void setHandler(LAYER_EVENT event, LayerHandler handler) = 0;
     // Layers of one group take the keyboard focus as one item (the characters of a text link):
-    // their rectangles join, and the focus on the group is on each of them. Null: the layer is
-    // an item of its own.
+    // their rectangles join, and the focus on the group is on each of them. The group's FocusId
+    // value; 0: the layer is an item of its own.
     virtual void setFocusGroup(uint64_t group) {}
     // What self-voicing says when the layer takes the keyboard focus (its alternative text, a
     // link's text); empty: nothing.

@@ -66,9 +66,9 @@ public:
         bool hung = true;
         bool rendered = false;
         // Laid out beside pictures and widgets (a game's menu screens): the player's text size
-        // and a substituted face's size matching leave this text at the game's sizes, so its
-        // lines stay where the screen put them; the substituted face and high contrast still
-        // apply.
+        // leaves this text at the game's sizes and a substituted face's letters grow only into
+        // the line's spacing, so its lines stay where the screen put them; high contrast still
+        // applies.
         bool fixedlayout = false;
 
         // "ＭＳ ゴシック" in Shift_JIS.
