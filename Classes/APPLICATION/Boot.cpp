@@ -76,21 +76,27 @@ bool CanOpen(const std::string& path)
 std::string ChooseSaveFolder(const std::string& gameFolder, const StringMap& arguments,
                              bool isDemo, std::vector<std::string>& notes)
 {
-    std::string fallback = FallbackSaveFolder(gameFolder);
+    // Made only when it is used: a run that saves where it should leaves nothing in the
+    // user's data folder.
+    auto fallback = [&gameFolder] { return FallbackSaveFolder(gameFolder); };
+    // A folder that cannot be written: its saves are copied to the fallback, used from now on.
+    auto instead = [&](const std::string& folder) {
+        const std::string other = fallback();
+        notes.push_back("save folder " + folder + " cannot be written; saving to " + other);
+        CopySaves(folder, other, notes);
+        return other;
+    };
     auto savedir = arguments.find("savedir");
     if (savedir != arguments.end() && !savedir->second.empty()) {
         std::string folder = AbsoluteFolder(savedir->second);
         std::error_code error;
         fs::create_directories(folder, error);
-        if (FolderIsWritable(folder))
-            return folder;
-        notes.push_back("save folder " + folder + " cannot be written; saving to " + fallback);
-        CopySaves(folder, fallback, notes);
-        return fallback;
+        return FolderIsWritable(folder) ? folder : instead(folder);
     }
     if (isDemo) {
-        notes.push_back("save folder: " + fallback);
-        return fallback;
+        const std::string other = fallback();
+        notes.push_back("save folder: " + other);
+        return other;
     }
     std::string savePath = CDynamicVariables::Instance().GetString("ini.SavePath");
     std::string folder = gameFolder;
@@ -100,11 +106,7 @@ std::string ChooseSaveFolder(const std::string& gameFolder, const StringMap& arg
             folder.pop_back();
         CreateFolder(folder);
     }
-    if (FolderIsWritable(folder))
-        return folder;
-    notes.push_back("save folder " + folder + " cannot be written; saving to " + fallback);
-    CopySaves(folder, fallback, notes);
-    return fallback;
+    return FolderIsWritable(folder) ? folder : instead(folder);
 }
 
 }  // namespace

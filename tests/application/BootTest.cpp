@@ -72,6 +72,8 @@ TEST(Boot, SaveFolderFollowsSavePath)
         auto r = Boot({root / "game", "-log", "3"}, home);
         EXPECT_TRUE(Has(r, "SaveDataPath=" + (root / c.expected))) << c.savePath << "\n" << r.err;
         EXPECT_TRUE(fs::is_directory(root / c.expected)) << c.savePath;
+        // The fallback is made only when it is needed.
+        EXPECT_TRUE(fs::is_empty(home.Path())) << c.savePath;
     }
 }
 
