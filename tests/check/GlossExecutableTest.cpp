@@ -21,6 +21,8 @@ namespace {
 // showed, with the terminal's CR LF line ends made LF.
 std::string RunOnTerminal(const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
 {
+    // Made before the fork: the child only execs.
+    const std::vector<std::string> headless = test::HeadlessEnvironment();
     int master = -1, slave = -1;
     if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0)
         return "openpty failed";
@@ -33,8 +35,8 @@ std::string RunOnTerminal(const std::vector<std::string>& arguments, const std::
         ::dup2(null, STDIN_FILENO);
         for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"})
             ::unsetenv(name);
-        for (const char* headless : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null"})
-            ::putenv(const_cast<char*>(headless));
+        for (const std::string& entry : headless)
+            ::putenv(::strdup(entry.c_str()));
         for (const std::string& entry : environment)
             ::putenv(::strdup(entry.c_str()));
         std::vector<char*> argv{const_cast<char*>(VELMORA_EXECUTABLE)};

@@ -72,6 +72,17 @@ ScopedCurrentDir::~ScopedCurrentDir()
     fs::current_path(m_previous, error);
 }
 
+std::vector<std::string> HeadlessEnvironment()
+{
+    // Games keep their saves and settings under the user's data folder by default: a run gets
+    // one of the test's own (the same for every run of one test, so a second run sees what the
+    // first kept), never the developer's, which other tests and earlier runs share. No run
+    // reaches (or starts) the desktop's speech service: one that needs it starts its own.
+    static const TempDir dataHome;
+    return {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
+            "SPEECHD_ADDRESS=unix_socket:/nonexistent/velmora-speech", "XDG_DATA_HOME=" + dataHome.Path()};
+}
+
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const std::vector<std::string>& environment)
 {
@@ -97,9 +108,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
                   env.end());
         env.push_back(entry);
     };
-    // No run reaches (or starts) the desktop's speech service: one that needs it starts its own.
-    for (const char* headless : {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ALSOFT_DRIVERS=null",
-                                 "SPEECHD_ADDRESS=unix_socket:/nonexistent/velmora-speech"})
+    for (const std::string& headless : HeadlessEnvironment())
         set(headless);
     // In a sanitizer build the run is leak-checked as the environment says (`make sanitize`
     // turns the check on, with tests/lsan.supp). The libraries SDL, Mesa and OpenAL load and

@@ -45,6 +45,11 @@ struct ProcessResult {
     std::string err;
 };
 
+// The headless environment every engine run of a test gets, as "NAME=VALUE": SDL's offscreen
+// video and dummy audio, OpenAL's null device, no reachable speech service, and a data folder
+// of the test's own for the games' saves and settings.
+std::vector<std::string> HeadlessEnvironment();
+
 // Runs `program` with `arguments` (no shell), with the headless environment, and collects its
 // output. Extra environment entries are "NAME=VALUE".
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& arguments,
