@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -719,10 +720,15 @@ TEST(WindowFit, TextIsRasterisedForTheWindowsPixelsOnTheHardwareBackEnd)
     // `window`: none, or a window of 1280 x 960 whose own picture is shot ("w") or whose shot
     // keeps the game's size ("g"), or the game's own window resized to that size by the
     // player, then shot ("r").
-    auto shoot = [](const std::string& folder, const char* backEnd, char window, CSurface& shot) {
+    // A resize draws its frame from the glyph images held and sharpens once the size settled
+    // (120 ms: frame 10 after a resize at frame 2 under the fixed step): `shotFrame` picks the
+    // moment.
+    auto shoot = [](const std::string& folder, const char* backEnd, char window, CSurface& shot,
+                    int shotFrame = 5) {
         EngineRun run;
-        std::vector<std::string> args{folder, "-frames", "6", "-log", "2", "-savedir", run.work / "save",
-                                      "-shots", "5:" + run.work / "s.png", "-renderer", backEnd};
+        std::vector<std::string> args{folder, "-frames", std::to_string(shotFrame + 1), "-log", "2", "-savedir",
+                                      run.work / "save", "-shots", std::to_string(shotFrame) + ":" + run.work / "s.png",
+                                      "-renderer", backEnd};
         if (window == 'w' || window == 'g')
             args.insert(args.end(), {"-window", "1280x960"});
         if (window == 'w' || window == 'r')
@@ -734,18 +740,23 @@ TEST(WindowFit, TextIsRasterisedForTheWindowsPixelsOnTheHardwareBackEnd)
         EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
         EXPECT_TRUE(LoadPng(run.work / "s.png", shot));
     };
-    CSurface native, sharp, resized, stretched;
+    CSurface native, sharp, resizing, resized, stretched;
     shoot(large.Path(), "opengl", 0, native);
     shoot(small.Folder(), "opengl", 'w', sharp);
-    shoot(small.Folder(), "opengl", 'r', resized);
+    shoot(small.Folder(), "opengl", 'r', resizing, 9);
+    shoot(small.Folder(), "opengl", 'r', resized, 10);
     shoot(small.Folder(), "software", 'w', stretched);
     ASSERT_EQ(sharp.getWidth(), 1280);
+    ASSERT_EQ(resizing.getWidth(), 1280);
     ASSERT_EQ(resized.getWidth(), 1280);
     ASSERT_EQ(stretched.getWidth(), 1280);
     const double nativeSoftness = EdgeSoftness(native);
     EXPECT_LT(EdgeSoftness(sharp), nativeSoftness * 1.3) << "native " << nativeSoftness;
     EXPECT_LT(EdgeSoftness(resized), nativeSoftness * 1.3) << "native " << nativeSoftness;
     EXPECT_GT(EdgeSoftness(stretched), nativeSoftness * 1.6) << "native " << nativeSoftness;
+    // Before the size settled the text is there, stretched from its game-sized images.
+    EXPECT_GT(EdgeSoftness(resizing), nativeSoftness * 1.6) << "native " << nativeSoftness;
+    EXPECT_LT(EdgeSoftness(resizing), EdgeSoftness(stretched) * 1.3) << "stretched " << EdgeSoftness(stretched);
 
     // Shots at the game's size are composed at scale 1 whatever the window.
     CSurface gameSized, fromWindow;
@@ -758,6 +769,42 @@ TEST(WindowFit, TextIsRasterisedForTheWindowsPixelsOnTheHardwareBackEnd)
         for (int32_t x = 0; x < 640; ++x)
             differing += gameSized.getPixel(CPoint(x, y)) != fromWindow.getPixel(CPoint(x, y));
     EXPECT_EQ(differing, 0);
+}
+
+// The glyphs rasterised at window scales over a run, from the close's trace line.
+long ScaledGlyphsRasterised(const std::string& err)
+{
+    const std::string mark = "the engine thread's CPU ";
+    const size_t at = err.find(mark);
+    const size_t glyphs = at == std::string::npos ? at : err.find("; ", at);
+    return glyphs == std::string::npos ? -1 : std::atol(err.c_str() + glyphs + 2);
+}
+
+// A drag through thirty window sizes rasterises the page once, at the size it ends on, as
+// many glyphs as one resize straight to that size; each run reports the page sharp once.
+TEST(WindowFit, ADragThroughManySizesRasterisesThePageOnce)
+{
+    EventGame game("[chgmsg id=m][font size=24 width=600 height=400 left=10 top=20]"
+                   "Dragging the frame: the quick brown fox jumps over 0123456789.[stop]\n");
+    game.Window("RESIZABLE=1\n");
+    std::string drag;
+    for (int i = 0; i < 30; ++i) {
+        const int width = 1280 - 8 * (29 - i);
+        drag += std::to_string(2 + i) + " resize " + std::to_string(width) + " " + std::to_string(width * 3 / 4) + "\n";
+    }
+    long glyphs[2] = {0, 0};
+    const std::string inputs[2] = {"2 resize 1280 960\n", drag};
+    for (int i = 0; i < 2; ++i) {
+        EngineRun run;
+        RunGame(run, game, 50, inputs[i], {"-log", "3", "-renderer", "opengl"});
+        ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
+        EXPECT_EQ(run.process.err.find("text sharp at the window's scale", run.process.err.find("text sharp") + 1),
+                  std::string::npos) << run.process.err;
+        EXPECT_NE(run.process.err.find("text sharp at the window's scale"), std::string::npos);
+        glyphs[i] = ScaledGlyphsRasterised(run.process.err);
+    }
+    EXPECT_GT(glyphs[0], 20);  // the characters of the page, each rasterised once
+    EXPECT_EQ(glyphs[1], glyphs[0]);
 }
 
 }  // namespace
