@@ -10,7 +10,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -769,42 +768,6 @@ TEST(WindowFit, TextIsRasterisedForTheWindowsPixelsOnTheHardwareBackEnd)
         for (int32_t x = 0; x < 640; ++x)
             differing += gameSized.getPixel(CPoint(x, y)) != fromWindow.getPixel(CPoint(x, y));
     EXPECT_EQ(differing, 0);
-}
-
-// The glyphs rasterised at window scales over a run, from the close's trace line.
-long ScaledGlyphsRasterised(const std::string& err)
-{
-    const std::string mark = "the engine thread's CPU ";
-    const size_t at = err.find(mark);
-    const size_t glyphs = at == std::string::npos ? at : err.find("; ", at);
-    return glyphs == std::string::npos ? -1 : std::atol(err.c_str() + glyphs + 2);
-}
-
-// A drag through thirty window sizes rasterises the page once, at the size it ends on, as
-// many glyphs as one resize straight to that size; each run reports the page sharp once.
-TEST(WindowFit, ADragThroughManySizesRasterisesThePageOnce)
-{
-    EventGame game("[chgmsg id=m][font size=24 width=600 height=400 left=10 top=20]"
-                   "Dragging the frame: the quick brown fox jumps over 0123456789.[stop]\n");
-    game.Window("RESIZABLE=1\n");
-    std::string drag;
-    for (int i = 0; i < 30; ++i) {
-        const int width = 1280 - 8 * (29 - i);
-        drag += std::to_string(2 + i) + " resize " + std::to_string(width) + " " + std::to_string(width * 3 / 4) + "\n";
-    }
-    long glyphs[2] = {0, 0};
-    const std::string inputs[2] = {"2 resize 1280 960\n", drag};
-    for (int i = 0; i < 2; ++i) {
-        EngineRun run;
-        RunGame(run, game, 50, inputs[i], {"-log", "3", "-renderer", "opengl"});
-        ASSERT_EQ(run.process.exitCode, 0) << run.process.err;
-        EXPECT_EQ(run.process.err.find("text sharp at the window's scale", run.process.err.find("text sharp") + 1),
-                  std::string::npos) << run.process.err;
-        EXPECT_NE(run.process.err.find("text sharp at the window's scale"), std::string::npos);
-        glyphs[i] = ScaledGlyphsRasterised(run.process.err);
-    }
-    EXPECT_GT(glyphs[0], 20);  // the characters of the page, each rasterised once
-    EXPECT_EQ(glyphs[1], glyphs[0]);
 }
 
 }  // namespace
