@@ -276,8 +276,8 @@ BENCHMARK(PageSharpAgain)->Iterations(3)->UseManualTime()->Unit(benchmark::kMill
 
 // A drag of the kanji page through 30 sizes from 2560 x 1440 to 3840 x 2160, one a frame on
 // the fixed-step clock, then held: the glyphs it rasterises against those one resize straight
-// to 3840 x 2160 rasterises (re-rasterisations: their ratio, target 1), and the engine thread's
-// CPU the whole drag added (the time).
+// to 3840 x 2160 rasterises (re-rasterisations: their ratio, target 1), the engine thread's
+// CPU the whole drag added (the time), and what each size beyond one resize's added.
 void DragThroughThirtySizes(benchmark::State& state)
 {
     const std::string game = KanjiPage();
@@ -296,6 +296,10 @@ void DragThroughThirtySizes(benchmark::State& state)
         state.counters["drag_glyphs"] = glyphs;
         state.counters["re_rasterisations"] = page > 0 ? glyphs / page : 0;
         state.counters["sharp_after_ms"] = dragged.sharpAfterMs;
+        // The 29 sizes the drag passes through beyond the one resize's: each a resize frame.
+        state.counters["wall_ms_per_size"] = (dragged.wallSeconds - single.wallSeconds) / 29 * 1e3;
+        state.counters["engine_thread_ms_per_size"] =
+            (dragged.engineThreadSeconds - single.engineThreadSeconds) / 29 * 1e3;
     }
 }
 BENCHMARK(DragThroughThirtySizes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
