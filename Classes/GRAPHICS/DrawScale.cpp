@@ -75,8 +75,6 @@ bool MayRasteriseAtDrawScale()
     return false;
 }
 
-bool RescalePending() { return g_pacing.pending; }
-
 uint32_t TakeRescaleSharpAfter()
 {
     const uint32_t after = g_pacing.sharpAfter;

@@ -2,7 +2,6 @@
 // drawing text again when that scale changes.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 namespace velmora {
@@ -45,9 +44,8 @@ void EndWindowPass();
 // that scale: false while that must wait (it draws what it holds, and a later frame asks
 // again). True outside a window pass.
 bool MayRasteriseAtDrawScale();
-// Whether glyphs still wait for the current scale, and the milliseconds of wall time from the
-// last scale change until the pass that found none waiting (0 while none ended that way).
-bool RescalePending();
+// Once after the pass that found no glyph waiting for a new scale: 1 + the milliseconds of
+// wall time from the last scale change until that pass ended; 0 otherwise.
 uint32_t TakeRescaleSharpAfter();
 
 }  // namespace velmora

@@ -117,7 +117,7 @@ void COneChar::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)
             }
         }
     }
-    if (!m_scaledSprite || m_scaledAt < 1) {
+    if (!m_scaledSprite) {
         m_sprite->draw(worldMatrix, alpha);
         return;
     }
