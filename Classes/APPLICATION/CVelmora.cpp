@@ -14,7 +14,9 @@
 #include "FILE/Folders.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/CSceneRenderer.h"
+#include "GRAPHICS/DrawScale.h"
 #include "GRAPHICS/IGraphicLoader.h"
+#include "TEXT/CFontRenderer.h"
 #include "TEXT/CMessageLayers.h"
 #include "TEXT/BacklogTags.h"
 #include "TEXT/PlayModeEffects.h"
@@ -497,7 +499,14 @@ void CVelmora::Render()
     // Renderer start, layer tree and message layers, letter-box bars, present.
     if (!m_sceneRenderer || !m_scene)
         return;
+    // Text drawn again for a new window scale waits for the size to settle (see DrawScale.h).
+    const CTimer& timer = CTimer::Instance();
+    BeginWindowPass(m_sceneRenderer->GetFit().scale, timer.now(), timer.IsFixedStep());
     const bool shown = m_sceneRenderer->DrawFrame(*m_scene);
+    EndWindowPass();
+    if (const uint32_t after = TakeRescaleSharpAfter(); after != 0 && m_script)
+        m_script->Log(3, "frame %u: text sharp at the window's scale %u ms after it changed",
+                      m_frames > 0 ? m_frames - 1 : 0, after - 1);
     if (shown && ++m_framesShown == 1)
         EndStartupTrace("first frame shown");
     // Trace for authors: where the picture stands still and where it moves again.
@@ -718,8 +727,11 @@ void CVelmora::Close()
         // draws on threads of its own): what the engine's work per frame costs.
         timespec cpu{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu);
-        m_script->Log(3, "frames: %u run, %u drawn; the engine thread's CPU %.1f ms", m_frames, m_framesShown,
-                      static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6);
+        m_script->Log(3, "frames: %u run, %u drawn; the engine thread's CPU %.1f ms; %llu glyphs rasterised "
+                      "at window scales",
+                      m_frames, m_framesShown,
+                      static_cast<double>(cpu.tv_sec) * 1e3 + static_cast<double>(cpu.tv_nsec) / 1e6,
+                      static_cast<unsigned long long>(CFontRenderer::getScaledGlyphsRasterised()));
     }
     // The last frame's shot when its drawing was skipped (a late frame); then the shots of
     // frames the run never got to.

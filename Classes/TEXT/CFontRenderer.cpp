@@ -50,6 +50,7 @@ struct SharedTables {
 // Fonts given to any rasteriser so far: a renderer that finds the count where it left it knows
 // that the font it gave is still the selected one, even where renderers share a rasteriser.
 uint64_t g_fontSelections = 0;
+uint64_t g_scaledGlyphsRasterised = 0;
 
 SharedTables& Tables()
 {
@@ -526,6 +527,7 @@ CFontRenderer::CClippedSurface CFontRenderer::getScaledGlyph(const GlyphSource& 
     m_font = m_scaledFonts[size_t(source.font)];
     m_flags = source.flags;
     m_rasterizerReady = m_scaledHeld == source.font && m_scaledSelection == g_fontSelections;
+    ++g_scaledGlyphsRasterised;
     CClippedSurface glyph =
         drawSystemGlyph(*atlas, source.code, source.color, source.shadowColor, source.outlineColor, cellSize);
     if (m_rasterizerReady) {
@@ -548,6 +550,11 @@ size_t CFontRenderer::getScaledGlyphCount()
 int32_t CFontRenderer::getScaledGlyphScale()
 {
     return Tables().scaledScale;
+}
+
+uint64_t CFontRenderer::getScaledGlyphsRasterised()
+{
+    return g_scaledGlyphsRasterised;
 }
 
 size_t CFontRenderer::getCachedGlyphCount()

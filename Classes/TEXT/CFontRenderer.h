@@ -164,6 +164,9 @@ public:
     // Images of the scale other than 1 kept now, and that scale in 64ths (0: none).
     static size_t getScaledGlyphCount();
     static int32_t getScaledGlyphScale();
+    // Glyphs rasterised at a scale other than 1 since the process started (each draw of a
+    // character at a new scale counts once).
+    static uint64_t getScaledGlyphsRasterised();
     static std::shared_ptr<CAtlas> getAtlas(int32_t sizeClass);
     // Releases the glyph cache, the atlases and the pre-rendered charset table, at the end
     // of the process (and between tests).

@@ -92,7 +92,9 @@ void COneChar::onUpdate(const CMatrix2D& worldMatrix, float alpha, int32_t)
 
 // At a draw scale other than 1 the glyph is drawn from an image rasterised at that scale,
 // shrunk back to game pixels, so each of its pixels lands on one target pixel. The scale-1
-// sprite stays the character's image for layout and hit tests.
+// sprite stays the character's image for layout and hit tests. While the pacing of a resize
+// holds the new scale's rasterisation back, the glyph shows the image it has, another scale's
+// or the scale-1 one, stretched to the new size: soft for a moment, never missing.
 void COneChar::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)
 {
     if (!m_sprite)
@@ -103,7 +105,7 @@ void COneChar::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)
         m_sprite->draw(worldMatrix, alpha);
         return;
     }
-    if (m_scaledAt != scale64) {
+    if (m_scaledAt != scale64 && MayRasteriseAtDrawScale()) {
         m_scaledAt = scale64;
         m_scaledSprite.reset();
         const CFontRenderer::CClippedSurface image = m_glyphs->getScaledGlyph(m_source, scale);
@@ -119,7 +121,7 @@ void COneChar::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)
         m_sprite->draw(worldMatrix, alpha);
         return;
     }
-    const float inverse = 64.0f / static_cast<float>(scale64);
+    const float inverse = 64.0f / static_cast<float>(m_scaledAt);
     CMatrix2D matrix = worldMatrix;
     matrix.scale(inverse, inverse);
     m_scaledSprite->draw(matrix, alpha);

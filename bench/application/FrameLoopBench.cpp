@@ -31,6 +31,8 @@ struct ProcessCost {
     double wallSeconds = 0;
     double cpuSeconds = 0;  // user + system of the engine process
     double engineThreadSeconds = 0;  // of its main thread alone, as the engine reports it at -log 3
+    long long scaledGlyphs = 0;      // glyphs rasterised at window scales, from the same line
+    double sharpAfterMs = 0;         // the last resize until its text was sharp, at -log 3
 };
 
 // A game that shows nothing and waits for a click forever.
@@ -83,13 +85,22 @@ ProcessCost RunEngine(uint32_t frames, bool fixedStep, const std::vector<std::st
     cost.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cost.cpuSeconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                       usage.ru_stime.tv_usec / 1e6;
-    // "frames: N run, M drawn; the engine thread's CPU T ms", the close's trace line.
+    // "frames: N run, M drawn; the engine thread's CPU T ms; G glyphs rasterised at window
+    // scales", the close's trace line, and "frame N: text sharp at the window's scale T ms
+    // after it changed".
     std::ifstream lines(log);
     const std::string mark = "the engine thread's CPU ";
     for (std::string line; std::getline(lines, line);) {
         const size_t at = line.find(mark);
         if (line.find("frames: ") != std::string::npos && at != std::string::npos)
             cost.engineThreadSeconds = std::atof(line.c_str() + at + mark.size()) / 1e3;
+        const size_t glyphs = at == std::string::npos ? at : line.find("; ", at);
+        if (glyphs != std::string::npos)
+            cost.scaledGlyphs = std::atoll(line.c_str() + glyphs + 2);
+        const std::string sharp = "text sharp at the window's scale ";
+        const size_t after = line.find(sharp);
+        if (after != std::string::npos)
+            cost.sharpAfterMs = std::atof(line.c_str() + after + sharp.size());
     }
     return cost;
 }
@@ -179,9 +190,11 @@ void IdleAt2160(benchmark::State& state)
 BENCHMARK(IdleAt2160)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // A page of text resized every frame between 2560 x 1440 and 3840 x 2160, against the same
-// frames unresized: the wall time one resize adds (the back buffer, the fit, a full redraw;
-// the text keeps appearing in both runs alike). On the hardware back end (arg 0) every resize
-// also rasterises the page's glyphs again at the new scale; target 20 ms.
+// frames unresized: the wall time one resize frame adds (the back buffer, the fit, a full
+// redraw; the text keeps appearing in both runs alike); target 20 ms. The size never holds, so
+// the text is drawn from the images it has, stretched, and not rasterised again (the glyphs
+// counter says how many were). Counters: the engine thread's CPU and the whole process's (its
+// threads and a software GL driver's) per resize.
 void ResizeWithAPageOfText(benchmark::State& state)
 {
     static const std::string folder = [] {
@@ -204,8 +217,91 @@ void ResizeWithAPageOfText(benchmark::State& state)
         ProcessCost resized = RunEngine(
             frames, true, {"-window", "2560x1440", "-renderer", backEnd, "-input", folder + "/resize.txt"}, folder);
         state.SetIterationTime((resized.wallSeconds - still.wallSeconds) / 200);
+        state.counters["engine_thread_ms_per_resize"] = (resized.engineThreadSeconds - still.engineThreadSeconds) / 200 * 1e3;
+        state.counters["process_cpu_ms_per_resize"] = (resized.cpuSeconds - still.cpuSeconds) / 200 * 1e3;
+        state.counters["glyphs_rasterised_again"] = double(resized.scaledGlyphs - still.scaledGlyphs);
     }
 }
 BENCHMARK(ResizeWithAPageOfText)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A page of distinct kanji (none shares a glyph image) in a 2560 x 1440 window of a 1280 x 720
+// game, on OpenGL.
+std::string KanjiPage()
+{
+    static const std::string folder = [] {
+        fs::path dir = fs::temp_directory_path() / ("velmora-bench-kanji-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        std::ofstream(dir / "system.ini") << "[SYSTEM]\nCHARSET=utf-8\n[WINDOW]\nWIDTH=1280\nHEIGHT=720\nRESIZABLE=1\n";
+        std::string page;
+        for (uint32_t code = 0x4E00; code < 0x4E00 + 1000; ++code) {
+            page += static_cast<char>(0xE0 | (code >> 12));
+            page += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            page += static_cast<char>(0x80 | (code & 0x3F));
+        }
+        std::ofstream(dir / "main.iet") << "[&linetag allow=0][scetween mode=init type=in][chgmsg id=m]"
+                                           "[font size=24 width=1270 height=710 left=5 top=5]"
+                                        << page << "[stop]\n";
+        std::ofstream one(dir / "one.txt");
+        one << "60 resize 3840 2160\n";
+        std::ofstream drag(dir / "drag.txt");
+        for (int i = 0; i < 30; ++i) {
+            const int width = 2560 + (3840 - 2560) * (i + 1) / 30 / 16 * 16;
+            drag << 60 + i << " resize " << width << " " << width * 9 / 16 << "\n";
+        }
+        return dir.string();
+    }();
+    return folder;
+}
+
+// The kanji page resized once to 3840 x 2160 on the paced clock: the time is the wall time
+// from the resize until every glyph shown is sharp again at the new scale (the size must hold
+// for 120 ms first; the rasterisation then takes at most 6 ms of the engine thread per frame).
+// Counters: the glyphs rasterised again and the engine thread's CPU that the resize and its
+// rasterisation added to the same run unresized.
+void PageSharpAgain(benchmark::State& state)
+{
+    const std::string game = KanjiPage();
+    const std::vector<std::string> window{"-window", "2560x1440", "-renderer", "opengl"};
+    std::vector<std::string> resized = window;
+    resized.insert(resized.end(), {"-input", game + "/one.txt"});
+    for (auto _ : state) {
+        ProcessCost still = RunEngine(150, false, window, game);
+        ProcessCost once = RunEngine(150, false, resized, game);
+        state.SetIterationTime(once.sharpAfterMs / 1e3);
+        state.counters["glyphs_rasterised_again"] = double(once.scaledGlyphs - still.scaledGlyphs);
+        state.counters["engine_thread_ms_added"] = (once.engineThreadSeconds - still.engineThreadSeconds) * 1e3;
+    }
+}
+BENCHMARK(PageSharpAgain)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// A drag of the kanji page through 30 sizes from 2560 x 1440 to 3840 x 2160, one a frame on
+// the fixed-step clock, then held: the glyphs it rasterises against those one resize straight
+// to 3840 x 2160 rasterises (re-rasterisations: their ratio, target 1), the engine thread's
+// CPU the whole drag added (the time), and what each size beyond one resize's added.
+void DragThroughThirtySizes(benchmark::State& state)
+{
+    const std::string game = KanjiPage();
+    const std::vector<std::string> window{"-window", "2560x1440", "-renderer", "opengl"};
+    std::vector<std::string> once = window, drag = window;
+    once.insert(once.end(), {"-input", game + "/one.txt"});
+    drag.insert(drag.end(), {"-input", game + "/drag.txt"});
+    for (auto _ : state) {
+        ProcessCost still = RunEngine(130, true, window, game);
+        ProcessCost single = RunEngine(130, true, once, game);
+        ProcessCost dragged = RunEngine(130, true, drag, game);
+        const double page = double(single.scaledGlyphs - still.scaledGlyphs);
+        const double glyphs = double(dragged.scaledGlyphs - still.scaledGlyphs);
+        state.SetIterationTime(dragged.engineThreadSeconds - still.engineThreadSeconds);
+        state.counters["page_glyphs"] = page;
+        state.counters["drag_glyphs"] = glyphs;
+        state.counters["re_rasterisations"] = page > 0 ? glyphs / page : 0;
+        state.counters["sharp_after_ms"] = dragged.sharpAfterMs;
+        // The 29 sizes the drag passes through beyond the one resize's: each a resize frame.
+        state.counters["wall_ms_per_size"] = (dragged.wallSeconds - single.wallSeconds) / 29 * 1e3;
+        state.counters["engine_thread_ms_per_size"] =
+            (dragged.engineThreadSeconds - single.engineThreadSeconds) / 29 * 1e3;
+    }
+}
+BENCHMARK(DragThroughThirtySizes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

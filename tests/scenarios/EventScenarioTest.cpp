@@ -719,10 +719,15 @@ TEST(WindowFit, TextIsRasterisedForTheWindowsPixelsOnTheHardwareBackEnd)
     // `window`: none, or a window of 1280 x 960 whose own picture is shot ("w") or whose shot
     // keeps the game's size ("g"), or the game's own window resized to that size by the
     // player, then shot ("r").
-    auto shoot = [](const std::string& folder, const char* backEnd, char window, CSurface& shot) {
+    // A resize draws its frame from the glyph images held and sharpens once the size settled
+    // (120 ms: frame 10 after a resize at frame 2 under the fixed step): `shotFrame` picks the
+    // moment.
+    auto shoot = [](const std::string& folder, const char* backEnd, char window, CSurface& shot,
+                    int shotFrame = 5) {
         EngineRun run;
-        std::vector<std::string> args{folder, "-frames", "6", "-log", "2", "-savedir", run.work / "save",
-                                      "-shots", "5:" + run.work / "s.png", "-renderer", backEnd};
+        std::vector<std::string> args{folder, "-frames", std::to_string(shotFrame + 1), "-log", "2", "-savedir",
+                                      run.work / "save", "-shots", std::to_string(shotFrame) + ":" + run.work / "s.png",
+                                      "-renderer", backEnd};
         if (window == 'w' || window == 'g')
             args.insert(args.end(), {"-window", "1280x960"});
         if (window == 'w' || window == 'r')
@@ -734,18 +739,23 @@ TEST(WindowFit, TextIsRasterisedForTheWindowsPixelsOnTheHardwareBackEnd)
         EXPECT_EQ(run.process.exitCode, 0) << run.process.err;
         EXPECT_TRUE(LoadPng(run.work / "s.png", shot));
     };
-    CSurface native, sharp, resized, stretched;
+    CSurface native, sharp, resizing, resized, stretched;
     shoot(large.Path(), "opengl", 0, native);
     shoot(small.Folder(), "opengl", 'w', sharp);
-    shoot(small.Folder(), "opengl", 'r', resized);
+    shoot(small.Folder(), "opengl", 'r', resizing, 9);
+    shoot(small.Folder(), "opengl", 'r', resized, 10);
     shoot(small.Folder(), "software", 'w', stretched);
     ASSERT_EQ(sharp.getWidth(), 1280);
+    ASSERT_EQ(resizing.getWidth(), 1280);
     ASSERT_EQ(resized.getWidth(), 1280);
     ASSERT_EQ(stretched.getWidth(), 1280);
     const double nativeSoftness = EdgeSoftness(native);
     EXPECT_LT(EdgeSoftness(sharp), nativeSoftness * 1.3) << "native " << nativeSoftness;
     EXPECT_LT(EdgeSoftness(resized), nativeSoftness * 1.3) << "native " << nativeSoftness;
     EXPECT_GT(EdgeSoftness(stretched), nativeSoftness * 1.6) << "native " << nativeSoftness;
+    // Before the size settled the text is there, stretched from its game-sized images.
+    EXPECT_GT(EdgeSoftness(resizing), nativeSoftness * 1.6) << "native " << nativeSoftness;
+    EXPECT_LT(EdgeSoftness(resizing), EdgeSoftness(stretched) * 1.3) << "stretched " << EdgeSoftness(stretched);
 
     // Shots at the game's size are composed at scale 1 whatever the window.
     CSurface gameSized, fromWindow;
