@@ -52,11 +52,12 @@ inline unsigned long long CpuTicks(const std::string& statPath)
     return user + system;
 }
 
-// The benchmarks' main: on a display of `screen`, every benchmark asked for, then the games
-// they wrote into `work` removed.
+// The benchmarks' main: on a display of `screen` (none for benchmarks that run the engine
+// headless), every benchmark asked for, then the games they wrote into `work` removed.
 inline int RunOnDisplay(int argc, char** argv, const char* screen, const std::filesystem::path& work)
 {
-    EnsureDisplay(argc, argv, screen);
+    if (screen)
+        EnsureDisplay(argc, argv, screen);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

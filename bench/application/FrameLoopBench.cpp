@@ -35,11 +35,18 @@ struct ProcessCost {
     double sharpAfterMs = 0;         // the last resize until its text was sharp, at -log 3
 };
 
+// Where the benchmarks write their games, removed when they end.
+fs::path WorkFolder()
+{
+    static const fs::path folder = fs::temp_directory_path() / ("velmora-bench-frames-" + std::to_string(getpid()));
+    return folder;
+}
+
 // A game that shows nothing and waits for a click forever.
 std::string IdleGame()
 {
     static const std::string folder = [] {
-        fs::path dir = fs::temp_directory_path() / ("velmora-bench-idle-" + std::to_string(getpid()));
+        fs::path dir = WorkFolder() / "idle";
         fs::create_directories(dir);
         std::ofstream(dir / "system.ini") << "[SYSTEM]\nCHARSET=utf-8\n";
         std::ofstream(dir / "main.iet") << "[&linetag allow=0]\nHello@\n";
@@ -198,7 +205,7 @@ BENCHMARK(IdleAt2160)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benc
 void ResizeWithAPageOfText(benchmark::State& state)
 {
     static const std::string folder = [] {
-        fs::path dir = fs::temp_directory_path() / ("velmora-bench-page-" + std::to_string(getpid()));
+        fs::path dir = WorkFolder() / "page";
         fs::create_directories(dir);
         std::ofstream(dir / "system.ini") << "[SYSTEM]\nCHARSET=utf-8\n[WINDOW]\nWIDTH=1280\nHEIGHT=720\nRESIZABLE=1\n";
         std::string page;
@@ -229,7 +236,7 @@ BENCHMARK(ResizeWithAPageOfText)->Arg(0)->Arg(1)->Iterations(3)->UseManualTime()
 std::string KanjiPage()
 {
     static const std::string folder = [] {
-        fs::path dir = fs::temp_directory_path() / ("velmora-bench-kanji-" + std::to_string(getpid()));
+        fs::path dir = WorkFolder() / "kanji";
         fs::create_directories(dir);
         std::ofstream(dir / "system.ini") << "[SYSTEM]\nCHARSET=utf-8\n[WINDOW]\nWIDTH=1280\nHEIGHT=720\nRESIZABLE=1\n";
         std::string page;
@@ -305,3 +312,8 @@ void DragThroughThirtySizes(benchmark::State& state)
 BENCHMARK(DragThroughThirtySizes)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    return velmora::bench::RunOnDisplay(argc, argv, nullptr, WorkFolder());
+}
