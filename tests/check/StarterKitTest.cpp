@@ -155,7 +155,7 @@ TEST(Starter, MenuSavesOnAPageAndLoadsItBack)
          "10 click 640 270\n40 key escape\n60 key escape\n80 click 640 360\n100 rclick 640 360\n"
          "120 click 640 63\n150 click 258 493\n180 click 300 80\n210 click 640 360\n240 rclick 640 360\n"
          "260 click 640 119\n290 click 258 493\n320 click 300 80\n370 click 640 360\n",
-         "slot7", "こんにちは。はじめてのゲームへようこそ。"},
+         "slot7", "Hello! This is your first Velmora game.こんにちは。はじめてのゲームへようこそ。"},
         {"from the title",
          "10 click 640 270\n40 rclick 640 360\n60 click 640 63\n90 click 300 80\n120 rclick 640 360\n"
          "140 click 640 511\n220 click 640 334\n250 click 300 80\n300 click 640 360\n330 click 640 360\n"
