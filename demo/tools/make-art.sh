@@ -106,6 +106,13 @@ convert -size 600x248 xc:none \
     "$work/slot.png"
 save_png "$work/slot.png" "$out/slot.png"
 
+# The confirm dialog's box (confirm.iet), over the dimmed screen: a plate with a warm rim.
+convert -size 640x260 xc:none \
+    -fill 'rgba(20,16,48,0.94)' -stroke 'rgba(255,230,180,0.8)' -strokewidth 2 \
+    -draw 'roundrectangle 1,1 638,258 16,16' \
+    "$work/dialog.png"
+save_png "$work/dialog.png" "$out/dialog.png"
+
 # The config page's volume sliders: a groove 400 x 24 and a knob 28 x 24 that slides along it.
 convert -size 400x24 xc:none \
     -fill 'rgba(20,16,48,0.85)' -stroke 'rgba(255,230,180,0.9)' -strokewidth 2 \
