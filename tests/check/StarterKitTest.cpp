@@ -185,8 +185,9 @@ TEST(Starter, MenuSavesOnAPageAndLoadsItBack)
 
 // A save slot is one button, its whole plate: a click on its thumbnail or on the empty part of
 // its box does what a click on its text does (saves, asks before overwriting, loads, deletes in
-// delete mode), the plate lights under the pointer, and Tab passes each slot once. Slot 1 is
-// saved first from the first page with a click on its text, where the cases need a save.
+// delete mode), the plate lights under the pointer, and Tab passes each slot once, which
+// self-voicing names. Slot 1 is saved first from the first page with a click on its text,
+// where the cases need a save.
 TEST(Starter, TheWholeSlotIsItsButton)
 {
     const std::string saved = "10 click 640 270\n40 rclick 640 360\n60 click 640 63\n90 click 300 80\n";
@@ -229,6 +230,12 @@ TEST(Starter, TheWholeSlotIsItsButton)
                       130, {"-shots", "95:" + work / "rest.png,120:" + work / "lit.png"});
     EXPECT_FALSE(SameRegion(work / "rest.png", work / "lit.png", 30, 40, 600, 124)) << "the first slot lights";
     EXPECT_TRUE(SameRegion(work / "rest.png", work / "lit.png", 650, 40, 600, 124)) << "the second does not";
+    // With self-voicing on, each slot the focus reaches is said once: its number and state.
+    test::TempDir spoken;
+    PlayCopiedStarter(spoken, "5 key v\n10 click 640 270\n40 key escape\n50 key tab\n55 key enter\n90 key tab\n95 key tab\n",
+                      120, {"-tts", spoken / "tts.txt"});
+    EXPECT_NE(test::ReadFileBytes(spoken / "tts.txt").find("\nNo.1 empty\nNo.2 empty\n"), std::string::npos)
+        << test::ReadFileBytes(spoken / "tts.txt");
 }
 
 // What a slot keeps as the line being read: the last line of the page as it shows, whole
