@@ -57,7 +57,8 @@ void CSystemTags::RegisterTags(CTagTable& table)
          {{"url", "the address (http, https or mailto)", kRequired}}},
         {"file", &CSystemTags::File, "With command=delete, deletes a file of the game or save folder",
          {{"command", "delete; any other command does nothing"},
-          {"target", "the file, relative to the game folder (or, under the save folder's name, to the save folder)"}}},
+          {"target", "the file, relative to the game folder (or, under the save folder's name, to the save folder)"},
+          {"save", "not 0: target is relative to the save folder, wherever it is"}}},
         {"reset", &CSystemTags::Reset,
          "Restarts the game from its boot script once the picture has faded out (1 s; a click cuts it short)", {},
          kSafeFromSave | kMovesScript},
@@ -165,8 +166,14 @@ bool CSystemTags::File(const CScriptBlock& block, bool replay)
     std::string game = registry.GetString("GameDataPath");
     if (game.empty())
         game = GetCurrentFolder();
-    std::string path = DeletablePath(block.GetAttribute("target"), game, registry.GetString("SaveDataPath"),
-                                     registry.GetString("ini.SavePath"));
+    // With save=1 the save folder is the only base, so a game without a save folder's name (or
+    // one saving in the fallback folder) still reaches its saves.
+    const bool inSave = block.HasAttribute("save") && block.GetAttribute("save") != "0";
+    const std::string saveFolder = registry.GetString("SaveDataPath");
+    std::string path = inSave ? (saveFolder.empty() ? std::string()
+                                                    : DeletablePath(block.GetAttribute("target"), saveFolder, "", ""))
+                              : DeletablePath(block.GetAttribute("target"), game, saveFolder,
+                                              registry.GetString("ini.SavePath"));
     if (path.empty()) {
         m_script.Log(3, "%s(%d): [file] not deleted: %s", m_script.FileName(), block.line,
                      block.GetAttribute("target").c_str());

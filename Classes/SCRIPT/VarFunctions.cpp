@@ -99,6 +99,10 @@ CVarFunctions::CVarFunctions(CMainScript& script, const CFileFactory& files)
         {"get_message_tags", &CVarFunctions::GetMessageTags,
          "The blocks of a message layer's page as an array of tag data, its lines in the language chosen now",
          {{"id", "the message layer"}, allfont}},
+        {"get_message_text", &CVarFunctions::GetMessageText,
+         "A message layer's page as it reads now, line by line (name.size, name.0...), and its first "
+         "voice in name.voice and name.voiceid, as get_backlog_text gives a backlog page",
+         {{"id", "the message layer"}}},
         {"get_backlog_size", &CVarFunctions::GetBacklogSize, "The number of pages in the backlog", {}},
         {"get_backlog_tags", &CVarFunctions::GetBacklogTags,
          "The blocks of a backlog page as an array of tag data, its lines in the language chosen now",
@@ -347,14 +351,11 @@ void CVarFunctions::GetBacklogTags(const std::string& name, const CScriptBlock& 
     StorePage(name, page, IsOn(block, "allfont"));
 }
 
-// What a history screen prints: the text blocks (a ruby's base included, its reading left out)
-// split into lines at each rt, without the empty lines the page ends with.
-void CVarFunctions::GetBacklogText(const std::string& name, const CScriptBlock& block)
+// What a history screen or a save slot prints: the text blocks (a ruby's base included, its
+// reading left out) split into lines at each rt, without the empty lines the page ends with;
+// and the page's first voice.
+void CVarFunctions::StoreText(const std::string& name, const PageRecord& page)
 {
-    int32_t index = StrToInt(block.GetAttribute("page"));
-    PageRecord page;
-    if (index < 0 || !m_backlog || index >= m_backlog->GetPageCount() || m_backlog->GetPage(index, page))
-        return;
     std::vector<std::string> lines(1);
     std::string voice, voiceId;
     bool voiced = false;
@@ -377,6 +378,22 @@ void CVarFunctions::GetBacklogText(const std::string& name, const CScriptBlock& 
     store.SetInt(name + ".size", static_cast<int32_t>(lines.size()));
     store.SetString(name + ".voice", voice);
     store.SetString(name + ".voiceid", voiceId);
+}
+
+void CVarFunctions::GetBacklogText(const std::string& name, const CScriptBlock& block)
+{
+    int32_t index = StrToInt(block.GetAttribute("page"));
+    PageRecord page;
+    if (index < 0 || !m_backlog || index >= m_backlog->GetPageCount() || m_backlog->GetPage(index, page))
+        return;
+    StoreText(name, page);
+}
+
+void CVarFunctions::GetMessageText(const std::string& name, const CScriptBlock& block)
+{
+    PageRecord page;
+    if (m_messages && !m_messages->GetPage(block.GetAttribute("id"), page))
+        StoreText(name, page);
 }
 
 void CVarFunctions::GetLayerInfo(const std::string& name, const CScriptBlock& block)

@@ -69,6 +69,7 @@ private:
     void GetBacklogSize(const std::string& name, const CScriptBlock& block);
     void GetBacklogTags(const std::string& name, const CScriptBlock& block);
     void GetBacklogText(const std::string& name, const CScriptBlock& block);
+    void GetMessageText(const std::string& name, const CScriptBlock& block);
     void GetLayerInfo(const std::string& name, const CScriptBlock& block);
     void FileExist(const std::string& name, const CScriptBlock& block);
     void FileUpdateTime(const std::string& name, const CScriptBlock& block);
@@ -76,6 +77,7 @@ private:
     void GetFont(const std::string& name, const CScriptBlock& block);
 
     void StorePage(const std::string& name, const PageRecord& page, bool allfont);
+    void StoreText(const std::string& name, const PageRecord& page);
 
     CMainScript& m_script;
     const CFileFactory& m_files;

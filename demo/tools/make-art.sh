@@ -93,13 +93,25 @@ convert -size 48x96 xc:none \
     "$work/voice.png"
 save_png "$work/voice.png" "$out/voice.png"
 
-# A save slot of the save and load screen: a plate with room for a 192 x 108 thumbnail.
-convert -size 600x124 xc:none \
+# A save slot of the save and load screen: a plate with room for a 192 x 108 thumbnail, at rest
+# above and lit below (under the pointer or the focus), like the buttons. The starter kit uses
+# the same picture.
+convert -size 600x248 xc:none \
     -fill 'rgba(20,16,48,0.85)' -stroke 'rgba(255,230,180,0.8)' -strokewidth 2 \
     -draw 'roundrectangle 1,1 598,122 12,12' \
     -fill 'rgba(0,0,0,0.6)' -stroke 'rgba(255,230,180,0.4)' -strokewidth 1 -draw 'rectangle 7,7 201,117' \
+    -fill 'rgba(92,64,150,0.95)' -stroke 'rgba(255,244,216,1)' -strokewidth 3 \
+    -draw 'roundrectangle 2,126 597,245 12,12' \
+    -fill 'rgba(0,0,0,0.6)' -stroke 'rgba(255,244,216,0.6)' -strokewidth 1 -draw 'rectangle 7,131 201,241' \
     "$work/slot.png"
 save_png "$work/slot.png" "$out/slot.png"
+
+# The confirm dialog's box (confirm.iet), over the dimmed screen: a plate with a warm rim.
+convert -size 640x260 xc:none \
+    -fill 'rgba(20,16,48,0.94)' -stroke 'rgba(255,230,180,0.8)' -strokewidth 2 \
+    -draw 'roundrectangle 1,1 638,258 16,16' \
+    "$work/dialog.png"
+save_png "$work/dialog.png" "$out/dialog.png"
 
 # The config page's volume sliders: a groove 400 x 24 and a knob 28 x 24 that slides along it.
 convert -size 400x24 xc:none \

@@ -155,7 +155,7 @@ TEST(Starter, MenuSavesOnAPageAndLoadsItBack)
          "10 click 640 270\n40 key escape\n60 key escape\n80 click 640 360\n100 rclick 640 360\n"
          "120 click 640 63\n150 click 258 493\n180 click 300 80\n210 click 640 360\n240 rclick 640 360\n"
          "260 click 640 119\n290 click 258 493\n320 click 300 80\n370 click 640 360\n",
-         "slot7", "こんにちは。はじめてのゲームへようこそ。"},
+         "slot7", "Hello! This is your first Velmora game.こんにちは。はじめてのゲームへようこそ。"},
         {"from the title",
          "10 click 640 270\n40 rclick 640 360\n60 click 640 63\n90 click 300 80\n120 rclick 640 360\n"
          "140 click 640 511\n220 click 640 334\n250 click 300 80\n300 click 640 360\n330 click 640 360\n"
@@ -180,6 +180,95 @@ TEST(Starter, MenuSavesOnAPageAndLoadsItBack)
             EXPECT_NE(vars.find("g." + std::string(c.slot) + ".line=" + c.line + "\n"), std::string::npos) << vars;
             EXPECT_TRUE(std::filesystem::exists(work / ("save/" + std::string(c.slot) + ".png")));
         }
+    }
+}
+
+// A save slot is one button, its whole plate: a click on its thumbnail or on the empty part of
+// its box does what a click on its text does (saves, asks before overwriting, loads, deletes in
+// delete mode), the plate lights under the pointer, and Tab passes each slot once, which
+// self-voicing names. Slot 1 is saved first from the first page with a click on its text,
+// where the cases need a save.
+TEST(Starter, TheWholeSlotIsItsButton)
+{
+    const std::string saved = "10 click 640 270\n40 rclick 640 360\n60 click 640 63\n90 click 300 80\n";
+    const std::string readOn = "130 click 640 360\n160 click 640 360\n";
+    const char* const kSecondPage = "g.slot1.line=Change main.iet, press F5, and the new text shows at once.\n";
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* file;  // in the save folder at the end, or not
+        bool exists;
+        const char* var;  // a line of the variables at the end, or one that must be absent
+        bool present;
+    } cases[] = {
+        {"the box's empty corner saves", "10 click 640 270\n40 rclick 640 360\n60 click 640 63\n90 click 600 150\n",
+         "slot1.dat", true, "g.slot1.line=Hello! This is your first Velmora game.\n", true},
+        {"the thumbnail overwrites after asking",
+         saved + readOn + "190 rclick 640 360\n210 click 640 63\n240 click 100 100\n270 click 500 414\n", "slot1.dat",
+         true, kSecondPage, true},
+        {"the thumbnail loads", saved + readOn + "190 rclick 640 360\n210 click 640 119\n240 click 100 100\n",
+         "slot1.dat", true, "f.visits=", false},
+        {"the thumbnail deletes in delete mode",
+         saved + "120 rclick 640 360\n140 click 640 63\n170 click 196 546\n200 click 100 100\n230 click 500 414\n"
+                 "260 key escape\n",
+         "slot1.dat", false, "g.slot1.line=Hello", false},
+        // The menu's Save by the keys; the second Tab is on the second slot.
+        {"Tab passes a slot once", "10 click 640 270\n40 key escape\n50 key tab\n55 key enter\n90 key tab\n95 key tab\n"
+                                   "100 key enter\n",
+         "slot2.dat", true, "g.slot2.line=Hello! This is your first Velmora game.\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        const std::string vars = PlayCopiedStarter(work, c.input, 300);
+        EXPECT_EQ(std::filesystem::exists(work / ("save/" + std::string(c.file))), c.exists);
+        EXPECT_EQ(vars.find(c.var) != std::string::npos, c.present) << vars;
+    }
+    // The pointer on the first slot's thumbnail lights its plate and no other.
+    test::TempDir work;
+    PlayCopiedStarter(work, "10 click 640 270\n40 rclick 640 360\n60 click 640 63\n80 move 640 700\n100 move 100 100\n",
+                      130, {"-shots", "95:" + work / "rest.png,120:" + work / "lit.png"});
+    EXPECT_FALSE(SameRegion(work / "rest.png", work / "lit.png", 30, 40, 600, 124)) << "the first slot lights";
+    EXPECT_TRUE(SameRegion(work / "rest.png", work / "lit.png", 650, 40, 600, 124)) << "the second does not";
+    // With self-voicing on, each slot the focus reaches is said once: its number and state.
+    test::TempDir spoken;
+    PlayCopiedStarter(spoken, "5 key v\n10 click 640 270\n40 key escape\n50 key tab\n55 key enter\n90 key tab\n95 key tab\n",
+                      120, {"-tts", spoken / "tts.txt"});
+    EXPECT_NE(test::ReadFileBytes(spoken / "tts.txt").find("\nNo.1 empty\nNo.2 empty\n"), std::string::npos)
+        << test::ReadFileBytes(spoken / "tts.txt");
+}
+
+// What a slot keeps as the line being read: the last line of the page as it shows, whole
+// (a ruby's base without its reading, a voice tag before it, the second of two lines), in
+// the language shown. Each case is a story of one page, saved from the menu into slot 1.
+TEST(Starter, ASaveKeepsTheLastLineAsItReads)
+{
+    const std::string head = "[&linetag allow=0]\n[&autoinsert target=lineend command=\"[rt]\"]\n[setup]\n"
+                             "[rclick allow=1]\n";
+    const std::string po = "msgid \"\"\nmsgstr \"\"\n\"Language: ja\\n\"\n"
+                           "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                           "msgctxt \"main.iet::0\"\nmsgid \"Good morning.\"\nmsgstr \"おはよう。\"\n";
+    struct Case {
+        const char* name;
+        std::string story;
+        const char* line;
+        bool translated = false;
+    } cases[] = {
+        {"ruby", "[ruby text=あさ]朝[/ruby]の[ruby text=ひかり]光[/ruby]がさしている。[@][rp]\n",
+         "朝の光がさしている。"},
+        {"a voice first", "[voice id=voice file=sound/hello]Hello there.[@][rp]\n", "Hello there."},
+        {"two lines", "The first line.\nThe second line.[@][rp]\n", "The second line."},
+        {"translated", "[var name=s.pref.language data=ja]\nGood morning.[@][rp]\n", "おはよう。", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir work;
+        std::vector<std::pair<std::string, std::string>> files{{"main.iet", head + c.story}};
+        if (c.translated)
+            files.emplace_back("tl/ja.po", po);
+        const std::string vars =
+            PlayCopiedStarter(work, "120 rclick 640 360\n140 click 640 63\n170 click 300 80\n", 200, {}, files);
+        EXPECT_NE(vars.find("g.slot1.line=" + std::string(c.line) + "\n"), std::string::npos) << vars;
     }
 }
 

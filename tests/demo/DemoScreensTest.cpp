@@ -169,6 +169,40 @@ TEST(DemoScreens, TheSlotsThumbnailShowsTheSceneNotTheMenu)
     EXPECT_GT(std::abs(thumbnail - menu), 40.0);
 }
 
+// The save screen's slots are whole buttons and its Delete asks before it empties a slot, in
+// the demo's own dialog: slot 1 saved from the first line (a ruby line, kept whole, its bases
+// without their readings, in the language shown) with a click on the empty corner of its box;
+// then the save screen again, Delete, the slot's thumbnail, and the dialog's Yes, No or Escape.
+TEST(DemoScreens, TheWholeSlotSavesAndDeleteAsksFirst)
+{
+    const std::string saved = kToTheStory + "160 rclick 640 360\n200 click 640 107\n240 click 600 150\n";
+    const std::string deleting = "280 rclick 640 360\n320 click 640 107\n360 click 165 566\n400 click 100 100\n";
+    struct Case {
+        const char* name;
+        const char* lang;
+        std::string input;
+        bool kept;
+        const char* line;  // g.slot1.line at the end
+    } cases[] = {
+        {"saved", "C.UTF-8", saved, true, "朝の丘に、やわらかな光がさしている。"},
+        {"saved in English", "en_GB.UTF-8", saved, true, "Soft light falls across the hill this morning."},
+        {"deleted", "C.UTF-8", saved + deleting + "440 click 500 414\n480 key escape\n", false, ""},
+        {"kept by No", "C.UTF-8", saved + deleting + "440 click 780 414\n480 key escape\n", true,
+         "朝の丘に、やわらかな光がさしている。"},
+        {"kept by Escape", "C.UTF-8", saved + deleting + "440 key escape\n480 key escape\n", true,
+         "朝の丘に、やわらかな光がさしている。"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir save;
+        Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, c.lang, c.input, "", save.Path(), 520);
+        EXPECT_EQ(run.process.err, "");
+        EXPECT_EQ(std::filesystem::exists(save / "slot1.dat"), c.kept);
+        EXPECT_EQ(std::filesystem::exists(save / "slot1.png"), c.kept);
+        EXPECT_TRUE(run.HasVar("g.slot1.line=" + std::string(c.line))) << run.vars;
+    }
+}
+
 // With Auto on, a line with a voice stays until the voice has ended (the demo's voices play
 // on the channel automode waits for), and then the page turns. The mix is in frame time
 // (-audio), so the voice of 3.8 s from about frame 151 ends near frame 377.

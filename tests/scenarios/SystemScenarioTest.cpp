@@ -32,6 +32,8 @@ TEST(SystemScenario, SystemTagsAndResetFromAMacro)
     work.Write("game/victim.txt", "v");
     work.Write("game/sub/victim2.txt", "v");
     work.Write("outside.txt", "o");
+    work.Write("save/slot1.dat", "s");
+    work.Write("beside.dat", "b");
 
     // The first question is answered No, the second Yes, the third gets the default (No).
     // The wait in frame 0 ends with the click of frame 5; reset runs then, and the boot script
@@ -65,6 +67,8 @@ TEST(SystemScenario, SystemTagsAndResetFromAMacro)
     EXPECT_FALSE(fs::exists(game + "/sub/victim2.txt"));  // a backslash path
     EXPECT_TRUE(fs::exists(work / "outside.txt"));         // outside the game folder
     EXPECT_TRUE(fs::exists(game + "/keep.txt"));           // not a delete command
+    EXPECT_FALSE(fs::exists(work / "save/slot1.dat"));     // save=1: in the save folder
+    EXPECT_TRUE(fs::exists(work / "beside.dat"));          // save=1, outside it
 
     EXPECT_NE(process.err.find("Q1: Quit? [yes/no]\n"), std::string::npos) << process.err;
     EXPECT_NE(process.err.find("Info: Hello\n"), std::string::npos) << process.err;
