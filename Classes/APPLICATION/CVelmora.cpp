@@ -252,7 +252,7 @@ bool CVelmora::WireSubsystems()
     });
     // Self-voicing reads the item the focus comes to.
     m_scene->GetFocus().SetFocusMoved([this](const std::string& text) { m_script->GetSpeech().Say(text); });
-    m_scene->GetFocus().SetKeyBound([this](int key) { return m_script->GetKeyBindings().count(key) != 0; });
+    m_scene->GetFocus().SetKeyBound([this](int key) { return m_script->IsKeyBound(key); });
     m_messageLayers = AttachMessageLayers(*m_script, *m_scene, *m_files);
     CMessageLayers& messageLayers = *m_messageLayers;
     m_playModeEffects = std::make_unique<CPlayModeEffects>(*m_scene, messageLayers);

@@ -4,8 +4,15 @@
 #include "BASE/StringUtil.h"
 #include "GRAPHICS/CMainScreen.h"
 #include "GRAPHICS/DisplayAttributes.h"
+#include "SCRIPT/PlayerKeys.h"
 
 namespace velmora {
+
+namespace {
+
+const char* const kMessageUnknownAction = "%s(%d): [%s] action=\"%s\" is not a player action; the tag is ignored";
+
+}  // namespace
 
 void CLayerEventTags::Fire(LAYER_EVENT event, bool penetration, const CScriptBlock& block)
 {
@@ -76,15 +83,41 @@ bool CLayerEventTags::DeleteOnSystem(const CScriptBlock&, bool)
     return false;
 }
 
+// `key` and `action` each bind when given (neither: key 0, as before actions existed). An action
+// is kept by its name, so its keys are those the player has when one is pressed.
 bool CLayerEventTags::SetOnPush(const CScriptBlock& block, bool)
 {
-    m_script.GetKeyBindings()[StrToInt(block.GetAttribute("key"))] = WithFile(block);
+    std::string action;
+    if (block.HasAttribute("action") && ActionName(block, action))
+        return false;
+    if (!action.empty())
+        m_script.GetActionBindings()[action] = WithFile(block);
+    if (block.HasAttribute("key") || action.empty())
+        m_script.GetKeyBindings()[StrToInt(block.GetAttribute("key"))] = WithFile(block);
     return false;
 }
 
 bool CLayerEventTags::DeleteOnPush(const CScriptBlock& block, bool)
 {
-    m_script.GetKeyBindings().erase(StrToInt(block.GetAttribute("key")));
+    std::string action;
+    if (block.HasAttribute("action") && ActionName(block, action))
+        return false;
+    if (!action.empty())
+        m_script.GetActionBindings().erase(action);
+    if (block.HasAttribute("key") || action.empty())
+        m_script.GetKeyBindings().erase(StrToInt(block.GetAttribute("key")));
+    return false;
+}
+
+bool CLayerEventTags::ActionName(const CScriptBlock& block, std::string& name) const
+{
+    PlayerAction action;
+    if (PlayerActionFromName(block.GetAttribute("action"), action)) {
+        m_script.Log(1, kMessageUnknownAction, m_script.FileName(), block.line, block.text.c_str(),
+                     block.GetAttribute("action").c_str());
+        return true;
+    }
+    name = PlayerKeyRowOf(action).name;
     return false;
 }
 
@@ -101,6 +134,12 @@ void CLayerEventTags::RegisterTags(CTagTable& table)
     const TagAttribute layer{"id", "the layer's path", kRequired};
     const TagAttribute anyLayer{"id", "the layer's path"};
     const TagAttribute penetration{"penetration", "not 0: the layers below get the event too"};
+    const TagAttribute pushKey{"key", "the key's virtual-key number (0 when neither key nor action is given)"};
+    const TagAttribute pushAction{"action",
+                                  "a player action of s.pref.key.ACTION: any key the player has for it when one is "
+                                  "pressed (click, rclick, backlog: their mouse button or wheel step too)",
+                                  0, PlayerActionNames()};
+    const TagAttribute unpushAction{"action", "the player action whose handler goes", 0, PlayerActionNames()};
     static const TagMethod<T> kTags[] = {
         {"setonclick", &T::SetOnLayer<LAYER_EVENT_CLICK>, "Runs a handler when the layer is clicked",
          {layer, file, label, call, handler, penetration}, kHistoryLayer | kSafeFromSave},
@@ -126,9 +165,10 @@ void CLayerEventTags::RegisterTags(CTagTable& table)
          {anyLayer}, kHistoryLayer | kSafeFromSave},
         {"delondragout", &T::DeleteOnLayer<LAYER_EVENT_DRAGOUT>, "Removes the layer's drag-out handler",
          {anyLayer}, kHistoryLayer | kSafeFromSave},
-        {"setonpush", &T::SetOnPush, "Runs a handler when a key is pressed in a click wait or stop",
-         {{"key", "the key's virtual-key number"}, file, label, call, handler}, kHistoryKeys | kSafeFromSave},
-        {"delonpush", &T::DeleteOnPush, "Removes a key's handler", {{"key", "the key's virtual-key number"}},
+        {"setonpush", &T::SetOnPush,
+         "Runs a handler when a key (or any key of a player action) is pressed in a click wait or stop",
+         {pushKey, pushAction, file, label, call, handler}, kHistoryKeys | kSafeFromSave},
+        {"delonpush", &T::DeleteOnPush, "Removes a key's (or a player action's) handler", {pushKey, unpushAction},
          kSafeFromSave},
         {"setonautomodein", &T::SetOnSystem<S::EVENT_AUTOMODE_IN>, "Runs a handler when automode turns on",
          {file, label, call, handler}, kHistoryEvents | kSafeFromSave, {}, nullptr, S::EVENT_AUTOMODE_IN},

@@ -5,6 +5,7 @@
 #include "SCRIPT/CMainScript.h"
 
 #include <memory>
+#include <string>
 
 namespace velmora {
 
@@ -41,6 +42,8 @@ private:
     bool SetOnPush(const CScriptBlock& block, bool replay);
     bool DeleteOnPush(const CScriptBlock& block, bool replay);
 
+    // The player action `action` names, as its row spells it; true (logged) when it names none.
+    bool ActionName(const CScriptBlock& block, std::string& name) const;
     // The tag with `file` filled in.
     CScriptBlock WithFile(const CScriptBlock& block) const;
 

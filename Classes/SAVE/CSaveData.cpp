@@ -12,6 +12,7 @@
 #include "SAVE/SaveFile.h"
 #include "SCRIPT/CMainScript.h"
 #include "SCRIPT/CPlayModes.h"
+#include "SCRIPT/PlayerKeys.h"
 #include "SCRIPT/ScriptRecord.h"
 #include "SOUND/CScriptSound.h"
 #include "TEXT/MessageLayerRecord.h"
@@ -81,7 +82,7 @@ std::string SavePath(const std::string& name)
 // Everything a game save holds, decoded. To add a record: a member here and one line in each
 // of Gather, Write, Read and Restore below.
 struct CSaveData::GameImage {
-    CScriptRecord script;            // ids 1 … 9, 15 … 17, 33 … 36, 38 … 51, 56 … 58
+    CScriptRecord script;            // ids 1 … 9, 15 … 17, 33 … 36, 38 … 51, 56 … 58, 64
     bool hasText = false;
     CMessageLayerRecord text;        // ids 11 … 14, 18, 24, 25, 59, 60, 63
     CLayerHistory::Records layers;   // id 26
@@ -150,6 +151,15 @@ bool CSaveData::Refuse(const GameImage& image, bool scriptsMustExist, std::strin
             return true;
     }
     for (const auto& binding : script.keyBindings) {
+        if (check.RefuseHandler(binding.second, kRecordKeys, -1, why))
+            return true;
+    }
+    for (const auto& binding : script.actionBindings) {
+        PlayerAction action;
+        if (PlayerActionFromName(binding.first, action)) {
+            why = "it binds \"" + binding.first + "\", which is not a player action";
+            return true;
+        }
         if (check.RefuseHandler(binding.second, kRecordKeys, -1, why))
             return true;
     }

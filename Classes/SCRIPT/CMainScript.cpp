@@ -151,6 +151,7 @@ bool CMainScript::Init()
     m_log.SetThreshold(3);
     m_waitAppear = m_waitDisappear = false;
     m_keyBindings.clear();
+    m_actionBindings.clear();
     m_handlers.fill(CScriptBlock());
     m_consumed.fill(false);
     for (std::string& name : m_hookNames)
@@ -536,6 +537,21 @@ bool CMainScript::CallDepthExceeded(const CScriptBlock& block)
 }
 
 bool CMainScript::IsSkipping() const { return m_playModes->IsSkipping(); }
+
+bool CMainScript::IsKeyBound(int key) const
+{
+    if (m_keyBindings.count(key) != 0)
+        return true;
+    for (const auto& binding : m_actionBindings) {
+        PlayerAction action;
+        if (PlayerActionFromName(binding.first, action))
+            continue;
+        const std::vector<int> keys = ActionKeysOf(&m_variables, action);
+        if (std::find(keys.begin(), keys.end(), key) != keys.end())
+            return true;
+    }
+    return false;
+}
 
 void CMainScript::SetState(STAT state)
 {

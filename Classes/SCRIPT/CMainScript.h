@@ -264,9 +264,14 @@ public:
     // page's disappearance.
     void SetWaitFlags(bool appear, bool disappear) { m_waitAppear = appear; m_waitDisappear = disappear; }
 
-    // System-event handler blocks and key bindings; the `seton...` tags fill them.
+    // System-event handler blocks and key bindings; the `seton...` tags fill them. Action
+    // bindings are keyed by the player action's name (PlayerKeyRow::name): the action's keys
+    // are looked up when a key is pressed, so the player's remapping counts at once.
     CScriptBlock& GetHandler(SYSTEM_EVENT event) { return m_handlers[event]; }
     std::map<int, CScriptBlock>& GetKeyBindings() { return m_keyBindings; }
+    std::map<std::string, CScriptBlock>& GetActionBindings() { return m_actionBindings; }
+    // Whether `key` runs a binding of the game's: its own, or one of a bound action's keys now.
+    bool IsKeyBound(int key) const;
     void SetHookName(HOOK hook, const std::string& function) { m_hookNames[hook] = function; }
 
     // 0 none, 1 "autosave.dat" when the game closes, 2 besides at every click or stop wait
@@ -389,6 +394,7 @@ private:
     bool m_waitDisappear = false;
     std::array<CScriptBlock, EVENT_COUNT> m_handlers;
     std::map<int, CScriptBlock> m_keyBindings;
+    std::map<std::string, CScriptBlock> m_actionBindings;
     std::array<bool, CONSUMED_COUNT> m_consumed{};
     std::array<std::string, HOOK_COUNT> m_hookNames;
     int32_t m_autosaveMode = 0;

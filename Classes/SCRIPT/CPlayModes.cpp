@@ -124,7 +124,8 @@ bool CPlayModes::ControlInput(bool advancing)
     return false;
 }
 
-// Keys are looked at without using up a wheel step; only the key that acts is taken.
+// Keys are looked at without using up a wheel step; only the key that acts is taken. The
+// game's own keys go before its actions' keys.
 bool CPlayModes::HandleKeyBindings()
 {
     IInput& input = m_script.GetInput();
@@ -136,6 +137,23 @@ bool CPlayModes::HandleKeyBindings()
         CScriptBlock handler = block;
         if (!m_script.RunHandler(handler))
             return true;
+    }
+    // An action's keys are read now: a key the player moved to it counts at once, one moved
+    // away no longer does.
+    const CVariables* variables = &m_script.GetVariables();
+    for (const auto& [name, block] : m_script.GetActionBindings()) {
+        PlayerAction action;
+        if (PlayerActionFromName(name, action))
+            continue;
+        for (int key : ActionKeysOf(variables, action)) {
+            if (!input.peekDownEdge(key))
+                continue;
+            input.isDownEdge(key);
+            CScriptBlock handler = block;
+            if (!m_script.RunHandler(handler))
+                return true;
+            break;
+        }
     }
     return false;
 }

@@ -78,4 +78,38 @@ bool HeldPlayerKey(IInput& input, const CVariables* variables, PlayerAction acti
     return false;
 }
 
+bool PlayerActionFromName(const std::string& name, PlayerAction& action)
+{
+    for (const PlayerKeyRow& row : PlayerKeyRows()) {
+        if (name == row.name) {
+            action = row.action;
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* PlayerActionNames()
+{
+    static const std::string names = [] {
+        std::string text;
+        for (const PlayerKeyRow& row : PlayerKeyRows())
+            text += (text.empty() ? "" : " ") + std::string(row.name);
+        return text;
+    }();
+    return names.c_str();
+}
+
+std::vector<int> ActionKeysOf(const CVariables* variables, PlayerAction action)
+{
+    std::vector<int> keys = PlayerKeysOf(variables, action);
+    if (action == PlayerAction::kClick)
+        keys.push_back(vk::kLButton);
+    else if (action == PlayerAction::kRclick)
+        keys.push_back(vk::kRButton);
+    else if (action == PlayerAction::kBacklog)
+        keys.push_back(vk::kWheelUp);
+    return keys;
+}
+
 }  // namespace velmora

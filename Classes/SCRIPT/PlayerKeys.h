@@ -60,4 +60,13 @@ int PressedPlayerKey(IInput& input, const CVariables* variables, PlayerAction ac
 // Whether a key of `action` is held.
 bool HeldPlayerKey(IInput& input, const CVariables* variables, PlayerAction action);
 
+// The action whose s.pref.key.<name> is `name`; true when there is none.
+bool PlayerActionFromName(const std::string& name, PlayerAction& action);
+// Every action's name, in table order, separated by spaces (the words a tag row lists).
+const char* PlayerActionNames();
+// Every key that does `action`: the player's (PlayerKeysOf) and the mouse button or wheel step
+// that always does it (the left button a click, the right button a right click, the wheel up
+// the backlog), which no binding takes away.
+std::vector<int> ActionKeysOf(const CVariables* variables, PlayerAction action);
+
 }  // namespace velmora

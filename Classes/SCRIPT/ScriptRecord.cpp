@@ -64,6 +64,7 @@ void CScriptRecord::Capture(const CMainScript& script)
     keyBindings.clear();
     for (const auto& [key, block] : script.m_keyBindings)
         keyBindings.emplace(key, block);
+    actionBindings = script.m_actionBindings;
     handlers = script.m_handlers;
     hookNames = script.m_hookNames;
 }
@@ -89,6 +90,9 @@ void CScriptRecord::Write(CSerializer& document) const
     document.Write(hideList, 16);
     document.Write(backlogAllowed, 17);
     document.Write(keyBindings, 56);
+    // A game that binds no action writes the save it always wrote.
+    if (!actionBindings.empty())
+        document.Write(actionBindings, 64);
     for (int i = 0; i < CMainScript::EVENT_COUNT; ++i)
         document.Write(handlers[i], kHandlerIds[i]);
     for (int i = 0; i < CMainScript::HOOK_COUNT; ++i)
@@ -117,6 +121,7 @@ bool CScriptRecord::Read(CSerializer& document, std::string& why)
     get(hideList, 16);
     get(backlogAllowed, 17);
     get(keyBindings, 56);
+    get(actionBindings, 64);
     for (int i = 0; i < CMainScript::EVENT_COUNT; ++i)
         get(handlers[i], kHandlerIds[i]);
     for (int i = 0; i < CMainScript::HOOK_COUNT; ++i)
@@ -174,6 +179,7 @@ void CScriptRecord::Apply(CMainScript& script, uint32_t now) const
     script.m_keyBindings.clear();
     for (const auto& [key, block] : keyBindings)
         script.m_keyBindings.emplace(key, block);
+    script.m_actionBindings = actionBindings;
     script.m_handlers = handlers;
     script.m_hookNames = hookNames;
 }

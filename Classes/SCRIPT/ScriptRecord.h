@@ -39,6 +39,7 @@ public:
     std::set<std::string> hideList;          // 16
     bool backlogAllowed = false;             // 17
     std::map<int32_t, CScriptBlock> keyBindings;                   // 56
+    std::map<std::string, CScriptBlock> actionBindings;            // 64, only when there is one
     std::array<CScriptBlock, CMainScript::EVENT_COUNT> handlers;   // 40 … 49, 33
     std::array<std::string, CMainScript::HOOK_COUNT> hookNames;    // 34, 38, 50
 

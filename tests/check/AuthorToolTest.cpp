@@ -101,6 +101,8 @@ TEST(Checker, RowsJudgeAttributesAndValuesAsTheEngineDoes)
                "[scetween mode=add type=sideways param=alpha]\n"                   // 8 no such list
                "[setonclick id=x handler=var name=f.d data=1]\n"                   // 9 the handler's: fine
                "[glyph layer=g homing=1 rpleft=4]\n"                               // 10 fine
+               "[setonpush action=rclik handler=var name=f.e data=1]\n"            // 11 no such action
+               "[setonpush action=rclick handler=var name=f.e data=1]\n"           // 12 fine
                "[exit]\n");
     test::ProcessResult check = Check(game.Path());
     EXPECT_EQ(check.exitCode, 1);
@@ -109,7 +111,8 @@ TEST(Checker, RowsJudgeAttributesAndValuesAsTheEngineDoes)
                          "main.iet(5): [var] has no attribute position\n"
                          "main.iet(6): [exec] unknown command dance\n"
                          "main.iet(7): [chgmsg] has no attribute layer\n"
-                         "main.iet(8): [scetween] unknown type sideways\n");
+                         "main.iet(8): [scetween] unknown type sideways\n"
+                         "main.iet(11): [setonpush] unknown action rclik\n");
 
     test::ProcessResult run = test::RunProcess(
         VELMORA_EXECUTABLE, {game.Path(), "-frames", "20", "-vars", game / "vars.txt", "-log", "2", "-savedir",
@@ -119,7 +122,8 @@ TEST(Checker, RowsJudgeAttributesAndValuesAsTheEngineDoes)
                        "main.iet(4): [var] 未知のパラメータ sorce は無視されます。\n"
                        "main.iet(5): [var] 未知のパラメータ position は無視されます。\n"
                        "main.iet(6): [exec] 未知のコマンド dance は無視されます。\n"
-                       "main.iet(7): [chgmsg] 未知のパラメータ layer は無視されます。\n");
+                       "main.iet(7): [chgmsg] 未知のパラメータ layer は無視されます。\n"
+                       "main.iet(11): [setonpush] action=\"rclik\" is not a player action; the tag is ignored\n");
     EXPECT_NE(test::ReadFileBytes(game / "vars.txt").find("f.a=b\n"), std::string::npos);
 }
 

@@ -131,6 +131,7 @@ const FieldId kGameSaveIds[] = {
     {46, true}, {47, true}, {48, true}, {49, true}, {50, true}, {51, true},
     {52, true}, {61, true}, {62, true},
     {53, true}, {56, true}, {57, true}, {58, true}, {59, true}, {60, true}, {63, true},
+    {64, false},  // action bindings: a game without one writes the save it always wrote
 };
 
 TEST(SaveGameExecutable, AGameComesBackWholeFromItsSave)
@@ -333,6 +334,42 @@ TEST(SaveGameExecutable, ACraftedSaveIsRefusedWholeAndTheGameGoesOn)
     EXPECT_FALSE(std::filesystem::exists(dir / "saves/evil.dat"));
     EXPECT_NE(run.err.find("crafted.dat"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("[jump]"), std::string::npos) << run.err;
+}
+
+// A binding of a player action comes back from its save and acts on the action's keys; a save
+// that binds an action the engine does not have is refused whole.
+TEST(SaveGameExecutable, AnActionBindingComesBackFromItsSave)
+{
+    test::TempDir dir;
+    dir.Write("game/system.ini", kSystemIni);
+    dir.Write("game/main.iet",
+              "[&linetag allow=0]\n[setonpush action=rclick label=close]\n[save file=slot1.dat]\n"
+              "[if estimate=\"g.phase!=1\"]\n[var name=g.phase data=1][delonpush action=rclick]"
+              "[load file=slot1.dat]\n[/if]\n[var name=f.loaded data=$g.phase]\n[stop]\n"
+              "*close\n[var name=f.closed data=1]\n[stop]\n");
+    dir.Write("input.txt", "10 key escape\n");
+    auto run = RunGame(dir / "game", dir / "saves", dir / "vars.txt", "20", dir / "input.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    auto vars = test::ReadVarsFile(dir / "vars.txt");
+    EXPECT_EQ(vars["f.loaded"], "1");
+    EXPECT_EQ(vars["f.closed"], "1") << "the binding the load brought back took Escape";
+    EXPECT_EQ(FieldIds(test::ReadFileBytes(dir / "saves/slot1.dat")).count(64), 1u);
+
+    CMainScript::CCaret caret;
+    caret.file = "main.iet";
+    caret.state = CMainScript::RUN;
+    CSerializer document;
+    document.Write(caret, 3);
+    document.Write(std::map<std::string, CScriptBlock>{
+                       {"nosuch", Tag("setonpush", {{"action", "nosuch"}, {"label", "close"}})}},
+                   64);
+    dir.Write("saves/crafted.dat", WrapSaveFile(kSaveGame, document.FinishToString()));
+    dir.Write("game/main.iet", "[&linetag allow=0][load file=crafted.dat][var name=f.after data=1][stop]\n");
+    run = RunGame(dir / "game", dir / "saves", dir / "vars2.txt", "10");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(test::ReadVarsFile(dir / "vars2.txt")["f.after"], "1");
+    EXPECT_NE(run.err.find("not a player action"), std::string::npos) << run.err;
 }
 
 // A save whose position is its own load: one load a frame, so the game keeps stepping frames

@@ -1,6 +1,6 @@
 // The play modes through the engine executable: automode's timing, what stops it, the rclick
 // script, hiding, control and command skip (which a handler's own blocks do not end), and stop
-// with an automode-out handler.
+// with an automode-out handler; keys and player actions bound by setonpush.
 #include "support/TestSupport.h"
 
 #include "GRAPHICS/CSurface.h"
@@ -261,6 +261,83 @@ TEST(PlayModeExecutable, TheSkipModeOfEverythingGoesPastUnreadText)
         auto vars = game.Run(12, "3 key shift\n");
         EXPECT_EQ(Get(vars, "f.b"), c.b) << c.mode;
         EXPECT_EQ(Get(vars, "f.c"), c.c) << c.mode;
+    }
+}
+
+// A screen closed by the player's right click: `action=rclick` follows the keys the player has
+// for it when one is pressed (after the binding was made), the right button always among them;
+// `key=27` stays Escape alone, and a pad B then opens the rclick script as before.
+TEST(PlayModeExecutable, AnActionBindingClosesWithTheKeysThePlayerHasForTheAction)
+{
+    struct Case {
+        const char* bind;
+        const char* remap;  // s.pref.key.rclick set after the binding; nullptr leaves it unset
+        const char* input;
+        const char* closed;
+        const char* menu;  // the rclick script opened
+    } cases[] = {
+        {"action=rclick", nullptr, "rclick 10 10", "1", "<unset>"},
+        {"action=rclick", nullptr, "key escape", "1", "<unset>"},
+        {"action=rclick", nullptr, "pad b", "1", "<unset>"},
+        {"action=rclick", nullptr, "pad start", "1", "<unset>"},
+        {"action=rclick", nullptr, "key backspace", "<unset>", "<unset>"},
+        {"action=rclick", "backspace", "key backspace", "1", "<unset>"},
+        {"action=rclick", "backspace", "key escape", "<unset>", "<unset>"},
+        {"action=rclick", "backspace", "rclick 10 10", "1", "<unset>"},
+        {"action=rclick", "", "pad b", "<unset>", "<unset>"},
+        {"key=27", nullptr, "key escape", "1", "<unset>"},
+        {"key=27", nullptr, "pad b", "<unset>", "1"},
+        {"key=27", "backspace", "key escape", "1", "<unset>"},
+        {"key=27", "backspace", "key backspace", "<unset>", "1"},
+        {"action=hide", "f", "key f", "1", "<unset>"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.bind) + " " + (c.remap ? c.remap : "-") + " " + c.input;
+        ModeGame game;
+        game.Script("rclick.iet", "[var name=f.menu data=1]\n[stop]\n");
+        game.Script("main.iet", std::string("[rclick allow=1][hide allow=1]\n[lyc id=menu file=red]\n[flip]\n") +
+                                    "[setonpush " + c.bind + " label=close]\n[wait time=50]\n" +
+                                    (c.remap ? std::string("[var name=s.pref.key.rclick data=\"") + c.remap +
+                                                   "\"][var name=s.pref.key.hide data=\"" + c.remap + "\"]\n"
+                                             : std::string()) +
+                                    "[stop]\n*close\n[lydel id=menu]\n[flip]\n[delonpush " + c.bind +
+                                    "]\n[var name=f.closed data=1]\n[stop]\n");
+        ProcessResult process;
+        auto vars = game.Run(14, std::string("8 ") + c.input + "\n", &process);
+        EXPECT_EQ(Get(vars, "f.closed"), c.closed) << what;
+        EXPECT_EQ(Get(vars, "f.menu"), c.menu) << what;
+        EXPECT_EQ(process.err, "") << what;
+    }
+}
+
+// An action no player has binds nothing, says so, and leaves Escape to the rclick script; the
+// delonpush of a bound action lets its keys mean what they did.
+TEST(PlayModeExecutable, AnUnknownActionBindsNothingAndDelonpushUnbindsAnAction)
+{
+    struct Case {
+        const char* script;
+        const char* closed;
+        const char* menu;
+        const char* log;
+    } cases[] = {
+        {"[setonpush action=close label=close]\n", "<unset>", "1", "action=\"close\" is not a player action"},
+        {"[setonpush action=RClick label=close]\n", "<unset>", "1", "action=\"RClick\" is not a player action"},
+        {"[setonpush action=rclick label=close]\n[delonpush action=rclick]\n", "<unset>", "1", ""},
+        {"[setonpush action=rclick key=13 label=close]\n[delonpush key=13]\n", "1", "<unset>", ""},
+    };
+    for (const Case& c : cases) {
+        ModeGame game;
+        game.Script("rclick.iet", "[var name=f.menu data=1]\n[stop]\n");
+        game.Script("main.iet", std::string("[rclick allow=1]\n") + c.script +
+                                    "[stop]\n*close\n[var name=f.closed data=1]\n[stop]\n");
+        ProcessResult process;
+        auto vars = game.Run(10, "5 key escape\n", &process);
+        EXPECT_EQ(Get(vars, "f.closed"), c.closed) << c.script;
+        EXPECT_EQ(Get(vars, "f.menu"), c.menu) << c.script;
+        if (*c.log)
+            EXPECT_NE(process.err.find(c.log), std::string::npos) << process.err;
+        else
+            EXPECT_EQ(process.err, "") << c.script;
     }
 }
 
