@@ -125,35 +125,30 @@ bool CPlayModes::ControlInput(bool advancing)
 }
 
 // Keys are looked at without using up a wheel step; only the key that acts is taken. The
-// game's own keys go before its actions' keys.
+// game's own keys go before its actions' keys, whose keys are read now: a key the player moved
+// to an action counts at once, one moved away no longer does.
 bool CPlayModes::HandleKeyBindings()
 {
     IInput& input = m_script.GetInput();
-    for (const auto& [key, block] : m_script.GetKeyBindings()) {
+    auto fired = [&](int key, const CScriptBlock& block) {
         if (!input.peekDownEdge(key))
-            continue;
+            return false;
         input.isDownEdge(key);
         // A copy: the handler may rebind or unbind the key.
         CScriptBlock handler = block;
-        if (!m_script.RunHandler(handler))
+        return !m_script.RunHandler(handler);
+    };
+    for (const auto& [key, block] : m_script.GetKeyBindings())
+        if (fired(key, block))
             return true;
-    }
-    // An action's keys are read now: a key the player moved to it counts at once, one moved
-    // away no longer does.
     const CVariables* variables = &m_script.GetVariables();
     for (const auto& [name, block] : m_script.GetActionBindings()) {
         PlayerAction action;
         if (PlayerActionFromName(name, action))
             continue;
-        for (int key : ActionKeysOf(variables, action)) {
-            if (!input.peekDownEdge(key))
-                continue;
-            input.isDownEdge(key);
-            CScriptBlock handler = block;
-            if (!m_script.RunHandler(handler))
+        for (int key : ActionKeysOf(variables, action))
+            if (fired(key, block))
                 return true;
-            break;
-        }
     }
     return false;
 }
