@@ -302,6 +302,9 @@ TEST(SaveGameFiles, ASaveNamesOnlyTheGamesScenariosAndHoldsOnlyWhatItsRecordsCan
         return [block](CScriptRecord& r, CSerializer&) { r.caret.pending.push_back(block); };
     };
     auto key = [](CScriptBlock block) { return [block](CScriptRecord& r, CSerializer&) { r.keyBindings[65] = block; }; };
+    auto action = [](std::string name, CScriptBlock block) {
+        return [name, block](CScriptRecord& r, CSerializer&) { r.actionBindings[name] = block; };
+    };
     auto handler = [](CScriptBlock block) {
         return [block](CScriptRecord& r, CSerializer&) { r.handlers[CMainScript::EVENT_HIDE_IN] = block; };
     };
@@ -336,6 +339,10 @@ TEST(SaveGameFiles, ASaveNamesOnlyTheGamesScenariosAndHoldsOnlyWhatItsRecordsCan
         {"a key bound to an exec tag", key(Tag("exec", {{"command", "rclick"}})), "[exec]"},
         {"a key starting calllua", key(Tag("setonpush", {{"handler", "calllua"}, {"function", "os.exit"}})), "[calllua]"},
         {"a key jumping outside the game", key(Tag("setonpush", {{"file", "../x.iet"}, {"label", "a"}})), "../x.iet"},
+        {"an action bound to a lua tag", action("rclick", Tag("lua", {{"script", "os.exit()"}})), "[lua]"},
+        {"an action jumping outside the game",
+         action("rclick", Tag("setonpush", {{"action", "rclick"}, {"file", "../x.iet"}, {"label", "a"}})), "../x.iet"},
+        {"an action the engine does not have", action("fly", Tag("setonpush", {{"action", "fly"}})), "\"fly\""},
         {"a hide handler that is a jump", handler(Tag("jump", {{"file", "ok.iet"}})), "[jump]"},
         {"a hide handler set by another tag", handler(Tag("setonbacklogin", {{"handler", "debugprint"}})), "setonhidein"},
         {"a hide handler starting tag", handler(Tag("setonhidein", {{"handler", "tag"}, {"data", "[exit]"}})), "[tag]"},
