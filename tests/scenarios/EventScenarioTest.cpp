@@ -530,6 +530,11 @@ TEST(EventScenario, ThePlayersBindingsMoveTheFocusAndTheGamesOwnKeysGoFirst)
         // A key the game binds is its own: Right runs the handler and the focus stays.
         {"setonpush", "[setonpush key=39 handler=debugprint data=right]\n", "5 key tab\n8 key right\n11 key enter\n",
          "over-0,right,click-0"},
+        // So are the keys of an action it binds, as the player has them: L runs the handler, and
+        // Right, no longer the player's for it, does nothing.
+        {"setonpush action", "[setonpush action=focusright handler=debugprint data=right]\n"
+                             "[var name=s.pref.key.focusright data=l]\n",
+         "5 key tab\n8 key l\n11 key right\n14 key enter\n", "over-0,right,click-0"},
     };
     for (const Case& c : cases) {
         EventGame game(GridScript(c.script));
