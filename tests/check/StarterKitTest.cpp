@@ -587,5 +587,38 @@ TEST(Starter, AutoWaitsForTheVoiceToEnd)
     EXPECT_FALSE(SamePicture(work / "after.png", work / "page.png")) << "the voice has ended";
 }
 
+// A player who moved the right click to Backspace (s.pref.key.rclick) closes every screen and
+// the confirm dialog with it, and Escape, no longer theirs for it, leaves them open.
+TEST(Starter, TheScreensCloseWithTheKeyThePlayerGaveTheRightClick)
+{
+    const std::string kit = std::string(VELMORA_SOURCE_DIR) + "/templates/starter/";
+    std::string main = test::ReadFileBytes(kit + "main.iet");
+    const size_t at = main.find("[setup]\n");
+    ASSERT_NE(at, std::string::npos);
+    main.insert(at, "[var name=s.pref.key.rclick data=backspace]\n");
+    const std::string start = "10 click 640 270\n";
+    test::TempDir reference;
+    PlayCopiedStarter(reference, start, 300, {"-shots", "80:" + reference / "before.png"}, {{"main.iet", main}});
+    const struct {
+        const char* name;
+        const char* open;
+    } screens[] = {
+        {"the save screen", "90 rclick 640 360\n110 click 640 63\n"},
+        {"the history", "90 rclick 640 360\n110 click 640 287\n"},
+        {"the preferences", "90 rclick 640 360\n110 click 640 455\n"},
+        {"the quit question", "90 rclick 640 360\n110 click 640 567\n"},
+    };
+    for (const auto& screen : screens) {
+        for (const char* key : {"backspace", "escape"}) {
+            SCOPED_TRACE(std::string(screen.name) + ", " + key);
+            test::TempDir work;
+            PlayCopiedStarter(work, start + screen.open + "270 key " + key + "\n", 300,
+                              {"-shots", "265:" + work / "open.png,295:" + work / "after.png"}, {{"main.iet", main}});
+            EXPECT_FALSE(SamePicture(work / "open.png", reference / "before.png")) << "the screen was open";
+            EXPECT_EQ(SamePicture(work / "after.png", reference / "before.png"), std::string(key) == "backspace");
+        }
+    }
+}
+
 }  // namespace
 }  // namespace velmora
