@@ -6,6 +6,7 @@
 #include "BASE/StringUtil.h"
 #include "FILE/CFile.h"
 #include "FILE/CSerializer.h"
+#include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CPlayModes.h"
 #include "SCRIPT/PlayModeTags.h"
 #include "SCRIPT/VirtualKeys.h"
@@ -163,6 +164,7 @@ bool CMainScript::Init()
     m_resetScene();
     m_textOutput->Reset();
     m_saveData->LoadPersistent();
+    m_markedAttributes = ReadMarkedAttributes(CKelParser::LoadTagRules(m_files).get());
     ChooseDefaultLanguage();
     // The modes are off: their status (kept in the system data) must say so.
     m_variables.SetInt("s.status.automode", 0);
@@ -471,6 +473,11 @@ bool CMainScript::Execute(const CScriptBlock& block, bool replay)
         if (!replay && m_log.GetMirrorLevel() >= 2)
             WarnUnknownAttributes(target);
         return (*handler)(*this, target, replay);
+    }
+    if (!m_markedAttributes.empty() && m_markedAttributes.count(target.text)) {
+        CScriptBlock call = target;
+        TranslateMarkedAttributes(call);
+        return CallMacro(call);
     }
     return CallMacro(target);
 }

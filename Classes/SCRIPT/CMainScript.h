@@ -311,6 +311,9 @@ private:
     void CheckKeptLine();
     void NoteKeptValues(const CScriptBlock& block, const CScriptBlock& resolved);
     void RunKeptLine(const CScriptBlock& line, bool replay);
+    // Gives the resolved macro call `call` the values of its marked attributes in the current
+    // language, before they become the macro's variables.
+    void TranslateMarkedAttributes(CScriptBlock& call);
     bool CallMacro(const CScriptBlock& block);
     // The file ran out: the level-2 line of a failed jump before it, if one is noted.
     void ReportRunOff();
@@ -402,6 +405,7 @@ private:
     CTranslation m_translation;
     std::string m_language;  // whose tl/LANG.po m_translation holds; empty: the script's own text
     CTextLocator m_textLocator;
+    MarkedAttributes m_markedAttributes;  // from tag.ini, read at each reset
     struct KeptLineRun {
         std::string file;
         uint32_t end = 0;   // past the line's last block in the file

@@ -1,6 +1,7 @@
 // Reading .po files and looking texts up in the catalog made from one.
 #include "SCRIPT/CTranslation.h"
 
+#include "CONFIG/CIni.h"
 #include "SCRIPT/CScriptFile.h"
 
 #include <algorithm>
@@ -356,6 +357,37 @@ const std::vector<std::string_view>* ReadableAttributes(std::string_view name)
     if (name == "caption")
         return &kData;
     return nullptr;
+}
+
+MarkedAttributes ReadMarkedAttributes(const CIni* rules)
+{
+    MarkedAttributes marked;
+    if (!rules)
+        return marked;
+    for (const auto& [section, keys] : rules->Sections()) {
+        auto found = keys.find(kMarkedTextKey);
+        if (found == keys.end())
+            continue;
+        std::vector<std::string> names;
+        const std::string& list = found->second;
+        for (size_t start = 0; start < list.size();) {
+            const size_t end = std::min(list.find_first_of(" \t,", start), list.size());
+            if (end > start)
+                names.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+        if (!names.empty())
+            marked.emplace(section, std::move(names));
+    }
+    return marked;
+}
+
+std::string AttributeTextId(std::string_view macro, std::string_view attribute)
+{
+    std::string id;
+    id.reserve(macro.size() + attribute.size() + 1);
+    id.append(macro).append(1, ':').append(attribute);
+    return id;
 }
 
 uint32_t ReadableCount(const CScriptFile& blocks, size_t i)

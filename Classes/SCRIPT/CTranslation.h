@@ -14,6 +14,7 @@
 
 namespace velmora {
 
+class CIni;
 class CScriptFile;
 
 // One entry of a .po file as written: strings in UTF-8 with their escapes undone.
@@ -110,6 +111,17 @@ bool IsKeptLine(const CScriptBlock& block);
 // The attributes of tag `name` whose values the player reads (a dialog's title and message, the
 // window caption); null for a tag without any.
 const std::vector<std::string_view>* ReadableAttributes(std::string_view name);
+// A game marks the attributes of its own macros whose values the player reads, in the macro's
+// section of tag.ini: `text=who` (several names separated by blanks or commas). Each distinct
+// value of a marked attribute is one text with id "macro:attribute", the same at every call, so
+// that the ids of the lines around the calls stay as they were. Only macros (tags without a row)
+// are marked. A value written as an expression is not extracted; played, what it resolves to is
+// looked up by its words.
+using MarkedAttributes = std::unordered_map<std::string, std::vector<std::string>>;
+constexpr const char* kMarkedTextKey = "text";
+MarkedAttributes ReadMarkedAttributes(const CIni* rules);
+std::string AttributeTextId(std::string_view macro, std::string_view attribute);
+
 // How many texts the player reads that start at block i: one for the start of a line of text, one
 // for each readable attribute a tag has (in ReadableAttributes order), none for other blocks.
 uint32_t ReadableCount(const CScriptFile& blocks, size_t i);

@@ -158,6 +158,21 @@ bool CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBl
     return true;
 }
 
+void CMainScript::TranslateMarkedAttributes(CScriptBlock& call)
+{
+    UpdateLanguage();
+    if (m_translation.empty())
+        return;
+    // A value an expression gave (a name kept in a variable) is looked up by its words too.
+    for (const std::string& name : m_markedAttributes.at(call.text)) {
+        auto value = call.attributes.find(name);
+        if (value == call.attributes.end() || value->second.empty())
+            continue;
+        if (const std::string_view* shown = m_translation.Find(AttributeTextId(call.text, name), value->second))
+            value->second = std::string(*shown);
+    }
+}
+
 std::vector<CScriptBlock> ParseLineText(std::string_view text, EncodingKind encoding, int32_t line,
                                         const std::function<void(const CScriptBlock&)>& dropped)
 {

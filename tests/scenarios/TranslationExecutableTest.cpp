@@ -450,5 +450,100 @@ TEST(TranslationExecutable, AShiftJisGameShowsAUtf8TranslationInItsOwnEncoding)
     EXPECT_EQ(run.process.err, "");
 }
 
+// A game whose `say` macro prints a speaker's name, marked in tag.ini as text the player reads,
+// and a `tell` macro just like it that is not marked.
+const char* const kSpeakerTagRules = "[say]\n0=who\ntext=who\n[tell]\n0=who\n";
+const char* const kSpeakerMacros = "*say\n[print data=$who]\n[rt]\n[return]\n*tell\n[print data=$who]\n[rt]\n[return]\n";
+const char* const kSpeakerScript =
+    "[&linetag allow=1 prefix=#]\n"
+    "[chgmsg id=m]\n"
+    "*start\n"
+    "#say ハナ\n"
+    "おはよう。[rt]\n"
+    "#say レン\n"
+    "#tell ハナ\n"
+    "[say who=ハナ]\n"
+    "[var name=t.who data=レン]\n"
+    "[say who=$t.who]\n"
+    "やあ。\n"
+    "[var name=t.page system=get_message_tags id=m]\n"
+    "[exit]\n";
+
+void WriteSpeakerGame(const test::TempDir& game, const std::string& tagRules)
+{
+    game.Write("system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    game.Write("tag.ini", tagRules);
+    game.Write("macro.iet", kSpeakerMacros);
+    game.Write("main.iet", kSpeakerScript);
+}
+
+// The entries of a .po file, each from its first line after a blank one, without those of `id`.
+std::vector<std::string> EntriesWithout(const std::string& po, const std::string& id)
+{
+    std::vector<std::string> entries;
+    for (size_t start = po.find("\n\n"); start != std::string::npos;) {
+        const size_t end = po.find("\n\n", start + 2);
+        std::string entry = po.substr(start + 2, end == std::string::npos ? std::string::npos : end - start - 2);
+        if (entry.find("msgctxt \"" + id + "\"") == std::string::npos)
+            entries.push_back(entry);
+        start = end;
+    }
+    return entries;
+}
+
+TEST(TranslationExecutable, AMarkedMacroAttributeIsOneTextPerValueBesideTheLines)
+{
+    test::TempDir marked, unmarked;
+    WriteSpeakerGame(marked, kSpeakerTagRules);
+    WriteSpeakerGame(unmarked, "[say]\n0=who\n[tell]\n0=who\n");
+    ASSERT_EQ(Extract(marked, "tl/en.po").exitCode, 0);
+    ASSERT_EQ(Extract(unmarked, "tl/en.po").exitCode, 0);
+    const std::string po = test::ReadFileBytes(marked / "tl/en.po");
+    // One entry per value, with every call that passes it; a value from an expression is not
+    // one, and the unmarked macro has none.
+    for (const char* entry : {"#: main.iet:4 main.iet:8\nmsgctxt \"say:who\"\nmsgid \"ハナ\"\n",
+                              "#: main.iet:6\nmsgctxt \"say:who\"\nmsgid \"レン\"\n"})
+        EXPECT_NE(po.find(entry), std::string::npos) << entry << "\n" << po;
+    EXPECT_EQ(po.find("tell:"), std::string::npos) << po;
+    EXPECT_EQ(po.find("$t.who"), std::string::npos) << po;
+    // The lines keep the ids they have without the marking.
+    const std::vector<std::string> lines = EntriesWithout(po, "say:who");
+    EXPECT_EQ(lines, EntriesWithout(test::ReadFileBytes(unmarked / "tl/en.po"), "say:who"));
+    EXPECT_NE(po.find("msgctxt \"main.iet:start:1\"\nmsgid \"やあ。\""), std::string::npos) << po;
+    test::ProcessResult check = test::RunProcess("/usr/bin/msgfmt", {"-c", "-o", "/dev/null", marked / "tl/en.po"});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
+TEST(TranslationExecutable, AMarkedMacroAttributeShowsInThePlayersLanguage)
+{
+    test::TempDir marked, unmarked;
+    WriteSpeakerGame(marked, kSpeakerTagRules);
+    WriteSpeakerGame(unmarked, "[say]\n0=who\n[tell]\n0=who\n");
+    ASSERT_EQ(Extract(marked, "tl/en.po").exitCode, 0);
+    Translate(marked / "tl/en.po", {{"ハナ", "Hana"}, {"レン", "Ren"}, {"おはよう。", "Morning."}, {"やあ。", "Hi."}});
+    fs::copy(marked / "tl", unmarked / "tl");
+    const std::string checker = (fs::path(VELMORA_EXECUTABLE).parent_path() / "velmora-check").string();
+    test::ProcessResult complete = test::RunProcess(checker, {"-v", marked.Path()});
+    EXPECT_EQ(complete.err, "");
+
+    struct Case {
+        const test::TempDir* game;
+        const char* lang;
+        const char* page;
+    } cases[] = {
+        // The unmarked `tell` keeps its words; a name kept in a variable is looked up too.
+        {&marked, "en_US.UTF-8", "HanaMorning.RenハナHanaRenHi."},
+        {&marked, "C.UTF-8", "ハナおはよう。レンハナハナレンやあ。"},
+        // Without the marking the names are the script's, and the lines are translated as before.
+        {&unmarked, "en_US.UTF-8", "ハナMorning.レンハナハナレンHi."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + (c.game == &unmarked ? " unmarked" : " marked"));
+        Played run = Play(*c.game, c.lang);
+        EXPECT_EQ(run.process.err, "");
+        EXPECT_EQ(run.PageText(), c.page);
+    }
+}
+
 }  // namespace
 }  // namespace velmora

@@ -4,7 +4,9 @@
 #include "check/CChecker.h"
 
 #include "FILE/CFile.h"
+#include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CScriptCache.h"
+#include "SCRIPT/CTagTable.h"
 #include "SCRIPT/CTranslation.h"
 
 #include <algorithm>
@@ -26,12 +28,31 @@ std::string Utf8(const std::string& text, EncodingKind encoding)
     return ConvertEncoding(text, encoding == kEncodingEucJp ? "EUC-JP" : "CP932", "UTF-8");
 }
 
+// The values of a macro call's marked attributes: they take no ordinal, so the lines keep their
+// ids whether or not the game marks any.
+void AddMarkedTexts(const MarkedAttributes& marked, const CTagTable& tags, const CScriptFile& blocks, size_t i,
+                    EncodingKind encoding, const std::string& file, std::vector<TextEntry>& entries)
+{
+    const std::string name(blocks.Text(i));
+    auto names = marked.find(name);
+    if (names == marked.end() || tags.Contains(name))
+        return;
+    for (const std::string& attribute : names->second) {
+        bool found = false;
+        const std::string_view value = blocks.Attribute(i, attribute, &found);
+        if (found && !value.empty() && value[0] != '$')
+            entries.push_back({Utf8(AttributeTextId(name, attribute), encoding), Utf8(std::string(value), encoding), file,
+                               blocks.Line(i)});
+    }
+}
+
 }  // namespace
 
 std::vector<TextEntry> ExtractTexts(const CFileFactory& files, const CTagTable& tags, EncodingKind encoding)
 {
     CScriptCache scripts(files, encoding);
     scripts.SetTags(tags);
+    const MarkedAttributes marked = ReadMarkedAttributes(CKelParser::LoadTagRules(files).get());
     std::vector<TextEntry> entries;
     for (std::string name : ListScenarioFiles(".", files)) {
         if (scripts.LoadScript(name))
@@ -52,6 +73,8 @@ std::vector<TextEntry> ExtractTexts(const CFileFactory& files, const CTagTable& 
                 ordinal = 0;
                 continue;
             }
+            if (type == CScriptBlock::kTag && !marked.empty())
+                AddMarkedTexts(marked, tags, *blocks, i, encoding, file, entries);
             if (ReadableCount(*blocks, i) == 0)
                 continue;
             const std::vector<std::string_view>* names =
@@ -83,14 +106,24 @@ std::string WritePo(const std::vector<TextEntry>& entries, const std::string& la
            "\"MIME-Version: 1.0\\n\"\n"
            "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
            "\"Content-Transfer-Encoding: 8bit\\n\"\n";
-    std::set<std::pair<std::string, std::string>> written;
+    // An id repeats where a file repeats a label, or a marked attribute has the same value at
+    // several calls: the same words there are one entry, with every place it stands.
+    std::map<std::pair<std::string, std::string>, size_t> first;
+    std::vector<std::pair<const TextEntry*, std::string>> written;
     for (const TextEntry& entry : entries) {
-        // An id repeats only where a file repeats a label; the same words there are one entry.
-        if (entry.source.empty() || !written.emplace(entry.id, entry.source).second)
+        if (entry.source.empty())
             continue;
-        out << "\n#: " << entry.file << ':' << entry.line << '\n'
-            << "msgctxt " << PoQuote(entry.id) << '\n'
-            << "msgid " << PoQuote(entry.source) << '\n'
+        const std::string place = entry.file + ':' + std::to_string(entry.line);
+        auto [at, added] = first.emplace(std::make_pair(entry.id, entry.source), written.size());
+        if (added)
+            written.emplace_back(&entry, place);
+        else
+            written[at->second].second += ' ' + place;
+    }
+    for (const auto& [entry, places] : written) {
+        out << "\n#: " << places << '\n'
+            << "msgctxt " << PoQuote(entry->id) << '\n'
+            << "msgid " << PoQuote(entry->source) << '\n'
             << "msgstr \"\"\n";
     }
     return out.str();
