@@ -2,6 +2,7 @@
 #include "SCRIPT/CMainScript.h"
 
 #include "FILE/CFile.h"
+#include "SCRIPT/CKelParser.h"
 #include "SCRIPT/ScriptAnchor.h"
 
 #include <algorithm>
@@ -37,10 +38,11 @@ bool CMainScript::Warp()
     return false;
 }
 
-// The current file and the macro files are read again. The caret and every caller's saved
-// place in those files (a call from the same file, a running macro) are found again by their
-// anchors, as a save of an older version of the game is: the block they stood at, under its
-// label. Variables, layers, sound and the backlog are not touched.
+// The current file and the macro files are read again, and the attributes tag.ini marks as
+// text. The caret and every caller's saved place in those files (a call from the same file, a
+// running macro) are found again by their anchors, as a save of an older version of the game
+// is: the block they stood at, under its label. Variables, layers, sound and the backlog are
+// not touched.
 bool CMainScript::Reload()
 {
     const std::string name = m_caret.file;
@@ -60,6 +62,7 @@ bool CMainScript::Reload()
         callerAnchors.push_back(reread(caller.file) ? AnchorOf(caller.file, caller.index) : CAnchor());
 
     m_scripts.Forget(name);
+    m_markedAttributes = ReadMarkedAttributes(CKelParser::LoadTagRules(m_files).get());
     for (const std::string& macros : m_macroFiles)
         m_scripts.Forget(macros);
     m_view = FileView();

@@ -1,5 +1,6 @@
 // Reading .po files, the catalog's lookups, and the lines of text a translation replaces.
 #include "BASE/Encoding.h"
+#include "CONFIG/CIni.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CTranslation.h"
 
@@ -207,6 +208,17 @@ TEST(TextLines, APlaceCountsTextsBelowTheNearestLabelFromAnyBlockLocatedBefore)
             EXPECT_EQ(place.ordinal, 3u);
         }
     }
+}
+
+TEST(MarkedAttributes, TagIniNamesThemUnderTheKeyTextOfTheMacrosSection)
+{
+    CIni rules;
+    rules.Parse("[say]\n0=who\ntext=who\n[card]\ntext= title, body\tnote \n[bg]\n0=file\n[empty]\ntext=\n");
+    const MarkedAttributes marked = ReadMarkedAttributes(&rules);
+    const MarkedAttributes expected = {{"say", {"who"}}, {"card", {"title", "body", "note"}}};
+    EXPECT_EQ(marked, expected);
+    EXPECT_TRUE(ReadMarkedAttributes(nullptr).empty());
+    EXPECT_EQ(AttributeTextId("say", "who"), "say:who");
 }
 
 }  // namespace
