@@ -119,7 +119,8 @@ bool CSaveCheck::RefuseTargets(const CScriptBlock& block, std::string& why) cons
 
 bool CSaveCheck::RefuseKeptLine(const CScriptBlock& block, std::string& why) const
 {
-    if (!IsKeptLine(block))
+    // A plain one is never parsed: it shows its text as it is.
+    if (!IsKeptLine(block) || block.HasAttribute(kKeptLinePlain))
         return false;
     bool refused = false;
     ParseLineText(block.GetAttribute(kKeptLineSource), m_encoding, block.line, [&](const CScriptBlock& tag) {

@@ -165,6 +165,7 @@ bool CMainScript::Init()
     m_textOutput->Reset();
     m_saveData->LoadPersistent();
     m_markedAttributes = ReadMarkedAttributes(CKelParser::LoadTagRules(m_files).get());
+    m_markedCalls.clear();
     ChooseDefaultLanguage();
     // The modes are off: their status (kept in the system data) must say so.
     m_variables.SetInt("s.status.automode", 0);
@@ -469,16 +470,15 @@ bool CMainScript::Execute(const CScriptBlock& block, bool replay)
     }
     if (target.text.empty())
         return true;
+    if (!m_markedCalls.empty() && !replay && !m_keptLine && target.text == "print" && PrintMarkedValue(block, target))
+        return false;
     if (const TagHandler* handler = m_tags.Find(target.text)) {
         if (!replay && m_log.GetMirrorLevel() >= 2)
             WarnUnknownAttributes(target);
         return (*handler)(*this, target, replay);
     }
-    if (!m_markedAttributes.empty() && m_markedAttributes.count(target.text)) {
-        CScriptBlock call = target;
-        TranslateMarkedAttributes(call);
-        return CallMacro(call);
-    }
+    if (!m_markedAttributes.empty() && m_markedAttributes.count(target.text))
+        return CallMarkedMacro(target);
     return CallMacro(target);
 }
 

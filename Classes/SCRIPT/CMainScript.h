@@ -312,8 +312,11 @@ private:
     void NoteKeptValues(const CScriptBlock& block, const CScriptBlock& resolved);
     void RunKeptLine(const CScriptBlock& line, bool replay);
     // Gives the resolved macro call `call` the values of its marked attributes in the current
-    // language, before they become the macro's variables.
-    void TranslateMarkedAttributes(CScriptBlock& call);
+    // language, before they become the macro's variables, and calls it. While it runs, a `print`
+    // of exactly `$name` of such a value is kept by the value's id and source (PrintMarkedValue),
+    // so that the page, the backlog and a save show it in the language chosen then.
+    bool CallMarkedMacro(const CScriptBlock& resolved);
+    bool PrintMarkedValue(const CScriptBlock& written, const CScriptBlock& resolved);
     bool CallMacro(const CScriptBlock& block);
     // The file ran out: the level-2 line of a failed jump before it, if one is noted.
     void ReportRunOff();
@@ -406,6 +409,20 @@ private:
     std::string m_language;  // whose tl/LANG.po m_translation holds; empty: the script's own text
     CTextLocator m_textLocator;
     MarkedAttributes m_markedAttributes;  // from tag.ini, read at each reset
+    struct MarkedValue {
+        std::string name;    // the attribute, the macro's variable
+        std::string id;      // AttributeTextId
+        std::string source;  // as the call passed it
+        std::string shown;   // in the language of the call
+    };
+    // The marked macros running, innermost last, each with the call depth and scope it runs at
+    // (a call that has returned is found out by those).
+    struct MarkedCall {
+        size_t depth = 0;
+        const CKelVariables* scope = nullptr;
+        std::vector<MarkedValue> values;
+    };
+    std::vector<MarkedCall> m_markedCalls;
     struct KeptLineRun {
         std::string file;
         uint32_t end = 0;   // past the line's last block in the file

@@ -107,6 +107,9 @@ constexpr const char* kKeptLineSource = "source";
 // Present on a kept line of a backlog that keeps no fonts: it shows without its font changes.
 constexpr const char* kKeptLineWithoutFonts = "withoutfonts";
 bool IsKeptLine(const CScriptBlock& block);
+// Present on a kept line that is a marked macro attribute's value printed on its own: its source
+// is the value itself, plain text that is never parsed.
+constexpr const char* kKeptLinePlain = "plain";
 
 // The attributes of tag `name` whose values the player reads (a dialog's title and message, the
 // window caption); null for a tag without any.

@@ -158,19 +158,56 @@ bool CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBl
     return true;
 }
 
-void CMainScript::TranslateMarkedAttributes(CScriptBlock& call)
+bool CMainScript::CallMarkedMacro(const CScriptBlock& resolved)
 {
     UpdateLanguage();
-    if (m_translation.empty())
-        return;
-    // A value an expression gave (a name kept in a variable) is looked up by its words too.
+    CScriptBlock call = resolved;
+    std::vector<MarkedValue> values;
     for (const std::string& name : m_markedAttributes.at(call.text)) {
         auto value = call.attributes.find(name);
         if (value == call.attributes.end() || value->second.empty())
             continue;
-        if (const std::string_view* shown = m_translation.Find(AttributeTextId(call.text, name), value->second))
-            value->second = std::string(*shown);
+        // A value an expression gave (a name kept in a variable) is looked up by its words too.
+        std::string id = AttributeTextId(call.text, name);
+        const std::string_view* shown = m_translation.empty() ? nullptr : m_translation.Find(id, value->second);
+        MarkedValue& kept = values.emplace_back(MarkedValue{name, std::move(id), value->second, value->second});
+        if (shown)
+            value->second = kept.shown = std::string(*shown);
     }
+    const size_t depth = m_callStack.size();
+    const bool stop = CallMacro(call);
+    while (!m_markedCalls.empty() && m_markedCalls.back().depth > depth)
+        m_markedCalls.pop_back();  // returned: a call is never deeper than one running
+    if (m_callStack.size() > depth && !values.empty())
+        m_markedCalls.push_back({m_callStack.size(), m_variables.InnermostScope(), std::move(values)});
+    return stop;
+}
+
+bool CMainScript::PrintMarkedValue(const CScriptBlock& written, const CScriptBlock& resolved)
+{
+    while (!m_markedCalls.empty() && m_markedCalls.back().depth > m_callStack.size())
+        m_markedCalls.pop_back();
+    if (m_markedCalls.empty() || m_markedCalls.back().depth != m_callStack.size() ||
+        m_markedCalls.back().scope != m_variables.InnermostScope())
+        return false;
+    const std::string& data = written.GetAttribute("data");
+    if (data.size() < 2 || data[0] != '$' || data[1] == '$')
+        return false;
+    const std::string& printed = resolved.GetAttribute("data");
+    for (const MarkedValue& value : m_markedCalls.back().values) {
+        // The variable still holds what the call gave it.
+        if (data.compare(1, std::string::npos, value.name) != 0 || printed != value.shown)
+            continue;
+        CScriptBlock kept(CScriptBlock::kText, resolved.line, std::string());
+        kept.attributes[kKeptLineId] = value.id;
+        kept.attributes[kKeptLineSource] = value.source;
+        kept.attributes[kKeptLinePlain] = "1";
+        m_textOutput->HoldRecords();
+        HandOffText(CScriptBlock(CScriptBlock::kText, resolved.line, printed), false);
+        m_textOutput->ReleaseRecords(&kept);
+        return true;
+    }
+    return false;
 }
 
 std::vector<CScriptBlock> ParseLineText(std::string_view text, EncodingKind encoding, int32_t line,
@@ -249,8 +286,12 @@ std::vector<CScriptBlock> CMainScript::ShownLine(const CScriptBlock& line)
     const std::string& source = line.GetAttribute(kKeptLineSource);
     const std::string_view* shown =
         m_translation.empty() ? nullptr : m_translation.Find(line.GetAttribute(kKeptLineId), source);
-    std::vector<CScriptBlock> blocks =
-        ParseLineText(shown ? *shown : std::string_view(source), m_scripts.GetEncodingKind(), line.line);
+    const std::string_view text = shown ? *shown : std::string_view(source);
+    std::vector<CScriptBlock> blocks;
+    if (line.HasAttribute(kKeptLinePlain))
+        blocks.emplace_back(CScriptBlock::kText, line.line, std::string(text));
+    else
+        blocks = ParseLineText(text, m_scripts.GetEncodingKind(), line.line);
     const std::string* annotation = nullptr;
     if (auto found = line.attributes.find("annotation"); found != line.attributes.end())
         annotation = &found->second;

@@ -545,5 +545,53 @@ TEST(TranslationExecutable, AMarkedMacroAttributeShowsInThePlayersLanguage)
     }
 }
 
+// A name the macro prints on its own is kept by its id and source like a line: a save made in
+// one language shows it in the other. A name that looks like a tag is text in either language.
+TEST(TranslationExecutable, ASavedPageShowsAMarkedNameInTheLanguageOfTheLoad)
+{
+    test::TempDir game;
+    WriteSpeakerGame(game, kSpeakerTagRules);
+    game.Write("main.iet", "[&linetag allow=1 prefix=#]\n"
+                           "[chgmsg id=m]\n"
+                           "[var name=t.saved system=file_exist file=slot1.dat save=1]\n"
+                           "[if estimate=\"t.saved == 1\"]\n"
+                           "[load file=slot1.dat]\n"
+                           "[/if]\n"
+                           "*start\n"
+                           "#say ハナ\n"
+                           "おはよう。[rt]\n"
+                           "[say who=\"[謎]\"]\n"
+                           "[save file=slot1.dat]\n"
+                           "[var name=t.page system=get_message_tags id=m]\n"
+                           "[stop]\n");
+    ASSERT_EQ(Extract(game, "tl/en.po").exitCode, 0);
+    Translate(game / "tl/en.po", {{"ハナ", "Hana"}, {"[謎]", "[Mystery]"}, {"おはよう。", "Morning."}});
+    const std::map<std::string, std::string> pages = {{"C.UTF-8", "ハナおはよう。[謎]"},
+                                                      {"en_US.UTF-8", "HanaMorning.[Mystery]"}};
+    for (const auto& [saved, loaded] : {std::pair<std::string, std::string>{"en_US.UTF-8", "C.UTF-8"},
+                                        std::pair<std::string, std::string>{"C.UTF-8", "en_US.UTF-8"}}) {
+        SCOPED_TRACE("saved in " + saved + ", loaded in " + loaded);
+        test::TempDir work;
+        // Each run its own save folder: the language chosen in the first is not the second's.
+        auto play = [&](const std::string& lang, const std::string& saves) {
+            Played run;
+            run.process = test::RunProcess(VELMORA_EXECUTABLE,
+                                           {game.Path(), "-frames", "20", "-vars", work / "vars.txt", "-log", "2",
+                                            "-savedir", saves, "-fsr", "-fixedstep", "-headless"},
+                                           Locale(lang, work));
+            run.vars = test::ReadVarsFile(work / "vars.txt");
+            return run;
+        };
+        Played first = play(saved, work / "first");
+        EXPECT_EQ(first.process.err, "");
+        EXPECT_EQ(first.PageText(), pages.at(saved));
+        fs::create_directories(work / "second");
+        fs::copy_file(work / "first/slot1.dat", work / "second/slot1.dat");
+        Played second = play(loaded, work / "second");
+        EXPECT_EQ(second.process.err, "");
+        EXPECT_EQ(second.PageText(), pages.at(loaded));
+    }
+}
+
 }  // namespace
 }  // namespace velmora
