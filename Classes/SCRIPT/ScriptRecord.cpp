@@ -162,6 +162,7 @@ void CScriptRecord::Apply(CMainScript& script, uint32_t now) const
     script.m_callStack = calls;
     for (CMainScript::CCaret& call : script.m_callStack)
         restore(call);
+    script.m_markedCalls.clear();  // the calls running now are the save's
     script.m_view = CMainScript::FileView();
     modes.m_rclickAllowed = rclickAllowed;
     modes.m_rclickFile = rclickFile;

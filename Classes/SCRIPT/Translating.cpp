@@ -202,6 +202,8 @@ bool CMainScript::PrintMarkedValue(const CScriptBlock& written, const CScriptBlo
         kept.attributes[kKeptLineId] = value.id;
         kept.attributes[kKeptLineSource] = value.source;
         kept.attributes[kKeptLinePlain] = "1";
+        if (m_log.GetMirrorLevel() >= 2)
+            WarnUnknownAttributes(resolved);
         m_textOutput->HoldRecords();
         HandOffText(CScriptBlock(CScriptBlock::kText, resolved.line, printed), false);
         m_textOutput->ReleaseRecords(&kept);
