@@ -545,6 +545,18 @@ TEST(TranslationExecutable, AMarkedMacroAttributeShowsInThePlayersLanguage)
     }
 }
 
+// A mark on anything but a macro of the game is never read: the checker says so.
+TEST(TranslationExecutable, TheCheckerReportsAMarkThatNoMacroReads)
+{
+    test::TempDir game;
+    WriteSpeakerGame(game, std::string(kSpeakerTagRules) + "[dialog]\ntext=title\n[sya]\ntext=who\n");
+    const std::string checker = (fs::path(VELMORA_EXECUTABLE).parent_path() / "velmora-check").string();
+    test::ProcessResult check = test::RunProcess(checker, {game.Path()});
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(check.err, "tag.ini(0): [dialog] is a tag of the engine: text= marks the attributes of macros only\n"
+                         "tag.ini(0): text= marks the attributes of [sya], which is no macro of the game\n");
+}
+
 // A name the macro prints on its own is kept by its id and source like a line: a save made in
 // one language shows it in the other. A name that looks like a tag is text in either language.
 TEST(TranslationExecutable, ASavedPageShowsAMarkedNameInTheLanguageOfTheLoad)

@@ -9,6 +9,7 @@
 #include "FILE/PackArchives.h"
 #include "SCRIPT/CKelParser.h"
 #include "SCRIPT/CTagTable.h"
+#include "SCRIPT/CTranslation.h"
 #include "SOUND/SoundCaptions.h"
 #include "TEXT/IGlyphRasterizer.h"
 #include "VARIABLES/CKelVariables.h"
@@ -206,6 +207,7 @@ std::vector<std::string> CChecker::Run()
             CheckFile(name);
     }
     CheckCaptions();
+    CheckTextMarks();
 
     std::stable_sort(m_findings.begin(), m_findings.end(), [](const Finding& a, const Finding& b) {
         return a.file != b.file ? a.file < b.file : a.line < b.line;
@@ -425,6 +427,20 @@ void CChecker::CheckCaptions()
     }
     for (int32_t number : skipped)
         Report(CSoundCaptions::kFileName, number, "a line needs the sound's name, a tab and its caption");
+}
+
+void CChecker::CheckTextMarks()
+{
+    std::set<std::string> names;  // in order, for a report that reads the same each time
+    for (const auto& entry : ReadMarkedAttributes(CKelParser::LoadTagRules(m_files).get()))
+        names.insert(entry.first);
+    for (const std::string& name : names) {
+        // The engine's own tags have their texts by their rows; a mark there is never read.
+        if (m_tags.Contains(name))
+            Report("tag.ini", 0, "[" + Utf8(name) + "] is a tag of the engine: text= marks the attributes of macros only");
+        else if (!IsMacro(name))
+            Report("tag.ini", 0, "text= marks the attributes of [" + Utf8(name) + "], which is no macro of the game");
+    }
 }
 
 bool CChecker::CheckDecoding(const std::string& name)

@@ -57,6 +57,8 @@ private:
     void CheckLayerPaths(const std::string& file, const CScriptCache::Blocks& blocks);
     // The captions file's lines: each names a sound the game has.
     void CheckCaptions();
+    // The macros tag.ini marks text attributes of (text=): each is a macro of the game.
+    void CheckTextMarks();
     bool IsMacro(const std::string& name);
     // Loads `name` (or name.iet) into the cache; the name it is cached under, or "" when missing.
     std::string Load(const std::string& name);
