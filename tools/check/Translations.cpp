@@ -98,7 +98,8 @@ std::string WritePo(const std::vector<TextEntry>& entries, const std::string& la
 {
     std::ostringstream out;
     out << "# The texts of the game's scenarios, written by velmora-translate extract.\n"
-           "# msgctxt is the line's id: file:label:n, the n-th text below the label.\n"
+           "# msgctxt is the line's id: file:label:n, the n-th text below the label (macro:attribute\n"
+           "# for a value passed to an attribute that tag.ini marks as text).\n"
            "msgid \"\"\n"
            "msgstr \"\"\n"
            "\"Project-Id-Version: game\\n\"\n"
