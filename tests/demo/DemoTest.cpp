@@ -69,6 +69,26 @@ TEST(Demo, AnEnglishEnvironmentPlaysTheDemoInEnglish)
     EXPECT_EQ(run.process.err, "Velmora: Quit the demo? [yes/no]\n");
 }
 
+// The speaker's name is the translation's too: the story's second page, Hana's first line,
+// copied (Shift+C) in each language.
+TEST(Demo, TheSpeakersNameIsShownInThePlayersLanguage)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"C.UTF-8", "ハナ 「おはよう！　わたしはハナ。このデモのあんないやくだよ。」"},
+        {"en_GB.UTF-8", "Hana \"Good morning! I'm Hana, your guide through this demo.\""},
+    };
+    for (const auto& [lang, page] : cases) {
+        SCOPED_TRACE(lang);
+        Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, lang,
+                               "5 click 400 300\n60 click 400 300\n150 click 640 360\n"
+                               "250 down shift\n250 key c\n251 up shift\n",
+                               "", "", 260);
+        const std::vector<std::string> pages = test::CopiedPages(run.tts);
+        ASSERT_EQ(pages.size(), 1u) << run.tts;
+        EXPECT_EQ(pages[0], page);
+    }
+}
+
 // The config page's English link chooses the language for the player: the choice is kept in the
 // system data and stands over a Japanese environment the next time the game starts.
 TEST(Demo, TheConfigPagesLanguageSwitchIsKeptForTheNextStart)
