@@ -29,6 +29,27 @@ constexpr const char* kMenuOverlay = "menu";
 
 bool IsPadButton(int key) { return key >= vk::kPadA && key <= vk::kPadRStickLeft; }
 
+// The rows of the game where a message layer shows text now: each shown layer with text on its
+// page (or its last page still going) claims its whole box, so that the lines still to come on
+// the page stay clear too.
+std::vector<std::pair<int32_t, int32_t>> MessageTextRows(CMainScreen& scene, int32_t gameWidth)
+{
+    std::vector<std::pair<int32_t, int32_t>> rows;
+    for (const auto& [name, layer] : scene.GetMessageLayers()) {
+        const auto* text = dynamic_cast<const CTextRenderer*>(layer.get());
+        if (!text || !text->getVisible() || text->getAlpha() <= 0 ||
+            (text->getCharCount() == 0 && text->getRetiringLines().empty()))
+            continue;
+        const CTextRenderer::CProperty& box = text->layoutProperty();
+        const int32_t left = text->getLeft() + box.left;
+        if (left >= gameWidth || left + box.width <= 0 || box.height <= 0)
+            continue;
+        const int32_t top = text->getTop() + box.top;
+        rows.emplace_back(top, top + box.height);
+    }
+    return rows;
+}
+
 }  // namespace
 
 std::function<std::shared_ptr<CTextRenderer>()> OverlayTextFactory(CMainScreen& scene, const CFileFactory& files,
@@ -54,6 +75,7 @@ CAccessibility::CAccessibility(CMainScreen& scene, const CFileFactory& files, CM
     m_captions = std::make_shared<CCaptionStrip>(
         OverlayTextFactory(scene, files, utf8 ? kEncodingUtf8 : kEncodingShiftJis), scene.GetSharedLayerFactory(),
         gameWidth, gameHeight, utf8 ? kOverlayFaceUtf8 : CTextRenderer::CProperty::kDefaultFace);
+    m_captions->SetTextRows([&scene, gameWidth] { return MessageTextRows(scene, gameWidth); });
     m_scene.GetEngineOverlays()[kCaptionOverlay] = m_captions;
     // The menu speaks the desktop's language, as the dialog box does; what it says goes to the
     // speech in the game's encoding.

@@ -68,6 +68,36 @@ void CCaptionStrip::Update(uint32_t now)
                      m_captions.end());
     if (m_captions.size() != before)
         Layout();
+    else if (!m_captions.empty())
+        Place(false);
+}
+
+void CCaptionStrip::Place(bool anywhere)
+{
+    const int32_t height = m_gameHeight - m_naturalTop;
+    int32_t top = m_naturalTop;
+    if (m_textRows) {
+        const std::vector<std::pair<int32_t, int32_t>> rows = m_textRows();
+        // Each step lifts the strip above the highest text it covers; a place above the
+        // picture's top leaves the strip at the top.
+        for (size_t step = 0; step <= rows.size(); ++step) {
+            int32_t highest = top + height;
+            for (const auto& [from, to] : rows) {
+                if (from < top + height && to > top)
+                    highest = std::min(highest, from);
+            }
+            if (highest == top + height)
+                break;
+            top = highest - height;
+            if (top < 0) {
+                top = 0;
+                break;
+            }
+        }
+    }
+    const int32_t offset = top - m_naturalTop;
+    if (anywhere ? offset != getTop() : offset < getTop())
+        setTop(offset);
 }
 
 void CCaptionStrip::Layout()
@@ -103,6 +133,8 @@ void CCaptionStrip::Layout()
         m_plate->setLeft(0);
         m_plate->setTop(top);
     }
+    m_naturalTop = top;
+    Place(true);
 }
 
 void CCaptionStrip::onDraw(const CMatrix2D& worldMatrix, float alpha, int32_t)

@@ -1,4 +1,5 @@
-// The captions of sounds, drawn by the engine in a strip at the bottom of the game picture.
+// The captions of sounds, drawn by the engine in a strip at the bottom of the game picture, or
+// above the text the player is reading.
 #pragma once
 
 #include "GRAPHICS/CDisplayObject.h"
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora {
@@ -19,6 +21,10 @@ class CTextRenderer;
 // newest stands at the bottom, at most kMostShown at once (the oldest goes first). One dark
 // translucent plate spans the game's width behind them; the text is light, wrapped within the
 // game's width, its size following the game's height. Coordinates are game pixels.
+// The strip stands at the bottom unless it would cover rows where the player reads text: then
+// just above the highest of those rows it would cover (and above any further text that place
+// covers), else at the top of the picture. It rises at once when text comes under it and comes
+// down only when its captions change, so that it does not jump at each page.
 class CCaptionStrip final : public CDisplayObject {
 public:
     static constexpr size_t kMostShown = 3;
@@ -40,6 +46,13 @@ public:
     // opaque plate. A change lays the captions shown out again.
     void SetReader(const std::string& face, int32_t percent, bool contrast);
 
+    // The rows [top, bottom) of the game where text is shown now; asked at every change and
+    // every Update. Until set, the strip stays at the bottom.
+    using TextRows = std::function<std::vector<std::pair<int32_t, int32_t>>()>;
+    void SetTextRows(TextRows rows) { m_textRows = std::move(rows); }
+    // The strip's top row now (the game's height when no caption stands).
+    int32_t StripTop() const { return m_captions.empty() ? m_gameHeight : m_naturalTop + getTop(); }
+
     // Shows `text` (game encoding) on `channel` from `now` for `ms` milliseconds.
     void Show(const std::string& channel, const std::string& text, uint32_t now, uint32_t ms);
     // Takes the caption of `channel` away; "" takes every caption away.
@@ -58,6 +71,8 @@ private:
         std::shared_ptr<CTextRenderer> renderer;
     };
     void Layout();
+    // Moves the strip to the lowest place that covers no text; only upwards unless `anywhere`.
+    void Place(bool anywhere);
 
     TextFactory m_makeText;
     std::shared_ptr<ILayerFactory> m_layers;
@@ -69,6 +84,8 @@ private:
     bool m_contrast = false;
     std::vector<Caption> m_captions;  // oldest first
     std::shared_ptr<ILayer> m_plate;
+    TextRows m_textRows;
+    int32_t m_naturalTop = 0;  // of the plate, standing at the bottom
 };
 
 }  // namespace velmora

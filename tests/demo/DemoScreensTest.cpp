@@ -220,6 +220,28 @@ TEST(DemoScreens, AutoWaitsForTheVoiceBeforeTurningThePage)
               2.0);
 }
 
+// With captions on (turned on in the Shift+A menu, kept for the next start), the first voiced
+// line shows its caption above the message window: the name and the line read exactly as they
+// do with captions off.
+TEST(DemoScreens, CaptionsLeaveTheMessageWindowsTextAsItIs)
+{
+    test::TempDir shots, captionsOn, captionsOff;
+    const std::string menu = "2 down shift\n2 key a\n3 up shift\n8 key down\n13 key down\n18 key down\n"
+                             "23 key enter\n28 key escape\n";
+    Playthrough turnOn = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", menu, "", captionsOn.Path(), 40);
+    EXPECT_TRUE(turnOn.HasVar("s.pref.captions=1")) << turnOn.vars;
+    const std::string toTheVoice = kToTheStory + "150 click 640 360\n";
+    Playthrough on = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", toTheVoice, Shot(shots, 210, "on"),
+                          captionsOn.Path(), 220);
+    Playthrough off = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", toTheVoice, Shot(shots, 210, "off"),
+                           captionsOff.Path(), 220);
+    EXPECT_EQ(on.process.err, "");
+    // The box of the layer the scenes print on (macro.iet's fontdefault).
+    constexpr int32_t kBoxLeft = 96, kBoxTop = 534, kBoxWidth = 1090, kBoxHeight = 160;
+    EXPECT_EQ(MeanDifference(shots / "on.png", shots / "off.png", kBoxLeft, kBoxTop, kBoxWidth, kBoxHeight), 0.0);
+    EXPECT_GT(MeanDifference(shots / "on.png", shots / "off.png", 0, 0, 1280, kBoxTop), 1.0) << "a caption shows";
+}
+
 // The night scene's choice lays its options on buttons of their own, one a row: played to the
 // end clicking by turns on the title's Start (also the name entry's OK) and on the second row,
 // the second option is the one taken.

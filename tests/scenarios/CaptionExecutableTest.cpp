@@ -1,6 +1,6 @@
 // Captions of sounds through the engine executable: the strip in shots for the sound's time on
 // both back ends, left out of a kept thumbnail, the attribute and the captions file, what
-// self-voicing says, and the player's switch.
+// self-voicing says, the player's switch, and where the strip stands beside message text.
 #include "GRAPHICS/CSurface.h"
 #include "GRAPHICS/PNG/CPng.h"
 #include "gl/PictureCompare.h"
@@ -10,10 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace velmora::test {
@@ -316,6 +318,117 @@ TEST(CaptionExecutable, CaptionsFollowThePlayersTextOptions)
         else
             EXPECT_EQ(kHeight - strip.top > plain, c.taller);
         EXPECT_NEAR(picture.getRow(kHeight - 2)[4 * 2 + 1], c.plate, 3);
+    }
+}
+
+// The rows of a shot of the white game the strip's plate covers: those darkened across nearly
+// the whole width (a line of black text darkens only a few pixels of its rows). {-1, -1} when
+// none is.
+std::pair<int, int> PlateRows(CSurface& picture)
+{
+    int first = -1, last = -1;
+    for (int32_t y = 0; y < picture.getHeight(); ++y) {
+        const uint8_t* row = picture.getRow(y);
+        int dark = 0;
+        for (int32_t x = 0; x < picture.getWidth(); ++x)
+            dark += row[4 * x + 1] < 128;
+        if (dark * 10 < picture.getWidth() * 9)
+            continue;
+        if (first < 0)
+            first = y;
+        last = y;
+    }
+    return {first, last};
+}
+
+// Whether the rectangle's pixels are the same in two shots.
+bool SameRectangle(CSurface& a, CSurface& b, int top, int height)
+{
+    for (int32_t y = std::max(0, top); y < std::min(top + height, kHeight); ++y) {
+        if (std::memcmp(a.getRow(y), b.getRow(y), 4 * kWidth) != 0)
+            return false;
+    }
+    return true;
+}
+
+// The strip stays off the text being read: at the bottom when no message layer shows text
+// there, else just above the highest box it would cover (and above a box that place covers in
+// turn), at the top when no place is left; an empty layer counts for nothing, and the strip
+// rises in the frame text comes under it. Where it can keep off the text, each box's pixels are
+// those of the same run with captions off; both back ends place it alike.
+TEST(CaptionExecutable, TheStripKeepsOffTheTextBeingRead)
+{
+    const std::string line = "[font size=14 color=000000 left=10 top=%T width=300 height=%H]Reading this line";
+    auto box = [&line](int top, int height) {
+        std::string text = line;
+        text.replace(text.find("%T"), 2, std::to_string(top));
+        text.replace(text.find("%H"), 2, std::to_string(height));
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string before;  // what the game shows before the sound
+        std::string after;   // and after it
+        std::map<int, int> bottom;         // frame: the strip's last row
+        std::vector<std::pair<int, int>> boxes;  // top, height: text that must show unchanged
+    };
+    const Case cases[] = {
+        {"a message window at the bottom", box(190, 50), "", {{10, 189}}, {{190, 50}}},
+        {"the name's box above the window's: above both",
+         box(200, 40) + "[chgmsg id=name][font size=14 color=000000 left=10 top=170 width=100 height=24]Hana[/chgmsg]",
+         "", {{10, 169}}, {{170, 24}, {200, 40}}},
+        {"a box as tall as the game: at the top", box(0, 240), "", {{10, -1}}, {}},
+        {"text only at the top: at the bottom", box(10, 40), "", {{10, kHeight - 1}}, {{10, 40}}},
+        {"a window with no text on it: at the bottom", "[font left=10 top=190 width=300 height=50]", "",
+         {{10, kHeight - 1}}, {}},
+        {"text that comes under the strip later lifts it", "", "[wait time=300]" + box(190, 50),
+         {{10, kHeight - 1}, {40, 189}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<std::string, CSurface> software;
+        for (const char* renderer : {"software", "opengl"}) {
+            SCOPED_TRACE(renderer);
+            std::map<std::string, CSurface> shots;
+            for (const char* captions : {"0", "1"}) {
+                CaptionGame game;
+                game.Write("main.iet", std::string(kWhiteBackground) + c.before + "[var name=s.pref.captions data=" +
+                                           captions + "][seplay id=a file=sound/door cc=\"A door slams\"]" +
+                                           c.after + "[wait time=100000]\n");
+                std::vector<std::string> names;
+                for (const auto& [frame, row] : c.bottom)
+                    names.push_back(std::to_string(frame) + ":f" + std::to_string(frame) + ".png");
+                const ProcessResult run = game.Run(c.bottom.rbegin()->first + 2, "", names, renderer);
+                if (std::string(renderer) == "opengl" && run.err.find("renderer: software") != std::string::npos) {
+                    std::cout << "OpenGL did not start here; only the software back end was checked\n";
+                    break;
+                }
+                for (const auto& [frame, row] : c.bottom)
+                    EXPECT_TRUE(LoadPng(game / ("f" + std::to_string(frame) + ".png"),
+                                        shots[std::string(captions) + std::to_string(frame)]));
+            }
+            if (shots.empty())
+                break;
+            for (const auto& [frame, row] : c.bottom) {
+                const std::string at = std::to_string(frame);
+                CSurface& off = shots["0" + at];
+                CSurface& on = shots["1" + at];
+                const auto [top, last] = PlateRows(on);
+                EXPECT_EQ(PlateRows(off).first, -1) << "frame " << frame;
+                ASSERT_GE(top, 0) << "frame " << frame << ": a strip";
+                if (row < 0)
+                    EXPECT_EQ(top, 0) << "frame " << frame;
+                else
+                    EXPECT_EQ(last, row) << "frame " << frame;
+                for (const auto& [boxTop, height] : c.boxes)
+                    EXPECT_TRUE(SameRectangle(on, off, boxTop, height)) << "frame " << frame << ": box at " << boxTop;
+            }
+            const std::string first = "1" + std::to_string(c.bottom.begin()->first);
+            if (std::string(renderer) == "software")
+                software = std::move(shots);
+            else
+                EXPECT_TRUE(SamePicture(shots[first], software[first], 8, 0.01));
+        }
     }
 }
 
