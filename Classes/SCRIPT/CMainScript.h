@@ -260,6 +260,9 @@ public:
     CPlayModes& GetPlayModes() { return *m_playModes; }
     // Self-voicing: what is said for the player, and the player's switch.
     CSpeech& GetSpeech() { return m_speech; }
+    // The translation of `source` (game encoding) at text id `id` in the language chosen now, or
+    // null when it has none and the source is shown.
+    const std::string_view* FindTranslation(std::string_view id, std::string_view source);
     // What ends the `wait` in progress besides its time: the characters' appearance or the
     // page's disappearance.
     void SetWaitFlags(bool appear, bool disappear) { m_waitAppear = appear; m_waitDisappear = disappear; }

@@ -3,6 +3,7 @@
 
 #include "CONFIG/CIni.h"
 #include "SCRIPT/CScriptFile.h"
+#include "SCRIPT/CTagTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -407,6 +408,36 @@ uint32_t ReadableCount(const CScriptFile& blocks, size_t i)
         count += found ? 1 : 0;
     }
     return count;
+}
+
+bool SoundCaptionOf(const CTagTable& tags, const CScriptFile& blocks, size_t i, std::string_view& value)
+{
+    if (blocks.Type(i) != CScriptBlock::kTag)
+        return false;
+    bool found = false;
+    value = blocks.Attribute(i, kSoundCaptionAttribute, &found);
+    if (!found)
+        return false;
+    // Only a tag that shows captions: a macro's own attribute of that name is no caption.
+    const TagAttribute* listed = CTagTable::Listed(tags.Info(std::string(blocks.Text(i))), kSoundCaptionAttribute);
+    return listed && std::strcmp(listed->name, kSoundCaptionAttribute) == 0;
+}
+
+std::string SoundCaptionId(std::string_view file, std::string_view label, uint32_t ordinal)
+{
+    return std::string(kSoundCaptionAttribute) + ":" + TextId(file, label, ordinal);
+}
+
+std::string SoundCaptionIdAt(const CTagTable& tags, std::string_view file, const CScriptFile& blocks, size_t i)
+{
+    uint32_t ordinal = 0;
+    std::string_view value;
+    for (size_t j = i; j-- > 0;) {
+        if (blocks.Type(j) == CScriptBlock::kLabel)
+            return SoundCaptionId(file, blocks.Text(j), ordinal);
+        ordinal += SoundCaptionOf(tags, blocks, j, value) ? 1 : 0;
+    }
+    return SoundCaptionId(file, "", ordinal);
 }
 
 TextPlace CTextLocator::Locate(const std::string& file, const CScriptFile& blocks, uint32_t index)

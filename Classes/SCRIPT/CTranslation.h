@@ -16,6 +16,7 @@ namespace velmora {
 
 class CIni;
 class CScriptFile;
+class CTagTable;
 
 // One entry of a .po file as written: strings in UTF-8 with their escapes undone.
 struct PoEntry {
@@ -128,6 +129,17 @@ std::string AttributeTextId(std::string_view macro, std::string_view attribute);
 // How many texts the player reads that start at block i: one for the start of a line of text, one
 // for each readable attribute a tag has (in ReadableAttributes order), none for other blocks.
 uint32_t ReadableCount(const CScriptFile& blocks, size_t i);
+
+// Captions of sounds (a sound tag's `cc` attribute) are texts of a kind of their own: their ids,
+// "cc:file:label:n" for the n-th caption below the label, count captions alone, so that a
+// caption added or taken away moves no line's id and a line no caption's.
+constexpr const char* kSoundCaptionAttribute = "cc";
+// Whether block i is a tag whose row lists a caption and that has one; `value` gets it as written
+// (it may be empty or an expression).
+bool SoundCaptionOf(const CTagTable& tags, const CScriptFile& blocks, size_t i, std::string_view& value);
+std::string SoundCaptionId(std::string_view file, std::string_view label, uint32_t ordinal);
+// The id of block i's caption (SoundCaptionOf true for it), read back to the label above.
+std::string SoundCaptionIdAt(const CTagTable& tags, std::string_view file, const CScriptFile& blocks, size_t i);
 
 // Where a block's texts stand among the readable texts of its file: the nearest label above and
 // the ordinal of the block's first text below it. Texts are counted, not blocks, so that tags added

@@ -112,8 +112,26 @@ void CMainScript::UpdateLanguage()
     Log(3, kMessageTranslationLoaded, language.c_str(), m_translation.size());
 }
 
+const std::string_view* CMainScript::FindTranslation(std::string_view id, std::string_view source)
+{
+    UpdateLanguage();
+    return m_translation.empty() ? nullptr : m_translation.Find(id, source);
+}
+
 bool CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBlock& block)
 {
+    std::string_view caption;
+    if (block.type == CScriptBlock::kTag && block.HasAttribute(kSoundCaptionAttribute) &&
+        SoundCaptionOf(m_tags, blocks, index, caption)) {
+        auto found = block.attributes.find(kSoundCaptionAttribute);
+        // An expression's value is no text of the script's.
+        if (found == block.attributes.end() || found->second.empty() || found->second[0] == '$')
+            return false;
+        if (const std::string_view* shown =
+                FindTranslation(SoundCaptionIdAt(m_tags, m_caret.file, blocks, index), found->second))
+            found->second = std::string(*shown);
+        return false;
+    }
     if (ReadableCount(blocks, index) == 0)
         return false;
     UpdateLanguage();

@@ -214,8 +214,11 @@ void CScriptSound::ShowCaption(const CScriptBlock& block, const std::string& cha
     } else {
         for (int32_t line : m_captions.LoadOnce(m_files))
             m_script.Log(2, kMessageCaptionLine, CSoundCaptions::kFileName, line);
-        if (const std::string* found = m_captions.Find(block.GetAttribute("file")))
-            text = *found;
+        // A cc attribute came translated with its tag; the file's line is translated here.
+        if (const CaptionLine* found = m_captions.FindLine(block.GetAttribute("file"))) {
+            const std::string_view* shown = m_script.FindTranslation(CSoundCaptions::TextId(*found), found->text);
+            text = shown ? std::string(*shown) : found->text;
+        }
     }
     if (!text.empty())
         m_captionSink.show(channel, text, ms);

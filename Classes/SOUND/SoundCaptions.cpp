@@ -53,10 +53,10 @@ std::vector<int32_t> CSoundCaptions::Parse(const std::string& text)
     std::vector<int32_t> skipped;
     for (const CaptionLine& line : ReadCaptionLines(text, skipped)) {
         const std::string name = Normalised(line.name);
-        m_exact[name] = line.text;
+        m_exact[name] = line;
         // The first line of a stem wins: "door.ogg" and "door.wav" each keep their own line,
         // and a script's "door" finds the first.
-        m_stem.emplace(WithoutExtension(name), line.text);
+        m_stem.emplace(WithoutExtension(name), line);
     }
     return skipped;
 }
@@ -73,7 +73,7 @@ std::vector<int32_t> CSoundCaptions::LoadOnce(const CFileFactory& files)
     return Parse(text);
 }
 
-const std::string* CSoundCaptions::Find(const std::string& name) const
+const CaptionLine* CSoundCaptions::FindLine(const std::string& name) const
 {
     if (m_exact.empty())
         return nullptr;

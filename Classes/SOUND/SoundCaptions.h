@@ -35,14 +35,23 @@ public:
     // no captions. Returns the skipped lines as Parse does.
     std::vector<int32_t> LoadOnce(const CFileFactory& files);
 
-    // The caption of the sound `name`: its own line, else the line of the same name with
-    // another or no extension. Null when there is none.
-    const std::string* Find(const std::string& name) const;
+    // The line that captions the sound `name`: its own line, else the line of the same name
+    // with another or no extension. Null when there is none.
+    const CaptionLine* FindLine(const std::string& name) const;
+    // Its caption.
+    const std::string* Find(const std::string& name) const
+    {
+        const CaptionLine* line = FindLine(name);
+        return line ? &line->text : nullptr;
+    }
     bool Empty() const { return m_exact.empty(); }
+    // The id a translation gives a line's caption: "captions.txt:NAME", NAME as the line writes
+    // it (a line moved keeps it).
+    static std::string TextId(const CaptionLine& line) { return std::string(kFileName) + ":" + line.name; }
 
 private:
-    std::map<std::string, std::string> m_exact;  // by normalised name
-    std::map<std::string, std::string> m_stem;   // by normalised name without its extension
+    std::map<std::string, CaptionLine> m_exact;  // by normalised name
+    std::map<std::string, CaptionLine> m_stem;   // by normalised name without its extension
     bool m_loaded = false;
 };
 

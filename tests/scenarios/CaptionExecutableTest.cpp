@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -430,6 +431,74 @@ TEST(CaptionExecutable, TheStripKeepsOffTheTextBeingRead)
                 EXPECT_TRUE(SamePicture(shots[first], software[first], 8, 0.01));
         }
     }
+}
+
+const std::string kTranslateTool =
+    (std::filesystem::path(VELMORA_EXECUTABLE).parent_path() / "velmora-translate").string();
+
+// velmora-translate writes each caption of a sound: the cc attributes under ids of their own
+// kind, so the lines' ids stay as they were, and each line of the captions file by its sound's
+// name; an empty caption and an expression are no texts. Debian's msgfmt reads the file.
+TEST(CaptionExecutable, TheToolWritesTheCaptionsWithIdsOfTheirOwn)
+{
+    CaptionGame game;
+    game.Write("main.iet", "[&linetag allow=0]\n*start\n"
+                           "[seplay id=a file=sound/door cc=\"ドアが閉まる\"]\n朝です。@\n"
+                           "[voice id=v file=sound/bell cc=\"（ささやき）\"][seplay id=b file=sound/step cc=\"\"]\n"
+                           "[seplay id=c file=sound/step cc=$f.step][seplay id=d file=sound/step cc=\"足音\"]\n"
+                           "夜です。@\n*next\n[splay file=sound/theme cc=\"♪ 夜の曲\"]\n");
+    game.Write("captions.txt", "# the game's sounds\nsound/theme.wav\t♪ ピアノ\n");
+    const ProcessResult extract = RunProcess(kTranslateTool, {"extract", game / "game", "-o", game / "game/tl/en.po"});
+    ASSERT_EQ(extract.exitCode, 0) << extract.err;
+    const std::string po = ReadFileBytes(game / "game/tl/en.po");
+    for (const char* entry : {"#: main.iet:4\nmsgctxt \"main.iet:start:0\"\nmsgid \"朝です。\"\n",
+                              "#: main.iet:7\nmsgctxt \"main.iet:start:1\"\nmsgid \"夜です。\"\n",
+                              "#: main.iet:3\nmsgctxt \"cc:main.iet:start:0\"\nmsgid \"ドアが閉まる\"\n",
+                              "#: main.iet:5\nmsgctxt \"cc:main.iet:start:1\"\nmsgid \"（ささやき）\"\n",
+                              "#: main.iet:6\nmsgctxt \"cc:main.iet:start:4\"\nmsgid \"足音\"\n",
+                              "#: main.iet:9\nmsgctxt \"cc:main.iet:next:0\"\nmsgid \"♪ 夜の曲\"\n",
+                              "#: captions.txt:2\nmsgctxt \"captions.txt:sound/theme.wav\"\nmsgid \"♪ ピアノ\"\n"})
+        EXPECT_NE(po.find(entry), std::string::npos) << entry << "\n" << po;
+    EXPECT_EQ(po.find("f.step"), std::string::npos) << po;
+    EXPECT_EQ(po.find("cc:main.iet:start:2"), std::string::npos) << po;
+    if (!std::filesystem::exists("/usr/bin/msgfmt")) {
+        std::cout << "msgfmt is not installed; the file's form was not checked by it\n";
+        return;
+    }
+    const ProcessResult check = RunProcess("/usr/bin/msgfmt", {"-c", "-o", "/dev/null", game / "game/tl/en.po"});
+    EXPECT_EQ(check.exitCode, 0) << check.err;
+}
+
+// In the player's language a caption shows and is said translated, from the attribute and from
+// the captions file alike; one the translation lacks shows its source. The picture is the one a
+// game written in English shows.
+TEST(CaptionExecutable, CaptionsShowAndAreSaidInThePlayersLanguage)
+{
+    const std::string script = "[var name=s.pref.selfvoicing data=1][var name=s.pref.captions data=1]"
+                               "[seplay id=a file=sound/door cc=\"%DOOR\"][seplay id=b file=sound/bell]"
+                               "[voice id=v file=sound/step cc=\"足音\"][wait time=100000]\n";
+    auto play = [&script](CaptionGame& game, const std::string& door, const std::string& bell,
+                          const std::string& language) {
+        std::string text = script;
+        text.replace(text.find("%DOOR"), 5, door);
+        game.Write("main.iet", std::string(kWhiteBackground) + "[var name=s.pref.language data=" + language + "]" +
+                                   text);
+        game.Write("captions.txt", "sound/bell\t" + bell + "\n");
+        // The captions are said one after the other, each well within a second.
+        game.Run(200, "", {"10:shot.png"});
+        return ReadFileBytes(game / "shot.png");
+    };
+    const char kEnglish[] = "msgctxt \"cc:main.iet::0\"\nmsgid \"ドア\"\nmsgstr \"A door\"\n\n"
+                            "msgctxt \"captions.txt:sound/bell\"\nmsgid \"ベル\"\nmsgstr \"A bell\"\n";
+    CaptionGame english, japanese, written;
+    english.Write("tl/en.po", kEnglish);
+    japanese.Write("tl/en.po", kEnglish);
+    const std::string translated = play(english, "ドア", "ベル", "en");
+    EXPECT_EQ(english.Spoken(), (std::vector<std::string>{"A door", "A bell", "足音"}));
+    const std::string source = play(japanese, "ドア", "ベル", "ja");
+    EXPECT_EQ(japanese.Spoken(), (std::vector<std::string>{"ドア", "ベル", "足音"}));
+    EXPECT_TRUE(play(written, "A door", "A bell", "en") == translated) << "not the English game's picture";
+    EXPECT_FALSE(source == translated);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "SCRIPT/CScriptCache.h"
 #include "SCRIPT/CTagTable.h"
 #include "SCRIPT/CTranslation.h"
+#include "SOUND/SoundCaptions.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -91,7 +92,43 @@ std::vector<TextEntry> ExtractTexts(const CFileFactory& files, const CTagTable& 
             }
         }
     }
+    AddSoundCaptionTexts(files, tags, encoding, entries);
     return entries;
+}
+
+void AddSoundCaptionTexts(const CFileFactory& files, const CTagTable& tags, EncodingKind encoding,
+                          std::vector<TextEntry>& entries)
+{
+    CScriptCache scripts(files, encoding);
+    scripts.SetTags(tags);
+    for (std::string name : ListScenarioFiles(".", files)) {
+        const CScriptFile* blocks = scripts.LoadScript(name) ? nullptr : scripts.FindBlocks(name);
+        if (!blocks)
+            continue;
+        std::string label;
+        uint32_t ordinal = 0;
+        for (size_t i = 0; i < blocks->size(); ++i) {
+            std::string_view caption;
+            if (blocks->Type(i) == CScriptBlock::kLabel) {
+                label = std::string(blocks->Text(i));
+                ordinal = 0;
+            } else if (SoundCaptionOf(tags, *blocks, i, caption)) {
+                const std::string id = SoundCaptionId(name, label, ordinal++);
+                // An expression's value is made as the game runs: nothing to translate here.
+                if (!caption.empty() && caption[0] != '$')
+                    entries.push_back({Utf8(id, encoding), Utf8(std::string(caption), encoding), Utf8(name, encoding),
+                                       blocks->Line(i)});
+            }
+        }
+    }
+    std::unique_ptr<CFile> file = files.Create();
+    std::string text;
+    if (!file || file->Open(CSoundCaptions::kFileName) || ReadAll(*file, text))
+        return;
+    std::vector<int32_t> skipped;
+    for (const CaptionLine& line : ReadCaptionLines(text, skipped))
+        entries.push_back({Utf8(CSoundCaptions::TextId(line), encoding), Utf8(line.text, encoding),
+                           CSoundCaptions::kFileName, line.line});
 }
 
 std::string WritePo(const std::vector<TextEntry>& entries, const std::string& language)

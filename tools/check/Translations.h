@@ -22,8 +22,13 @@ struct TextEntry {
 };
 
 // Every text of every scenario of the game in the current folder (as the checker finds them),
-// file by file, in the order the player meets them in each; parsed as the engine parses them.
+// file by file, in the order the player meets them in each, parsed as the engine parses them;
+// then the captions of sounds.
 std::vector<TextEntry> ExtractTexts(const CFileFactory& files, const CTagTable& tags, EncodingKind encoding);
+// Adds the captions of sounds: each sound tag's caption in the scenarios, under ids of their own
+// kind ("cc:file:label:n"), then each line of the captions file ("captions.txt:NAME").
+void AddSoundCaptionTexts(const CFileFactory& files, const CTagTable& tags, EncodingKind encoding,
+                          std::vector<TextEntry>& entries);
 // The entries as a .po file with every msgstr empty, for `language` (empty: a template, .pot).
 std::string WritePo(const std::vector<TextEntry>& entries, const std::string& language);
 
