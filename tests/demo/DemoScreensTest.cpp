@@ -242,6 +242,25 @@ TEST(DemoScreens, CaptionsLeaveTheMessageWindowsTextAsItIs)
     EXPECT_GT(MeanDifference(shots / "on.png", shots / "off.png", 0, 0, 1280, kBoxTop), 1.0) << "a caption shows";
 }
 
+// The Config's page of text options switches captions too, in either language.
+TEST(DemoScreens, TheTextOptionsPageSwitchesCaptions)
+{
+    struct Case {
+        const char* lang;
+        const char* row;
+    } cases[] = {{"C.UTF-8", "字幕（音の説明）：オン"}, {"en_GB.UTF-8", "Captions of sounds: on"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR, "-warp", "prefs.iet:prefs_text"}, c.lang,
+                               "20 click 250 341\n" + CopyPageAt(40), "", "", 50);
+        EXPECT_EQ(run.process.err, "");
+        EXPECT_TRUE(run.HasVar("s.pref.captions=1")) << run.vars;
+        const std::vector<std::string> pages = CopiedPages(run.tts);
+        ASSERT_EQ(pages.size(), 1u) << run.tts;
+        EXPECT_NE(pages[0].find(c.row), std::string::npos) << pages[0];
+    }
+}
+
 // The night scene's choice lays its options on buttons of their own, one a row: played to the
 // end clicking by turns on the title's Start (also the name entry's OK) and on the second row,
 // the second option is the one taken.
