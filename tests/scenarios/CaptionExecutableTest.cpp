@@ -501,5 +501,25 @@ TEST(CaptionExecutable, CaptionsShowAndAreSaidInThePlayersLanguage)
     EXPECT_FALSE(source == translated);
 }
 
+// The starter's preferences switch captions on the line of reading aloud: one click turns them
+// on, a second off again.
+TEST(CaptionExecutable, TheStartersPreferencesSwitchCaptions)
+{
+    for (const auto& [input, expected] : std::map<std::string, std::string>{
+             {"20 click 600 480\n", "1"}, {"20 click 600 480\n40 click 600 480\n", "0"}}) {
+        SCOPED_TRACE(input);
+        TempDir work;
+        std::filesystem::copy(std::string(VELMORA_SOURCE_DIR) + "/templates/starter", work / "game",
+                              std::filesystem::copy_options::recursive);
+        const ProcessResult run = RunProcess(
+            VELMORA_EXECUTABLE,
+            {work / "game", "-warp", "prefs.iet:prefs", "-frames", "60", "-input", work.Write("input.txt", input),
+             "-vars", work / "vars.txt", "-log", "2", "-savedir", work / "save", "-fsr", "-fixedstep", "-headless"},
+            {"XDG_DATA_HOME=" + work.Path()});
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(ReadVarsFile(work / "vars.txt")["s.pref.captions"], expected);
+    }
+}
+
 }  // namespace
 }  // namespace velmora::test
