@@ -50,8 +50,6 @@ public:
     // every Update. Until set, the strip stays at the bottom.
     using TextRows = std::function<std::vector<std::pair<int32_t, int32_t>>()>;
     void SetTextRows(TextRows rows) { m_textRows = std::move(rows); }
-    // The strip's top row now (the game's height when no caption stands).
-    int32_t StripTop() const { return m_captions.empty() ? m_gameHeight : m_naturalTop + getTop(); }
 
     // Shows `text` (game encoding) on `channel` from `now` for `ms` milliseconds.
     void Show(const std::string& channel, const std::string& text, uint32_t now, uint32_t ms);
