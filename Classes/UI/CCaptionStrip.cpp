@@ -75,29 +75,33 @@ void CCaptionStrip::Update(uint32_t now)
 void CCaptionStrip::Place(bool anywhere)
 {
     const int32_t height = m_gameHeight - m_naturalTop;
+    const std::vector<std::pair<int32_t, int32_t>> rows = m_textRows ? m_textRows() : decltype(rows)();
+    auto covered = [&rows, height](int32_t top) {
+        int32_t highest = top + height;  // of the text the strip at `top` covers
+        for (const auto& [from, to] : rows) {
+            if (from < top + height && to > top)
+                highest = std::min(highest, from);
+        }
+        return highest;
+    };
+    // Each step lifts the strip above the highest text it covers; a place above the picture's
+    // top leaves the strip at the top.
     int32_t top = m_naturalTop;
-    if (m_textRows) {
-        const std::vector<std::pair<int32_t, int32_t>> rows = m_textRows();
-        // Each step lifts the strip above the highest text it covers; a place above the
-        // picture's top leaves the strip at the top.
-        for (size_t step = 0; step <= rows.size(); ++step) {
-            int32_t highest = top + height;
-            for (const auto& [from, to] : rows) {
-                if (from < top + height && to > top)
-                    highest = std::min(highest, from);
-            }
-            if (highest == top + height)
-                break;
-            top = highest - height;
-            if (top < 0) {
-                top = 0;
-                break;
-            }
+    for (size_t step = 0; step <= rows.size(); ++step) {
+        const int32_t highest = covered(top);
+        if (highest == top + height)
+            break;
+        top = highest - height;
+        if (top < 0) {
+            top = 0;
+            break;
         }
     }
-    const int32_t offset = top - m_naturalTop;
-    if (anywhere ? offset != getTop() : offset < getTop())
-        setTop(offset);
+    // A higher place stays while it covers no text.
+    const int32_t now = m_naturalTop + getTop();
+    if (!anywhere && now < top && covered(now) == now + height)
+        return;
+    setTop(top - m_naturalTop);
 }
 
 void CCaptionStrip::Layout()

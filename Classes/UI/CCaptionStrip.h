@@ -23,8 +23,9 @@ class CTextRenderer;
 // game's width, its size following the game's height. Coordinates are game pixels.
 // The strip stands at the bottom unless it would cover rows where the player reads text: then
 // just above the highest of those rows it would cover (and above any further text that place
-// covers), else at the top of the picture. It rises at once when text comes under it and comes
-// down only when its captions change, so that it does not jump at each page.
+// covers), else at the top of the picture. It moves at once when text comes under it; a higher
+// place that covers no text it keeps until its captions change, so that it does not jump at
+// each page.
 class CCaptionStrip final : public CDisplayObject {
 public:
     static constexpr size_t kMostShown = 3;
@@ -69,7 +70,8 @@ private:
         std::shared_ptr<CTextRenderer> renderer;
     };
     void Layout();
-    // Moves the strip to the lowest place that covers no text; only upwards unless `anywhere`.
+    // Moves the strip to the lowest place that covers no text; unless `anywhere`, a higher place
+    // that covers none stays.
     void Place(bool anywhere);
 
     TextFactory m_makeText;

@@ -354,8 +354,9 @@ bool SameRectangle(CSurface& a, CSurface& b, int top, int height)
 
 // The strip stays off the text being read: at the bottom when no message layer shows text
 // there, else just above the highest box it would cover (and above a box that place covers in
-// turn), at the top when no place is left; an empty layer counts for nothing, and the strip
-// rises in the frame text comes under it. Where it can keep off the text, each box's pixels are
+// turn), at the top when no place is left; an empty layer counts for nothing. The strip rises
+// in the frame text comes under it, keeps a raised place between pages and leaves it once that
+// place holds text. Where it can keep off the text, each box's pixels are
 // those of the same run with captions off; both back ends place it alike.
 TEST(CaptionExecutable, TheStripKeepsOffTheTextBeingRead)
 {
@@ -384,6 +385,10 @@ TEST(CaptionExecutable, TheStripKeepsOffTheTextBeingRead)
          {{10, kHeight - 1}}, {}},
         {"text that comes under the strip later lifts it", "", "[wait time=300]" + box(190, 50),
          {{10, kHeight - 1}, {40, 189}}, {}},
+        {"the raised strip stays between pages, and goes down when its place comes to hold text",
+         "[chgmsg id=win]" + box(190, 50) + "[/chgmsg]",
+         "[wait time=300][chgmsg id=win][rp][/chgmsg][wait time=300][chgmsg id=top]" + box(150, 30) + "[/chgmsg]",
+         {{10, 189}, {30, 189}, {50, kHeight - 1}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
