@@ -620,5 +620,44 @@ TEST(Starter, TheScreensCloseWithTheKeyThePlayerGaveTheRightClick)
     }
 }
 
+// The words the kit's screens take as attributes are translated as the story is: a choice and
+// the confirm dialog (its question and its own Yes and No) in a translated language look
+// exactly as the same screens do when the game writes the translation's words itself, and the
+// option picked still counts.
+TEST(Starter, TheChoiceAndTheConfirmDialogShowTheirWordsInThePlayersLanguage)
+{
+    const std::string po = "msgid \"\"\nmsgstr \"\"\n\"Language: fr\\n\"\n"
+                           "\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                           "msgctxt \"choice:text1\"\nmsgid \"Stay\"\nmsgstr \"Rester\"\n\n"
+                           "msgctxt \"choice:text2\"\nmsgid \"Go\"\nmsgstr \"Partir\"\n\n"
+                           "msgctxt \"confirm:text\"\nmsgid \"Really?\"\nmsgstr \"Vraiment ?\"\n\n"
+                           "msgctxt \"confirm_words:yes\"\nmsgid \"Yes\"\nmsgstr \"Oui\"\n\n"
+                           "msgctxt \"confirm_words:no\"\nmsgid \"No\"\nmsgstr \"Non\"\n";
+    const std::string head = "[&linetag allow=0]\n[setup]\n[var name=s.pref.language data=fr]\n";
+    const std::string translated =
+        head + "[choice text1=Stay text2=Go]\n[var name=f.picked data=$t.choice]\n[confirm text=Really?]\n";
+    const std::string written = head + "[choice text1=Rester text2=Partir]\n[var name=f.picked data=$t.choice]\n"
+                                       "[confirm text=\"Vraiment ?\" yes=Oui no=Non]\n";
+    const std::string input = "20 click 640 224\n";
+    std::string shots[2][2];
+    const std::string* stories[2] = {&translated, &written};
+    test::TempDir work[2];
+    for (int k = 0; k < 2; ++k) {
+        shots[k][0] = work[k] / "choice.png";
+        shots[k][1] = work[k] / "confirm.png";
+        const std::string vars = PlayCopiedStarter(work[k], input, 60, {"-shots", "15:" + shots[k][0] + ",50:" + shots[k][1]},
+                                                   {{"main.iet", *stories[k]}, {"tl/fr.po", po}});
+        EXPECT_NE(vars.find("f.picked=1\n"), std::string::npos) << vars;
+    }
+    EXPECT_TRUE(SameRegion(shots[0][0], shots[1][0], 420, 196, 440, 128)) << "the choice's options";
+    EXPECT_TRUE(SameRegion(shots[0][1], shots[1][1], 320, 220, 640, 280)) << "the confirm dialog";
+    // Without the translation the words differ: the comparisons see the words.
+    test::TempDir source;
+    PlayCopiedStarter(source, input, 60, {"-shots", "15:" + source / "choice.png,50:" + source / "confirm.png"},
+                      {{"main.iet", translated}});
+    EXPECT_FALSE(SameRegion(source / "choice.png", shots[1][0], 420, 196, 440, 128));
+    EXPECT_FALSE(SameRegion(source / "confirm.png", shots[1][1], 320, 220, 640, 280));
+}
+
 }  // namespace
 }  // namespace velmora
