@@ -354,5 +354,34 @@ TEST(DemoScreens, TheAboutPageShowsTheEnginesOwnVersion)
     EXPECT_NE(pages[0].find("Engine: Velmora " + number), std::string::npos) << pages[0];
 }
 
+// The screens' own words are written once, in Japanese, and read in English from tl/en.po: an
+// empty slot of the save screen, reached with Tab, is said as its word in the language shown,
+// and the history's Back button shows other words in English than in Japanese.
+TEST(DemoScreens, TheScreensWordsReadInThePlayersLanguage)
+{
+    struct Case {
+        const char* lang;
+        const char* said;  // the first slot, focused with self-voicing on
+    } cases[] = {{"C.UTF-8", "No.1 空き"}, {"en_GB.UTF-8", "No.1 empty"}};
+    std::string back[2];
+    test::TempDir shots;
+    for (int k = 0; k < 2; ++k) {
+        const Case& c = cases[k];
+        SCOPED_TRACE(c.lang);
+        Playthrough slots = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, c.lang,
+                                 kToTheStory + "150 key v\n160 rclick 640 360\n200 click 640 107\n240 key tab\n", "",
+                                 "", 280);
+        EXPECT_EQ(slots.process.err, "");
+        EXPECT_NE(slots.tts.find(std::string("\n") + c.said + "\n"), std::string::npos) << slots.tts;
+        back[k] = Shot(shots, 240, "history" + std::to_string(k));
+        Playthrough history = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, c.lang,
+                                   kToTheStory + "160 rclick 640 360\n200 click 640 304\n", back[k], "", 260);
+        EXPECT_EQ(history.process.err, "");
+    }
+    const std::string path[2] = {shots / "history0.png", shots / "history1.png"};
+    EXPECT_GT(MeanDifference(path[0], path[1], 1040, 620, 200, 48), 1.0) << "the Back button's words";
+    EXPECT_LT(MeanDifference(path[0], path[1], 1040, 50, 200, 48), 0.5) << "the arrows stay as they are";
+}
+
 }  // namespace
 }  // namespace velmora
