@@ -391,6 +391,11 @@ std::string AttributeTextId(std::string_view macro, std::string_view attribute)
     return id;
 }
 
+bool HasSpokenAttribute(std::string_view name)
+{
+    return name == "lyc" || name == "link" || name == "slider";
+}
+
 uint32_t ReadableCount(const CScriptFile& blocks, size_t i)
 {
     const int32_t type = blocks.Type(i);

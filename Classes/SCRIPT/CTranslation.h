@@ -125,6 +125,11 @@ using MarkedAttributes = std::unordered_map<std::string, std::vector<std::string
 constexpr const char* kMarkedTextKey = "text";
 MarkedAttributes ReadMarkedAttributes(const CIni* rules);
 std::string AttributeTextId(std::string_view macro, std::string_view attribute);
+// The engine's tags whose `alt` self-voicing says (a layer made a button, a link, a slider).
+// Each distinct value written in the script is one text with id "tag:alt", beside the lines like
+// a marked attribute, so that an alt added or removed changes no line's id.
+constexpr const char* kSpokenAttribute = "alt";
+bool HasSpokenAttribute(std::string_view name);
 
 // How many texts the player reads that start at block i: one for the start of a line of text, one
 // for each readable attribute a tag has (in ReadableAttributes order), none for other blocks.

@@ -125,11 +125,22 @@ bool CMainScript::Translate(const CScriptFile& blocks, uint32_t index, CScriptBl
         SoundCaptionOf(m_tags, blocks, index, caption)) {
         auto found = block.attributes.find(kSoundCaptionAttribute);
         // An expression's value is no text of the script's.
-        if (found == block.attributes.end() || found->second.empty() || found->second[0] == '$')
+        if (found != block.attributes.end() && !found->second.empty() && found->second[0] != '$') {
+            if (const std::string_view* shown =
+                    FindTranslation(SoundCaptionIdAt(m_tags, m_caret.file, blocks, index), found->second))
+                found->second = std::string(*shown);
+        }
+        if (!HasSpokenAttribute(block.text))
             return false;
-        if (const std::string_view* shown =
-                FindTranslation(SoundCaptionIdAt(m_tags, m_caret.file, blocks, index), found->second))
-            found->second = std::string(*shown);
+    }
+    if (block.type == CScriptBlock::kTag && HasSpokenAttribute(block.text)) {
+        // What self-voicing will say, as the script writes it; a value an expression gives is
+        // left as it is (a macro that passes one on translates it by its mark).
+        auto alt = block.attributes.find(kSpokenAttribute);
+        if (alt != block.attributes.end() && !alt->second.empty() && alt->second[0] != '$') {
+            if (const std::string_view* shown = FindTranslation(AttributeTextId(block.text, kSpokenAttribute), alt->second))
+                alt->second = std::string(*shown);
+        }
         return false;
     }
     if (ReadableCount(blocks, index) == 0)

@@ -193,6 +193,49 @@ TEST(SpeechExecutable, TheFocusReadsEachItemsAlternativeTextOrALinksOwnText)
     EXPECT_EQ(run.lines, lines);
 }
 
+// The alternative texts written in the script are texts to translate: extract writes each as
+// tag:alt beside the lines (whose ids stay as they were), and the focus says them in the
+// player's language.
+TEST(SpeechExecutable, TheFocusSaysAlternativeTextsInThePlayersLanguage)
+{
+    TempDir dir;
+    WriteButtonImage(dir);
+    dir.Write("game/system.ini", "[SYSTEM]\nBOOT=main.iet\nCHARSET=utf-8\n");
+    dir.Write("game/main.iet", kFocus);
+    ProcessResult extract =
+        RunProcess((std::filesystem::path(VELMORA_EXECUTABLE).parent_path() / "velmora-translate").string(),
+                   {"extract", dir / "game", "-o", dir / "game.pot"});
+    ASSERT_EQ(extract.exitCode, 0) << extract.err;
+    const std::string pot = ReadFileBytes(dir / "game.pot");
+    for (const char* entry : {"msgctxt \"lyc:alt\"\nmsgid \"決定ボタン\"", "msgctxt \"lyc:alt\"\nmsgid \"Back to the title\"",
+                              "msgctxt \"slider:alt\"\nmsgid \"Loudness\"", "msgctxt \"link:alt\"\nmsgid \"Go left\"",
+                              "msgctxt \"main.iet::0\"\nmsgid \"Choose.\"", "msgctxt \"main.iet::1\"\nmsgid \"左へ\""})
+        EXPECT_NE(pot.find(entry), std::string::npos) << entry << "\n" << pot;
+    dir.Write("game/tl/xx.po", "msgid \"\"\nmsgstr \"\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                               "msgctxt \"lyc:alt\"\nmsgid \"決定ボタン\"\nmsgstr \"OK button\"\n\n"
+                               "msgctxt \"lyc:alt\"\nmsgid \"Back to the title\"\nmsgstr \"Retour au titre\"\n\n"
+                               "msgctxt \"slider:alt\"\nmsgid \"Loudness\"\nmsgstr \"Volume\"\n\n"
+                               "msgctxt \"link:alt\"\nmsgid \"Go left\"\nmsgstr \"À gauche\"\n");
+    const std::string focus = "1 key v\n4 key tab\n6 key tab\n8 key tab\n10 key tab\n12 key tab\n14 key tab\n";
+    struct Case {
+        const char* language;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"", {"Choose. 左へ みぎへ", "Go left", "みぎへ", "決定ボタン", "Back to the title", "Loudness, 0%"}},
+        {"xx", {"Choose. 左へ みぎへ", "À gauche", "みぎへ", "OK button", "Retour au titre", "Volume, 0%"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        // A folder of its own: self-voicing, turned on with V, is a setting the next run keeps.
+        TempDir folder;
+        WriteButtonImage(folder);
+        std::filesystem::copy(dir / "game/tl", folder / "game/tl", std::filesystem::copy_options::recursive);
+        SpeechRun run = RunGame(folder, focus, true,
+                                (std::string("[var name=s.pref.language data=") + c.language + "]\n" + kFocus).c_str());
+        EXPECT_EQ(run.lines, c.said);
+    }
+}
+
 // Two sliders at a stop: one with an alternative text, its variable at 4 of 0 … 10; one without,
 // over 100 … 200. The focus coming to a slider says its text and its value as a percentage of its
 // track; each step with Left or Right says the new value alone (cutting what was being said),

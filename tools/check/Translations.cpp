@@ -29,8 +29,19 @@ std::string Utf8(const std::string& text, EncodingKind encoding)
     return ConvertEncoding(text, encoding == kEncodingEucJp ? "EUC-JP" : "CP932", "UTF-8");
 }
 
-// The values of a macro call's marked attributes: they take no ordinal, so the lines keep their
-// ids whether or not the game marks any.
+// The value block i writes for `attribute`, as the text "tag:attribute"; none for a value an
+// expression gives. These take no ordinal, so the lines keep their ids.
+void AddAttributeText(const CScriptFile& blocks, size_t i, const std::string& attribute, EncodingKind encoding,
+                      const std::string& file, std::vector<TextEntry>& entries)
+{
+    bool found = false;
+    const std::string_view value = blocks.Attribute(i, attribute, &found);
+    if (found && !value.empty() && value[0] != '$')
+        entries.push_back({Utf8(AttributeTextId(blocks.Text(i), attribute), encoding), Utf8(std::string(value), encoding),
+                           file, blocks.Line(i)});
+}
+
+// The values of a macro call's marked attributes, whether or not the game marks any.
 void AddMarkedTexts(const MarkedAttributes& marked, const CTagTable& tags, const CScriptFile& blocks, size_t i,
                     EncodingKind encoding, const std::string& file, std::vector<TextEntry>& entries)
 {
@@ -38,13 +49,8 @@ void AddMarkedTexts(const MarkedAttributes& marked, const CTagTable& tags, const
     auto names = marked.find(name);
     if (names == marked.end() || tags.Contains(name))
         return;
-    for (const std::string& attribute : names->second) {
-        bool found = false;
-        const std::string_view value = blocks.Attribute(i, attribute, &found);
-        if (found && !value.empty() && value[0] != '$')
-            entries.push_back({Utf8(AttributeTextId(name, attribute), encoding), Utf8(std::string(value), encoding), file,
-                               blocks.Line(i)});
-    }
+    for (const std::string& attribute : names->second)
+        AddAttributeText(blocks, i, attribute, encoding, file, entries);
 }
 
 }  // namespace
@@ -76,6 +82,8 @@ std::vector<TextEntry> ExtractTexts(const CFileFactory& files, const CTagTable& 
             }
             if (type == CScriptBlock::kTag && !marked.empty())
                 AddMarkedTexts(marked, tags, *blocks, i, encoding, file, entries);
+            if (type == CScriptBlock::kTag && HasSpokenAttribute(blocks->Text(i)))
+                AddAttributeText(*blocks, i, kSpokenAttribute, encoding, file, entries);
             if (ReadableCount(*blocks, i) == 0)
                 continue;
             const std::vector<std::string_view>* names =
@@ -136,7 +144,8 @@ std::string WritePo(const std::vector<TextEntry>& entries, const std::string& la
     std::ostringstream out;
     out << "# The texts of the game's scenarios, written by velmora-translate extract.\n"
            "# msgctxt is the line's id: file:label:n, the n-th text below the label (macro:attribute\n"
-           "# for a value passed to an attribute that tag.ini marks as text).\n"
+           "# for a value passed to an attribute that tag.ini marks as text, tag:alt for what\n"
+           "# self-voicing says for a layer, a link or a slider).\n"
            "msgid \"\"\n"
            "msgstr \"\"\n"
            "\"Project-Id-Version: game\\n\"\n"
