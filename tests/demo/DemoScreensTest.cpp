@@ -263,16 +263,20 @@ TEST(DemoScreens, TheTextOptionsPageSwitchesCaptions)
 
 // The night scene's choice lays its options on buttons of their own, one a row: played to the
 // end clicking by turns on the title's Start (also the name entry's OK) and on the second row,
-// the second option is the one taken.
+// the second option is the one taken, in Japanese and in English (whose options come from
+// tl/en.po, the script writing them once).
 TEST(DemoScreens, TheChoicesOptionsAreButtonsOnRowsOfTheirOwn)
 {
     std::string input;
     for (int frame = 10; frame < test::kFrameLimit; frame += 5)
         input += std::to_string(frame) + (frame % 10 ? " click 830 277\n" : " click 450 305\n");
-    Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, "C.UTF-8", input);
-    EXPECT_TRUE(run.endedBeforeTheLimit) << run.process.err;
-    EXPECT_TRUE(run.HasVar("f.route=start,title,morning,room,sound,evening,night,end")) << run.vars;
-    EXPECT_TRUE(run.HasVar("f.choice=home")) << run.vars;
+    for (const char* lang : {"C.UTF-8", "en_GB.UTF-8"}) {
+        SCOPED_TRACE(lang);
+        Playthrough run = Play(VELMORA_EXECUTABLE, {VELMORA_DEMO_DIR}, lang, input);
+        EXPECT_TRUE(run.endedBeforeTheLimit) << run.process.err;
+        EXPECT_TRUE(run.HasVar("f.route=start,title,morning,room,sound,evening,night,end")) << run.vars;
+        EXPECT_TRUE(run.HasVar("f.choice=home")) << run.vars;
+    }
 }
 
 // The name entry's OK, highlighted under the pointer on the light morning scene, reads: its
