@@ -278,6 +278,21 @@ const char* const kToTheSecondChoice =
     "10 click 640 270\n40 click 640 360\n70 click 640 360\n100 click 640 360\n110 click 640 224\n"
     "140 click 640 360\n170 click 640 360\n200 click 640 360\n";
 
+// With self-voicing on, the choice's buttons say their options as the focus comes to them (a
+// button says its text when it has no alt of its own).
+TEST(Starter, TheChoicesButtonsSayTheirOptions)
+{
+    test::TempDir work;
+    PlayCopiedStarter(work,
+                      "10 click 640 270\n40 click 640 360\n70 click 640 360\n100 click 640 360\n104 key v\n"
+                      "110 key tab\n116 key tab\n",
+                      130, {"-tts", work / "tts.txt"});
+    const std::string said = test::ReadFileBytes(work / "tts.txt");
+    const size_t first = said.find("Yes, again\n");
+    ASSERT_NE(first, std::string::npos) << said;
+    EXPECT_NE(said.find("No, the end\n", first), std::string::npos) << said;
+}
+
 // The history from the menu, with the mouse, with keys alone and with the pad alone: opened on
 // the newest four pages, scrolled back to the oldest, the oldest page's voice played again (the
 // mix is quiet before and sounds after), closed by the right button, Escape or pad B. The scene
