@@ -52,6 +52,13 @@ inline unsigned long long CpuTicks(const std::string& statPath)
     return user + system;
 }
 
+// The folder a benchmark process writes its games into (velmora-bench-NAME-PID in the system's
+// temporary folder), which RunOnDisplay removes at the end.
+inline std::filesystem::path WorkFolderFor(const std::string& name)
+{
+    return std::filesystem::temp_directory_path() / ("velmora-bench-" + name + "-" + std::to_string(getpid()));
+}
+
 // The benchmarks' main: on a display of `screen` (none for benchmarks that run the engine
 // headless), every benchmark asked for, then the games they wrote into `work` removed.
 inline int RunOnDisplay(int argc, char** argv, const char* screen, const std::filesystem::path& work)

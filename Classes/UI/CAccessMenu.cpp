@@ -6,9 +6,9 @@
 #include "TEXT/CTextRenderer.h"
 #include "UI/OverlayDrawing.h"
 #include "VARIABLES/CVariables.h"
+#include "VARIABLES/CVariant.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace velmora {
 
@@ -20,13 +20,6 @@ constexpr uint32_t kBoxColour = 0xF0202428u;
 constexpr uint32_t kFrameColour = 0xFFB0B0B0u;
 constexpr uint32_t kFocusColour = 0xFF3A6EA5u;
 constexpr uint32_t kInk = 0xFFFFFFu;
-
-bool IsNumber(const std::string& text)
-{
-    const size_t digits = !text.empty() && text[0] == '-' ? 1 : 0;
-    return text.size() > digits && std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(),
-                                                [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-}
 
 bool AnyPush(IInput& input, std::initializer_list<int> keys)
 {
@@ -134,7 +127,7 @@ void CAccessMenu::Step(size_t index, int direction)
     const int current = ValueIndex(row);
     const int next = current < 0 ? (direction > 0 ? 0 : count - 1) : (current + direction + count) % count;
     const std::string& value = row.values[static_cast<size_t>(next)];
-    if (IsNumber(value))
+    if (CVariant::TextIsNumeric(value))
         m_variables.SetInt(row.variable, std::stoi(value));
     else
         m_variables.SetString(row.variable, value);

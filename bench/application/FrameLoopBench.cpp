@@ -36,11 +36,7 @@ struct ProcessCost {
 };
 
 // Where the benchmarks write their games, removed when they end.
-fs::path WorkFolder()
-{
-    static const fs::path folder = fs::temp_directory_path() / ("velmora-bench-frames-" + std::to_string(getpid()));
-    return folder;
-}
+fs::path WorkFolder() { return velmora::bench::WorkFolderFor("frames"); }
 
 // A game that shows nothing and waits for a click forever.
 std::string IdleGame()

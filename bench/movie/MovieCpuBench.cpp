@@ -35,11 +35,7 @@ constexpr int kMovieSeconds = 12;
 constexpr int kSettleSeconds = 2;
 constexpr int kSampleSeconds = 6;
 
-fs::path WorkFolder()
-{
-    static const fs::path folder = fs::temp_directory_path() / ("velmora-bench-movie-" + std::to_string(getpid()));
-    return folder;
-}
+fs::path WorkFolder() { return velmora::bench::WorkFolderFor("movie"); }
 
 pid_t Spawn(std::vector<std::string> args, const fs::path& errors)
 {

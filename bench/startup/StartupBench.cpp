@@ -38,11 +38,7 @@ using velmora::ISurface;
 constexpr size_t kBigScript = 20u * 1024u * 1024u;
 constexpr int kIdleSeconds = 10;
 
-fs::path WorkFolder()
-{
-    static const fs::path folder = fs::temp_directory_path() / ("velmora-bench-startup-" + std::to_string(getpid()));
-    return folder;
-}
+fs::path WorkFolder() { return velmora::bench::WorkFolderFor("startup"); }
 
 // One background, a message window and one line, then a click wait; the big game's boot script
 // goes on with 20 MB of scenes the first frame never reaches.
